@@ -1,0 +1,44 @@
+# Helpers shared by every layer's CMakeLists.txt.
+
+set(KELDRIX_COMPILE_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+# kx_library(<name> [DIR <dir>] [EXCLUDE <regex>] LINKS <targets...>)
+# One static library per layer: every .cpp below DIR (default: the current
+# source directory), minus paths that match EXCLUDE.
+function(kx_library name)
+  cmake_parse_arguments(ARG "" "DIR;EXCLUDE" "LINKS" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.h)
+  if(ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${KELDRIX_COMPILE_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+endfunction()
+
+# kx_test(<name> SOURCES <files...> LINKS <targets...> LABEL unit|integration|netns
+#         [TIMEOUT <s>] [ENV <VAR=value...>] [WRAP <command...>])
+# A GoogleTest executable registered with CTest under one label.
+# WRAP runs the test through a command, for example tests/support/with-secret-service.sh.
+function(kx_test name)
+  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LINKS;ENV;WRAP" ${ARGN})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL unit)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${KELDRIX_COMPILE_WARNINGS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock)
+  add_test(NAME ${name} COMMAND ${ARG_WRAP} $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES
+    LABELS ${ARG_LABEL}
+    TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KELDRIX_SOURCE_DIR=${CMAKE_SOURCE_DIR};KELDRIX_BINARY_DIR=${CMAKE_BINARY_DIR};${ARG_ENV}")
+endfunction()
