@@ -1,0 +1,3 @@
+namespace kx {
+// The layer exists before its first unit lands.
+}
