@@ -56,7 +56,7 @@ std::optional<QByteArray> bytesValue(const QVariantMap &map, const QString &key)
 } // namespace
 
 std::optional<ProviderConfig> ProviderConfig::read(const std::optional<QVariantMap> &providerConfiguration,
-                                                   const std::optional<QString> &serverAddress, const DebugLog &log)
+    const std::optional<QString> &serverAddress, const DebugLog &log)
 {
     auto debug = [&](const QString &line) {
         if (log)

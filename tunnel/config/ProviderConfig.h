@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariantMap>
-
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -48,7 +47,7 @@ struct ProviderConfig {
     /// Nothing when a required value is missing or of the wrong type, or "os"
     /// is neither "ios" nor "mac". `log` receives the debug lines.
     static std::optional<ProviderConfig> read(const std::optional<QVariantMap> &providerConfiguration,
-                                              const std::optional<QString> &serverAddress, const DebugLog &log = {});
+        const std::optional<QString> &serverAddress, const DebugLog &log = {});
 };
 
 } // namespace kx

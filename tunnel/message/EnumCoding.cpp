@@ -4,8 +4,8 @@
 
 namespace kx::enumcoding {
 
-std::pair<std::string, JsonKeyedDecoder> decodeCase(const JsonDecoder &decoder, std::initializer_list<const char *> cases,
-                                                    const std::string &typeName)
+std::pair<std::string, JsonKeyedDecoder> decodeCase(
+    const JsonDecoder &decoder, std::initializer_list<const char *> cases, const std::string &typeName)
 {
     const JsonKeyedDecoder container = decoder.container();
     const JsonValue &object = decoder.value();
@@ -17,8 +17,8 @@ std::pair<std::string, JsonKeyedDecoder> decodeCase(const JsonDecoder &decoder, 
         }
     }
     if (present.size() != 1)
-        throw JsonDecodingError(JsonDecodingError::Kind::typeMismatch, decoder.codingPath(), typeName, {},
-                                invalidKeyCount);
+        throw JsonDecodingError(
+            JsonDecodingError::Kind::typeMismatch, decoder.codingPath(), typeName, {}, invalidKeyCount);
     const std::string name = *present.begin();
     auto path = decoder.codingPath();
     path.push_back(name);
@@ -26,7 +26,7 @@ std::pair<std::string, JsonKeyedDecoder> decodeCase(const JsonDecoder &decoder, 
     // Also a case without payload must carry an object; null is not one.
     if (!payload.isObject())
         throw JsonDecodingError::typeMismatch(path, "Dictionary<String, Any>", jsonKindName(payload.kind()));
-    return {name, JsonKeyedDecoder(payload, std::move(path))};
+    return { name, JsonKeyedDecoder(payload, std::move(path)) };
 }
 
 } // namespace kx::enumcoding

@@ -15,7 +15,7 @@ inline constexpr const char *invalidKeyCount = "Invalid number of keys found, ex
 /// Reads the object form of an enumeration with payloads: exactly one member
 /// named after a case (other members are ignored), whose value must be an
 /// object. Returns the case name and the keyed view of its payload object.
-std::pair<std::string, JsonKeyedDecoder> decodeCase(const JsonDecoder &decoder, std::initializer_list<const char *> cases,
-                                                    const std::string &typeName);
+std::pair<std::string, JsonKeyedDecoder> decodeCase(
+    const JsonDecoder &decoder, std::initializer_list<const char *> cases, const std::string &typeName);
 
 } // namespace kx::enumcoding

@@ -12,14 +12,14 @@ namespace {
 
 using Kind = OpenVPNConnectError::Kind;
 
-constexpr std::array<std::pair<Kind, const char *>, 6> caseNames{{
-    {Kind::timeout, "timeout"},
-    {Kind::notFoundServiceInfo, "notFoundServiceInfo"},
-    {Kind::notFoundConnectInfo, "notFoundConnectInfo"},
-    {Kind::notFoundService, "notFoundService"},
-    {Kind::evaluationFailed, "evaluationFailed"},
-    {Kind::moduleError, "moduleError"},
-}};
+constexpr std::array<std::pair<Kind, const char *>, 6> caseNames { {
+    { Kind::timeout, "timeout" },
+    { Kind::notFoundServiceInfo, "notFoundServiceInfo" },
+    { Kind::notFoundConnectInfo, "notFoundConnectInfo" },
+    { Kind::notFoundService, "notFoundService" },
+    { Kind::evaluationFailed, "evaluationFailed" },
+    { Kind::moduleError, "moduleError" },
+} };
 
 const char *caseName(Kind kind)
 {
@@ -34,10 +34,14 @@ constexpr const char *messageKey = "message";
 
 } // namespace
 
-OpenVPNConnectError::OpenVPNConnectError(Kind kind) : OpenVPNConnectError(kind, QString()) {}
+OpenVPNConnectError::OpenVPNConnectError(Kind kind)
+    : OpenVPNConnectError(kind, QString())
+{ }
 
 OpenVPNConnectError::OpenVPNConnectError(Kind kind, QString message)
-    : m_kind(kind), m_message(std::move(message)), m_description(caseName(kind))
+    : m_kind(kind)
+    , m_message(std::move(message))
+    , m_description(caseName(kind))
 {
     if (kind == Kind::moduleError)
         m_description += "(message: \"" + m_message.toStdString() + "\")";
@@ -51,9 +55,9 @@ OpenVPNConnectError OpenVPNConnectError::moduleError(const QString &message)
 OpenVPNConnectError OpenVPNConnectError::decode(const JsonDecoder &decoder)
 {
     auto [name, payload] = enumcoding::decodeCase(decoder,
-                                                  {"timeout", "notFoundServiceInfo", "notFoundConnectInfo",
-                                                   "notFoundService", "evaluationFailed", "moduleError"},
-                                                  "OpenVPNConnectError");
+        { "timeout", "notFoundServiceInfo", "notFoundConnectInfo", "notFoundService", "evaluationFailed",
+            "moduleError" },
+        "OpenVPNConnectError");
     for (const auto &[kind, caseText] : caseNames) {
         if (name != caseText)
             continue;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <exception>
 #include <string>
 
@@ -14,7 +13,14 @@ class JsonValue;
 /// inside a response as `{"<case>":{<payload>}}`.
 class OpenVPNConnectError : public std::exception {
 public:
-    enum class Kind { timeout, notFoundServiceInfo, notFoundConnectInfo, notFoundService, evaluationFailed, moduleError };
+    enum class Kind {
+        timeout,
+        notFoundServiceInfo,
+        notFoundConnectInfo,
+        notFoundService,
+        evaluationFailed,
+        moduleError
+    };
 
     explicit OpenVPNConnectError(Kind kind);
     /// A fatal error of the OpenVPN engine with its message (empty when it gave none).

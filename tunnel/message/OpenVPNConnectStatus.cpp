@@ -4,7 +4,7 @@ namespace kx {
 
 std::optional<OpenVPNConnectStatus> OpenVPNConnectStatus::fromRawValue(const QString &raw)
 {
-    for (Value value : {idle, stop}) {
+    for (Value value : { idle, stop }) {
         if (OpenVPNConnectStatus(value).rawValue() == raw)
             return OpenVPNConnectStatus(value);
     }

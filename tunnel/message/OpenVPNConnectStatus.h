@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <optional>
 
 namespace kx {
@@ -11,7 +10,9 @@ class OpenVPNConnectStatus {
 public:
     enum Value { idle, stop };
 
-    constexpr OpenVPNConnectStatus(Value value) : m_value(value) {}
+    constexpr OpenVPNConnectStatus(Value value)
+        : m_value(value)
+    { }
     constexpr operator Value() const { return m_value; }
 
     /// Exactly "idle" or "stop" as whole text: no trimming, case matters.

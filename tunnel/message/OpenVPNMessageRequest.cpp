@@ -8,7 +8,7 @@ namespace kx {
 
 std::optional<OpenVPNMessageRequest> OpenVPNMessageRequest::fromRawValue(const QString &raw)
 {
-    for (Value value : {status, resume, pause, connectInfo, kill}) {
+    for (Value value : { status, resume, pause, connectInfo, kill }) {
         if (OpenVPNMessageRequest(value).rawValue() == raw)
             return OpenVPNMessageRequest(value);
     }
@@ -38,8 +38,7 @@ OpenVPNMessageRequest OpenVPNMessageRequest::decode(const JsonDecoder &decoder)
     const auto request = fromRawValue(raw);
     if (!request)
         throw JsonDecodingError::dataCorrupted(decoder.codingPath(),
-                                               "cannot initialize OpenVPNMessageRequest from invalid String value " +
-                                                   raw.toStdString());
+            "cannot initialize OpenVPNMessageRequest from invalid String value " + raw.toStdString());
     return *request;
 }
 

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <optional>
 
 namespace kx {
@@ -16,7 +15,9 @@ class OpenVPNMessageRequest {
 public:
     enum Value { status, resume, pause, connectInfo, kill };
 
-    constexpr OpenVPNMessageRequest(Value value) : m_value(value) {}
+    constexpr OpenVPNMessageRequest(Value value)
+        : m_value(value)
+    { }
     constexpr operator Value() const { return m_value; }
 
     /// Exactly one of the case names (case matters); anything else gives nothing.

@@ -14,9 +14,13 @@ namespace {
 using Case = OpenVPNMessageResponse::Case;
 
 constexpr std::pair<Case, const char *> caseNames[] = {
-    {Case::idle, "idle"},   {Case::connecting, "connecting"}, {Case::reassarting, "reassarting"},
-    {Case::disconnected, "disconnected"}, {Case::stop, "stop"},  {Case::error, "error"},
-    {Case::connectInfo, "connectInfo"},
+    { Case::idle, "idle" },
+    { Case::connecting, "connecting" },
+    { Case::reassarting, "reassarting" },
+    { Case::disconnected, "disconnected" },
+    { Case::stop, "stop" },
+    { Case::error, "error" },
+    { Case::connectInfo, "connectInfo" },
 };
 
 const char *caseName(Case kind)
@@ -79,8 +83,8 @@ OpenVPNMessageResponse OpenVPNMessageResponse::connectInfo(const ConnectModel &i
 
 OpenVPNMessageResponse OpenVPNMessageResponse::decode(const JsonDecoder &decoder)
 {
-    auto [name, payload] = enumcoding::decodeCase(
-        decoder, {"idle", "connecting", "reassarting", "disconnected", "stop", "error", "connectInfo"},
+    auto [name, payload] = enumcoding::decodeCase(decoder,
+        { "idle", "connecting", "reassarting", "disconnected", "stop", "error", "connectInfo" },
         "OpenVPNMessageResponse");
     Case kind = Case::idle;
     for (const auto &[item, text] : caseNames) {

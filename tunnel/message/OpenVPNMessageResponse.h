@@ -5,7 +5,6 @@
 #include "tunnel/step/OpenVPNConnectState.h"
 
 #include <QByteArray>
-
 #include <cstdint>
 #include <optional>
 
@@ -53,7 +52,9 @@ public:
     static std::optional<OpenVPNMessageResponse> fromJson(const QByteArray &json);
 
 private:
-    explicit OpenVPNMessageResponse(Case kind) : m_case(kind) {}
+    explicit OpenVPNMessageResponse(Case kind)
+        : m_case(kind)
+    { }
 
     Case m_case;
     OpenVPNConnectState m_step = OpenVPNConnectState::service;

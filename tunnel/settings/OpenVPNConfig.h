@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <cstdint>
 #include <optional>
 
@@ -18,14 +17,20 @@ class OpenVPNConfig {
 public:
     /// An absent key is kept as empty bytes.
     OpenVPNConfig(QString vpnName, std::optional<ConnectModel> connectInfo, QString appName, QString bundleID,
-                  QString baseURL, const std::optional<QByteArray> &cryptionKey, OSPlatform os, bool isSystemextension,
-                  bool isAutoConnect, std::int64_t secAutoConnect, bool isDebugMode)
-        : vpnName(std::move(vpnName)), connectInfo(std::move(connectInfo)), appName(std::move(appName)),
-          bundleID(std::move(bundleID)), baseURL(std::move(baseURL)), cryptionKey(cryptionKey.value_or(QByteArray())),
-          os(os), isSystemextension(isSystemextension), isAutoConnect(isAutoConnect), secAutoConnect(secAutoConnect),
-          m_isDebugMode(isDebugMode)
-    {
-    }
+        QString baseURL, const std::optional<QByteArray> &cryptionKey, OSPlatform os, bool isSystemextension,
+        bool isAutoConnect, std::int64_t secAutoConnect, bool isDebugMode)
+        : vpnName(std::move(vpnName))
+        , connectInfo(std::move(connectInfo))
+        , appName(std::move(appName))
+        , bundleID(std::move(bundleID))
+        , baseURL(std::move(baseURL))
+        , cryptionKey(cryptionKey.value_or(QByteArray()))
+        , os(os)
+        , isSystemextension(isSystemextension)
+        , isAutoConnect(isAutoConnect)
+        , secAutoConnect(secAutoConnect)
+        , m_isDebugMode(isDebugMode)
+    { }
 
     /// Sub-ID of the service: the profile's name and the "subID" entry.
     QString vpnName;

@@ -3,10 +3,11 @@
 namespace kx {
 
 OpenVPNError::OpenVPNError(Kind kind, std::optional<OpenVPNStep> step, QString description)
-    : m_kind(kind), m_step(step), m_description(std::move(description)),
-      m_what(kind == Kind::timeout ? std::string("timeout") : m_description.toStdString())
-{
-}
+    : m_kind(kind)
+    , m_step(step)
+    , m_description(std::move(description))
+    , m_what(kind == Kind::timeout ? std::string("timeout") : m_description.toStdString())
+{ }
 
 OpenVPNError OpenVPNError::notFoundManager(OpenVPNStep step, const QString &description)
 {

@@ -3,7 +3,6 @@
 #include "tunnel/settings/OpenVPNStep.h"
 
 #include <QString>
-
 #include <exception>
 #include <optional>
 #include <string>
@@ -14,7 +13,15 @@ namespace kx {
 /// description payload and nothing else.
 class OpenVPNError : public std::exception {
 public:
-    enum class Kind { notFoundManager, notFoundCert, constraints, failSaveProfile, failRemoveProfile, failMessaging, timeout };
+    enum class Kind {
+        notFoundManager,
+        notFoundCert,
+        constraints,
+        failSaveProfile,
+        failRemoveProfile,
+        failMessaging,
+        timeout
+    };
 
     static OpenVPNError notFoundManager(OpenVPNStep step, const QString &description);
     static OpenVPNError notFoundCert(OpenVPNStep step, const QString &description);

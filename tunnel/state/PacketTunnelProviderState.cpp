@@ -5,7 +5,9 @@
 
 namespace kx {
 
-PacketTunnelProviderState::PacketTunnelProviderState(QObject *parent) : QObject(parent) {}
+PacketTunnelProviderState::PacketTunnelProviderState(QObject *parent)
+    : QObject(parent)
+{ }
 
 PacketTunnelProviderState::~PacketTunnelProviderState() = default;
 

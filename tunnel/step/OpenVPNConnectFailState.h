@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <array>
 #include <optional>
 
@@ -12,10 +11,15 @@ class OpenVPNConnectFailState {
 public:
     enum Value { none, failRestart, failService, failTerminate, failInfo, failReset };
 
-    constexpr OpenVPNConnectFailState(Value value = none) : m_value(value) {}
+    constexpr OpenVPNConnectFailState(Value value = none)
+        : m_value(value)
+    { }
     constexpr operator Value() const { return m_value; }
 
-    static constexpr std::array<Value, 6> allCases() { return {none, failRestart, failService, failTerminate, failInfo, failReset}; }
+    static constexpr std::array<Value, 6> allCases()
+    {
+        return { none, failRestart, failService, failTerminate, failInfo, failReset };
+    }
     /// Exactly one of the case names (case matters); anything else gives nothing.
     static std::optional<OpenVPNConnectFailState> fromRawValue(const QString &raw);
     QString rawValue() const;

@@ -2,7 +2,6 @@
 
 #include <QMetaType>
 #include <QString>
-
 #include <array>
 #include <optional>
 
@@ -13,10 +12,15 @@ class OpenVPNConnectState {
 public:
     enum Value { restart, service, terminate, info, reset, connect, fail, done };
 
-    constexpr OpenVPNConnectState(Value value = service) : m_value(value) {}
+    constexpr OpenVPNConnectState(Value value = service)
+        : m_value(value)
+    { }
     constexpr operator Value() const { return m_value; }
 
-    static constexpr std::array<Value, 8> allCases() { return {restart, service, terminate, info, reset, connect, fail, done}; }
+    static constexpr std::array<Value, 8> allCases()
+    {
+        return { restart, service, terminate, info, reset, connect, fail, done };
+    }
     /// Exactly one of the case names (case matters); anything else gives nothing.
     static std::optional<OpenVPNConnectState> fromRawValue(const QString &raw);
     QString rawValue() const;

@@ -4,7 +4,6 @@
 #include "tunnel/step/OpenVPNConnectState.h"
 
 #include <QString>
-
 #include <cstdint>
 
 namespace kx {

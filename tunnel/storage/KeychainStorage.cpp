@@ -37,7 +37,7 @@ std::optional<QByteArray> strictBase64(const QByteArray &text)
 } // namespace
 
 void KeychainStorage::initialize(const QString &appName, const QString &appGroupIdentifier,
-                                 const std::optional<QByteArray> &cryptionKey, bool isDebugMode)
+    const std::optional<QByteArray> &cryptionKey, bool isDebugMode)
 {
     m_appName = appName;
     m_appGroupIdentifier = appGroupIdentifier;

@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <optional>
 
 namespace kx {
@@ -29,7 +28,7 @@ public:
     /// Stores the name, the group identifier and the debug flag; a given key
     /// replaces the sealing key, an absent one keeps it.
     void initialize(const QString &appName, const QString &appGroupIdentifier,
-                    const std::optional<QByteArray> &cryptionKey, bool isDebugMode);
+        const std::optional<QByteArray> &cryptionKey, bool isDebugMode);
 
     // TokenStorage
     /// Seals the token into the token file. An absent or empty token, or no

@@ -2,10 +2,9 @@
 
 #include "tunnel/storage/CryptoError.h"
 
+#include <memory>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-
-#include <memory>
 
 namespace kx {
 
@@ -41,8 +40,14 @@ void require(int result)
         throw CryptoError(CryptoError::Kind::underlyingCoreCryptoError);
 }
 
-auto *bytes(const QByteArray &data) { return reinterpret_cast<const unsigned char *>(data.constData()); }
-auto *bytes(QByteArray &data) { return reinterpret_cast<unsigned char *>(data.data()); }
+auto *bytes(const QByteArray &data)
+{
+    return reinterpret_cast<const unsigned char *>(data.constData());
+}
+auto *bytes(QByteArray &data)
+{
+    return reinterpret_cast<unsigned char *>(data.data());
+}
 
 } // namespace
 
@@ -71,8 +76,8 @@ QByteArray SealedBox::seal(const QByteArray &plaintext, const QByteArray &key)
         require(EVP_EncryptUpdate(context.get(), cipherText, &written, bytes(plaintext), int(plaintext.size())));
     int finalWritten = 0;
     require(EVP_EncryptFinal_ex(context.get(), cipherText + written, &finalWritten));
-    require(EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, tagSize,
-                                bytes(out) + nonceSize + plaintext.size()));
+    require(
+        EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_GET_TAG, tagSize, bytes(out) + nonceSize + plaintext.size()));
     return out;
 }
 

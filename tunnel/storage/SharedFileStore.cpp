@@ -4,14 +4,12 @@
 #include "tunnel/storage/SharedFileError.h"
 
 #include <QFile>
-
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <utility>
 
 namespace kx {
@@ -20,8 +18,12 @@ namespace {
 
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
-    FileDescriptor(FileDescriptor &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    explicit FileDescriptor(int fd = -1)
+        : m_fd(fd)
+    { }
+    FileDescriptor(FileDescriptor &&other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    { }
     FileDescriptor &operator=(FileDescriptor &&other) noexcept
     {
         std::swap(m_fd, other.m_fd);
@@ -100,9 +102,10 @@ private:
 };
 
 SharedFileStore::SharedFileStore(QString baseDirectory, QString name, std::optional<FileOwner> owner)
-    : m_baseDirectory(std::move(baseDirectory)), m_name(std::move(name)), m_owner(owner)
-{
-}
+    : m_baseDirectory(std::move(baseDirectory))
+    , m_name(std::move(name))
+    , m_owner(owner)
+{ }
 
 int SharedFileStore::openDirectory(uid_t expectedUid) const
 {
@@ -120,12 +123,13 @@ int SharedFileStore::openDirectory(uid_t expectedUid) const
         const QByteArray name = QFile::encodeName(m_name);
         if (::mkdirat(baseFd.get(), name.constData(), 0700) != 0 && errno != EEXIST)
             fail("cannot create the shared directory", errno);
-        directory = FileDescriptor(::openat(baseFd.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        directory
+            = FileDescriptor(::openat(baseFd.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (directory.get() < 0)
             fail("cannot open the shared directory", errno);
     }
 
-    struct stat info {};
+    struct stat info { };
     if (::fstat(directory.get(), &info) != 0)
         fail("cannot inspect the shared directory", errno);
     if (!S_ISDIR(info.st_mode))
@@ -145,11 +149,11 @@ QByteArray SharedFileStore::read(const QString &fileName) const
     Identity identity(m_owner);
     FileDescriptor directory(openDirectory(identity.expectedUid()));
     const QByteArray name = QFile::encodeName(fileName);
-    FileDescriptor file(::openat(directory.get(), name.constData(),
-                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    FileDescriptor file(
+        ::openat(directory.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.get() < 0)
         fail("cannot open " + text(fileName), errno);
-    struct stat info {};
+    struct stat info { };
     if (::fstat(file.get(), &info) != 0)
         fail("cannot inspect " + text(fileName), errno);
     if (!S_ISREG(info.st_mode))
@@ -184,8 +188,8 @@ void SharedFileStore::write(const QString &fileName, const QByteArray &content) 
     const QByteArray name = QFile::encodeName(fileName);
     const QByteArray temporary = "." + name + "." + SealedBox::randomBytes(8).toHex();
 
-    FileDescriptor file(::openat(directory.get(), temporary.constData(),
-                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    FileDescriptor file(
+        ::openat(directory.get(), temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.get() < 0)
         fail("cannot create " + text(fileName), errno);
     auto discard = [&] { ::unlinkat(directory.get(), temporary.constData(), 0); };

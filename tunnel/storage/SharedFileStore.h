@@ -2,10 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
-
-#include <sys/types.h>
-
 #include <optional>
+#include <sys/types.h>
 
 namespace kx {
 

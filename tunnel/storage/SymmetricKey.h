@@ -9,7 +9,9 @@ namespace kx {
 class SymmetricKey {
 public:
     SymmetricKey() = default;
-    explicit SymmetricKey(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+    explicit SymmetricKey(QByteArray bytes)
+        : m_bytes(std::move(bytes))
+    { }
 
     /// A new random key of `bits` bits (256 unless told).
     static SymmetricKey generate(int bits = 256);

@@ -4,7 +4,6 @@
 #include "vpn/types/ConnectVPNStatus.h"
 
 #include <QString>
-
 #include <optional>
 
 namespace kx {

@@ -2,7 +2,9 @@
 
 namespace kx {
 
-VPNConnectError::VPNConnectError(Kind kind, std::optional<VPNType> type) : m_kind(kind), m_type(type)
+VPNConnectError::VPNConnectError(Kind kind, std::optional<VPNType> type)
+    : m_kind(kind)
+    , m_type(type)
 {
     switch (kind) {
     case Kind::notFoundService:

@@ -2,7 +2,6 @@
 
 #include <QMetaType>
 #include <QString>
-
 #include <array>
 #include <optional>
 
@@ -13,12 +12,14 @@ class VPNType {
 public:
     enum Value { ikev2, openVPN };
 
-    constexpr VPNType(Value value) : m_value(value) {}
+    constexpr VPNType(Value value)
+        : m_value(value)
+    { }
     constexpr operator Value() const { return m_value; }
 
     /// Exactly "IKEv2" or "OpenVPN" (case matters); anything else gives nothing.
     static std::optional<VPNType> fromRawValue(const QString &raw);
-    static constexpr std::array<Value, 2> allCases() { return {ikev2, openVPN}; }
+    static constexpr std::array<Value, 2> allCases() { return { ikev2, openVPN }; }
 
     QString rawValue() const;
     /// The kind's name in the web API: "ikev2" or "ovpn".

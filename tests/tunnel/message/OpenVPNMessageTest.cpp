@@ -15,8 +15,8 @@ namespace {
 
 ConnectModel sampleInfo()
 {
-    return ConnectModel{QStringLiteral("203.0.113.7"), QStringLiteral("198.51.100.4"), QStringLiteral("user01"),
-                        QStringLiteral("pa\"ss/word"), QStringLiteral("client\ndev tun\n<ca>\n-----BEGIN-----\n</ca>\n")};
+    return ConnectModel { QStringLiteral("203.0.113.7"), QStringLiteral("198.51.100.4"), QStringLiteral("user01"),
+        QStringLiteral("pa\"ss/word"), QStringLiteral("client\ndev tun\n<ca>\n-----BEGIN-----\n</ca>\n") };
 }
 
 // Two responses hold the same case and payload.
@@ -37,9 +37,11 @@ TEST(OpenVPNMessageRequestTest, RequestIsTheBareJSONStringOfItsName)
         OpenVPNMessageRequest::Value request;
         const char *json;
     } cases[] = {
-        {OpenVPNMessageRequest::status, "\"status\""},   {OpenVPNMessageRequest::resume, "\"resume\""},
-        {OpenVPNMessageRequest::pause, "\"pause\""},     {OpenVPNMessageRequest::connectInfo, "\"connectInfo\""},
-        {OpenVPNMessageRequest::kill, "\"kill\""},
+        { OpenVPNMessageRequest::status, "\"status\"" },
+        { OpenVPNMessageRequest::resume, "\"resume\"" },
+        { OpenVPNMessageRequest::pause, "\"pause\"" },
+        { OpenVPNMessageRequest::connectInfo, "\"connectInfo\"" },
+        { OpenVPNMessageRequest::kill, "\"kill\"" },
     };
     for (const Case &c : cases) {
         EXPECT_EQ(OpenVPNMessageRequest(c.request).toJson(), QByteArray(c.json));
@@ -50,8 +52,8 @@ TEST(OpenVPNMessageRequestTest, RequestIsTheBareJSONStringOfItsName)
 
 TEST(OpenVPNMessageRequestTest, AnythingButAnExactNameIsRefused)
 {
-    for (const char *json : {"status", "\"Status\"", "{\"status\":{}}", "[\"status\"]", "1", "null", "\"status \"",
-                             "\"status\" \"kill\"", "", "\"stat"}) {
+    for (const char *json : { "status", "\"Status\"", "{\"status\":{}}", "[\"status\"]", "1", "null", "\"status \"",
+             "\"status\" \"kill\"", "", "\"stat" }) {
         EXPECT_FALSE(OpenVPNMessageRequest::fromJson(json).has_value()) << json;
     }
     EXPECT_THROW(OpenVPNMessageRequest::decodeJson("\"Status\""), JsonDecodingError);
@@ -64,23 +66,23 @@ TEST(OpenVPNMessageResponseTest, EveryCaseHasItsExactForm)
         R response;
         std::string json;
     } cases[] = {
-        {R::idle(), R"({"idle":{}})"},
-        {R::connecting(OpenVPNConnectState::terminate, 0), R"({"connecting":{"step":"terminate","count":0}})"},
-        {R::connecting(OpenVPNConnectState::done, 12), R"({"connecting":{"step":"done","count":12}})"},
-        {R::reassarting(3), R"({"reassarting":{"count":3}})"},
-        {R::disconnected(), R"({"disconnected":{}})"},
-        {R::stop(), R"({"stop":{}})"},
-        {R::error(E::moduleError(QStringLiteral("TLS handshake failed"))),
-         R"({"error":{"error":{"moduleError":{"message":"TLS handshake failed"}}}})"},
-        {R::error(E::moduleError(QString())), R"({"error":{"error":{"moduleError":{"message":""}}}})"},
-        {R::error(E(E::Kind::timeout)), R"({"error":{"error":{"timeout":{}}}})"},
-        {R::error(E(E::Kind::notFoundServiceInfo)), R"({"error":{"error":{"notFoundServiceInfo":{}}}})"},
-        {R::error(E(E::Kind::notFoundConnectInfo)), R"({"error":{"error":{"notFoundConnectInfo":{}}}})"},
-        {R::error(E(E::Kind::notFoundService)), R"({"error":{"error":{"notFoundService":{}}}})"},
-        {R::error(E(E::Kind::evaluationFailed)), R"({"error":{"error":{"evaluationFailed":{}}}})"},
-        {R::connectInfo(sampleInfo()),
-         R"({"connectInfo":{"info":{"pip":"203.0.113.7","sip":"198.51.100.4","aid":"user01","apw":"pa\"ss/word",)"
-         R"("cert":"client\ndev tun\n<ca>\n-----BEGIN-----\n</ca>\n"}}})"},
+        { R::idle(), R"({"idle":{}})" },
+        { R::connecting(OpenVPNConnectState::terminate, 0), R"({"connecting":{"step":"terminate","count":0}})" },
+        { R::connecting(OpenVPNConnectState::done, 12), R"({"connecting":{"step":"done","count":12}})" },
+        { R::reassarting(3), R"({"reassarting":{"count":3}})" },
+        { R::disconnected(), R"({"disconnected":{}})" },
+        { R::stop(), R"({"stop":{}})" },
+        { R::error(E::moduleError(QStringLiteral("TLS handshake failed"))),
+            R"({"error":{"error":{"moduleError":{"message":"TLS handshake failed"}}}})" },
+        { R::error(E::moduleError(QString())), R"({"error":{"error":{"moduleError":{"message":""}}}})" },
+        { R::error(E(E::Kind::timeout)), R"({"error":{"error":{"timeout":{}}}})" },
+        { R::error(E(E::Kind::notFoundServiceInfo)), R"({"error":{"error":{"notFoundServiceInfo":{}}}})" },
+        { R::error(E(E::Kind::notFoundConnectInfo)), R"({"error":{"error":{"notFoundConnectInfo":{}}}})" },
+        { R::error(E(E::Kind::notFoundService)), R"({"error":{"error":{"notFoundService":{}}}})" },
+        { R::error(E(E::Kind::evaluationFailed)), R"({"error":{"error":{"evaluationFailed":{}}}})" },
+        { R::connectInfo(sampleInfo()),
+            R"({"connectInfo":{"info":{"pip":"203.0.113.7","sip":"198.51.100.4","aid":"user01","apw":"pa\"ss/word",)"
+            R"("cert":"client\ndev tun\n<ca>\n-----BEGIN-----\n</ca>\n"}}})" },
     };
     for (const Case &c : cases) {
         EXPECT_EQ(c.response.toJson().toStdString(), c.json);
@@ -96,11 +98,11 @@ TEST(OpenVPNMessageResponseTest, ForeignMembersAndOrderDoNotMatter)
         const char *json;
         R expected;
     } cases[] = {
-        {R"({"idle":{},"extra":1})", R::idle()},
-        {R"({"extra":{},"stop":{"ignored":true}})", R::stop()},
-        {R"({"connecting":{"count":3,"step":"connect"}})", R::connecting(OpenVPNConnectState::connect, 3)},
-        {R"( { "reassarting" : { "count" : 1 } } )", R::reassarting(1)},
-        {R"({"error":{"error":{"moduleError":{"message":"m","x":0},"y":1}}})", R::error(E::moduleError("m"))},
+        { R"({"idle":{},"extra":1})", R::idle() },
+        { R"({"extra":{},"stop":{"ignored":true}})", R::stop() },
+        { R"({"connecting":{"count":3,"step":"connect"}})", R::connecting(OpenVPNConnectState::connect, 3) },
+        { R"( { "reassarting" : { "count" : 1 } } )", R::reassarting(1) },
+        { R"({"error":{"error":{"moduleError":{"message":"m","x":0},"y":1}}})", R::error(E::moduleError("m")) },
     };
     for (const Case &c : cases) {
         const auto decoded = R::fromJson(c.json);
@@ -116,31 +118,31 @@ TEST(OpenVPNMessageResponseTest, MalformedResponsesAreRefused)
         const char *json;
         std::string message; // the exact failure text, where it is fixed
     } cases[] = {
-        {"{}", invalidKeys},
-        {R"({"extra":{}})", invalidKeys},
-        {R"({"idle":{},"stop":{}})", invalidKeys},
-        {R"({"error":{"error":{}}})", invalidKeys},
-        {R"({"error":{"error":{"timeout":{},"moduleError":{"message":""}}}})", invalidKeys},
-        {R"({"idle":null})", ""},
-        {R"({"stop":1})", ""},
-        {R"({"idle":[]})", ""},
-        {R"("idle")", ""},
-        {"[]", ""},
-        {"null", ""},
-        {R"({"connecting":{"step":"Connect","count":3}})", ""},
-        {R"({"connecting":{"step":"connect"}})", ""},
-        {R"({"connecting":{"count":3}})", ""},
-        {R"({"connecting":{"step":"connect","count":"3"}})", ""},
-        {R"({"connecting":{"step":"connect","count":null}})", ""},
-        {R"({"reassarting":{}})", ""},
-        {R"({"error":{}})", ""},
-        {R"({"error":{"error":{"moduleError":{}}}})", ""},
-        {R"({"error":{"error":{"moduleError":{"message":7}}}})", ""},
-        {R"({"error":{"error":"timeout"}})", ""},
-        {R"({"connectInfo":{"info":{"pip":"a","sip":"b","aid":"c","apw":"d"}}})", ""},
-        {R"({"connectInfo":{}})", ""},
-        {"{\"idle\":{}", ""},
-        {"", ""},
+        { "{}", invalidKeys },
+        { R"({"extra":{}})", invalidKeys },
+        { R"({"idle":{},"stop":{}})", invalidKeys },
+        { R"({"error":{"error":{}}})", invalidKeys },
+        { R"({"error":{"error":{"timeout":{},"moduleError":{"message":""}}}})", invalidKeys },
+        { R"({"idle":null})", "" },
+        { R"({"stop":1})", "" },
+        { R"({"idle":[]})", "" },
+        { R"("idle")", "" },
+        { "[]", "" },
+        { "null", "" },
+        { R"({"connecting":{"step":"Connect","count":3}})", "" },
+        { R"({"connecting":{"step":"connect"}})", "" },
+        { R"({"connecting":{"count":3}})", "" },
+        { R"({"connecting":{"step":"connect","count":"3"}})", "" },
+        { R"({"connecting":{"step":"connect","count":null}})", "" },
+        { R"({"reassarting":{}})", "" },
+        { R"({"error":{}})", "" },
+        { R"({"error":{"error":{"moduleError":{}}}})", "" },
+        { R"({"error":{"error":{"moduleError":{"message":7}}}})", "" },
+        { R"({"error":{"error":"timeout"}})", "" },
+        { R"({"connectInfo":{"info":{"pip":"a","sip":"b","aid":"c","apw":"d"}}})", "" },
+        { R"({"connectInfo":{}})", "" },
+        { "{\"idle\":{}", "" },
+        { "", "" },
     };
     for (const Case &c : cases) {
         EXPECT_FALSE(R::fromJson(c.json).has_value()) << c.json;
@@ -167,8 +169,8 @@ TEST(OpenVPNConnectStatusTest, OnlyTheExactWordsAreStatuses)
     struct Case {
         const char *text;
         std::optional<OpenVPNConnectStatus::Value> expected;
-    } cases[] = {{"stop", OpenVPNConnectStatus::stop}, {"idle", OpenVPNConnectStatus::idle}, {"", std::nullopt},
-                 {"STOP", std::nullopt},              {"stop\n", std::nullopt},               {" idle", std::nullopt}};
+    } cases[] = { { "stop", OpenVPNConnectStatus::stop }, { "idle", OpenVPNConnectStatus::idle }, { "", std::nullopt },
+        { "STOP", std::nullopt }, { "stop\n", std::nullopt }, { " idle", std::nullopt } };
     for (const Case &c : cases) {
         const auto status = OpenVPNConnectStatus::fromRawValue(QString::fromUtf8(c.text));
         ASSERT_EQ(status.has_value(), c.expected.has_value()) << c.text;

@@ -1,10 +1,10 @@
+#include "tunnel/state/PacketTunnelProviderState.h"
+
 #include "platform/async/Clock.h"
 #include "tunnel/config/MainBundle.h"
-#include "tunnel/state/PacketTunnelProviderState.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -74,9 +74,9 @@ TEST(PacketTunnelProviderStateTest, DebugLogNeedsAConfigurationWithTheFlagOn)
         std::optional<ProviderConfig> config;
         QStringList expected;
     } cases[] = {
-        {"before any start", std::nullopt, {}},
-        {"debug off", configWithDebug(false), {}},
-        {"debug on", configWithDebug(true), {"[Log] 🟣 restart"}},
+        { "before any start", std::nullopt, {} },
+        { "debug off", configWithDebug(false), {} },
+        { "debug on", configWithDebug(true), { "[Log] 🟣 restart" } },
     };
     for (const Case &c : cases) {
         LogCapture capture;
@@ -116,7 +116,7 @@ TEST(PacketTunnelProviderStateTest, CancelTaskWithoutTaskOnlyLogs)
     Provider provider;
     provider.config = configWithDebug(true);
     provider.cancelTask();
-    EXPECT_EQ(capture.lines(), QStringList{"[Log] 🛑 Cancel Task"});
+    EXPECT_EQ(capture.lines(), QStringList { "[Log] 🛑 Cancel Task" });
     EXPECT_FALSE(provider.task.has_value());
     EXPECT_EQ(provider.cancels, 0);
 }

@@ -18,7 +18,7 @@ struct Snapshot {
 
 Snapshot snapshot(const OpenVPNConnectStep &step)
 {
-    return {step.getCurrent(), step.getFailur(), step.failurMessage(), step.countConnect(), step.countReset()};
+    return { step.getCurrent(), step.getFailur(), step.failurMessage(), step.countConnect(), step.countReset() };
 }
 
 void expectSnapshot(const OpenVPNConnectStep &step, const Snapshot &expected, const char *what)
@@ -36,7 +36,7 @@ void expectSnapshot(const OpenVPNConnectStep &step, const Snapshot &expected, co
 TEST(OpenVPNConnectStepTest, FreshMachineWaitsAtService)
 {
     OpenVPNConnectStep step;
-    expectSnapshot(step, {S::service, F::none, "", 0, 0}, "fresh");
+    expectSnapshot(step, { S::service, F::none, "", 0, 0 }, "fresh");
     EXPECT_EQ(step.countFailur(), 0);
 }
 
@@ -49,11 +49,15 @@ TEST(OpenVPNConnectStepTest, EachStepMovesByItsOutcome)
         F::Value failur;
         bool messageCleared;
     } cases[] = {
-        {S::restart, true, S::service, F::none, true},     {S::restart, false, S::fail, F::failRestart, false},
-        {S::service, true, S::terminate, F::none, true},   {S::service, false, S::fail, F::failService, false},
-        {S::terminate, true, S::info, F::none, false},     {S::terminate, false, S::fail, F::failTerminate, false},
-        {S::info, true, S::connect, F::none, false},       {S::info, false, S::fail, F::failInfo, false},
-        {S::connect, true, S::done, F::none, false},
+        { S::restart, true, S::service, F::none, true },
+        { S::restart, false, S::fail, F::failRestart, false },
+        { S::service, true, S::terminate, F::none, true },
+        { S::service, false, S::fail, F::failService, false },
+        { S::terminate, true, S::info, F::none, false },
+        { S::terminate, false, S::fail, F::failTerminate, false },
+        { S::info, true, S::connect, F::none, false },
+        { S::info, false, S::fail, F::failInfo, false },
+        { S::connect, true, S::done, F::none, false },
     };
     for (const Case &c : cases) {
         OpenVPNConnectStep step;
@@ -64,7 +68,7 @@ TEST(OpenVPNConnectStepTest, EachStepMovesByItsOutcome)
         step.setCountConnect(2);
         step.nextStep(c.success);
         const std::string what = S(c.from).rawValue().toStdString() + (c.success ? " ok" : " failed");
-        expectSnapshot(step, {c.to, c.failur, c.messageCleared ? "" : "x", 2, 0}, what.c_str());
+        expectSnapshot(step, { c.to, c.failur, c.messageCleared ? "" : "x", 2, 0 }, what.c_str());
         EXPECT_EQ(step.countFailur(), 0) << what;
     }
 }
@@ -107,7 +111,7 @@ TEST(OpenVPNConnectStepTest, StartSucceedingLeavesTheAttemptCount)
 
 TEST(OpenVPNConnectStepTest, FailAndDoneAreNeverLeftByOutcomes)
 {
-    for (S::Value end : {S::fail, S::done}) {
+    for (S::Value end : { S::fail, S::done }) {
         OpenVPNConnectStep step;
         step.setCurrent(end);
         step.setFailur(F::failTerminate);
@@ -117,7 +121,7 @@ TEST(OpenVPNConnectStepTest, FailAndDoneAreNeverLeftByOutcomes)
         step.setCountFailur(1);
         step.nextStep(true);
         step.nextStep(false);
-        expectSnapshot(step, {end, F::failTerminate, "E1Refused", 3, 2}, S(end).rawValue().toUtf8());
+        expectSnapshot(step, { end, F::failTerminate, "E1Refused", 3, 2 }, S(end).rawValue().toUtf8());
         EXPECT_EQ(step.countFailur(), 1);
     }
 }
@@ -128,23 +132,23 @@ TEST(OpenVPNConnectStepTest, RefusedTerminateKeepsItsMessageUntilTheNextRun)
     step.setCurrent(S::terminate);
     step.errorMessage("x");
     step.nextStep(false);
-    expectSnapshot(step, {S::fail, F::failTerminate, "x", 0, 0}, "refused");
+    expectSnapshot(step, { S::fail, F::failTerminate, "x", 0, 0 }, "refused");
     step.stop();
-    expectSnapshot(step, {S::done, F::failTerminate, "x", 0, 0}, "stopped");
+    expectSnapshot(step, { S::done, F::failTerminate, "x", 0, 0 }, "stopped");
 
     step.setCountReset(5);
     step.setCountConnect(3);
     step.beginRun();
-    expectSnapshot(step, {S::restart, F::none, "x", 0, 0}, "new run");
+    expectSnapshot(step, { S::restart, F::none, "x", 0, 0 }, "new run");
     step.nextStep(true);
-    expectSnapshot(step, {S::service, F::none, "", 0, 0}, "restart ok");
+    expectSnapshot(step, { S::service, F::none, "", 0, 0 }, "restart ok");
 }
 
 TEST(OpenVPNConnectStepTest, RawValuesAreExact)
 {
     EXPECT_EQ(OpenVPNConnectFailState::fromRawValue("failRestart"), F(F::failRestart));
     EXPECT_EQ(OpenVPNConnectState::fromRawValue("service"), S(S::service));
-    for (const char *raw : {"FailRestart", "Service", "", "service "}) {
+    for (const char *raw : { "FailRestart", "Service", "", "service " }) {
         EXPECT_FALSE(OpenVPNConnectState::fromRawValue(raw).has_value()) << raw;
         EXPECT_FALSE(OpenVPNConnectFailState::fromRawValue(raw).has_value()) << raw;
     }

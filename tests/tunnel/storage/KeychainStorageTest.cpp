@@ -1,16 +1,15 @@
+#include "tunnel/storage/KeychainStorage.h"
+
 #include "tunnel/config/MainBundle.h"
 #include "tunnel/message/OpenVPNConnectStatus.h"
-#include "tunnel/storage/KeychainStorage.h"
 #include "vpn/crypto/CryptionManager.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 using namespace kx;
 
@@ -72,7 +71,7 @@ protected:
     }
     static mode_t modeOf(const QString &path)
     {
-        struct stat info {};
+        struct stat info { };
         EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
         return info.st_mode;
     }
@@ -85,8 +84,8 @@ protected:
 
 TEST_F(KeychainStorageTest, TokenSealedOnOneSideOpensOnTheOther)
 {
-    const QString tokens[] = {QStringLiteral("abc"), QStringLiteral("eyJhbGciOiJIUzI1NiJ9.e30.c2lnbmF0dXJl"),
-                              QStringLiteral("토큰-갱신"), QString(900, QLatin1Char('r'))};
+    const QString tokens[] = { QStringLiteral("abc"), QStringLiteral("eyJhbGciOiJIUzI1NiJ9.e30.c2lnbmF0dXJl"),
+        QStringLiteral("토큰-갱신"), QString(900, QLatin1Char('r')) };
     for (const QString &token : tokens) {
         // Extension side seals; the application opens with its own cipher.
         KeychainStorage extension = makeStorage(m_key);
@@ -125,16 +124,16 @@ TEST_F(KeychainStorageTest, UnusableTokenFilesGiveNoToken)
         std::optional<QByteArray> file; // nothing: no file at all
         std::optional<QByteArray> readKey;
     } cases[] = {
-        {"no file", std::nullopt, m_key},
-        {"27 bytes", good.left(27), m_key},
-        {"last byte changed", good.left(good.size() - 1) + char(good.back() ^ 1), m_key},
-        {"sealed under another key", good, CryptionManager::keyToData(CryptionManager::generateKey())},
-        {"no key to open with", good, std::nullopt},
-        {"plaintext not base64", CryptionManager::seal("abc", key), m_key},
-        {"base64 with a line break", CryptionManager::seal("YWJj\n", key), m_key},
-        {"base64 without padding", CryptionManager::seal("YWI", key), m_key},
-        {"not UTF-8", CryptionManager::seal(QByteArray("\xff\xfe").toBase64(), key), m_key},
-        {"the empty token", CryptionManager::seal(QByteArray(), key), m_key},
+        { "no file", std::nullopt, m_key },
+        { "27 bytes", good.left(27), m_key },
+        { "last byte changed", good.left(good.size() - 1) + char(good.back() ^ 1), m_key },
+        { "sealed under another key", good, CryptionManager::keyToData(CryptionManager::generateKey()) },
+        { "no key to open with", good, std::nullopt },
+        { "plaintext not base64", CryptionManager::seal("abc", key), m_key },
+        { "base64 with a line break", CryptionManager::seal("YWJj\n", key), m_key },
+        { "base64 without padding", CryptionManager::seal("YWI", key), m_key },
+        { "not UTF-8", CryptionManager::seal(QByteArray("\xff\xfe").toBase64(), key), m_key },
+        { "the empty token", CryptionManager::seal(QByteArray(), key), m_key },
     };
     for (const Case &c : cases) {
         QFile::remove(tokenPath());
@@ -149,7 +148,7 @@ TEST_F(KeychainStorageTest, AbsentOrEmptyTokenIsNeverSealed)
     KeychainStorage storage = makeStorage(m_key);
     storage.saveRefreshToken(QStringLiteral("kept"));
     const QByteArray before = readFile(tokenPath());
-    for (const std::optional<QString> &token : {std::optional<QString>(), std::optional<QString>(QString())}) {
+    for (const std::optional<QString> &token : { std::optional<QString>(), std::optional<QString>(QString()) }) {
         storage.saveRefreshToken(token);
         EXPECT_EQ(readFile(tokenPath()), before);
         EXPECT_EQ(storage.getRefreshToken(), QStringLiteral("kept"));
@@ -195,7 +194,8 @@ TEST_F(KeychainStorageTest, StatusFileHoldsExactlyTheText)
     struct Case {
         QString written;
         std::optional<OpenVPNConnectStatus::Value> status;
-    } cases[] = {{QStringLiteral("stop"), OpenVPNConnectStatus::stop}, {QStringLiteral("idle"), OpenVPNConnectStatus::idle}};
+    } cases[] = { { QStringLiteral("stop"), OpenVPNConnectStatus::stop },
+        { QStringLiteral("idle"), OpenVPNConnectStatus::idle } };
     for (const Case &c : cases) {
         storage.setStatus(c.written);
         EXPECT_EQ(readFile(statusPath()), c.written.toUtf8());
@@ -205,7 +205,7 @@ TEST_F(KeychainStorageTest, StatusFileHoldsExactlyTheText)
 
     struct Stored {
         QByteArray bytes;
-    } foreign[] = {{"stop\n"}, {"STOP"}, {""}, {" stop"}};
+    } foreign[] = { { "stop\n" }, { "STOP" }, { "" }, { " stop" } };
     for (const Stored &s : foreign) {
         writeFile(statusPath(), s.bytes);
         const auto text = storage.getStatus();
@@ -234,7 +234,7 @@ TEST_F(KeychainStorageTest, FilesAreOwnerOnlyAndTheDirectoryIsMadeOnDemand)
     EXPECT_EQ(modeOf(tokenPath()) & 07777, 0600u);
     EXPECT_EQ(modeOf(statusPath()) & 07777, 0600u);
     EXPECT_EQ(QDir(directory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              (QStringList{"packet-tunnel.data", "status.data"}))
+        (QStringList { "packet-tunnel.data", "status.data" }))
         << "no temporary file is left behind";
 
     // A directory left group-writable by an older build is tightened again.
@@ -246,7 +246,7 @@ TEST_F(KeychainStorageTest, FilesAreOwnerOnlyAndTheDirectoryIsMadeOnDemand)
 TEST_F(KeychainStorageTest, PlantedLinksAreNotFollowed)
 {
     const SymmetricKey key = CryptionManager::dataToKey(m_key);
-    for (const QString &path : {tokenPath(), statusPath()}) {
+    for (const QString &path : { tokenPath(), statusPath() }) {
         QDir(directory()).removeRecursively();
         QTemporaryDir elsewhere;
         const QString target = elsewhere.path() + QStringLiteral("/victim");
@@ -319,7 +319,8 @@ TEST_F(KeychainStorageTest, DebugLinesOnlyInDebugModeAndNeverTheToken)
     verbose.deleteOpenVPNStatus();
     const QString all = capture.lines().join('\n');
     EXPECT_TRUE(capture.lines().contains(QStringLiteral("[Keychain] Failed to Read Status"))) << all.toStdString();
-    EXPECT_TRUE(capture.lines().contains(QStringLiteral("[Keychain] Failed to Delete Status File"))) << all.toStdString();
+    EXPECT_TRUE(capture.lines().contains(QStringLiteral("[Keychain] Failed to Delete Status File")))
+        << all.toStdString();
     EXPECT_TRUE(capture.lines().contains(QStringLiteral("[Keychain] ") + directory())) << all.toStdString();
     EXPECT_FALSE(all.contains(QStringLiteral("secret-token")));
     EXPECT_FALSE(all.contains(QString::fromLatin1(QByteArray("secret-token").toBase64())));
@@ -330,7 +331,7 @@ TEST_F(KeychainStorageTest, RootWorksOnTheFilesAsTheirOwner)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as another user";
-    const FileOwner nobody{65534, 65534};
+    const FileOwner nobody { 65534, 65534 };
     // The base behaves like /var/tmp: anyone may create in it, nobody may replace others' entries.
     ASSERT_EQ(::chmod(QFile::encodeName(m_base.path()).constData(), 01777), 0);
 
@@ -338,8 +339,8 @@ TEST_F(KeychainStorageTest, RootWorksOnTheFilesAsTheirOwner)
     storage.setFileOwner(nobody);
     storage.saveRefreshToken(QStringLiteral("abc"));
     storage.setStatus(QStringLiteral("idle"));
-    for (const QString &path : {directory(), tokenPath(), statusPath()}) {
-        struct stat info {};
+    for (const QString &path : { directory(), tokenPath(), statusPath() }) {
+        struct stat info { };
         ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
         EXPECT_EQ(info.st_uid, nobody.uid) << path.toStdString();
         EXPECT_EQ(info.st_gid, nobody.gid) << path.toStdString();

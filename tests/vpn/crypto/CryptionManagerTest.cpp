@@ -1,5 +1,6 @@
-#include "tunnel/storage/CryptoError.h"
 #include "vpn/crypto/CryptionManager.h"
+
+#include "tunnel/storage/CryptoError.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ TEST(CryptionManagerTest, CombinedFormIsNonceCiphertextTag)
     const SymmetricKey key = CryptionManager::generateKey();
     struct Case {
         QByteArray plain;
-    } cases[] = {{QByteArray()}, {QByteArray("a")}, {QByteArray(1000, 'x')}};
+    } cases[] = { { QByteArray() }, { QByteArray("a") }, { QByteArray(1000, 'x') } };
     for (const Case &c : cases) {
         const QByteArray box = CryptionManager::seal(c.plain, key);
         EXPECT_EQ(box.size(), 28 + c.plain.size());
@@ -73,12 +74,13 @@ TEST(CryptionManagerTest, OpenRefusesShortAlteredOrForeignBoxes)
         SymmetricKey key;
         CryptoError::Kind expected;
     } cases[] = {
-        {"27 bytes", QByteArray(27, 'a'), key, CryptoError::Kind::incorrectParameterSize},
-        {"empty", QByteArray(), key, CryptoError::Kind::incorrectParameterSize},
-        {"tag altered", lastByteChanged, key, CryptoError::Kind::authenticationFailure},
-        {"nonce altered", nonceChanged, key, CryptoError::Kind::authenticationFailure},
-        {"other key", box, CryptionManager::generateKey(), CryptoError::Kind::authenticationFailure},
-        {"key of 31 bytes", box, CryptionManager::dataToKey(QByteArray(31, 'k')), CryptoError::Kind::incorrectKeySize},
+        { "27 bytes", QByteArray(27, 'a'), key, CryptoError::Kind::incorrectParameterSize },
+        { "empty", QByteArray(), key, CryptoError::Kind::incorrectParameterSize },
+        { "tag altered", lastByteChanged, key, CryptoError::Kind::authenticationFailure },
+        { "nonce altered", nonceChanged, key, CryptoError::Kind::authenticationFailure },
+        { "other key", box, CryptionManager::generateKey(), CryptoError::Kind::authenticationFailure },
+        { "key of 31 bytes", box, CryptionManager::dataToKey(QByteArray(31, 'k')),
+            CryptoError::Kind::incorrectKeySize },
     };
     for (const Case &c : cases)
         EXPECT_EQ(openFailure(c.box, c.key), c.expected) << c.name;
@@ -86,7 +88,7 @@ TEST(CryptionManagerTest, OpenRefusesShortAlteredOrForeignBoxes)
 
 TEST(CryptionManagerTest, SealRefusesKeysAESDoesNotAccept)
 {
-    for (int size : {0, 8, 31, 33}) {
+    for (int size : { 0, 8, 31, 33 }) {
         try {
             CryptionManager::seal("x", CryptionManager::dataToKey(QByteArray(size, 'k')));
             ADD_FAILURE() << "sealed with a key of " << size << " bytes";
@@ -95,7 +97,7 @@ TEST(CryptionManagerTest, SealRefusesKeysAESDoesNotAccept)
         }
     }
     // 128- and 192-bit AES keys are valid too.
-    for (int size : {16, 24}) {
+    for (int size : { 16, 24 }) {
         const SymmetricKey key = CryptionManager::dataToKey(QByteArray(size, 'k'));
         EXPECT_EQ(CryptionManager::open(CryptionManager::seal("x", key), key), "x");
     }

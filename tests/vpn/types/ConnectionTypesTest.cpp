@@ -3,7 +3,6 @@
 #include "vpn/types/VPNType.h"
 
 #include <QObject>
-
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -14,8 +13,12 @@ TEST(VPNTypeTest, RawValuesAreExactAndCaseSensitive)
         const char *raw;
         std::optional<VPNType::Value> expected;
     } cases[] = {
-        {"IKEv2", VPNType::ikev2}, {"OpenVPN", VPNType::openVPN}, {"ikev2", std::nullopt},
-        {"openvpn", std::nullopt}, {"ovpn", std::nullopt},        {"", std::nullopt},
+        { "IKEv2", VPNType::ikev2 },
+        { "OpenVPN", VPNType::openVPN },
+        { "ikev2", std::nullopt },
+        { "openvpn", std::nullopt },
+        { "ovpn", std::nullopt },
+        { "", std::nullopt },
     };
     for (const Case &c : cases) {
         const auto type = VPNType::fromRawValue(QString::fromUtf8(c.raw));
@@ -24,7 +27,7 @@ TEST(VPNTypeTest, RawValuesAreExactAndCaseSensitive)
             EXPECT_EQ(VPNType::Value(*type), *c.expected) << c.raw;
         }
     }
-    EXPECT_EQ(VPNType::allCases(), (std::array<VPNType::Value, 2>{VPNType::ikev2, VPNType::openVPN}));
+    EXPECT_EQ(VPNType::allCases(), (std::array<VPNType::Value, 2> { VPNType::ikev2, VPNType::openVPN }));
     EXPECT_EQ(VPNType(VPNType::ikev2).apiName(), "ikev2");
     EXPECT_EQ(VPNType(VPNType::openVPN).apiName(), "ovpn");
 }
@@ -33,17 +36,17 @@ TEST(ConnectionNotificationTest, ObserversReadOnlyWellTypedObjects)
 {
     QObject context;
     std::vector<Notification> seen;
-    for (const QString &name : {ConnectionNotification::connectVPNStatus, ConnectionNotification::completeVPN})
+    for (const QString &name : { ConnectionNotification::connectVPNStatus, ConnectionNotification::completeVPN })
         NotificationCenter::shared().observe(name, &context, [&](const Notification &n) { seen.push_back(n); });
 
     auto &center = NotificationCenter::shared();
     center.post(ConnectionNotification::connectVPNStatus, QVariant::fromValue(ConnectVPNStatus::connected));
     center.post(ConnectionNotification::connectVPNStatus, QVariant(QStringLiteral("connected")));
     center.post(ConnectionNotification::completeVPN, QVariant(true),
-                {{ConnectionNotification::publicIPKey, QStringLiteral("203.0.113.7")}});
+        { { ConnectionNotification::publicIPKey, QStringLiteral("203.0.113.7") } });
     center.post(ConnectionNotification::completeVPN, QVariant(true));
     center.post(ConnectionNotification::completeVPN, QVariant(QStringLiteral("true")),
-                {{ConnectionNotification::publicIPKey, 42}});
+        { { ConnectionNotification::publicIPKey, 42 } });
     ASSERT_EQ(seen.size(), 5u);
 
     EXPECT_EQ(ConnectionNotification::status(seen[0]), ConnectVPNStatus::connected);
