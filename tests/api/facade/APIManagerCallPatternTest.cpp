@@ -3,16 +3,14 @@
 
 #include "api/base/APIClientError.h"
 #include "api/facade/APIManager.h"
-#include "tests/api/facade/RecordingTokenStorage.h"
 #include "tests/api/facade/QStringPrinter.h"
+#include "tests/api/facade/RecordingTokenStorage.h"
 #include "tests/fakeapi/FakeWebApi.h"
 #include "tests/support/RunTask.h"
 
 #include <QRegularExpression>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 using namespace kx;
@@ -27,8 +25,7 @@ const QByteArray service = R"({"status":true,"data":{"no":7,"subId":"S1"}})";
 
 using Operation = std::function<QCoro::Task<void>(APIManager &)>;
 
-template <typename F>
-Operation call(F f)
+template <typename F> Operation call(F f)
 {
     return [f](APIManager &m) -> QCoro::Task<void> { co_await f(m); };
 }
@@ -91,11 +88,10 @@ TEST_F(APIManagerCallPatternTest, CallsBeforeInitializeOrWithoutUsableBaseURLFai
     };
     for (const Operation &operation : operations) {
         APIManager fresh;
-        EXPECT_EQ(errorCaseOf([&] { kxtest::runTask(operation(fresh)); }),
-                  APIClientError::Case::clientNotInitialized);
+        EXPECT_EQ(errorCaseOf([&] { kxtest::runTask(operation(fresh)); }), APIClientError::Case::clientNotInitialized);
         EXPECT_EQ(fresh.accessToken(), std::nullopt);
 
-        for (const char *baseURL : {"", "not a url", "https://exa mple.com"}) {
+        for (const char *baseURL : { "", "not a url", "https://exa mple.com" }) {
             SCOPED_TRACE(baseURL);
             APIManager broken;
             broken.initialize(baseURL, std::nullopt, std::nullopt, *s_session, OSPlatform::macOS, false, storage);
@@ -112,8 +108,8 @@ TEST_F(APIManagerCallPatternTest, InitializeHandsBothTokensToTheStorageAccessFir
         std::optional<QString> refresh;
         QStringList saves;
     } cases[] = {
-        {"A1", "R1", {"access=A1", "refresh=R1"}},
-        {std::nullopt, std::nullopt, {"access=<none>", "refresh=<none>"}},
+        { "A1", "R1", { "access=A1", "refresh=R1" } },
+        { std::nullopt, std::nullopt, { "access=<none>", "refresh=<none>" } },
     };
     for (const Case &c : cases) {
         kxtest::RecordingTokenStorage store;
@@ -132,29 +128,30 @@ TEST_F(APIManagerCallPatternTest, TokensFromTheAnswerAreSavedAccessFirst)
         HeaderList headers;
         QStringList saves;
     } cases[] = {
-        {"both", {{"Authorization", "A2"}, {"QOVA-RT", "R2"}}, {"access=A2", "refresh=R2"}},
-        {"refresh first on the wire", {{"QOVA-RT", "R2"}, {"Authorization", "A2"}}, {"access=A2", "refresh=R2"}},
-        {"lower-case refresh", {{"qova-rt", "R3"}}, {"refresh=R3"}},
+        { "both", { { "Authorization", "A2" }, { "QOVA-RT", "R2" } }, { "access=A2", "refresh=R2" } },
+        { "refresh first on the wire", { { "QOVA-RT", "R2" }, { "Authorization", "A2" } },
+            { "access=A2", "refresh=R2" } },
+        { "lower-case refresh", { { "qova-rt", "R3" } }, { "refresh=R3" } },
         // Header names arrive in any case (HTTP/2 lower-cases them all).
-        {"lower-case access", {{"authorization", "A4"}}, {"access=A4"}},
-        {"token kept as sent", {{"Authorization", "Bearer A5"}}, {"access=Bearer A5"}},
-        {"none", {}, {}},
+        { "lower-case access", { { "authorization", "A4" } }, { "access=A4" } },
+        { "token kept as sent", { { "Authorization", "Bearer A5" } }, { "access=Bearer A5" } },
+        { "none", {}, {} },
     };
     const struct {
         Operation operation;
         QByteArray answer;
     } authorised[] = {
-        {call([](APIManager &m) { return m.requestVPNDetail("S1", APIVersion::v2); }), service},
-        {call([](APIManager &m) { return m.requestRestart("S1", "D1", APIVersion::v1); }),
-         R"({"status":true,"data":{"code":"0","message":""}})"},
-        {call([](APIManager &m) { return m.requestPasswordMatch("pw", APIVersion::v1); }), "false"},
+        { call([](APIManager &m) { return m.requestVPNDetail("S1", APIVersion::v2); }), service },
+        { call([](APIManager &m) { return m.requestRestart("S1", "D1", APIVersion::v1); }),
+            R"({"status":true,"data":{"code":"0","message":""}})" },
+        { call([](APIManager &m) { return m.requestPasswordMatch("pw", APIVersion::v1); }), "false" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         for (const auto &[operation, answer] : authorised) {
             APIManager m;
             initialize(m);
-            s_api->setRoutes({}, Reply{200, answer, c.headers});
+            s_api->setRoutes({}, Reply { 200, answer, c.headers });
             kxtest::runTask(operation(m));
             EXPECT_EQ(storage.saves, c.saves);
         }
@@ -165,8 +162,9 @@ TEST_F(APIManagerCallPatternTest, UnauthorisedCallsNeitherSendNorKeepTokens)
 {
     APIManager m;
     initialize(m);
-    s_api->setRoutes({}, Reply{200, R"({"status":true,"data":{"title":"t","regDate":"d","content":"c"}})",
-                               {{"Authorization", "A2"}, {"QOVA-RT", "R2"}}});
+    s_api->setRoutes({},
+        Reply { 200, R"({"status":true,"data":{"title":"t","regDate":"d","content":"c"}})",
+            { { "Authorization", "A2" }, { "QOVA-RT", "R2" } } });
     kxtest::runTask(m.requestNoticeDetail(15, APIVersion::v1));
     EXPECT_TRUE(storage.saves.isEmpty());
     EXPECT_EQ(s_api->requests().front().header("Authorization"), std::nullopt);
@@ -176,7 +174,7 @@ TEST_F(APIManagerCallPatternTest, FailedCallKeepsNoTokens)
 {
     APIManager m;
     initialize(m);
-    s_api->setRoutes({}, Reply{500, codeMessageFalse, {{"Authorization", "A2"}, {"QOVA-RT", "R2"}}});
+    s_api->setRoutes({}, Reply { 500, codeMessageFalse, { { "Authorization", "A2" }, { "QOVA-RT", "R2" } } });
     const auto failure = errorCaseOf([&] { kxtest::runTask(m.requestVPNDetail("S1", APIVersion::v2)); });
     EXPECT_EQ(failure, APIClientError::Case::httpErrorResponse);
     EXPECT_TRUE(storage.saves.isEmpty());
@@ -191,18 +189,19 @@ TEST_F(APIManagerCallPatternTest, LoginTakesTokensAndMemberTypeFromTheAnswerHead
         QStringList saves;
         QString memberType;
     } cases[] = {
-        {"main account", 200, {{"Authorization", "A2"}, {"QOVA-RT", "R2"}, {"member-type", "main"}},
-         {"access=A2", "refresh=R2"}, "main"},
-        {"refresh header in mixed case", 200, {{"Qova-Rt", "R3"}, {"Member-Type", "sub"}}, {"refresh=R3"}, "sub"},
-        {"refresh header in lower case", 204, {{"authorization", "A4"}, {"qova-rt", "R4"}}, {"access=A4", "refresh=R4"},
-         ""},
-        {"no headers", 200, {}, {}, ""},
+        { "main account", 200, { { "Authorization", "A2" }, { "QOVA-RT", "R2" }, { "member-type", "main" } },
+            { "access=A2", "refresh=R2" }, "main" },
+        { "refresh header in mixed case", 200, { { "Qova-Rt", "R3" }, { "Member-Type", "sub" } }, { "refresh=R3" },
+            "sub" },
+        { "refresh header in lower case", 204, { { "authorization", "A4" }, { "qova-rt", "R4" } },
+            { "access=A4", "refresh=R4" }, "" },
+        { "no headers", 200, {}, {}, "" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         APIManager m;
         initialize(m);
-        s_api->setRoutes({}, Reply{c.status, {}, c.headers});
+        s_api->setRoutes({}, Reply { c.status, {}, c.headers });
         EXPECT_EQ(kxtest::runTask(m.requestLogin("member01", "pw")), c.memberType);
         EXPECT_EQ(storage.saves, c.saves);
     }
@@ -213,16 +212,16 @@ TEST_F(APIManagerCallPatternTest, LoginAnsweredUnauthorizedWithoutRefreshTokenFa
     kxtest::RecordingTokenStorage empty;
     APIManager m;
     m.initialize(s_api->baseURL().toString(), std::nullopt, std::nullopt, *s_session, OSPlatform::macOS, false, empty);
-    s_api->setRoutes({}, Reply{401});
-    EXPECT_EQ(errorCaseOf([&] { kxtest::runTask(m.requestLogin("member01", "bad")); }),
-              APIClientError::Case::unauthorized);
+    s_api->setRoutes({}, Reply { 401 });
+    EXPECT_EQ(
+        errorCaseOf([&] { kxtest::runTask(m.requestLogin("member01", "bad")); }), APIClientError::Case::unauthorized);
 }
 
 TEST_F(APIManagerCallPatternTest, FalseStatusIsReturnedNotRaised)
 {
     APIManager m;
     initialize(m);
-    s_api->setRoutes({}, Reply{200, codeMessageFalse});
+    s_api->setRoutes({}, Reply { 200, codeMessageFalse });
     const auto envelope = kxtest::runTask(m.requestTerminateRequest("S1", "D1", APIVersion::v2));
     EXPECT_FALSE(envelope.status);
     EXPECT_EQ(envelope.data.code, "E409");
@@ -232,7 +231,7 @@ TEST_F(APIManagerCallPatternTest, FalseStatusIsReturnedNotRaised)
     EXPECT_NO_THROW(kxtest::runTask(m.requestAssignReset("S1")));
     EXPECT_FALSE(kxtest::runTask(m.requestUserCancel("pw", APIVersion::v1)));
 
-    s_api->setRoutes({}, Reply{200, R"({"status":false})"});
+    s_api->setRoutes({}, Reply { 200, R"({"status":false})" });
     EXPECT_FALSE(kxtest::runTask(m.requestOrderToken("U-1", APIVersion::v1)));
 }
 
@@ -240,11 +239,11 @@ TEST_F(APIManagerCallPatternTest, ErrorEnvelopeForARecordBecomesServerError)
 {
     APIManager m;
     initialize(m);
-    s_api->setRoutes({}, Reply{200, codeMessageFalse});
+    s_api->setRoutes({}, Reply { 200, codeMessageFalse });
     const Operation operations[] = {
         call([](APIManager &m) { return m.requestConnectInfo("ovpn", "S1", std::nullopt, APIVersion::v2); }),
         call([](APIManager &m) { return m.requestAppVersion(APIVersion::v1); }),
-        call([](APIManager &m) { return m.requestIDFind("홍길동", PhoneContact{"010"}, APIVersion::v1); }),
+        call([](APIManager &m) { return m.requestIDFind("홍길동", PhoneContact { "010" }, APIVersion::v1); }),
     };
     for (const Operation &operation : operations) {
         try {
@@ -262,13 +261,13 @@ TEST_F(APIManagerCallPatternTest, EmptyAnswerBodyIsFineOnlyWhereTheBodyIsNotRead
 {
     APIManager m;
     initialize(m);
-    s_api->setRoutes({}, Reply{200, "not json"});
+    s_api->setRoutes({}, Reply { 200, "not json" });
     EXPECT_NO_THROW(kxtest::runTask(m.requestTerminated("S1", APIVersion::v2)));
     EXPECT_EQ(errorCaseOf([&] { kxtest::runTask(m.requestPasswordMatch("pw", APIVersion::v1)); }),
-              APIClientError::Case::decoding);
-    s_api->setRoutes({}, Reply{200, R"({"status":true})"});
+        APIClientError::Case::decoding);
+    s_api->setRoutes({}, Reply { 200, R"({"status":true})" });
     EXPECT_EQ(errorCaseOf([&] { kxtest::runTask(m.requestPasswordMatch("pw", APIVersion::v1)); }),
-              APIClientError::Case::decoding);
+        APIClientError::Case::decoding);
 }
 
 TEST_F(APIManagerCallPatternTest, FalseStatusPrintsOneDebugLineOnlyInDebugMode)
@@ -278,26 +277,27 @@ TEST_F(APIManagerCallPatternTest, FalseStatusPrintsOneDebugLineOnlyInDebugMode)
         Operation operation;
         bool prints;
     } cases[] = {
-        {"order cancel",
-         call([](APIManager &m) {
-             return m.requestOrderCancel({"O1", OrderCancelErrorCode::userCancel, "x"}, APIVersion::v1);
+        { "order cancel", call([](APIManager &m) {
+             return m.requestOrderCancel({ "O1", OrderCancelErrorCode::userCancel, "x" }, APIVersion::v1);
          }),
-         true},
-        {"e-mail verification", call([](APIManager &m) { return m.requestEmailVerificate("m", "e", APIVersion::v1); }),
-         true},
-        {"find ID by e-mail",
-         call([](APIManager &m) { return m.requestIDFindStatus("n", EmailContact{"e"}, APIVersion::v1); }), true},
-        {"find ID by phone",
-         call([](APIManager &m) { return m.requestIDFindStatus("n", PhoneContact{"p"}, APIVersion::v1); }), false},
-        {"terminate request", call([](APIManager &m) { return m.requestTerminateRequest("S", "D", APIVersion::v2); }),
-         false},
+            true },
+        { "e-mail verification", call([](APIManager &m) { return m.requestEmailVerificate("m", "e", APIVersion::v1); }),
+            true },
+        { "find ID by e-mail",
+            call([](APIManager &m) { return m.requestIDFindStatus("n", EmailContact { "e" }, APIVersion::v1); }),
+            true },
+        { "find ID by phone",
+            call([](APIManager &m) { return m.requestIDFindStatus("n", PhoneContact { "p" }, APIVersion::v1); }),
+            false },
+        { "terminate request", call([](APIManager &m) { return m.requestTerminateRequest("S", "D", APIVersion::v2); }),
+            false },
     };
     for (const Case &c : cases) {
-        for (bool debug : {false, true}) {
+        for (bool debug : { false, true }) {
             SCOPED_TRACE(std::string(c.name) + (debug ? " debug" : ""));
             APIManager m;
             initialize(m, debug);
-            s_api->setRoutes({}, Reply{200, codeMessageFalse});
+            s_api->setRoutes({}, Reply { 200, codeMessageFalse });
             testing::internal::CaptureStdout();
             kxtest::runTask(c.operation(m));
             const QString printed = QString::fromStdString(testing::internal::GetCapturedStdout());
@@ -315,7 +315,7 @@ TEST_F(APIManagerCallPatternTest, ManyCallsRunAtOnce)
 {
     APIManager m;
     initialize(m);
-    s_api->setRoutes({}, Reply{200, service, {}, 300});
+    s_api->setRoutes({}, Reply { 200, service, {}, 300 });
     int done = 0;
     std::vector<QCoro::Task<void>> running;
     for (int i = 0; i < 6; ++i) {

@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 namespace kxtest {
@@ -13,9 +12,9 @@ namespace kxtest {
 class RecordingTokenStorage : public kx::TokenStorage {
 public:
     RecordingTokenStorage(std::optional<QString> access = std::nullopt, std::optional<QString> refresh = std::nullopt)
-        : m_access(std::move(access)), m_refresh(std::move(refresh))
-    {
-    }
+        : m_access(std::move(access))
+        , m_refresh(std::move(refresh))
+    { }
 
     void saveRefreshToken(std::optional<QString> refresh) override
     {
