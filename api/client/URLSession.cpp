@@ -68,8 +68,14 @@ QCoro::Task<URLResponse> URLSession::data(URLRequest request, CancelToken cancel
     QPointer<QNetworkReply> reply = request.httpBody
                                         ? m_manager->sendCustomRequest(networkRequest, request.httpMethod, *request.httpBody)
                                         : m_manager->sendCustomRequest(networkRequest, request.httpMethod);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply.data(),
-                                                                   [](QNetworkReply *r) { r->deleteLater(); });
+    struct ReplyOwner {
+        QPointer<QNetworkReply> reply;
+        ~ReplyOwner()
+        {
+            if (reply)
+                reply->deleteLater();
+        }
+    } owner{reply};
     bool cancelled = false;
     bool certificateRefused = false;
     QObject::connect(reply.data(), &QNetworkReply::sslErrors, reply.data(),
@@ -85,6 +91,9 @@ QCoro::Task<URLResponse> URLSession::data(URLRequest request, CancelToken cancel
 
     co_await qCoro(reply.data()).waitForFinished();
     QObject::disconnect(onCancel);
+    if (!reply) // the session went away under the call
+        throw URLError(URLError::Code::networkConnectionLost, QNetworkReply::OperationCanceledError,
+                       QStringLiteral("the session was closed"));
 
     if (cancelled || cancel.isCancelled())
         throw CancellationError();
