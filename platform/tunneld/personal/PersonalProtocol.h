@@ -68,6 +68,27 @@ inline const QString disconnectOnSleep = QStringLiteral("disconnectOnSleep");
 inline const QString certificateAuthority = QStringLiteral("certificateAuthority");
 } // namespace key
 
+/// Why a personal-VPN connection failed or ended (the lastDisconnectError of a connection).
+namespace PersonalVPNError {
+inline const QString domain = QStringLiteral("KXPersonalVPNErrorDomain");
+enum Code : int {
+    /// The server refused the user name or password.
+    authenticationFailed = 1,
+    /// The server's certificate does not chain to the configured CA or does not name the server's address.
+    serverCertificateUntrusted = 2,
+    /// The server refused our authentication exchange (for example the identity we asked it to prove).
+    serverRefusedAuthentication = 3,
+    /// The server did not answer.
+    serverNotResponding = 4,
+    /// The IKE daemon cannot be reached.
+    daemonUnavailable = 5,
+    /// The connection failed for another reason; the message says which.
+    connectionFailed = 6,
+    /// The server or the network ended an established connection.
+    connectionLost = 7,
+};
+} // namespace PersonalVPNError
+
 namespace detail {
 
 [[noreturn]] inline void malformed(const QString &what)
