@@ -1,6 +1,6 @@
 #include "design/format/ColorFormat.h"
 
-namespace kx {
+namespace kx::design {
 
 QString ColorFormat::toHex(const QColor &color, bool alpha)
 {
@@ -16,4 +16,4 @@ QString ColorFormat::toHex(const QColor &color, bool alpha)
     return QString::asprintf("#%02X%02X%02X", r, g, b);
 }
 
-} // namespace kx
+} // namespace kx::design

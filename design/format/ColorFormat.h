@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QString>
 
-namespace kx {
+namespace kx::design {
 
 /// Colours as text, for the documents the web views generate.
 class ColorFormat {
@@ -13,4 +13,4 @@ public:
     static QString toHex(const QColor &color, bool alpha);
 };
 
-} // namespace kx
+} // namespace kx::design

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace kx {
+namespace kx::design {
 
 /// How a money amount names its currency.
 enum class CurrencyStyle {
@@ -8,4 +8,4 @@ enum class CurrencyStyle {
     symbol, ///< the amount is written with the formatter's own currency symbol
 };
 
-} // namespace kx
+} // namespace kx::design

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace kx {
+namespace kx::design {
 
 /// The renderings of a date, in their declared order.
 enum class DateFormat {
@@ -14,4 +14,4 @@ enum class DateFormat {
     convertTime, ///< time elapsed since the date, "HH:mm:ss" without a 24-hour limit
 };
 
-} // namespace kx
+} // namespace kx::design

@@ -3,7 +3,7 @@
 #include <QLocale>
 #include <QTimeZone>
 
-namespace kx {
+namespace kx::design {
 
 namespace {
 
@@ -186,4 +186,4 @@ QString DateFormatting::dateTimeString(const std::optional<QString> &text, const
     return locale.toString(inZone(parsed), pattern);
 }
 
-} // namespace kx
+} // namespace kx::design

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace kx {
+namespace kx::design {
 
 /// Differences between a date and now, and renderings of a date. Everything uses the
 /// user's locale (QLocale()) and local time zone; `now` defaults to the current moment
@@ -58,4 +58,4 @@ private:
                                              const QDateTime &now);
 };
 
-} // namespace kx
+} // namespace kx::design

@@ -2,7 +2,7 @@
 
 #include "design/format/DateFormatting.h"
 
-namespace kx {
+namespace kx::design {
 
 std::optional<QDateTime> DateTextFormatting::toDate(const QString &text)
 {
@@ -86,4 +86,4 @@ bool DateTextFormatting::isRemainDay(const QString &text, int days, const QDateT
     return date && *date > now && now > date->addSecs(-qint64(days) * 86400);
 }
 
-} // namespace kx
+} // namespace kx::design

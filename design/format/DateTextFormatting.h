@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace kx {
+namespace kx::design {
 
 /// Renderings and tests of date texts of the form "yyyy-MM-dd HH:mm:ss", read in the
 /// user's locale and local time zone. A text that cannot be read renders as the empty
@@ -40,4 +40,4 @@ public:
     static bool isRemainDay(const QString &text, int days, const QDateTime &now = QDateTime::currentDateTime());
 };
 
-} // namespace kx
+} // namespace kx::design

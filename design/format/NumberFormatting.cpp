@@ -3,7 +3,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
-namespace kx {
+namespace kx::design {
 
 namespace {
 
@@ -135,4 +135,4 @@ QString NumberFormatting::withThousandSeparator(qint64 value)
     return text.isEmpty() ? QString::number(value) : text;
 }
 
-} // namespace kx
+} // namespace kx::design

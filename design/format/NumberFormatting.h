@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace kx {
+namespace kx::design {
 
 /// Money amounts and grouped integers as text. Amounts are exact decimals given as
 /// their decimal text ("15000", "-3000.5"), never floating point.
@@ -24,4 +24,4 @@ public:
     static QString withThousandSeparator(qint64 value);
 };
 
-} // namespace kx
+} // namespace kx::design

@@ -2,7 +2,7 @@
 
 #include <QTextBoundaryFinder>
 
-namespace kx {
+namespace kx::design {
 
 QString TextFormatting::byCharWrapping(const QString &text)
 {
@@ -20,4 +20,4 @@ QString TextFormatting::byCharWrapping(const QString &text)
     return result;
 }
 
-} // namespace kx
+} // namespace kx::design

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kx {
+namespace kx::design {
 
 /// Small text transformations for layout.
 class TextFormatting {
@@ -12,4 +12,4 @@ public:
     static QString byCharWrapping(const QString &text);
 };
 
-} // namespace kx
+} // namespace kx::design

@@ -8,7 +8,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
-namespace kx {
+namespace kx::design {
 
 namespace {
 
@@ -61,4 +61,4 @@ QString Localization::localized(const QString &key, const QString &comment)
     return localized(key);
 }
 
-} // namespace kx
+} // namespace kx::design

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace kx {
+namespace kx::design {
 
 /// Looks user-visible texts up by key in the application's string tables, one table
 /// per language (resources/strings/<language>.json, built into the program). The table
@@ -23,4 +23,4 @@ public:
     static constexpr const char *defaultLanguage = "ko";
 };
 
-} // namespace kx
+} // namespace kx::design

@@ -4,7 +4,7 @@
 
 #include <QTimeZone>
 
-using namespace kx;
+using namespace kx::design;
 
 namespace {
 

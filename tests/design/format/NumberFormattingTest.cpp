@@ -2,7 +2,7 @@
 
 #include "tests/design/format/PinnedPlace.h"
 
-using namespace kx;
+using namespace kx::design;
 
 namespace {
 class NumberFormattingTest : public kxtest::PinnedPlace {};

@@ -4,7 +4,7 @@
 #include <QLocale>
 #include <QTimeZone>
 
-#include "tests/design/support/QStringPrinter.h"
+#include "tests/design/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "design/format/TextFormatting.h"
 
-#include "tests/design/support/QStringPrinter.h"
+#include "tests/design/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
-using namespace kx;
+using namespace kx::design;
 
 TEST(TextFormattingTest, ByCharWrappingSeparatesUserPerceivedCharacters)
 {

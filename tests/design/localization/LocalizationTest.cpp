@@ -6,11 +6,11 @@
 #include <QJsonObject>
 #include <QLocale>
 
-#include "tests/design/support/QStringPrinter.h"
+#include "tests/design/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
-using namespace kx;
+using namespace kx::design;
 
 namespace {
 
