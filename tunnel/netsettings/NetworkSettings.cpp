@@ -1,5 +1,7 @@
 #include "tunnel/netsettings/NetworkSettings.h"
 
+#include <QJsonArray>
+
 namespace kx {
 
 namespace {
@@ -47,6 +49,32 @@ QString NetworkSettings::debugDescription() const
                                                     : QStringLiteral("none"));
     }
     return QStringLiteral("NetworkSettings(") + parts.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+QJsonObject NetworkSettings::toJson() const
+{
+    QJsonObject object{{QStringLiteral("tunnelRemoteAddress"), tunnelRemoteAddress},
+                       {QStringLiteral("interfaceName"), interfaceName}};
+    if (mtu)
+        object.insert(QStringLiteral("mtu"), *mtu);
+    if (ipv4Settings) {
+        QJsonArray routes;
+        for (const auto &route : ipv4Settings->includedRoutes)
+            routes.append(describe(route));
+        object.insert(QStringLiteral("ipv4"), QJsonObject{{QStringLiteral("addresses"), QJsonArray::fromStringList(ipv4Settings->addresses)},
+                                                          {QStringLiteral("subnetMasks"), QJsonArray::fromStringList(ipv4Settings->subnetMasks)},
+                                                          {QStringLiteral("includedRoutes"), routes}});
+    }
+    if (ipv6Settings)
+        object.insert(QStringLiteral("ipv6"), QJsonObject{{QStringLiteral("addresses"), QJsonArray::fromStringList(ipv6Settings->addresses)}});
+    if (dnsSettings) {
+        QJsonObject dns{{QStringLiteral("servers"), QJsonArray::fromStringList(dnsSettings->servers)},
+                        {QStringLiteral("searchDomains"), QJsonArray::fromStringList(dnsSettings->searchDomains)}};
+        if (dnsSettings->matchDomains)
+            dns.insert(QStringLiteral("matchDomains"), QJsonArray::fromStringList(*dnsSettings->matchDomains));
+        object.insert(QStringLiteral("dns"), dns);
+    }
+    return object;
 }
 
 } // namespace kx

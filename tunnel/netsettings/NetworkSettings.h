@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -63,6 +64,8 @@ struct NetworkSettings {
 
     /// One line for debug logs; holds no credential.
     QString debugDescription() const;
+    /// A record of the settings for the tunnel host.
+    QJsonObject toJson() const;
     bool operator==(const NetworkSettings &) const = default;
 };
 

@@ -2,6 +2,7 @@
 
 #include "tunnel/openvpn/OpenVPNAdapterError.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 namespace kx {
@@ -191,6 +192,8 @@ OpenVPNProfileFilter::Result OpenVPNProfileFilter::filter(const QByteArray &prof
     bool authUserPass = false;
     filterLines(lines, index, result.text, authUserPass, result.privateKeyPassphrase, QString());
     result.autologin = !authUserPass;
+    if (!QString::fromUtf8(result.text).contains(QRegularExpression(QStringLiteral("(^|\\n)(--)?remote\\s"))))
+        refuse(QStringLiteral("no remote"));
     return result;
 }
 
