@@ -78,15 +78,21 @@ TEST(OpenVPNProfileFilterTest, AutologinWhenNoUserNameAndPasswordAreAsked)
     };
     const Case cases[] = {
         {"client\nremote a 1\n", true, false},
-        {"client\nauth-user-pass\n", false, false},
-        {"client\n# auth-user-pass\n", true, false},
-        {"client\n<key>\n-----BEGIN ENCRYPTED PRIVATE KEY-----\nx\n</key>\n", true, true},
+        {"client\nremote a 1\nauth-user-pass\n", false, false},
+        {"client\nremote a 1\n# auth-user-pass\n", true, false},
+        {"client\nremote a 1\n<key>\n-----BEGIN ENCRYPTED PRIVATE KEY-----\nx\n</key>\n", true, true},
     };
     for (const auto &c : cases) {
         const auto result = OpenVPNProfileFilter::filter(c.profile);
         EXPECT_EQ(result.autologin, c.autologin) << c.profile;
         EXPECT_EQ(result.privateKeyPassphrase, c.passphrase) << c.profile;
     }
+}
+
+TEST(OpenVPNProfileFilterTest, AProfileWithoutAServerIsRefused)
+{
+    for (const char *profile : {"", "client\nauth-user-pass\n", "client\n# remote a 1\n"})
+        EXPECT_THROW(OpenVPNProfileFilter::filter(profile), OpenVPNAdapterError) << profile;
 }
 
 TEST(OpenVPNProfileFilterTest, TokenizesLikeOpenVPN)
