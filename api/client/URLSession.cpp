@@ -6,6 +6,7 @@
 #include <QCoroNetworkReply>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QSslError>
 
 namespace kx {
 
@@ -67,9 +68,18 @@ QCoro::Task<URLResponse> URLSession::data(URLRequest request, CancelToken cancel
     QPointer<QNetworkReply> reply = request.httpBody
                                         ? m_manager->sendCustomRequest(networkRequest, request.httpMethod, *request.httpBody)
                                         : m_manager->sendCustomRequest(networkRequest, request.httpMethod);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply.data(),
-                                                                   [](QNetworkReply *r) { r->deleteLater(); });
+    struct ReplyOwner {
+        QPointer<QNetworkReply> reply;
+        ~ReplyOwner()
+        {
+            if (reply)
+                reply->deleteLater();
+        }
+    } owner{reply};
     bool cancelled = false;
+    bool certificateRefused = false;
+    QObject::connect(reply.data(), &QNetworkReply::sslErrors, reply.data(),
+                     [&certificateRefused](const QList<QSslError> &) { certificateRefused = true; });
     QMetaObject::Connection onCancel;
     if (CancelSource *source = cancel.source()) {
         onCancel = QObject::connect(source, &CancelSource::cancelled, reply.data(), [&cancelled, reply] {
@@ -81,6 +91,9 @@ QCoro::Task<URLResponse> URLSession::data(URLRequest request, CancelToken cancel
 
     co_await qCoro(reply.data()).waitForFinished();
     QObject::disconnect(onCancel);
+    if (!reply) // the session went away under the call
+        throw URLError(URLError::Code::networkConnectionLost, QNetworkReply::OperationCanceledError,
+                       QStringLiteral("the session was closed"));
 
     if (cancelled || cancel.isCancelled())
         throw CancellationError();
@@ -89,8 +102,12 @@ QCoro::Task<URLResponse> URLSession::data(URLRequest request, CancelToken cancel
     // answer arrived, even when a status line did; content and server codes
     // (2xx, 4xx) only mirror the HTTP status, which the client judges itself.
     const int error = int(reply->error());
-    if ((error > 0 && error < 200) || (error >= 300 && error < 400))
-        throw URLError(codeFor(reply->error()), reply->error(), reply->errorString());
+    if ((error > 0 && error < 200) || (error >= 300 && error < 400)) {
+        const URLError::Code code = reply->error() == QNetworkReply::SslHandshakeFailedError && !certificateRefused
+                                        ? URLError::Code::secureConnectionFailed
+                                        : codeFor(reply->error());
+        throw URLError(code, reply->error(), reply->errorString());
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         co_return URLResponse{};

@@ -6,6 +6,9 @@
 
 namespace kx {
 
+class JsonDecoder;
+class JsonValue;
+
 /// The tokens an authorised endpoint puts into its headers; the facade makes one per call.
 struct TokenModel {
     std::optional<QString> accessToken;
@@ -14,6 +17,9 @@ struct TokenModel {
     /// Header names, which are also the record's JSON keys.
     static constexpr const char *accessTokenKey = "Authorization";
     static constexpr const char *refreshTokenKey = "QOVA-RT";
+
+    static TokenModel decode(const JsonDecoder &decoder);
+    JsonValue encode() const;
 };
 
 } // namespace kx

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -28,6 +29,16 @@ public:
     JsonValue() = default;
     JsonValue(std::nullptr_t) {}
     JsonValue(bool value) : m_data(value) {}
+    /// Whole numbers become JSON numbers (not Booleans, which a plain conversion would give).
+    template <typename I>
+        requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
+    JsonValue(I value) : m_data(Number{std::to_string(value)})
+    {
+    }
+    /// Floating point goes through toJson(), which refuses values JSON cannot carry.
+    template <typename F>
+        requires std::is_floating_point_v<F>
+    JsonValue(F) = delete;
     JsonValue(std::string text) : m_data(std::move(text)) {}
     JsonValue(const char *text) : m_data(std::string(text)) {}
     JsonValue(const QString &text) : m_data(text.toStdString()) {}

@@ -68,7 +68,9 @@ TEST(JsonValue, InsertKeepsOrderAndReplacesInPlace)
     object.insert("b", 1);
     object.insert("a", JsonValue::integer(2));
     object.insert("b", "again");
-    EXPECT_EQ(JsonWriter::toString(object), R"({"b":"again","a":2})");
+    object.insert("n", 7);
+    object.insert("f", false);
+    EXPECT_EQ(JsonWriter::toString(object), R"({"b":"again","a":2,"n":7,"f":false})");
 }
 
 TEST(JsonReader, LastOfRepeatedKeysWins)
