@@ -5,7 +5,8 @@
 //   --start-fails         fail the start with ("KXTestDomain", 7)
 //   --no-settings         never report network settings
 //   --settings-first      report settings before completing the start
-//   --exit-after-ms N     end the process N ms after reporting settings
+//   --exit-after-ms N     end the process N ms after reporting settings (with
+//                         --no-settings: N ms after the start completed)
 //   --ignore-stop         neither answer a stop nor end
 //   --reply TEXT          answer ordinary messages with TEXT instead of an echo
 // Messages: "none" → no reply data, "hold" → never answered, "exit" → end the
@@ -64,6 +65,8 @@ public:
             co_await reportSettings();
         else if (!noSettings)
             QTimer::singleShot(20, [this] { reportSettings(); });
+        else if (exitAfterMs >= 0)
+            QTimer::singleShot(exitAfterMs, [] { std::_Exit(0); });
     }
 
     void stopTunnel(int reason, std::function<void()> completion) override
