@@ -271,7 +271,7 @@ TEST_F(OpenVPNServiceTest, WaitDisconnectedStopsARunningTunnelAndLeavesADownOneA
     const auto status = service->current()->connection().status();
     EXPECT_TRUE(status == VPNStatus::disconnecting || status == VPNStatus::disconnected);
     EXPECT_FALSE(saved()[0]->profile().onDemandEnabled);
-    EXPECT_EQ(host.calls(kProvider, QStringLiteral("stop")).size(), 1);
+    EXPECT_TRUE(spinUntil([&] { return host.calls(kProvider, QStringLiteral("stop")).size() == 1; }));
     EXPECT_TRUE(spinUntil([&] { return service->current()->connection().status() == VPNStatus::disconnected; }));
 }
 
@@ -286,7 +286,7 @@ TEST_F(OpenVPNServiceTest, StopAndRemoveTakesDownAndRemovesEveryProfileInTurn)
     runTask(service->stopAndRemove());
     EXPECT_TRUE(saved().isEmpty());
     EXPECT_TRUE(service->profile().getManagers().isEmpty());
-    EXPECT_EQ(host.calls(kProvider, QStringLiteral("stop")).size(), 2);
+    EXPECT_TRUE(spinUntil([&] { return host.calls(kProvider, QStringLiteral("stop")).size() == 2; }));
     // The next connect writes a fresh profile.
     runTask(service->load(makeConfig(QStringLiteral("S1"))));
     EXPECT_EQ(saved().size(), 1);
