@@ -166,9 +166,9 @@ TEST_F(TunnelHostTest, ConnectedNeedsCompletedStartAndAppliedSettings)
         auto manager = host.saveProfile(bundle);
         runTask(manager->connection().startVPNTunnel());
         ASSERT_TRUE(spinUntil([&] { return !host.calls(bundle, QStringLiteral("start")).isEmpty(); }));
-        // Give a wrong transition time to show before judging the settled state.
-        spinUntil([] { return false; }, std::chrono::milliseconds(300));
-        EXPECT_EQ(manager->connection().status(), c.settlesAt);
+        if (c.settlesAt == VPNStatus::connecting) // give a wrong transition time to show
+            spinUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_TRUE(waitStatus(*manager, c.settlesAt));
         runTask(manager->loadFromPreferences());
         EXPECT_EQ(manager->connection().status(), c.settlesAt);
         EXPECT_EQ(manager->connection().connectedDate().has_value(), c.settlesAt == VPNStatus::connected);
