@@ -1,6 +1,7 @@
 // The real keldrix-tunneld with scripted providers: profiles, status,
 // messages, on-demand restarts, and what other users and broken peers get.
 
+#include "platform/async/NotificationCenter.h"
 #include "platform/hostlink/FrameCodec.h"
 #include "platform/hostlink/ProviderStart.h"
 #include "platform/hostlink/Protocol.h"
@@ -112,9 +113,14 @@ TEST_F(TunnelHostTest, StartConnectsWithDateAndStopDisconnects)
 {
     ASSERT_TRUE(startHost());
     auto manager = host.saveProfile(kProvider);
+    // The status changes arrive as the in-process VPN status notification.
     QList<VPNStatus> seen;
-    QObject::connect(&host.client(), &HostClient::tunnelStatusChanged,
-                     [&](const QString &, const ConnectionState &state) { seen.append(state.status); });
+    QObject context;
+    NotificationCenter::shared().observe(kVPNStatusDidChangeNotification, &context, [&](const Notification &note) {
+        EXPECT_EQ(note.object.toString(), manager->identifier());
+        seen.append(VPNStatus(note.userInfo.value(key::status).toInt()));
+        EXPECT_EQ(note.userInfo.contains(key::connectedDate), seen.last() == VPNStatus::connected);
+    });
     const auto before = QDateTime::currentDateTimeUtc().addSecs(-1);
     runTask(manager->connection().startVPNTunnel());
     ASSERT_TRUE(waitStatus(*manager, VPNStatus::connected));
