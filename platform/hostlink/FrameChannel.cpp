@@ -2,22 +2,20 @@
 
 #include "platform/hostlink/Protocol.h"
 
-#include <QCoroSignal>
+#include "platform/hostlink/Latch.h"
 #include <QLocalSocket>
 #include <QDebug>
 
 namespace kx::hostlink {
 
-/// A request waiting for its reply. finished() fires once, after result or
+/// A request waiting for its reply; finish() is called once, after result or
 /// error has been set.
-class PendingReply : public QObject {
-    Q_OBJECT
+class PendingReply {
 public:
     std::optional<QJsonObject> result;
     std::optional<PlatformError> error;
-    void finish() { emit finished(); }
-signals:
-    void finished();
+    Latch done;
+    void finish() { done.open(); }
 };
 
 FrameChannel::FrameChannel(QLocalSocket *socket, QObject *parent) : QObject(parent), m_socket(socket)
@@ -68,8 +66,7 @@ QCoro::Task<QJsonObject> FrameChannel::request(const QString &name, const QJsonO
         m_pending.erase(id);
         throw PlatformError(HostError::domain, HostError::badRequest, QString::fromUtf8(error.what()));
     }
-    if (!pending->result && !pending->error)
-        co_await qCoro(pending.get(), &PendingReply::finished);
+    co_await pending->done.wait();
     if (pending->error)
         throw *pending->error;
     co_return *pending->result;
@@ -187,4 +184,3 @@ void FrameChannel::dispatch(const QJsonObject &frame)
 
 } // namespace kx::hostlink
 
-#include "FrameChannel.moc"

@@ -2,10 +2,10 @@
 
 #include "platform/async/NotificationCenter.h"
 #include "platform/hostlink/FrameChannel.h"
+#include "platform/hostlink/Latch.h"
 #include "platform/hostlink/Protocol.h"
 
 #include <QCoroLocalSocket>
-#include <QCoroSignal>
 #include <QLocalSocket>
 
 namespace kx::hostlink {
@@ -39,7 +39,9 @@ QCoro::Task<void> HostClient::ensureConnected()
 {
     QPointer<HostClient> self(this);
     while (m_connecting) {
-        co_await qCoro(this, &HostClient::connectAttemptFinished);
+        auto latch = std::make_shared<Latch>();
+        connect(this, &HostClient::connectAttemptFinished, latch.get(), &Latch::open);
+        co_await latch->wait();
         if (!self)
             throw PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("client gone"));
     }

@@ -1,9 +1,9 @@
 #include "platform/tunneld/ProviderSession.h"
 
 #include "platform/hostlink/FrameChannel.h"
+#include "platform/hostlink/Latch.h"
 #include "platform/hostlink/Protocol.h"
 
-#include <QCoroSignal>
 #include <QDebug>
 #include <QProcess>
 
@@ -85,14 +85,14 @@ void ProviderSession::launch()
     connect(m_channel, &FrameChannel::eventReceived, this, &ProviderSession::onEvent);
     connect(m_channel, &FrameChannel::closed, this, &ProviderSession::onLinkClosed);
 
-    m_process->start(QIODevice::WriteOnly);
+    m_process->setStandardInputFile(QProcess::nullDevice());
+    m_process->start();
     ::close(childEnd);
     if (m_process->state() == QProcess::NotRunning && !m_process->waitForStarted(0)) {
         m_channel->close();
         throw PlatformError(VPNError::domain, VPNError::connectionFailed,
                             QStringLiteral("provider did not start: ") + m_process->errorString());
     }
-    m_process->closeWriteChannel();
 }
 
 QCoro::Task<void> ProviderSession::start(ProviderStart start)
@@ -223,8 +223,12 @@ QCoro::Task<bool> ProviderSession::waitFor(Duration limit, std::shared_ptr<bool>
     auto token = CancelToken::make();
     auto timedOut = std::make_shared<bool>(false);
     deadline(self, limit, token, timedOut);
-    while (self && !m_exited && !*timedOut && !(done && *done))
-        co_await qCoro(this, &ProviderSession::progressed);
+    while (self && !m_exited && !*timedOut && !(done && *done)) {
+        // A fresh latch per round: progressed() may fire many times.
+        auto latch = std::make_shared<Latch>();
+        connect(this, &ProviderSession::progressed, latch.get(), &Latch::open);
+        co_await latch->wait();
+    }
     token.cancel();
     co_return !self || m_exited;
 }
