@@ -76,6 +76,7 @@ QStringList PersonalVPNModule::requestNames() const
 QJsonObject PersonalVPNModule::connection(uid_t uid) const
 {
     hostlink::ConnectionState state;
+    state.status = VPNStatus::disconnected;
     std::optional<PlatformError> lastError;
     auto it = m_runtimes.find(uid);
     if (it != m_runtimes.end()) {
