@@ -85,7 +85,13 @@ QJsonObject PersonalVPNModule::connection(uid_t uid) const
         lastError = it->second.lastError;
     }
     // Without a saved configuration there is nothing to connect: invalid.
-    if (!m_store.load(uid) && !isUp(state.status))
+    bool saved = true;
+    try {
+        saved = m_store.load(uid).has_value();
+    } catch (const PlatformError &) {
+        // A damaged file is still a configuration; its load request reports the damage.
+    }
+    if (!saved && !isUp(state.status))
         state = hostlink::ConnectionState{};
     QJsonObject object = state.toJson();
     object.insert(personal::key::lastDisconnectError, lastError ? QJsonValue(lastError->toJson()) : QJsonValue());
@@ -258,7 +264,12 @@ void PersonalVPNModule::onViciEvent(const QByteArray &name, const vici::ViciMess
         const quint64 generation = ++rt.generation;
         rt.lastError = PlatformError(PersonalVPNError::domain, PersonalVPNError::connectionLost,
                                      QStringLiteral("the VPN server or the network ended the connection"));
-        const auto profile = m_store.load(uid);
+        std::optional<PersonalProfile> profile;
+        try {
+            profile = m_store.load(uid);
+        } catch (const PlatformError &error) {
+            qWarning().noquote() << "personal VPN of uid" << uid << "cannot read its configuration:" << error.message();
+        }
         const bool onDemand = profile && profile->enabled && profile->onDemandEnabled
             && std::any_of(profile->onDemandRules.begin(), profile->onDemandRules.end(), [](const auto &rule) {
                    return rule.action == hostlink::OnDemandRule::Action::connect;

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace kx;
 using namespace std::chrono_literals;
 using kx::vici::ViciCodec;
@@ -57,9 +59,22 @@ public:
     }
     int count(const QByteArray &command) const { return m_counts.value(command); }
 
+    /// Tells the watchers that an IKE SA went down without being asked to.
+    void pushIkeDown(const QByteArray &name)
+    {
+        ViciMessage event;
+        event.addSection(name).set("state", "DELETING");
+        for (auto &peer : m_watchers) {
+            if (peer)
+                peer->write(ViciCodec::frame({ViciPacket::Type::Event, "ike-updown", event}));
+        }
+    }
+
 private:
     void answer(QLocalSocket *peer, const ViciPacket &packet)
     {
+        if (packet.type == ViciPacket::Type::EventRegister && packet.name == "ike-updown")
+            m_watchers.push_back(peer);
         if (packet.type != ViciPacket::Type::CmdRequest) {
             peer->write(ViciCodec::frame({ViciPacket::Type::EventConfirm, {}, {}}));
             return;
@@ -82,6 +97,7 @@ private:
     QLocalServer m_server;
     bool m_hold = false;
     std::vector<QPointer<QLocalSocket>> m_heldPeers;
+    std::vector<QPointer<QLocalSocket>> m_watchers;
     QHash<QByteArray, int> m_counts;
 };
 
@@ -291,5 +307,47 @@ TEST_F(IKEv2VPNServiceTest, LoadWithAnUnreadableCertificateUsesOnlyAnEarlierPass
         }
         m_clock.setAutoAdvance(false);
         EXPECT_EQ(raised, c.error);
+    }
+}
+
+TEST_F(IKEv2VPNServiceTest, LostTunnelComesBackOnlyWithOnDemand)
+{
+    struct Case {
+        const char *name;
+        bool autoConnect;
+    };
+    for (const Case c : {Case{"on demand", true}, Case{"manual", false}}) {
+        SCOPED_TRACE(c.name);
+        IKEv2VPNService service(config(), c.autoConnect, false, m_manager.get(), m_keychain);
+        connect(service);
+        const int initiatesBefore = m_charon->count("initiate");
+        const int terminatesBefore = m_charon->count("terminate");
+
+        m_charon->pushIkeDown("keldrix-personal-" + QByteArray::number(uint(::getuid())));
+        ASSERT_TRUE(kxtest::spinUntil([&] {
+            return m_manager->status() == VPNStatus::disconnected && m_manager->lastDisconnectError().has_value();
+        }));
+        EXPECT_EQ(m_manager->lastDisconnectError()->code(), personal::PersonalVPNError::connectionLost);
+
+        // The first restart comes after five seconds, not before.
+        m_clock.advance(4900ms);
+        kxtest::spinUntil([] { return false; }, 50ms);
+        EXPECT_EQ(m_charon->count("initiate"), initiatesBefore);
+        m_clock.advance(10min);
+        if (c.autoConnect) {
+            ASSERT_TRUE(kxtest::spinUntil([&] { return m_manager->status() == VPNStatus::connected; }));
+            EXPECT_EQ(m_charon->count("initiate"), initiatesBefore + 1);
+            EXPECT_EQ(m_charon->count("terminate"), terminatesBefore) << "the secret must stay for the restart";
+        } else {
+            kxtest::spinUntil([] { return false; }, 100ms);
+            EXPECT_EQ(m_manager->status(), VPNStatus::disconnected);
+            EXPECT_EQ(m_charon->count("initiate"), initiatesBefore);
+            EXPECT_EQ(m_charon->count("terminate"), terminatesBefore + 1) << "a lost manual tunnel is cleaned up";
+        }
+        service.stop();
+        ASSERT_TRUE(kxtest::spinUntil([&] { return m_manager->status() == VPNStatus::disconnected; }));
+        m_clock.setAutoAdvance(true);
+        kxtest::runTask(service.disableProfile(false));
+        m_clock.setAutoAdvance(false);
     }
 }
