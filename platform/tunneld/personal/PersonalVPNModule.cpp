@@ -1,6 +1,7 @@
 #include "platform/tunneld/personal/PersonalVPNModule.h"
 
 #include "platform/tunneld/personal/CharonMessages.h"
+#include "platform/vici/ViciBlockingClient.h"
 #include "platform/vici/ViciErrors.h"
 
 #include <QCommandLineParser>
@@ -17,6 +18,7 @@ namespace {
 const QString kViciSocketOption = QStringLiteral("vici-socket");
 const QString kPersonalDirectoryOption = QStringLiteral("personal-profiles");
 constexpr int kTerminateTimeoutMs = 5000;
+constexpr auto kShutdownCallTimeout = std::chrono::milliseconds(kTerminateTimeoutMs + 2000);
 const QByteArray kNamePrefix = "keldrix-personal-";
 
 bool isUp(VPNStatus status)
@@ -58,8 +60,23 @@ PersonalVPNModule::PersonalVPNModule(Settings settings, HostEvents &events, QObj
 
 PersonalVPNModule::~PersonalVPNModule()
 {
-    for (auto &[uid, runtime] : m_runtimes)
+    // The host is going down and no event loop runs any more: take the users'
+    // tunnels and secrets out of charon with blocking calls, so nothing is left
+    // running that no one manages.
+    for (auto &[uid, runtime] : m_runtimes) {
         runtime.restart.cancel();
+        if (!isUp(runtime.status) && !runtime.loaded)
+            continue;
+        try {
+            vici::ViciBlockingClient client;
+            client.connectTo(m_settings.viciSocket, kShutdownCallTimeout);
+            client.request("terminate", CharonMessages::terminate(uid, kTerminateTimeoutMs));
+            client.request("unload-conn", CharonMessages::unloadConnection(uid));
+            client.request("unload-shared", CharonMessages::unloadSharedSecret(uid));
+        } catch (const vici::ViciError &error) {
+            qWarning().noquote() << "personal VPN of uid" << uid << "left in charon at shutdown:" << error.what();
+        }
+    }
 }
 
 void PersonalVPNModule::open()

@@ -190,9 +190,16 @@ public:
                  {"STRONGSWAN_CONF=" + w + "/server/strongswan.conf", "SWANCTL_DIR=" + sw}))
             return fail(why, "swanctl --load-all failed on the responder");
 
+        m_hostSocket = w + "/tunneld.sock";
+        return startHost(why);
+    }
+
+    bool startHost(std::string *why)
+    {
+        const QString w = m_dir.path();
         const QString tunneld = qEnvironmentVariable("KELDRIX_BINARY_DIR") + "/platform/tunneld/keldrix-tunneld";
         QDir().mkpath(w + "/providers");
-        m_hostSocket = w + "/tunneld.sock";
+        QFile::remove(m_hostSocket);
         if (!startDaemon(m_host, m_client,
                          {tunneld, "--socket", m_hostSocket, "--profiles", w + "/profiles", "--providers",
                           w + "/providers", "--vici-socket", w + "/client/charon.vici", "--personal-profiles",
@@ -201,6 +208,17 @@ public:
         if (!waitForSocket(m_hostSocket))
             return fail(why, "keldrix-tunneld did not open its socket");
         return true;
+    }
+
+    /// Stops the tunnel host the way its service manager does; true when it exited by itself.
+    bool stopHost()
+    {
+        m_host.terminate();
+        if (m_host.waitForFinished(15000))
+            return true;
+        m_host.kill();
+        m_host.waitForFinished(5000);
+        return false;
     }
 
     void down()
@@ -434,4 +452,29 @@ TEST_F(IKEv2EndToEndTest, FailedConnectionsSayWhyAndLeaveNothingRunning)
         EXPECT_FALSE(s_road->pingInnerHost());
         kxtest::runTask(service.remove());
     }
+}
+
+TEST_F(IKEv2EndToEndTest, HostGoingDownTakesItsTunnelAlong)
+{
+    const auto c = config(ServerIP, s_road->caPEM, Password);
+    IKEv2VPNService service(c, false, false, m_manager.get());
+    kxtest::runTask(service.load(c));
+    kxtest::runTask(service.start());
+    ASSERT_TRUE(kxtest::spinUntil([&] { return m_manager->status() == VPNStatus::connected || m_manager->lastDisconnectError(); }, 20s));
+    ASSERT_EQ(m_manager->status(), VPNStatus::connected);
+    ASSERT_EQ(charonState().sas, 1);
+
+    EXPECT_TRUE(s_road->stopHost()) << "keldrix-tunneld did not exit on SIGTERM";
+    const auto state = charonState();
+    EXPECT_EQ(state.connections, 0);
+    EXPECT_EQ(state.sas, 0);
+    EXPECT_LE(state.secrets, 0);
+
+    std::string why;
+    ASSERT_TRUE(s_road->startHost(&why)) << why;
+    m_client = std::make_unique<hostlink::HostClient>(s_road->hostSocket());
+    m_manager = std::make_unique<PersonalVPNManager>(*m_client);
+    IKEv2VPNService after(std::nullopt, false, false, m_manager.get());
+    EXPECT_EQ(kxtest::runTask(after.getStatus()), VPNStatus::disconnected);
+    kxtest::runTask(after.remove());
 }
