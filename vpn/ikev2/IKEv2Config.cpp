@@ -1,5 +1,8 @@
 #include "vpn/ikev2/IKEv2Config.h"
 
+#include "api/models/session/ConnectModel.h"
+#include "tunnel/config/MainBundle.h"
+
 namespace kx {
 
 namespace {
@@ -61,6 +64,12 @@ std::optional<IKEv2Config> IKEv2Config::make(const QString &bundleID, const QStr
     c.accessPW = accessPassword;
     c.cert = cert;
     return c;
+}
+
+std::optional<IKEv2Config> makeIKEv2Config(const ConnectModel &model, const QString &subID)
+{
+    return IKEv2Config::make(MainBundle::identifier(), subID, model.publicIP, model.serverIP, model.accessID,
+                             model.accessPassword, model.cert);
 }
 
 } // namespace kx

@@ -7,6 +7,8 @@
 
 namespace kx {
 
+struct ConnectModel;
+
 /// Everything the IKEv2 service needs for one VPN service.
 struct IKEv2Config {
     /// The application's bundle identifier: the service attribute of the password item.
@@ -37,5 +39,9 @@ struct IKEv2Config {
                                            const QString &serverIP, const QString &accessID,
                                            const QString &accessPassword, const QString &cert);
 };
+
+/// The IKEv2 configuration for a sub-ID from the web API's connection details,
+/// with the running application's bundle identifier; none when it has none.
+std::optional<IKEv2Config> makeIKEv2Config(const ConnectModel &model, const QString &subID);
 
 } // namespace kx
