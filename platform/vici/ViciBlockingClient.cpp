@@ -4,7 +4,6 @@
 #include "platform/vici/ViciErrors.h"
 
 #include <QFile>
-
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
@@ -22,7 +21,7 @@ ViciBlockingClient::~ViciBlockingClient()
 void ViciBlockingClient::connectTo(const QString &socketPath, std::chrono::milliseconds timeout)
 {
     const QByteArray path = QFile::encodeName(socketPath);
-    sockaddr_un address{};
+    sockaddr_un address {};
     if (path.size() >= qsizetype(sizeof(address.sun_path)))
         throw ViciConnectionError("VICI socket path too long");
     address.sun_family = AF_UNIX;
@@ -30,7 +29,7 @@ void ViciBlockingClient::connectTo(const QString &socketPath, std::chrono::milli
     m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_fd < 0)
         throw ViciConnectionError(std::string("socket: ") + std::strerror(errno));
-    timeval tv{};
+    timeval tv {};
     tv.tv_sec = time_t(timeout.count() / 1000);
     tv.tv_usec = suseconds_t((timeout.count() % 1000) * 1000);
     ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
@@ -61,8 +60,8 @@ QByteArray ViciBlockingClient::readExactly(qsizetype count)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            throw ViciConnectionError(n == 0 ? std::string("VICI socket closed")
-                                             : std::string("VICI read failed: ") + std::strerror(errno));
+            throw ViciConnectionError(
+                n == 0 ? std::string("VICI socket closed") : std::string("VICI read failed: ") + std::strerror(errno));
         done += n;
     }
     return out;
@@ -72,7 +71,7 @@ ViciMessage ViciBlockingClient::request(const QByteArray &command, const ViciMes
 {
     if (m_fd < 0)
         throw ViciConnectionError("VICI socket not connected");
-    writeAll(ViciCodec::frame({ViciPacket::Type::CmdRequest, command, message}));
+    writeAll(ViciCodec::frame({ ViciPacket::Type::CmdRequest, command, message }));
     for (;;) {
         const QByteArray prefix = readExactly(4);
         const auto *p = reinterpret_cast<const uint8_t *>(prefix.constData());

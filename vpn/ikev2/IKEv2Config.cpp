@@ -18,8 +18,8 @@ std::optional<QByteArray> strictBase64(const QByteArray &text)
     qsizetype padding = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+'
-            || c == '/';
+        const bool alphabet
+            = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
         if (c == '=') {
             ++padding;
             continue;
@@ -49,8 +49,7 @@ std::optional<QByteArray> IKEv2Config::certificateData() const
 }
 
 std::optional<IKEv2Config> IKEv2Config::make(const QString &bundleID, const QString &subID, const QString &publicIP,
-                                             const QString &serverIP, const QString &accessID,
-                                             const QString &accessPassword, const QString &cert)
+    const QString &serverIP, const QString &accessID, const QString &accessPassword, const QString &cert)
 {
     if (bundleID.isEmpty())
         return std::nullopt;
@@ -69,7 +68,7 @@ std::optional<IKEv2Config> IKEv2Config::make(const QString &bundleID, const QStr
 std::optional<IKEv2Config> makeIKEv2Config(const ConnectModel &model, const QString &subID)
 {
     return IKEv2Config::make(MainBundle::identifier(), subID, model.publicIP, model.serverIP, model.accessID,
-                             model.accessPassword, model.cert);
+        model.accessPassword, model.cert);
 }
 
 } // namespace kx

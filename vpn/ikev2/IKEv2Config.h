@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <optional>
 
 namespace kx {
@@ -36,8 +35,7 @@ struct IKEv2Config {
     /// The configuration for a sub-ID from the web API's connection details.
     /// None when the application has no bundle identifier. No field is checked.
     static std::optional<IKEv2Config> make(const QString &bundleID, const QString &subID, const QString &publicIP,
-                                           const QString &serverIP, const QString &accessID,
-                                           const QString &accessPassword, const QString &cert);
+        const QString &serverIP, const QString &accessID, const QString &accessPassword, const QString &cert);
 };
 
 /// The IKEv2 configuration for a sub-ID from the web API's connection details,

@@ -9,7 +9,6 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
-
 #include <optional>
 
 namespace kx::hostlink {
@@ -31,8 +30,7 @@ public:
     static PersonalVPNManager &shared();
 
     explicit PersonalVPNManager(hostlink::HostClient &client,
-                                keychain::Keychain &keychain = keychain::Keychain::shared(),
-                                QObject *parent = nullptr);
+        keychain::Keychain &keychain = keychain::Keychain::shared(), QObject *parent = nullptr);
 
     personal::PersonalProfile &profile() { return m_profile; }
     const personal::PersonalProfile &profile() const { return m_profile; }

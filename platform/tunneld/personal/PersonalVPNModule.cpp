@@ -29,7 +29,7 @@ bool isUp(VPNStatus status)
 PlatformError daemonUnavailable(const std::exception &error)
 {
     return PlatformError(PersonalVPNError::domain, PersonalVPNError::daemonUnavailable,
-                         QStringLiteral("the IKEv2 service (charon) cannot be used: ") + QString::fromUtf8(error.what()));
+        QStringLiteral("the IKEv2 service (charon) cannot be used: ") + QString::fromUtf8(error.what()));
 }
 
 } // namespace
@@ -38,10 +38,10 @@ QList<QCommandLineOption> PersonalVPNModule::options()
 {
     const Settings defaults;
     return {
-        QCommandLineOption(kViciSocketOption, QStringLiteral("charon's VICI socket."), QStringLiteral("path"),
-                           defaults.viciSocket),
+        QCommandLineOption(
+            kViciSocketOption, QStringLiteral("charon's VICI socket."), QStringLiteral("path"), defaults.viciSocket),
         QCommandLineOption(kPersonalDirectoryOption, QStringLiteral("Personal VPN configuration directory."),
-                           QStringLiteral("dir"), defaults.profileDirectory),
+            QStringLiteral("dir"), defaults.profileDirectory),
     };
 }
 
@@ -54,9 +54,11 @@ PersonalVPNModule::Settings PersonalVPNModule::settingsFrom(const QCommandLinePa
 }
 
 PersonalVPNModule::PersonalVPNModule(Settings settings, HostEvents &events, QObject *parent)
-    : QObject(parent), m_settings(std::move(settings)), m_events(events), m_store(m_settings.profileDirectory)
-{
-}
+    : QObject(parent)
+    , m_settings(std::move(settings))
+    , m_events(events)
+    , m_store(m_settings.profileDirectory)
+{ }
 
 PersonalVPNModule::~PersonalVPNModule()
 {
@@ -86,8 +88,8 @@ void PersonalVPNModule::open()
 
 QStringList PersonalVPNModule::requestNames() const
 {
-    return {personal::request::load, personal::request::save,  personal::request::remove,
-            personal::request::start, personal::request::stop, personal::request::status};
+    return { personal::request::load, personal::request::save, personal::request::remove, personal::request::start,
+        personal::request::stop, personal::request::status };
 }
 
 QJsonObject PersonalVPNModule::connection(uid_t uid) const
@@ -109,7 +111,7 @@ QJsonObject PersonalVPNModule::connection(uid_t uid) const
         // A damaged file is still a configuration; its load request reports the damage.
     }
     if (!saved && !isUp(state.status))
-        state = hostlink::ConnectionState{};
+        state = hostlink::ConnectionState {};
     QJsonObject object = state.toJson();
     object.insert(personal::key::lastDisconnectError, lastError ? QJsonValue(lastError->toJson()) : QJsonValue());
     return object;
@@ -168,7 +170,7 @@ QCoro::Task<QJsonObject> PersonalVPNModule::remove(uid_t uid)
     m_store.remove(uid);
     m_runtimes.erase(uid);
     m_events.publish(personal::event::status, connection(uid), uid);
-    co_return QJsonObject{};
+    co_return QJsonObject {};
 }
 
 QJsonObject PersonalVPNModule::start(const QJsonObject &body, uid_t uid)
@@ -178,11 +180,11 @@ QJsonObject PersonalVPNModule::start(const QJsonObject &body, uid_t uid)
         throw PlatformError(HostError::domain, HostError::badRequest, QStringLiteral("password missing"));
     const auto profile = m_store.load(uid);
     if (!profile || !profile->protocolConfiguration)
-        throw PlatformError(VPNError::domain, VPNError::configurationInvalid,
-                            QStringLiteral("no personal VPN configuration"));
+        throw PlatformError(
+            VPNError::domain, VPNError::configurationInvalid, QStringLiteral("no personal VPN configuration"));
     if (!profile->enabled)
         throw PlatformError(VPNError::domain, VPNError::configurationDisabled,
-                            QStringLiteral("the personal VPN configuration is disabled"));
+            QStringLiteral("the personal VPN configuration is disabled"));
     // Checked now so that a configuration charon cannot use is refused, not started.
     CharonMessages::loadConnection(uid, *profile->protocolConfiguration);
 
@@ -280,7 +282,7 @@ void PersonalVPNModule::onViciEvent(const QByteArray &name, const vici::ViciMess
         auto &rt = it->second;
         const quint64 generation = ++rt.generation;
         rt.lastError = PlatformError(PersonalVPNError::domain, PersonalVPNError::connectionLost,
-                                     QStringLiteral("the VPN server or the network ended the connection"));
+            QStringLiteral("the VPN server or the network ended the connection"));
         std::optional<PersonalProfile> profile;
         try {
             profile = m_store.load(uid);
@@ -288,12 +290,11 @@ void PersonalVPNModule::onViciEvent(const QByteArray &name, const vici::ViciMess
             qWarning().noquote() << "personal VPN of uid" << uid << "cannot read its configuration:" << error.message();
         }
         const bool onDemand = profile && profile->enabled && profile->onDemandEnabled
-            && std::any_of(profile->onDemandRules.begin(), profile->onDemandRules.end(), [](const auto &rule) {
-                   return rule.action == hostlink::OnDemandRule::Action::connect;
-               });
+            && std::any_of(profile->onDemandRules.begin(), profile->onDemandRules.end(),
+                [](const auto &rule) { return rule.action == hostlink::OnDemandRule::Action::connect; });
         if (onDemand) {
-            rt.backoff = rt.backoff == Duration(0) ? m_settings.backoffBase
-                                                   : std::min(rt.backoff * 2, m_settings.backoffMax);
+            rt.backoff
+                = rt.backoff == Duration(0) ? m_settings.backoffBase : std::min(rt.backoff * 2, m_settings.backoffMax);
             rt.restart = CancelToken::make();
             setStatus(uid, VPNStatus::disconnected);
             restartAfter(uid, generation, rt.backoff, rt.restart);
@@ -338,8 +339,8 @@ QCoro::Task<void> PersonalVPNModule::restartAfter(uid_t uid, quint64 generation,
     restartAfter(uid, generation, rt.backoff, rt.restart);
 }
 
-QCoro::Task<void> PersonalVPNModule::connectTunnel(uid_t uid, quint64 generation, personal::IKEv2ProtocolRecord protocol,
-                                             QString password)
+QCoro::Task<void> PersonalVPNModule::connectTunnel(
+    uid_t uid, quint64 generation, personal::IKEv2ProtocolRecord protocol, QString password)
 {
     QPointer<PersonalVPNModule> self(this);
     std::optional<PlatformError> failure;
@@ -364,7 +365,7 @@ QCoro::Task<void> PersonalVPNModule::connectTunnel(uid_t uid, quint64 generation
         co_await client->command("load-conn", conn);
     } catch (const vici::ViciCommandError &error) {
         failure = PlatformError(PersonalVPNError::domain, PersonalVPNError::connectionFailed,
-                                QStringLiteral("charon refused the configuration: ") + QString::fromUtf8(error.message()));
+            QStringLiteral("charon refused the configuration: ") + QString::fromUtf8(error.message()));
     } catch (const vici::ViciError &error) {
         failure = daemonUnavailable(error);
     }
@@ -393,10 +394,10 @@ QCoro::Task<std::optional<PlatformError>> PersonalVPNModule::initiate(uid_t uid)
         auto client = co_await openVici();
         QStringList log;
         QObject::connect(client.get(), &vici::ViciClient::eventReceived,
-                         [&log](const QByteArray &name, const vici::ViciMessage &message) {
-                             if (name == "control-log")
-                                 log.append(QString::fromUtf8(message.value("msg").value_or(QByteArray())));
-                         });
+            [&log](const QByteArray &name, const vici::ViciMessage &message) {
+                if (name == "control-log")
+                    log.append(QString::fromUtf8(message.value("msg").value_or(QByteArray())));
+            });
         co_await client->registerEvent("control-log");
         const auto request = CharonMessages::initiate(uid, int(m_settings.initiateTimeout.count()));
         const auto reply = co_await client->request("initiate", request);

@@ -11,7 +11,6 @@
 #include <QCommandLineOption>
 #include <QObject>
 #include <QPointer>
-
 #include <map>
 #include <memory>
 
@@ -62,7 +61,7 @@ private:
         /// The connection and secret are loaded in charon.
         bool loaded = false;
         QString username;
-        Duration backoff{0};
+        Duration backoff { 0 };
         CancelToken restart;
     };
 
@@ -72,7 +71,8 @@ private:
     QJsonObject start(const QJsonObject &body, uid_t uid);
     QJsonObject stop(uid_t uid);
 
-    QCoro::Task<void> connectTunnel(uid_t uid, quint64 generation, personal::IKEv2ProtocolRecord protocol, QString password);
+    QCoro::Task<void> connectTunnel(
+        uid_t uid, quint64 generation, personal::IKEv2ProtocolRecord protocol, QString password);
     /// Brings the loaded connection up; returns the failure, if any.
     QCoro::Task<std::optional<PlatformError>> initiate(uid_t uid);
     QCoro::Task<void> teardown(uid_t uid);

@@ -1,8 +1,8 @@
-#include "platform/keychain/SecretServiceKeychain.h"
 #include "vpn/ikev2/Certificate.h"
-#include "vpn/ikev2/IKEv2Error.h"
 
+#include "platform/keychain/SecretServiceKeychain.h"
 #include "tests/vpn/ikev2/TestCertificate.h"
+#include "vpn/ikev2/IKEv2Error.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ protected:
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
             GTEST_SKIP() << "needs a Secret Service: run through tests/support/with-secret-service.sh";
         KeychainAttributes any;
-        for (auto cls : {KeychainItemClass::GenericPassword, KeychainItemClass::Certificate}) {
+        for (auto cls : { KeychainItemClass::GenericPassword, KeychainItemClass::Certificate }) {
             any.itemClass = cls;
             keychain.remove(any);
         }
@@ -72,7 +72,7 @@ protected:
     }
 
     SecretServiceKeychain keychain;
-    Certificate certificates{false, keychain};
+    Certificate certificates { false, keychain };
 };
 
 QString withCRLF(const QByteArray &pem)
@@ -99,9 +99,9 @@ TEST_F(CertificateTest, InstallsCertificateTextInEachUsualForm)
         QString text;
     };
     const Case cases[] = {
-        {"PEM with LF line ends", QString::fromLatin1(pem)},
-        {"PEM with CR LF line ends", withCRLF(pem)},
-        {"bare base64 without the armour lines", bareBase64(pem)},
+        { "PEM with LF line ends", QString::fromLatin1(pem) },
+        { "PEM with CR LF line ends", withCRLF(pem) },
+        { "bare base64 without the armour lines", bareBase64(pem) },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,10 +122,10 @@ TEST_F(CertificateTest, TextThatIsNotACertificateKeepsTheEarlierItems)
         QString text;
     };
     const Case cases[] = {
-        {"not base64", QStringLiteral("-----BEGIN CERTIFICATE-----\nnot*base64!\n-----END CERTIFICATE-----\n")},
-        {"base64 of something else", QString::fromLatin1(QByteArray("hello, not a certificate").toBase64())},
-        {"empty text", QString()},
-        {"certificate cut short", QString::fromLatin1(der.left(der.size() / 2).toBase64())},
+        { "not base64", QStringLiteral("-----BEGIN CERTIFICATE-----\nnot*base64!\n-----END CERTIFICATE-----\n") },
+        { "base64 of something else", QString::fromLatin1(QByteArray("hello, not a certificate").toBase64()) },
+        { "empty text", QString() },
+        { "certificate cut short", QString::fromLatin1(der.left(der.size() / 2).toBase64()) },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,7 +182,7 @@ TEST_F(CertificateTest, DebugLinesNeverCarryThePassword)
         bool debug;
         bool expectLine;
     };
-    for (const Case c : {Case{false, false}, Case{true, true}}) {
+    for (const Case c : { Case { false, false }, Case { true, true } }) {
         SCOPED_TRACE(c.debug);
         Certificate printing(c.debug, keychain);
         testing::internal::CaptureStdout();

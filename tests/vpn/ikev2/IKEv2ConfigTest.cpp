@@ -1,8 +1,8 @@
-#include "api/models/session/ConnectModel.h"
-#include "tunnel/config/MainBundle.h"
 #include "vpn/ikev2/IKEv2Config.h"
 
+#include "api/models/session/ConnectModel.h"
 #include "tests/vpn/ikev2/TestCertificate.h"
+#include "tunnel/config/MainBundle.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +23,15 @@ TEST(IKEv2ConfigTest, CertificateDataReadsTheUsualFormsAndRejectsTheRest)
         bool decodes;
     };
     const Case cases[] = {
-        {"PEM, LF line ends", QString::fromLatin1(pem), true},
-        {"PEM, CR LF line ends", QString::fromLatin1(pem).replace("\n", "\r\n"), true},
-        {"bare base64 on one line", body, true},
-        {"a space inside", QString::fromLatin1(pem).replace("\n", " \n"), false},
-        {"a tab inside", QString::fromLatin1(pem).replace("\n", "\t\n"), false},
-        {"missing padding", body.left(body.size() - (body.size() % 4 == 0 ? 1 : 0)), false},
-        {"padding in the middle", body.left(8) + "=" + body.mid(9), false},
-        {"character outside the alphabet", body.left(8) + "*" + body.mid(9), false},
-        {"non-Latin text", QString::fromUtf8("인증서"), false},
+        { "PEM, LF line ends", QString::fromLatin1(pem), true },
+        { "PEM, CR LF line ends", QString::fromLatin1(pem).replace("\n", "\r\n"), true },
+        { "bare base64 on one line", body, true },
+        { "a space inside", QString::fromLatin1(pem).replace("\n", " \n"), false },
+        { "a tab inside", QString::fromLatin1(pem).replace("\n", "\t\n"), false },
+        { "missing padding", body.left(body.size() - (body.size() % 4 == 0 ? 1 : 0)), false },
+        { "padding in the middle", body.left(8) + "=" + body.mid(9), false },
+        { "character outside the alphabet", body.left(8) + "*" + body.mid(9), false },
+        { "non-Latin text", QString::fromUtf8("인증서"), false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -47,7 +47,7 @@ TEST(IKEv2ConfigTest, CertificateDataReadsTheUsualFormsAndRejectsTheRest)
 
 TEST(IKEv2ConfigTest, MadeFromConnectionDetailsWithTheBundleIdentifier)
 {
-    const ConnectModel model{"203.0.113.7", "192.0.2.1", "", "", "PEM"};
+    const ConnectModel model { "203.0.113.7", "192.0.2.1", "", "", "PEM" };
     MainBundle::setIdentifier({});
     EXPECT_FALSE(makeIKEv2Config(model, "S1").has_value());
 

@@ -7,20 +7,17 @@
 #include "platform/tunneld/personal/PersonalProtocol.h"
 #include "platform/vici/ViciClient.h"
 #include "platform/vici/ViciErrors.h"
+#include "tests/support/RunTask.h"
 #include "vpn/ikev2/IKEv2Error.h"
 #include "vpn/ikev2/IKEv2VPNService.h"
 #include "vpn/ikev2/PersonalVPNManager.h"
-
-#include "tests/support/RunTask.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 using namespace kx;
@@ -38,7 +35,7 @@ const QString Password = QStringLiteral("s3cret-Passw0rd");
 const QString Charon = QStringLiteral("/usr/sbin/charon-systemd");
 
 bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr,
-         const QStringList &environment = {})
+    const QStringList &environment = {})
 {
     QProcess process;
     if (!environment.isEmpty()) {
@@ -80,12 +77,17 @@ QByteArray strongswanConf(const QString &dir, bool client)
                       "kernel-netlink socket-default vici eap-identity eap-mschapv2 attr\n";
     if (client)
         conf += "  retransmit_tries = 2\n  retransmit_timeout = 1.0\n  retransmit_base = 1.4\n";
-    conf += "  plugins {\n    vici {\n      socket = unix://" + dir.toUtf8() + "/charon.vici\n    }\n  }\n"
-            "  filelog {\n    log {\n      path = " + dir.toUtf8() + "/charon.log\n      time_format = %T\n"
-            "      default = 1\n      ike = 2\n      cfg = 2\n      flush_line = yes\n    }\n  }\n}\n"
-            "swanctl {\n  load = random nonce openssl pem pkcs1 x509 pubkey\n"
-            "  plugins {\n    vici {\n      socket = unix://" + dir.toUtf8() + "/charon.vici\n    }\n  }\n}\n"
-            "pki {\n  load = random nonce openssl pem pkcs1 x509 pubkey\n}\n";
+    conf += "  plugins {\n    vici {\n      socket = unix://" + dir.toUtf8()
+        + "/charon.vici\n    }\n  }\n"
+          "  filelog {\n    log {\n      path = "
+        + dir.toUtf8()
+        + "/charon.log\n      time_format = %T\n"
+          "      default = 1\n      ike = 2\n      cfg = 2\n      flush_line = yes\n    }\n  }\n}\n"
+          "swanctl {\n  load = random nonce openssl pem pkcs1 x509 pubkey\n"
+          "  plugins {\n    vici {\n      socket = unix://"
+        + dir.toUtf8()
+        + "/charon.vici\n    }\n  }\n}\n"
+          "pki {\n  load = random nonce openssl pem pkcs1 x509 pubkey\n}\n";
     return conf;
 }
 
@@ -98,19 +100,21 @@ QByteArray serverSwanctl()
         const char *cert;
         const char *id;
     } connections[] = {
-        {"rw", ServerIP, "server.pem", "192.0.2.1"},
-        {"rw-other-id", OtherIdentityServerIP, "other.pem", "192.0.2.99"},
+        { "rw", ServerIP, "server.pem", "192.0.2.1" },
+        { "rw-other-id", OtherIdentityServerIP, "other.pem", "192.0.2.99" },
     };
     for (const auto &c : connections) {
         conf += QByteArray("  ") + c.name + " {\n    version = 2\n    local_addrs = " + c.address.toUtf8()
             + "\n    pools = vpool\n    send_certreq = no\n"
-              "    local {\n      auth = pubkey\n      certs = " + c.cert + "\n      id = " + c.id + "\n    }\n"
+              "    local {\n      auth = pubkey\n      certs = "
+            + c.cert + "\n      id = " + c.id
+            + "\n    }\n"
               "    remote {\n      auth = eap-mschapv2\n      eap_id = %any\n    }\n"
               "    children {\n      rw {\n        local_ts = 0.0.0.0/0\n      }\n    }\n  }\n";
     }
     conf += "}\npools {\n  vpool {\n    addrs = 198.51.100.128/25\n  }\n}\n"
-            "secrets {\n  eap-alice {\n    id = " + User.toUtf8() + "\n    secret = \"" + Password.toUtf8()
-        + "\"\n  }\n}\n";
+            "secrets {\n  eap-alice {\n    id = "
+        + User.toUtf8() + "\n    secret = \"" + Password.toUtf8() + "\"\n  }\n}\n";
     return conf;
 }
 
@@ -128,19 +132,19 @@ public:
         const QString vs = QStringLiteral("kxvs") + tag.right(8);
         const QString vc = QStringLiteral("kxvc") + tag.right(8);
 
-        if (!run("ip", {"netns", "add", m_server}) || !(m_serverMade = true) || !run("ip", {"netns", "add", m_client})
-            || !(m_clientMade = true))
+        if (!run("ip", { "netns", "add", m_server }) || !(m_serverMade = true)
+            || !run("ip", { "netns", "add", m_client }) || !(m_clientMade = true))
             return fail(why, "cannot create network namespaces");
         const QList<QStringList> setup = {
-            {"link", "add", vs, "netns", m_server, "type", "veth", "peer", "name", vc, "netns", m_client},
-            {"-n", m_server, "addr", "add", ServerIP + "/24", "dev", vs},
-            {"-n", m_server, "addr", "add", OtherIdentityServerIP + "/24", "dev", vs},
-            {"-n", m_client, "addr", "add", ClientIP + "/24", "dev", vc},
-            {"-n", m_server, "link", "set", "lo", "up"},
-            {"-n", m_client, "link", "set", "lo", "up"},
-            {"-n", m_server, "link", "set", vs, "up"},
-            {"-n", m_client, "link", "set", vc, "up"},
-            {"-n", m_server, "addr", "add", InnerHost + "/32", "dev", "lo"},
+            { "link", "add", vs, "netns", m_server, "type", "veth", "peer", "name", vc, "netns", m_client },
+            { "-n", m_server, "addr", "add", ServerIP + "/24", "dev", vs },
+            { "-n", m_server, "addr", "add", OtherIdentityServerIP + "/24", "dev", vs },
+            { "-n", m_client, "addr", "add", ClientIP + "/24", "dev", vc },
+            { "-n", m_server, "link", "set", "lo", "up" },
+            { "-n", m_client, "link", "set", "lo", "up" },
+            { "-n", m_server, "link", "set", vs, "up" },
+            { "-n", m_client, "link", "set", vc, "up" },
+            { "-n", m_server, "addr", "add", InnerHost + "/32", "dev", "lo" },
         };
         for (const auto &args : setup) {
             if (!run("ip", args))
@@ -149,29 +153,33 @@ public:
 
         // PKI: the service's CA, the server's certificate for its address, a
         // certificate of the same CA for another address, and a stranger CA.
-        const QStringList pkiEnv{"STRONGSWAN_CONF=" + w + "/pki.conf"};
+        const QStringList pkiEnv { "STRONGSWAN_CONF=" + w + "/pki.conf" };
         writeFile(w + "/pki.conf", "pki {\n  load = random nonce openssl pem pkcs1 x509 pubkey\n}\n");
-        auto pki = [&](const QString &script) {
-            return run("sh", {"-c", script}, nullptr, pkiEnv);
-        };
+        auto pki = [&](const QString &script) { return run("sh", { "-c", script }, nullptr, pkiEnv); };
         const QString sw = w + "/server/swanctl";
         QDir().mkpath(sw + "/x509ca");
         QDir().mkpath(sw + "/x509");
         QDir().mkpath(sw + "/private");
-        const QString issue = "pki --pub --in %1.key --type ecdsa | pki --issue --lifetime 30 --cacert ca.pem --cakey ca.key "
-                              "--dn 'C=XX, O=KELDRIX Test, CN=%2' --san %2 --flag serverAuth --flag ikeIntermediate "
-                              "--outform pem > %1.pem";
-        const QString script =
-            "set -e; cd " + w + ";"
-            "pki --gen --type ecdsa --size 256 --outform pem > ca.key;"
-            "pki --self --ca --lifetime 30 --in ca.key --type ecdsa --dn 'C=XX, O=KELDRIX Test, CN=Test VPN CA' --outform pem > ca.pem;"
-            "pki --gen --type ecdsa --size 256 --outform pem > stranger.key;"
-            "pki --self --ca --lifetime 30 --in stranger.key --type ecdsa --dn 'C=XX, O=Stranger, CN=Stranger CA' --outform pem > stranger.pem;"
-            "pki --gen --type ecdsa --size 256 --outform pem > server.key;"
-            + issue.arg("server", ServerIP) + ";"
-            "pki --gen --type ecdsa --size 256 --outform pem > other.key;"
-            + issue.arg("other", "192.0.2.99") + ";"
-            "cp ca.pem " + sw + "/x509ca/; cp server.pem other.pem " + sw + "/x509/; cp server.key other.key " + sw + "/private/";
+        const QString issue
+            = "pki --pub --in %1.key --type ecdsa | pki --issue --lifetime 30 --cacert ca.pem --cakey ca.key "
+              "--dn 'C=XX, O=KELDRIX Test, CN=%2' --san %2 --flag serverAuth --flag ikeIntermediate "
+              "--outform pem > %1.pem";
+        const QString script = "set -e; cd " + w
+            + ";"
+              "pki --gen --type ecdsa --size 256 --outform pem > ca.key;"
+              "pki --self --ca --lifetime 30 --in ca.key --type ecdsa --dn 'C=XX, O=KELDRIX Test, CN=Test VPN CA' "
+              "--outform pem > ca.pem;"
+              "pki --gen --type ecdsa --size 256 --outform pem > stranger.key;"
+              "pki --self --ca --lifetime 30 --in stranger.key --type ecdsa --dn 'C=XX, O=Stranger, CN=Stranger CA' "
+              "--outform pem > stranger.pem;"
+              "pki --gen --type ecdsa --size 256 --outform pem > server.key;"
+            + issue.arg("server", ServerIP)
+            + ";"
+              "pki --gen --type ecdsa --size 256 --outform pem > other.key;"
+            + issue.arg("other", "192.0.2.99")
+            + ";"
+              "cp ca.pem "
+            + sw + "/x509ca/; cp server.pem other.pem " + sw + "/x509/; cp server.key other.key " + sw + "/private/";
         if (!pki(script))
             return fail(why, "pki failed");
         caPEM = readFile(w + "/ca.pem");
@@ -181,13 +189,15 @@ public:
         writeFile(w + "/client/strongswan.conf", strongswanConf(w + "/client", true));
         writeFile(sw + "/swanctl.conf", serverSwanctl());
 
-        if (!startDaemon(m_serverCharon, m_server, {"env", "STRONGSWAN_CONF=" + w + "/server/strongswan.conf", Charon})
-            || !startDaemon(m_clientCharon, m_client, {"env", "STRONGSWAN_CONF=" + w + "/client/strongswan.conf", Charon}))
+        if (!startDaemon(
+                m_serverCharon, m_server, { "env", "STRONGSWAN_CONF=" + w + "/server/strongswan.conf", Charon })
+            || !startDaemon(
+                m_clientCharon, m_client, { "env", "STRONGSWAN_CONF=" + w + "/client/strongswan.conf", Charon }))
             return fail(why, "cannot start charon");
         if (!waitForSocket(w + "/server/charon.vici") || !waitForSocket(w + "/client/charon.vici"))
             return fail(why, "charon did not open its VICI socket");
-        if (!run("swanctl", {"--load-all"}, nullptr,
-                 {"STRONGSWAN_CONF=" + w + "/server/strongswan.conf", "SWANCTL_DIR=" + sw}))
+        if (!run("swanctl", { "--load-all" }, nullptr,
+                { "STRONGSWAN_CONF=" + w + "/server/strongswan.conf", "SWANCTL_DIR=" + sw }))
             return fail(why, "swanctl --load-all failed on the responder");
 
         m_hostSocket = w + "/tunneld.sock";
@@ -201,9 +211,8 @@ public:
         QDir().mkpath(w + "/providers");
         QFile::remove(m_hostSocket);
         if (!startDaemon(m_host, m_client,
-                         {tunneld, "--socket", m_hostSocket, "--profiles", w + "/profiles", "--providers",
-                          w + "/providers", "--vici-socket", w + "/client/charon.vici", "--personal-profiles",
-                          w + "/personal"}))
+                { tunneld, "--socket", m_hostSocket, "--profiles", w + "/profiles", "--providers", w + "/providers",
+                    "--vici-socket", w + "/client/charon.vici", "--personal-profiles", w + "/personal" }))
             return fail(why, "cannot start keldrix-tunneld");
         if (!waitForSocket(m_hostSocket))
             return fail(why, "keldrix-tunneld did not open its socket");
@@ -223,7 +232,7 @@ public:
 
     void down()
     {
-        for (QProcess *process : {&m_host, &m_clientCharon, &m_serverCharon}) {
+        for (QProcess *process : { &m_host, &m_clientCharon, &m_serverCharon }) {
             if (process->state() != QProcess::NotRunning) {
                 process->terminate();
                 if (!process->waitForFinished(5000)) {
@@ -233,14 +242,14 @@ public:
             }
         }
         if (m_clientMade)
-            run("ip", {"netns", "del", m_client});
+            run("ip", { "netns", "del", m_client });
         if (m_serverMade)
-            run("ip", {"netns", "del", m_server});
+            run("ip", { "netns", "del", m_server });
     }
 
     bool pingInnerHost()
     {
-        return run("ip", {"netns", "exec", m_client, "ping", "-c", "2", "-i", "0.2", "-W", "2", InnerHost});
+        return run("ip", { "netns", "exec", m_client, "ping", "-c", "2", "-i", "0.2", "-W", "2", InnerHost });
     }
 
     QString hostSocket() const { return m_hostSocket; }
@@ -262,7 +271,7 @@ private:
     static bool startDaemon(QProcess &process, const QString &ns, const QStringList &command)
     {
         // "ip netns exec" and "env" exec, so the process id is the daemon's own.
-        process.start("ip", QStringList{"netns", "exec", ns} + command);
+        process.start("ip", QStringList { "netns", "exec", ns } + command);
         return process.waitForStarted(5000);
     }
 
@@ -291,11 +300,11 @@ protected:
             s_skip = "needs root for network namespaces";
         else if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
             s_skip = "needs a Secret Service: run through tests/support/with-secret-service.sh";
-        for (const char *tool : {"/usr/sbin/charon-systemd", "/usr/sbin/swanctl", "/usr/bin/pki", "/dev/net/tun"}) {
+        for (const char *tool : { "/usr/sbin/charon-systemd", "/usr/sbin/swanctl", "/usr/bin/pki", "/dev/net/tun" }) {
             if (s_skip.empty() && !QFile::exists(tool))
                 s_skip = std::string("missing ") + tool;
         }
-        if (s_skip.empty() && !run("ip", {"netns", "list"}))
+        if (s_skip.empty() && !run("ip", { "netns", "list" }))
             s_skip = "ip netns is not usable";
         if (!s_skip.empty())
             return;
@@ -326,15 +335,16 @@ protected:
     void TearDown() override
     {
         if (HasFailure() && s_road) {
-            std::cerr << "--- client charon log (tail) ---\n" << readFile(s_road->clientLog()).right(4000).toStdString()
-                      << "\n--- keldrix-tunneld ---\n" << s_road->hostOutput().toStdString() << std::endl;
+            std::cerr << "--- client charon log (tail) ---\n"
+                      << readFile(s_road->clientLog()).right(4000).toStdString() << "\n--- keldrix-tunneld ---\n"
+                      << s_road->hostOutput().toStdString() << std::endl;
         }
     }
 
     IKEv2Config config(const QString &server, const QByteArray &ca, const QString &password)
     {
         return *IKEv2Config::make(QStringLiteral("net.ZORVENTIAL.KELDRIXforMac"), QStringLiteral("S1"),
-                                  QStringLiteral("203.0.113.7"), server, User, password, QString::fromLatin1(ca));
+            QStringLiteral("203.0.113.7"), server, User, password, QString::fromLatin1(ca));
     }
 
     // What charon holds for us: our connections, SAs and secrets.
@@ -353,7 +363,8 @@ protected:
             for (const auto &entry : event.entries())
                 state.connections += entry.name.startsWith("keldrix-personal-") ? 1 : 0;
         }
-        const auto sas = kxtest::runTask(vici.streamedCommand("list-sas", vici::ViciMessage().set("noblock", "yes"), "list-sa"));
+        const auto sas
+            = kxtest::runTask(vici.streamedCommand("list-sas", vici::ViciMessage().set("noblock", "yes"), "list-sa"));
         for (const auto &event : sas.events)
             state.sas += int(event.entries().size());
         try {
@@ -391,7 +402,8 @@ TEST_F(IKEv2EndToEndTest, ConnectsCarriesTrafficAndDisconnects)
     }
 
     kxtest::runTask(service.start());
-    ASSERT_TRUE(kxtest::spinUntil([&] { return m_manager->status() == VPNStatus::connected || m_manager->lastDisconnectError(); }, 20s));
+    ASSERT_TRUE(kxtest::spinUntil(
+        [&] { return m_manager->status() == VPNStatus::connected || m_manager->lastDisconnectError(); }, 20s));
     ASSERT_FALSE(m_manager->lastDisconnectError()) << m_manager->lastDisconnectError()->message().toStdString();
     EXPECT_EQ(kxtest::runTask(service.getStatus()), VPNStatus::connected);
     const auto connectedDate = service.getConnectedDate();
@@ -426,12 +438,12 @@ TEST_F(IKEv2EndToEndTest, FailedConnectionsSayWhyAndLeaveNothingRunning)
         int code;
     };
     const Case cases[] = {
-        {"wrong password", ServerIP, s_road->caPEM, QStringLiteral("not-the-password"),
-         personal::PersonalVPNError::authenticationFailed},
-        {"server certificate from another CA", ServerIP, s_road->strangerPEM, Password,
-         personal::PersonalVPNError::serverCertificateUntrusted},
-        {"server proves another identity than its address", OtherIdentityServerIP, s_road->caPEM, Password,
-         personal::PersonalVPNError::serverRefusedAuthentication},
+        { "wrong password", ServerIP, s_road->caPEM, QStringLiteral("not-the-password"),
+            personal::PersonalVPNError::authenticationFailed },
+        { "server certificate from another CA", ServerIP, s_road->strangerPEM, Password,
+            personal::PersonalVPNError::serverCertificateUntrusted },
+        { "server proves another identity than its address", OtherIdentityServerIP, s_road->caPEM, Password,
+            personal::PersonalVPNError::serverRefusedAuthentication },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -460,7 +472,8 @@ TEST_F(IKEv2EndToEndTest, HostGoingDownTakesItsTunnelAlong)
     IKEv2VPNService service(c, false, false, m_manager.get());
     kxtest::runTask(service.load(c));
     kxtest::runTask(service.start());
-    ASSERT_TRUE(kxtest::spinUntil([&] { return m_manager->status() == VPNStatus::connected || m_manager->lastDisconnectError(); }, 20s));
+    ASSERT_TRUE(kxtest::spinUntil(
+        [&] { return m_manager->status() == VPNStatus::connected || m_manager->lastDisconnectError(); }, 20s));
     ASSERT_EQ(m_manager->status(), VPNStatus::connected);
     ASSERT_EQ(charonState().sas, 1);
 

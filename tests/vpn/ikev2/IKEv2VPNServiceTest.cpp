@@ -2,25 +2,23 @@
 // this process, with a scripted stand-in for charon's VICI socket (so the test
 // decides when a tunnel is down) and a virtual clock for the bounded waits.
 
+#include "vpn/ikev2/IKEv2VPNService.h"
+
 #include "platform/async/Clock.h"
 #include "platform/hostlink/HostClient.h"
 #include "platform/keychain/SecretServiceKeychain.h"
 #include "platform/tunneld/TunnelHost.h"
 #include "platform/tunneld/personal/PersonalVPNModule.h"
 #include "platform/vici/ViciCodec.h"
-#include "vpn/ikev2/IKEv2Error.h"
-#include "vpn/ikev2/IKEv2VPNService.h"
-
 #include "tests/support/RunTask.h"
 #include "tests/vpn/ikev2/TestCertificate.h"
+#include "vpn/ikev2/IKEv2Error.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 using namespace kx;
@@ -66,7 +64,7 @@ public:
         event.addSection(name).set("state", "DELETING");
         for (auto &peer : m_watchers) {
             if (peer)
-                peer->write(ViciCodec::frame({ViciPacket::Type::Event, "ike-updown", event}));
+                peer->write(ViciCodec::frame({ ViciPacket::Type::Event, "ike-updown", event }));
         }
     }
 
@@ -76,7 +74,7 @@ private:
         if (packet.type == ViciPacket::Type::EventRegister && packet.name == "ike-updown")
             m_watchers.push_back(peer);
         if (packet.type != ViciPacket::Type::CmdRequest) {
-            peer->write(ViciCodec::frame({ViciPacket::Type::EventConfirm, {}, {}}));
+            peer->write(ViciCodec::frame({ ViciPacket::Type::EventConfirm, {}, {} }));
             return;
         }
         m_counts[packet.name] += 1;
@@ -91,7 +89,7 @@ private:
     {
         ViciMessage message;
         message.set("success", ok ? "yes" : "no");
-        peer->write(ViciCodec::frame({ViciPacket::Type::CmdResponse, {}, message}));
+        peer->write(ViciCodec::frame({ ViciPacket::Type::CmdResponse, {}, message }));
     }
 
     QLocalServer m_server;
@@ -122,7 +120,7 @@ protected:
     IKEv2Config config() const
     {
         return *IKEv2Config::make("net.ZORVENTIAL.KELDRIXforMac", "S1", "203.0.113.7", "192.0.2.1", "alice", "pw",
-                                  QString::fromLatin1(m_caPEM));
+            QString::fromLatin1(m_caPEM));
     }
 
     // Saves the profile and brings the tunnel up, with time moving by itself.
@@ -137,7 +135,7 @@ protected:
 
     QTemporaryDir m_dir;
     VirtualClock m_clock;
-    ScopedClock m_scoped{m_clock};
+    ScopedClock m_scoped { m_clock };
     keychain::SecretServiceKeychain m_keychain;
     QByteArray m_caPEM = kxtest::makeCertificatePEM("Service CA");
     std::unique_ptr<FakeCharon> m_charon;
@@ -156,8 +154,8 @@ TEST_F(IKEv2VPNServiceTest, WaitDisconnectedReturnsAtOnceWhenNothingIsUp)
         bool saved;
         VPNStatus status;
     };
-    for (const Case c : {Case{"never configured", false, VPNStatus::invalid},
-                         Case{"saved, never started", true, VPNStatus::disconnected}}) {
+    for (const Case c : { Case { "never configured", false, VPNStatus::invalid },
+             Case { "saved, never started", true, VPNStatus::disconnected } }) {
         SCOPED_TRACE(c.name);
         IKEv2VPNService service(std::nullopt, false, false, m_manager.get(), m_keychain);
         if (c.saved) {
@@ -182,8 +180,8 @@ TEST_F(IKEv2VPNServiceTest, WaitDisconnectedEndsAtTheCheckThatSeesTheTunnelDown)
         Duration ends;
     };
     const Case cases[] = {
-        {"down at the third check", 3, false, 3s},
-        {"still disconnecting after five checks", 0, true, 5s},
+        { "down at the third check", 3, false, 3s },
+        { "still disconnecting after five checks", 0, true, 5s },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,13 +280,13 @@ TEST_F(IKEv2VPNServiceTest, LoadWithAnUnreadableCertificateUsesOnlyAnEarlierPass
         std::optional<IKEv2Error::Case> error;
     };
     const Case cases[] = {
-        {"no earlier load", false, IKEv2Error::Case::keychainGetPassword},
-        {"after an earlier load", true, std::nullopt},
+        { "no earlier load", false, IKEv2Error::Case::keychainGetPassword },
+        { "after an earlier load", true, std::nullopt },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         keychain::KeychainAttributes any;
-        for (auto cls : {keychain::KeychainItemClass::GenericPassword, keychain::KeychainItemClass::Certificate}) {
+        for (auto cls : { keychain::KeychainItemClass::GenericPassword, keychain::KeychainItemClass::Certificate }) {
             any.itemClass = cls;
             m_keychain.remove(any);
         }
@@ -316,7 +314,7 @@ TEST_F(IKEv2VPNServiceTest, LostTunnelComesBackOnlyWithOnDemand)
         const char *name;
         bool autoConnect;
     };
-    for (const Case c : {Case{"on demand", true}, Case{"manual", false}}) {
+    for (const Case c : { Case { "on demand", true }, Case { "manual", false } }) {
         SCOPED_TRACE(c.name);
         IKEv2VPNService service(config(), c.autoConnect, false, m_manager.get(), m_keychain);
         connect(service);

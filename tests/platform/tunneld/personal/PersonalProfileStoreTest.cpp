@@ -2,9 +2,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 using namespace kx;
@@ -20,7 +18,7 @@ TEST(PersonalProfileStoreTest, KeepsOneClosedFilePerUser)
     profile.localizedDescription = QString("S1");
     profile.enabled = true;
     profile.onDemandEnabled = true;
-    profile.onDemandRules = {hostlink::OnDemandRule{}};
+    profile.onDemandRules = { hostlink::OnDemandRule {} };
     personal::IKEv2ProtocolRecord protocol;
     protocol.serverAddress = "192.0.2.1";
     protocol.remoteIdentifier = "192.0.2.1";
@@ -33,7 +31,7 @@ TEST(PersonalProfileStoreTest, KeepsOneClosedFilePerUser)
     EXPECT_EQ(store.load(1000), profile);
     EXPECT_FALSE(store.load(1001).has_value());
 
-    struct stat info{};
+    struct stat info { };
     ASSERT_EQ(::stat(QFile::encodeName(dir.filePath("personal")).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     ASSERT_EQ(::stat(QFile::encodeName(dir.filePath("personal/1000.json")).constData(), &info), 0);
@@ -49,8 +47,8 @@ TEST(PersonalProfileStoreTest, DamagedFileIsAReadWriteFailure)
     QTemporaryDir dir;
     PersonalProfileStore store(dir.path());
     store.open();
-    for (const QByteArray &content : {QByteArray("{not json"), QByteArray("[1,2]"),
-                                     QByteArray(R"({"enabled": "yes"})")}) {
+    for (const QByteArray &content :
+        { QByteArray("{not json"), QByteArray("[1,2]"), QByteArray(R"({"enabled": "yes"})") }) {
         SCOPED_TRACE(content.toStdString());
         QFile file(dir.filePath("7.json"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
