@@ -67,6 +67,7 @@ QCoro::Task<void> PersonalVPNManager::loadFromPreferences()
     const auto profile = reply.value(personal::key::profile);
     m_profile
         = profile.isObject() ? personal::PersonalProfile::fromJson(profile.toObject()) : personal::PersonalProfile();
+    m_loaded = true;
     applyConnection(reply.value(personal::key::connection).toObject());
 }
 
@@ -75,6 +76,9 @@ QCoro::Task<void> PersonalVPNManager::saveToPreferences()
     QPointer<PersonalVPNManager> self(this);
     if (!m_client)
         throw notConnected();
+    if (!m_loaded)
+        throw PlatformError(VPNError::domain, VPNError::configurationStale,
+            QStringLiteral("load the personal VPN configuration before saving it"));
     QJsonObject body;
     body.insert(personal::key::profile, m_profile.toJson());
     const QJsonObject reply = co_await m_client->call(personal::request::save, body);

@@ -37,6 +37,9 @@ public:
 
     /// Reads the saved configuration and the connection state. Throws the host's PlatformError.
     QCoro::Task<void> loadFromPreferences();
+    /// Saves profile(). Throws PlatformError VPNError::configurationStale when
+    /// the configuration was not loaded first, so a blank profile never
+    /// replaces the saved one.
     QCoro::Task<void> saveToPreferences();
     QCoro::Task<void> removeFromPreferences();
 
@@ -65,6 +68,8 @@ private:
     personal::PersonalProfile m_profile;
     hostlink::ConnectionState m_state;
     std::optional<PlatformError> m_lastError;
+    /// The profile was read from (or written to) the host in this run.
+    bool m_loaded = false;
 };
 
 } // namespace kx

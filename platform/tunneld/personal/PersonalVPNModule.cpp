@@ -352,6 +352,8 @@ QCoro::Task<void> PersonalVPNModule::connectTunnel(
         if (!self || runtime(uid).generation != generation)
             co_return;
         // A clean slate: whatever an earlier run of the host left for this user.
+        const auto terminate = CharonMessages::terminate(uid, kTerminateTimeoutMs);
+        co_await client->request("terminate", terminate);
         const auto unloadConn = CharonMessages::unloadConnection(uid);
         co_await client->request("unload-conn", unloadConn);
         const auto unloadShared = CharonMessages::unloadSharedSecret(uid);

@@ -270,6 +270,19 @@ TEST_F(IKEv2VPNServiceTest, LoadSavesTheProfileTheHostConnectsWith)
     kxtest::runTask(manual.disableProfile(false));
     kxtest::runTask(reader.loadFromPreferences());
     EXPECT_FALSE(reader.profile().onDemandEnabled);
+
+    // A manager that never loaded cannot overwrite the saved configuration with a blank one.
+    PersonalVPNManager fresh(*m_client, m_keychain);
+    IKEv2VPNService unloaded(std::nullopt, false, false, &fresh, m_keychain);
+    try {
+        kxtest::runTask(unloaded.disableProfile(false));
+        ADD_FAILURE() << "saved without loading";
+    } catch (const PlatformError &error) {
+        EXPECT_TRUE(error.is(VPNError::domain, VPNError::configurationStale)) << error.what();
+    }
+    kxtest::runTask(reader.loadFromPreferences());
+    EXPECT_EQ(reader.profile().localizedDescription, QString("S1"));
+    EXPECT_TRUE(reader.profile().protocolConfiguration.has_value());
 }
 
 TEST_F(IKEv2VPNServiceTest, LoadWithAnUnreadableCertificateUsesOnlyAnEarlierPassword)
