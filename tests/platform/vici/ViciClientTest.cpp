@@ -1,13 +1,20 @@
 #include "platform/vici/ViciClient.h"
 
+#include "platform/vici/ViciBlockingClient.h"
 #include "platform/vici/ViciErrors.h"
 #include "tests/support/RunTask.h"
 
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace kx::vici;
 
@@ -228,4 +235,83 @@ TEST(ViciClientTest, UnreachableSocketIsAConnectionError)
     ViciClient client;
     EXPECT_THROW(kxtest::runTask(client.connectTo(dir.filePath("absent.vici"), std::chrono::milliseconds(200))),
         ViciConnectionError);
+}
+
+namespace {
+
+// A one-shot daemon on a plain socket in its own thread: the blocking client
+// runs without an event loop, so the fake cannot use one either.
+class ThreadDaemon {
+public:
+    ThreadDaemon(const QString &path, QByteArray answer)
+        : m_answer(std::move(answer))
+    {
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray p = QFile::encodeName(path);
+        std::memcpy(address.sun_path, p.constData(), size_t(p.size()));
+        ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof(address));
+        ::listen(m_fd, 1);
+        m_thread = std::thread([this] {
+            const int peer = ::accept(m_fd, nullptr, nullptr);
+            if (peer < 0)
+                return;
+            char buffer[4096];
+            (void)::recv(peer, buffer, sizeof(buffer), 0);
+            if (m_answer != "silent")
+                (void)::send(peer, m_answer.constData(), size_t(m_answer.size()), MSG_NOSIGNAL);
+            if (m_answer != "silent") {
+                ::close(peer);
+                return;
+            }
+            // Silent: hold the connection open until the client gives up.
+            (void)::recv(peer, buffer, sizeof(buffer), 0);
+            ::close(peer);
+        });
+    }
+    ~ThreadDaemon()
+    {
+        m_thread.join();
+        ::close(m_fd);
+    }
+
+private:
+    QByteArray m_answer;
+    int m_fd = -1;
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST(ViciBlockingClientTest, AnswersOrFailsWithoutAnEventLoop)
+{
+    ViciMessage ok;
+    ok.set("success", "yes");
+    struct Case {
+        const char *name;
+        QByteArray answer;
+        bool succeeds;
+    };
+    const Case cases[] = {
+        { "reply", framed(ViciPacket::Type::CmdResponse, {}, ok), true },
+        { "event before the reply",
+            framed(ViciPacket::Type::Event, "log", ok) + framed(ViciPacket::Type::CmdResponse, {}, ok), true },
+        { "unknown command", framed(ViciPacket::Type::CmdUnknown), false },
+        { "closed mid-packet", framed(ViciPacket::Type::CmdResponse, {}, ok).left(5), false },
+        { "no answer at all", "silent", false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("charon.vici");
+        ThreadDaemon daemon(path, c.answer);
+        ViciBlockingClient client;
+        client.connectTo(path, std::chrono::milliseconds(300));
+        if (c.succeeds) {
+            EXPECT_TRUE(ViciClient::succeeded(client.request("terminate", {})));
+        } else {
+            EXPECT_THROW(client.request("terminate", {}), ViciError);
+        }
+    }
 }
