@@ -165,7 +165,8 @@ QCoro::Task<QJsonObject> PersonalVPNModule::remove(uid_t uid)
         ++rt.generation;
         rt.restart.cancel();
         setStatus(uid, VPNStatus::disconnecting);
-        co_await teardown(uid);
+        terminateNow(uid);
+        co_await queuedTeardown(uid);
     }
     m_store.remove(uid);
     m_runtimes.erase(uid);
@@ -209,8 +210,9 @@ QJsonObject PersonalVPNModule::stop(uid_t uid)
         return {};
     const quint64 generation = ++rt.generation;
     setStatus(uid, VPNStatus::disconnecting);
+    // Queue the teardown first, so a start that comes after this stop also runs after it.
     [](QPointer<PersonalVPNModule> self, uid_t uid, quint64 generation) -> QCoro::Task<void> {
-        co_await self->teardown(uid);
+        co_await self->queuedTeardown(uid);
         if (!self)
             co_return;
         auto &rt = self->runtime(uid);
@@ -219,6 +221,7 @@ QJsonObject PersonalVPNModule::stop(uid_t uid)
             self->setStatus(uid, VPNStatus::disconnected);
         }
     }(this, uid, generation);
+    terminateNow(uid);
     return {};
 }
 
@@ -301,7 +304,7 @@ void PersonalVPNModule::onViciEvent(const QByteArray &name, const vici::ViciMess
         } else {
             setStatus(uid, VPNStatus::disconnecting);
             [](QPointer<PersonalVPNModule> self, uid_t uid, quint64 generation) -> QCoro::Task<void> {
-                co_await self->teardown(uid);
+                co_await self->queuedTeardown(uid);
                 if (self && self->runtime(uid).generation == generation)
                     self->setStatus(uid, VPNStatus::disconnected);
             }(this, uid, generation);
@@ -318,6 +321,11 @@ QCoro::Task<void> PersonalVPNModule::restartAfter(uid_t uid, quint64 generation,
         // Stopped, removed or started anew meanwhile: that request decides.
         co_return;
     }
+    if (!self || runtime(uid).generation != generation)
+        co_return;
+    auto &lock = lockFor(uid);
+    co_await lock.lock();
+    AsyncLock::Guard guard(lock);
     if (!self || runtime(uid).generation != generation)
         co_return;
     setStatus(uid, VPNStatus::connecting);
@@ -343,6 +351,12 @@ QCoro::Task<void> PersonalVPNModule::connectTunnel(
     uid_t uid, quint64 generation, personal::IKEv2ProtocolRecord protocol, QString password)
 {
     QPointer<PersonalVPNModule> self(this);
+    auto &lock = lockFor(uid);
+    co_await lock.lock();
+    AsyncLock::Guard guard(lock);
+    // A stop or a newer start came first: that one decides.
+    if (!self || runtime(uid).generation != generation)
+        co_return;
     std::optional<PlatformError> failure;
     try {
         co_await watchEvents();
@@ -428,6 +442,34 @@ QCoro::Task<void> PersonalVPNModule::teardown(uid_t uid)
     }
     if (self)
         runtime(uid).loaded = false;
+}
+
+AsyncLock &PersonalVPNModule::lockFor(uid_t uid)
+{
+    auto &lock = m_locks[uid];
+    if (!lock)
+        lock = std::make_unique<AsyncLock>();
+    return *lock;
+}
+
+QCoro::Task<void> PersonalVPNModule::queuedTeardown(uid_t uid)
+{
+    auto &lock = lockFor(uid);
+    co_await lock.lock();
+    AsyncLock::Guard guard(lock);
+    co_await teardown(uid);
+}
+
+QCoro::Task<void> PersonalVPNModule::terminateNow(uid_t uid)
+{
+    try {
+        auto client = co_await openVici();
+        const auto terminate = CharonMessages::terminate(uid, kTerminateTimeoutMs);
+        co_await client->request("terminate", terminate);
+    } catch (const vici::ViciError &error) {
+        // The queued teardown tries again and reports.
+        qWarning().noquote() << "personal VPN of uid" << uid << "cannot end its attempt yet:" << error.what();
+    }
 }
 
 } // namespace kx::tunneld

@@ -17,6 +17,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -46,15 +47,20 @@ public:
         });
     }
 
-    void holdTerminate(bool hold) { m_hold = hold; }
-    void releaseTerminate()
+    void holdTerminate(bool hold) { hold ? this->hold("terminate") : release("terminate"); }
+    void releaseTerminate() { release("terminate"); }
+    /// Commands of that name get no answer until released.
+    void hold(const QByteArray &command) { m_held.insert(command); }
+    void release(const QByteArray &command)
     {
-        m_hold = false;
-        for (auto &peer : std::exchange(m_heldPeers, {})) {
+        m_held.remove(command);
+        for (auto &peer : std::exchange(m_heldPeers[command], {})) {
             if (peer)
                 reply(peer, true);
         }
     }
+    /// Every command in the order it arrived.
+    const QList<QByteArray> &sequence() const { return m_sequence; }
     int count(const QByteArray &command) const { return m_counts.value(command); }
 
     /// Tells the watchers that an IKE SA went down without being asked to.
@@ -78,8 +84,9 @@ private:
             return;
         }
         m_counts[packet.name] += 1;
-        if (packet.name == "terminate" && m_hold) {
-            m_heldPeers.push_back(peer);
+        m_sequence.append(packet.name);
+        if (m_held.contains(packet.name)) {
+            m_heldPeers[packet.name].push_back(peer);
             return;
         }
         reply(peer, true);
@@ -93,8 +100,9 @@ private:
     }
 
     QLocalServer m_server;
-    bool m_hold = false;
-    std::vector<QPointer<QLocalSocket>> m_heldPeers;
+    QSet<QByteArray> m_held;
+    QHash<QByteArray, std::vector<QPointer<QLocalSocket>>> m_heldPeers;
+    QList<QByteArray> m_sequence;
     std::vector<QPointer<QLocalSocket>> m_watchers;
     QHash<QByteArray, int> m_counts;
 };
@@ -206,6 +214,8 @@ TEST_F(IKEv2VPNServiceTest, WaitDisconnectedEndsAtTheCheckThatSeesTheTunnelDown)
         // The stop request reaches charon, which does not finish it until told.
         ASSERT_TRUE(kxtest::spinUntil([&] { return m_charon->count("terminate") > terminatesBefore; }));
         EXPECT_TRUE(kxtest::spinUntil([&] { return m_manager->status() == VPNStatus::disconnecting; }));
+        kxtest::spinUntil([] { return false; }, 100ms);
+        const int terminatesForTheStop = m_charon->count("terminate");
         for (int check = 1; check <= 5 && !done; ++check) {
             ASSERT_TRUE(kxtest::spinUntil([&] { return m_clock.sleepers() == 1; })) << "check " << check;
             if (check == c.downBeforeCheck) {
@@ -221,7 +231,7 @@ TEST_F(IKEv2VPNServiceTest, WaitDisconnectedEndsAtTheCheckThatSeesTheTunnelDown)
         if (error) {
             EXPECT_EQ(error->errorCase(), IKEv2Error::Case::timeout);
         }
-        EXPECT_EQ(m_charon->count("terminate") - terminatesBefore, 1) << "one stop request, not one per check";
+        EXPECT_EQ(m_charon->count("terminate"), terminatesForTheStop) << "one stop request, not one per check";
         m_charon->releaseTerminate();
         ASSERT_TRUE(kxtest::spinUntil([&] { return m_manager->status() == VPNStatus::disconnected; }));
     }
@@ -353,7 +363,8 @@ TEST_F(IKEv2VPNServiceTest, LostTunnelComesBackOnlyWithOnDemand)
             kxtest::spinUntil([] { return false; }, 100ms);
             EXPECT_EQ(m_manager->status(), VPNStatus::disconnected);
             EXPECT_EQ(m_charon->count("initiate"), initiatesBefore);
-            EXPECT_EQ(m_charon->count("terminate"), terminatesBefore + 1) << "a lost manual tunnel is cleaned up";
+            EXPECT_GT(m_charon->count("terminate"), terminatesBefore) << "a lost manual tunnel is cleaned up";
+            EXPECT_EQ(m_charon->sequence().last(), QByteArray("unload-shared"));
         }
         service.stop();
         ASSERT_TRUE(kxtest::spinUntil([&] { return m_manager->status() == VPNStatus::disconnected; }));
@@ -361,4 +372,28 @@ TEST_F(IKEv2VPNServiceTest, LostTunnelComesBackOnlyWithOnDemand)
         kxtest::runTask(service.disableProfile(false));
         m_clock.setAutoAdvance(false);
     }
+}
+
+TEST_F(IKEv2VPNServiceTest, StopDuringTheLoadLeavesNothingLoaded)
+{
+    IKEv2VPNService service(config(), false, false, m_manager.get(), m_keychain);
+    m_clock.setAutoAdvance(true);
+    kxtest::runTask(service.load(config()));
+    m_clock.setAutoAdvance(false);
+
+    // charon is slow to take the secret; the user stops meanwhile.
+    m_charon->hold("load-shared");
+    kxtest::runTask(service.start());
+    ASSERT_TRUE(kxtest::spinUntil([&] { return m_charon->count("load-shared") == 1; }));
+    service.stop();
+    ASSERT_TRUE(kxtest::spinUntil([&] { return m_manager->status() == VPNStatus::disconnecting; }));
+    m_charon->release("load-shared");
+    ASSERT_TRUE(kxtest::spinUntil([&] { return m_manager->status() == VPNStatus::disconnected; }));
+    kxtest::spinUntil([] { return false; }, 100ms);
+
+    const auto &sequence = m_charon->sequence();
+    EXPECT_LT(sequence.lastIndexOf("load-shared"), sequence.lastIndexOf("unload-shared"));
+    EXPECT_LT(sequence.lastIndexOf("load-conn"), sequence.lastIndexOf("unload-conn"));
+    EXPECT_EQ(m_charon->count("initiate"), 0) << "a stopped attempt went on";
+    EXPECT_EQ(m_manager->status(), VPNStatus::disconnected);
 }
