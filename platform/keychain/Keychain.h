@@ -17,8 +17,9 @@ public:
     /// Adds an item. DuplicateItem when an item with exactly these attributes
     /// exists already (delete it first to replace it). On success the new
     /// item's persistent reference is stored in `persistentReference` when given.
-    virtual KeychainStatus add(const KeychainAttributes &attributes, const QByteArray &value,
-                               QByteArray *persistentReference = nullptr) = 0;
+    virtual KeychainStatus add(
+        const KeychainAttributes &attributes, const QByteArray &value, QByteArray *persistentReference = nullptr)
+        = 0;
 
     /// Deletes every item matching the query. ItemNotFound when none matched.
     virtual KeychainStatus remove(const KeychainAttributes &query) = 0;

@@ -3,7 +3,6 @@
 #include "platform/keychain/KeychainItemClass.h"
 
 #include <QString>
-
 #include <optional>
 
 namespace kx::keychain {

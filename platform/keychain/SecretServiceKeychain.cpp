@@ -33,15 +33,22 @@ const SecretSchema *schema()
         SecretServiceKeychain::SchemaName,
         SECRET_SCHEMA_NONE,
         {
-            {AttrClass, SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {AttrService, SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {AttrAccount, SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {AttrAccessGroup, SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {AttrLabel, SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {AttrFingerprint, SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SecretSchemaAttributeType(0)},
+            { AttrClass, SECRET_SCHEMA_ATTRIBUTE_STRING },
+            { AttrService, SECRET_SCHEMA_ATTRIBUTE_STRING },
+            { AttrAccount, SECRET_SCHEMA_ATTRIBUTE_STRING },
+            { AttrAccessGroup, SECRET_SCHEMA_ATTRIBUTE_STRING },
+            { AttrLabel, SECRET_SCHEMA_ATTRIBUTE_STRING },
+            { AttrFingerprint, SECRET_SCHEMA_ATTRIBUTE_STRING },
+            { nullptr, SecretSchemaAttributeType(0) },
         },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return &s;
 }
@@ -61,8 +68,7 @@ struct ValueUnref {
 using Error = std::unique_ptr<GError, GErrorFree>;
 using Hash = std::unique_ptr<GHashTable, HashUnref>;
 using Value = std::unique_ptr<SecretValue, ValueUnref>;
-template <typename T>
-using Object = std::unique_ptr<T, GObjectUnref>;
+template <typename T> using Object = std::unique_ptr<T, GObjectUnref>;
 
 // Owns the items of a search result.
 struct ItemList {
@@ -176,8 +182,8 @@ KeychainStatus search(const AttributeMap &query, bool loadSecrets, ItemList *out
     if (loadSecrets)
         flags |= SECRET_SEARCH_LOAD_SECRETS;
     GError *raw = nullptr;
-    out->list = secret_service_search_sync(svc.get(), schema(), attributes.get(), SecretSearchFlags(flags), nullptr,
-                                           &raw);
+    out->list
+        = secret_service_search_sync(svc.get(), schema(), attributes.get(), SecretSearchFlags(flags), nullptr, &raw);
     Error error(raw);
     if (error)
         return statusOf(error.get());
@@ -215,7 +221,7 @@ KeychainStatus readItem(SecretItem *item, KeychainItem *out)
 QString displayLabel(const KeychainAttributes &a)
 {
     QString text = QStringLiteral("KELDRIX");
-    for (const auto &part : {a.service, a.account, a.label}) {
+    for (const auto &part : { a.service, a.account, a.label }) {
         if (part && !part->isEmpty())
             text += QLatin1Char(' ') + *part;
     }
@@ -224,8 +230,8 @@ QString displayLabel(const KeychainAttributes &a)
 
 } // namespace
 
-KeychainStatus SecretServiceKeychain::add(const KeychainAttributes &attributes, const QByteArray &value,
-                                          QByteArray *persistentReference)
+KeychainStatus SecretServiceKeychain::add(
+    const KeychainAttributes &attributes, const QByteArray &value, QByteArray *persistentReference)
 {
     const AttributeMap wanted = toMap(attributes);
     ItemList existing;
@@ -258,7 +264,7 @@ KeychainStatus SecretServiceKeychain::add(const KeychainAttributes &attributes, 
     Value secret(secret_value_new(value.constData(), gssize(value.size()), "application/octet-stream"));
     const QByteArray label = displayLabel(attributes).toUtf8();
     Object<SecretItem> item(secret_item_create_sync(collection.get(), schema(), hash.get(), label.constData(),
-                                                    secret.get(), SECRET_ITEM_CREATE_NONE, nullptr, &raw));
+        secret.get(), SECRET_ITEM_CREATE_NONE, nullptr, &raw));
     error.reset(raw);
     if (!item)
         return statusOf(error.get());

@@ -17,7 +17,7 @@ public:
     static const char *const SchemaName;
 
     KeychainStatus add(const KeychainAttributes &attributes, const QByteArray &value,
-                       QByteArray *persistentReference = nullptr) override;
+        QByteArray *persistentReference = nullptr) override;
     KeychainStatus remove(const KeychainAttributes &query) override;
     KeychainStatus find(const KeychainAttributes &query, KeychainItem *item) override;
     KeychainStatus findByReference(const QByteArray &persistentReference, KeychainItem *item) override;

@@ -1,11 +1,9 @@
 #include "platform/keychain/X509Certificate.h"
 
 #include <QCryptographicHash>
-
+#include <memory>
 #include <openssl/bio.h>
 #include <openssl/x509.h>
-
-#include <memory>
 
 namespace kx::keychain {
 
@@ -32,9 +30,9 @@ std::optional<X509Certificate> X509Certificate::fromDER(const QByteArray &der)
     // Trailing bytes mean this was not one certificate.
     if (!cert || p != reinterpret_cast<const unsigned char *>(der.constData()) + der.size())
         return std::nullopt;
-    const QString description = QStringLiteral("subject: %1, issuer: %2")
-                                    .arg(nameText(X509_get_subject_name(cert.get())),
-                                         nameText(X509_get_issuer_name(cert.get())));
+    const QString description
+        = QStringLiteral("subject: %1, issuer: %2")
+              .arg(nameText(X509_get_subject_name(cert.get())), nameText(X509_get_issuer_name(cert.get())));
     return X509Certificate(der, description);
 }
 

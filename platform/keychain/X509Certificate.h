@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <optional>
 
 namespace kx::keychain {
@@ -24,7 +23,10 @@ public:
     bool operator==(const X509Certificate &other) const { return m_der == other.m_der; }
 
 private:
-    X509Certificate(QByteArray der, QString description) : m_der(std::move(der)), m_description(std::move(description)) {}
+    X509Certificate(QByteArray der, QString description)
+        : m_der(std::move(der))
+        , m_description(std::move(description))
+    { }
     QByteArray m_der;
     QString m_description;
 };

@@ -2,8 +2,8 @@
 
 #include "platform/vici/ViciErrors.h"
 
-#include <QCoroLocalSocket>
 #include <QCoreApplication>
+#include <QCoroLocalSocket>
 #include <QPointer>
 
 namespace kx::vici {
@@ -12,19 +12,20 @@ struct ViciClient::Wait {
     ViciClient *client;
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle) { client->m_waiters.push_back(handle); }
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 };
 
 ViciClient::Wait ViciClient::waitForChange()
 {
-    return Wait{this};
+    return Wait { this };
 }
 
 void ViciClient::wake()
 {
     auto waiters = std::exchange(m_waiters, {});
     for (auto handle : waiters)
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
 }
 
 void ViciClient::finishExchange()
@@ -35,7 +36,9 @@ void ViciClient::finishExchange()
 }
 
 ViciClient::ViciClient(QObject *parent)
-    : QObject(parent), m_socket(new QLocalSocket(this)), m_replyTimer(new QTimer(this))
+    : QObject(parent)
+    , m_socket(new QLocalSocket(this))
+    , m_replyTimer(new QTimer(this))
 {
     m_replyTimer->setSingleShot(true);
     connect(m_replyTimer, &QTimer::timeout, this, [this] {
@@ -62,8 +65,8 @@ QCoro::Task<void> ViciClient::connectTo(const QString &socketPath, std::chrono::
     if (!self)
         throw ViciConnectionError("VICI client went away while connecting");
     if (!ok)
-        throw ViciConnectionError("cannot reach VICI socket " + socketPath.toStdString() + ": "
-                                  + m_socket->errorString().toStdString());
+        throw ViciConnectionError(
+            "cannot reach VICI socket " + socketPath.toStdString() + ": " + m_socket->errorString().toStdString());
 }
 
 bool ViciClient::isConnected() const
@@ -128,8 +131,8 @@ QCoro::Task<ViciPacket> ViciClient::exchange(ViciPacket packet)
     if (!self)
         throw ViciConnectionError("VICI client went away");
     if (!isConnected())
-        throw ViciConnectionError(m_failure.isEmpty() ? std::string("VICI socket not connected")
-                                                      : m_failure.toStdString());
+        throw ViciConnectionError(
+            m_failure.isEmpty() ? std::string("VICI socket not connected") : m_failure.toStdString());
     m_busy = true;
     m_reply.reset();
     m_socket->write(ViciCodec::frame(packet));
@@ -149,13 +152,12 @@ QCoro::Task<ViciPacket> ViciClient::exchange(ViciPacket packet)
 
 QCoro::Task<ViciMessage> ViciClient::request(QByteArray command, ViciMessage message)
 {
-    ViciPacket packet{ViciPacket::Type::CmdRequest, command, std::move(message)};
+    ViciPacket packet { ViciPacket::Type::CmdRequest, command, std::move(message) };
     ViciPacket reply = co_await exchange(std::move(packet));
     if (reply.type == ViciPacket::Type::CmdUnknown)
         throw ViciUnknownCommandError(command);
     if (reply.type != ViciPacket::Type::CmdResponse)
-        throw ViciProtocolError("VICI daemon answered a command with packet type "
-                                + std::to_string(int(reply.type)));
+        throw ViciProtocolError("VICI daemon answered a command with packet type " + std::to_string(int(reply.type)));
     co_return std::move(reply.message);
 }
 
@@ -170,28 +172,27 @@ QCoro::Task<ViciMessage> ViciClient::command(QByteArray command, ViciMessage mes
 QCoro::Task<void> ViciClient::registerEvent(QByteArray event)
 {
     // A named packet, not a braced temporary: GCC 12 destroys temporaries in a co_await expression twice.
-    ViciPacket packet{ViciPacket::Type::EventRegister, event, {}};
+    ViciPacket packet { ViciPacket::Type::EventRegister, event, {} };
     ViciPacket reply = co_await exchange(std::move(packet));
     if (reply.type == ViciPacket::Type::EventUnknown)
         throw ViciUnknownCommandError(event);
     if (reply.type != ViciPacket::Type::EventConfirm)
-        throw ViciProtocolError("VICI daemon answered a registration with packet type "
-                                + std::to_string(int(reply.type)));
+        throw ViciProtocolError(
+            "VICI daemon answered a registration with packet type " + std::to_string(int(reply.type)));
 }
 
 QCoro::Task<void> ViciClient::unregisterEvent(QByteArray event)
 {
-    ViciPacket packet{ViciPacket::Type::EventUnregister, event, {}};
+    ViciPacket packet { ViciPacket::Type::EventUnregister, event, {} };
     ViciPacket reply = co_await exchange(std::move(packet));
     if (reply.type == ViciPacket::Type::EventUnknown)
         throw ViciUnknownCommandError(event);
     if (reply.type != ViciPacket::Type::EventConfirm)
-        throw ViciProtocolError("VICI daemon answered an unregistration with packet type "
-                                + std::to_string(int(reply.type)));
+        throw ViciProtocolError(
+            "VICI daemon answered an unregistration with packet type " + std::to_string(int(reply.type)));
 }
 
-QCoro::Task<ViciClient::Streamed> ViciClient::streamedCommand(QByteArray command, ViciMessage message,
-                                                              QByteArray event)
+QCoro::Task<ViciClient::Streamed> ViciClient::streamedCommand(QByteArray command, ViciMessage message, QByteArray event)
 {
     co_await registerEvent(event);
     Streamed result;

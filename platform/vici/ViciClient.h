@@ -5,13 +5,11 @@
 #include "platform/vici/ViciPacket.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QLocalSocket>
 #include <QObject>
 #include <QString>
 #include <QTimer>
-
-#include <QCoroTask>
-
 #include <chrono>
 #include <coroutine>
 #include <optional>

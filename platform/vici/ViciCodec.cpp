@@ -64,7 +64,10 @@ void encodeInto(QByteArray &out, const ViciMessage &message)
 
 class Reader {
 public:
-    explicit Reader(const QByteArray &bytes, qsizetype offset = 0) : m_bytes(bytes), m_pos(offset) {}
+    explicit Reader(const QByteArray &bytes, qsizetype offset = 0)
+        : m_bytes(bytes)
+        , m_pos(offset)
+    { }
 
     bool atEnd() const { return m_pos >= m_bytes.size(); }
 
@@ -111,7 +114,7 @@ ViciMessage decodeFrom(Reader &reader)
     ViciMessage root;
     // Sections nest; walk them with an explicit stack so a hostile peer cannot
     // exhaust ours.
-    std::vector<ViciMessage *> stack{&root};
+    std::vector<ViciMessage *> stack { &root };
     while (!reader.atEnd()) {
         const uint8_t element = reader.byte();
         switch (element) {

@@ -3,7 +3,6 @@
 #include "platform/vici/ViciPacket.h"
 
 #include <QByteArray>
-
 #include <deque>
 #include <optional>
 

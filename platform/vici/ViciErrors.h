@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-
 #include <stdexcept>
 #include <string>
 
@@ -30,9 +29,9 @@ public:
 class ViciUnknownCommandError : public ViciError {
 public:
     explicit ViciUnknownCommandError(const QByteArray &name)
-        : ViciError("unknown VICI command or event: " + name.toStdString()), m_name(name)
-    {
-    }
+        : ViciError("unknown VICI command or event: " + name.toStdString())
+        , m_name(name)
+    { }
     const QByteArray &name() const { return m_name; }
 
 private:
@@ -43,9 +42,10 @@ private:
 class ViciCommandError : public ViciError {
 public:
     ViciCommandError(const QByteArray &command, const QByteArray &message)
-        : ViciError(command.toStdString() + " failed: " + message.toStdString()), m_command(command), m_message(message)
-    {
-    }
+        : ViciError(command.toStdString() + " failed: " + message.toStdString())
+        , m_command(command)
+        , m_message(message)
+    { }
     const QByteArray &command() const { return m_command; }
     const QByteArray &message() const { return m_message; }
 

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QList>
-
 #include <memory>
 #include <optional>
 #include <vector>
@@ -18,8 +17,8 @@ public:
         enum class Kind { Value, List, Section };
         Kind kind = Kind::Value;
         QByteArray name;
-        QByteArray value;            // Kind::Value
-        QList<QByteArray> items;     // Kind::List
+        QByteArray value; // Kind::Value
+        QList<QByteArray> items; // Kind::List
         std::shared_ptr<ViciMessage> section; // Kind::Section
     };
 

@@ -3,7 +3,6 @@
 #include "platform/vici/ViciMessage.h"
 
 #include <QByteArray>
-
 #include <cstdint>
 
 namespace kx::vici {

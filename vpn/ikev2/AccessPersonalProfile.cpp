@@ -4,7 +4,9 @@
 
 namespace kx {
 
-AccessPersonalProfile::AccessPersonalProfile(PersonalVPNManager *manager) : m_manager(manager) {}
+AccessPersonalProfile::AccessPersonalProfile(PersonalVPNManager *manager)
+    : m_manager(manager)
+{ }
 
 QCoro::Task<void> AccessPersonalProfile::load()
 {
@@ -12,8 +14,7 @@ QCoro::Task<void> AccessPersonalProfile::load()
 }
 
 QCoro::Task<void> AccessPersonalProfile::add(QString serverIP, QString accessID, QByteArray passwordReference,
-                                             QString vpnName, bool isAutoConnect,
-                                             std::optional<QByteArray> certificateAuthority)
+    QString vpnName, bool isAutoConnect, std::optional<QByteArray> certificateAuthority)
 {
     personal::IKEv2ProtocolRecord protocol;
     protocol.serverAddress = serverIP;
@@ -28,8 +29,8 @@ QCoro::Task<void> AccessPersonalProfile::add(QString serverIP, QString accessID,
 
     auto &profile = m_manager->profile();
     if (isAutoConnect) {
-        profile.onDemandRules = {hostlink::OnDemandRule{hostlink::OnDemandRule::Action::connect,
-                                                        hostlink::OnDemandRule::any}};
+        profile.onDemandRules
+            = { hostlink::OnDemandRule { hostlink::OnDemandRule::Action::connect, hostlink::OnDemandRule::any } };
         profile.onDemandEnabled = true;
     }
     profile.enabled = true;

@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
-
 #include <optional>
 
 namespace kx {
@@ -26,7 +25,7 @@ public:
     /// to) and saves it; with auto-connect, on-demand is switched on with one
     /// connect rule for any interface. The save error is rethrown unchanged.
     QCoro::Task<void> add(QString serverIP, QString accessID, QByteArray passwordReference, QString vpnName,
-                          bool isAutoConnect, std::optional<QByteArray> certificateAuthority = std::nullopt);
+        bool isAutoConnect, std::optional<QByteArray> certificateAuthority = std::nullopt);
     /// On-demand off, then saved.
     QCoro::Task<void> disable();
     /// Asks for the removal and returns at once, whatever the outcome.

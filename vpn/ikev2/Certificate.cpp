@@ -34,9 +34,9 @@ KeychainAttributes passwordQuery(const QString &service, const QString &account)
 } // namespace
 
 Certificate::Certificate(bool isDebugMode, keychain::Keychain &keychain)
-    : m_isDebugMode(isDebugMode), m_keychain(keychain)
-{
-}
+    : m_isDebugMode(isDebugMode)
+    , m_keychain(keychain)
+{ }
 
 void Certificate::installCertificate(const IKEv2Config &config)
 {

@@ -1,5 +1,8 @@
 #include "vpn/ikev2/IKEv2Config.h"
 
+#include "api/models/session/ConnectModel.h"
+#include "tunnel/config/MainBundle.h"
+
 namespace kx {
 
 namespace {
@@ -15,8 +18,8 @@ std::optional<QByteArray> strictBase64(const QByteArray &text)
     qsizetype padding = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+'
-            || c == '/';
+        const bool alphabet
+            = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
         if (c == '=') {
             ++padding;
             continue;
@@ -46,8 +49,7 @@ std::optional<QByteArray> IKEv2Config::certificateData() const
 }
 
 std::optional<IKEv2Config> IKEv2Config::make(const QString &bundleID, const QString &subID, const QString &publicIP,
-                                             const QString &serverIP, const QString &accessID,
-                                             const QString &accessPassword, const QString &cert)
+    const QString &serverIP, const QString &accessID, const QString &accessPassword, const QString &cert)
 {
     if (bundleID.isEmpty())
         return std::nullopt;
@@ -61,6 +63,12 @@ std::optional<IKEv2Config> IKEv2Config::make(const QString &bundleID, const QStr
     c.accessPW = accessPassword;
     c.cert = cert;
     return c;
+}
+
+std::optional<IKEv2Config> makeIKEv2Config(const ConnectModel &model, const QString &subID)
+{
+    return IKEv2Config::make(MainBundle::identifier(), subID, model.publicIP, model.serverIP, model.accessID,
+        model.accessPassword, model.cert);
 }
 
 } // namespace kx

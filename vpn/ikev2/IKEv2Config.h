@@ -2,10 +2,11 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <optional>
 
 namespace kx {
+
+struct ConnectModel;
 
 /// Everything the IKEv2 service needs for one VPN service.
 struct IKEv2Config {
@@ -34,8 +35,11 @@ struct IKEv2Config {
     /// The configuration for a sub-ID from the web API's connection details.
     /// None when the application has no bundle identifier. No field is checked.
     static std::optional<IKEv2Config> make(const QString &bundleID, const QString &subID, const QString &publicIP,
-                                           const QString &serverIP, const QString &accessID,
-                                           const QString &accessPassword, const QString &cert);
+        const QString &serverIP, const QString &accessID, const QString &accessPassword, const QString &cert);
 };
+
+/// The IKEv2 configuration for a sub-ID from the web API's connection details,
+/// with the running application's bundle identifier; none when it has none.
+std::optional<IKEv2Config> makeIKEv2Config(const ConnectModel &model, const QString &subID);
 
 } // namespace kx

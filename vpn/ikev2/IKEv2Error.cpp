@@ -28,7 +28,9 @@ const char *caseName(IKEv2Error::Case c)
 } // namespace
 
 IKEv2Error::IKEv2Error(Case c, IKEv2Step step, QString description)
-    : m_case(c), m_step(step), m_description(std::move(description))
+    : m_case(c)
+    , m_step(step)
+    , m_description(std::move(description))
 {
     m_what = std::string("IKEv2Error.") + caseName(c);
     if (!m_description.isEmpty())

@@ -3,7 +3,6 @@
 #include "vpn/ikev2/IKEv2Step.h"
 
 #include <QString>
-
 #include <exception>
 #include <string>
 

@@ -22,9 +22,12 @@ bool isDown(VPNStatus status)
 } // namespace
 
 IKEv2VPNService::IKEv2VPNService(std::optional<IKEv2Config> config, bool isAutoConnect, bool isDebugMode,
-                                 PersonalVPNManager *manager, keychain::Keychain &keychain)
-    : m_certManager(isDebugMode, keychain), m_config(std::move(config)), m_isAutoConnect(isAutoConnect),
-      m_isDebugMode(isDebugMode), m_profile(manager)
+    PersonalVPNManager *manager, keychain::Keychain &keychain)
+    : m_certManager(isDebugMode, keychain)
+    , m_config(std::move(config))
+    , m_isAutoConnect(isAutoConnect)
+    , m_isDebugMode(isDebugMode)
+    , m_profile(manager)
 {
     if (m_config) {
         try {
@@ -85,8 +88,8 @@ QCoro::Task<void> IKEv2VPNService::saveProfile(IKEv2Config config, QByteArray pa
         authority = certificate->pem();
     bool saved = false;
     try {
-        co_await m_profile.add(config.serverIP, config.accessID, passwordReference, config.vpnName, m_isAutoConnect,
-                               authority);
+        co_await m_profile.add(
+            config.serverIP, config.accessID, passwordReference, config.vpnName, m_isAutoConnect, authority);
         co_await Clock::shared().sleep(SettleAfterSave, token);
         token.check();
         saved = true;

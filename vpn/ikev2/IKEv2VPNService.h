@@ -10,7 +10,6 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QString>
-
 #include <optional>
 
 namespace kx {
@@ -23,8 +22,8 @@ class IKEv2VPNService {
 public:
     /// With a configuration, its keychain items are installed at once (errors dropped).
     IKEv2VPNService(std::optional<IKEv2Config> config, bool isAutoConnect, bool isDebugMode,
-                    PersonalVPNManager *manager = &PersonalVPNManager::shared(),
-                    keychain::Keychain &keychain = keychain::Keychain::shared());
+        PersonalVPNManager *manager = &PersonalVPNManager::shared(),
+        keychain::Keychain &keychain = keychain::Keychain::shared());
 
     bool isAutoConnect() const { return m_isAutoConnect; }
     void setIsAutoConnect(bool on) { m_isAutoConnect = on; }

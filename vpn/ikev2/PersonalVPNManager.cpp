@@ -24,7 +24,9 @@ PersonalVPNManager &PersonalVPNManager::shared()
 }
 
 PersonalVPNManager::PersonalVPNManager(hostlink::HostClient &client, keychain::Keychain &keychain, QObject *parent)
-    : QObject(parent), m_client(&client), m_keychain(keychain)
+    : QObject(parent)
+    , m_client(&client)
+    , m_keychain(keychain)
 {
     connect(&client, &hostlink::HostClient::eventReceived, this, &PersonalVPNManager::onEvent);
 }
@@ -41,7 +43,7 @@ void PersonalVPNManager::applyConnection(const QJsonObject &connection)
     m_lastError = lastError;
     if (changed) {
         emit statusChanged();
-        QVariantMap userInfo{{hostlink::key::status, int(state.status)}};
+        QVariantMap userInfo { { hostlink::key::status, int(state.status) } };
         if (state.connectedDate)
             userInfo.insert(hostlink::key::connectedDate, *state.connectedDate);
         NotificationCenter::shared().post(hostlink::kVPNStatusDidChangeNotification, NotificationObject, userInfo);
@@ -63,7 +65,9 @@ QCoro::Task<void> PersonalVPNManager::loadFromPreferences()
     if (!self)
         throw notConnected();
     const auto profile = reply.value(personal::key::profile);
-    m_profile = profile.isObject() ? personal::PersonalProfile::fromJson(profile.toObject()) : personal::PersonalProfile();
+    m_profile
+        = profile.isObject() ? personal::PersonalProfile::fromJson(profile.toObject()) : personal::PersonalProfile();
+    m_loaded = true;
     applyConnection(reply.value(personal::key::connection).toObject());
 }
 
@@ -72,6 +76,9 @@ QCoro::Task<void> PersonalVPNManager::saveToPreferences()
     QPointer<PersonalVPNManager> self(this);
     if (!m_client)
         throw notConnected();
+    if (!m_loaded)
+        throw PlatformError(VPNError::domain, VPNError::configurationStale,
+            QStringLiteral("load the personal VPN configuration before saving it"));
     QJsonObject body;
     body.insert(personal::key::profile, m_profile.toJson());
     const QJsonObject reply = co_await m_client->call(personal::request::save, body);
@@ -96,14 +103,14 @@ QCoro::Task<void> PersonalVPNManager::startVPNTunnel()
     if (!m_client)
         throw notConnected();
     if (!m_profile.protocolConfiguration)
-        throw PlatformError(VPNError::domain, VPNError::configurationInvalid,
-                            QStringLiteral("no personal VPN configuration"));
+        throw PlatformError(
+            VPNError::domain, VPNError::configurationInvalid, QStringLiteral("no personal VPN configuration"));
     keychain::KeychainItem item;
     const auto status = m_keychain.findByReference(m_profile.protocolConfiguration->passwordReference, &item);
     if (status != keychain::KeychainStatus::Success)
         throw PlatformError(VPNError::domain, VPNError::configurationInvalid,
-                            QStringLiteral("the VPN password cannot be read from the keychain (status %1)")
-                                .arg(keychain::statusNumber(status)));
+            QStringLiteral("the VPN password cannot be read from the keychain (status %1)")
+                .arg(keychain::statusNumber(status)));
     const QString password = QString::fromUtf8(item.value);
     item.value.fill('\0');
     QJsonObject body;

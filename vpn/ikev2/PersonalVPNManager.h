@@ -9,7 +9,6 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
-
 #include <optional>
 
 namespace kx::hostlink {
@@ -31,14 +30,16 @@ public:
     static PersonalVPNManager &shared();
 
     explicit PersonalVPNManager(hostlink::HostClient &client,
-                                keychain::Keychain &keychain = keychain::Keychain::shared(),
-                                QObject *parent = nullptr);
+        keychain::Keychain &keychain = keychain::Keychain::shared(), QObject *parent = nullptr);
 
     personal::PersonalProfile &profile() { return m_profile; }
     const personal::PersonalProfile &profile() const { return m_profile; }
 
     /// Reads the saved configuration and the connection state. Throws the host's PlatformError.
     QCoro::Task<void> loadFromPreferences();
+    /// Saves profile(). Throws PlatformError VPNError::configurationStale when
+    /// the configuration was not loaded first, so a blank profile never
+    /// replaces the saved one.
     QCoro::Task<void> saveToPreferences();
     QCoro::Task<void> removeFromPreferences();
 
@@ -67,6 +68,8 @@ private:
     personal::PersonalProfile m_profile;
     hostlink::ConnectionState m_state;
     std::optional<PlatformError> m_lastError;
+    /// The profile was read from (or written to) the host in this run.
+    bool m_loaded = false;
 };
 
 } // namespace kx

@@ -53,8 +53,8 @@ ViciMessage CharonMessages::loadConnection(uid_t uid, const IKEv2ProtocolRecord 
     ViciMessage message;
     auto &conn = message.addSection(name);
     conn.set("version", "2");
-    conn.setList("remote_addrs", {server});
-    conn.setList("vips", {"0.0.0.0"});
+    conn.setList("remote_addrs", { server });
+    conn.setList("vips", { "0.0.0.0" });
     conn.set("keyingtries", "1");
     conn.set("dpd_delay", dpdDelay(protocol.deadPeerDetectionRate));
     auto &local = conn.addSection("local");
@@ -64,9 +64,9 @@ ViciMessage CharonMessages::loadConnection(uid_t uid, const IKEv2ProtocolRecord 
     remote.set("auth", "pubkey");
     remote.set("id", remoteId);
     // Pins the trust anchor to this connection: no other CA the daemon knows counts.
-    remote.setList("cacerts", {*protocol.certificateAuthority});
+    remote.setList("cacerts", { *protocol.certificateAuthority });
     auto &child = conn.addSection("children").addSection(name);
-    child.setList("remote_ts", {"0.0.0.0/0"});
+    child.setList("remote_ts", { "0.0.0.0/0" });
     return message;
 }
 
@@ -76,7 +76,7 @@ ViciMessage CharonMessages::loadSharedSecret(uid_t uid, const QString &username,
     message.set("id", connectionName(uid));
     message.set("type", "EAP");
     message.set("data", password.toUtf8());
-    message.setList("owners", {username.toUtf8()});
+    message.setList("owners", { username.toUtf8() });
     return message;
 }
 
@@ -123,29 +123,31 @@ PlatformError CharonMessages::failure(const QStringList &log, const QString &err
     };
     // In the order of the exchange: the first cause the log shows decides.
     static const Pattern patterns[] = {
-        {"peer not responding", personal::PersonalVPNError::serverNotResponding, "the VPN server did not answer"},
-        {"giving up after", personal::PersonalVPNError::serverNotResponding, "the VPN server did not answer"},
-        {"no trusted", personal::PersonalVPNError::serverCertificateUntrusted,
-         "the VPN server's certificate is not trusted: it is not issued by the service's CA for this server address"},
-        {"constraint check failed", personal::PersonalVPNError::serverCertificateUntrusted,
-         "the VPN server's certificate is not trusted: it is not issued by the service's CA for this server address"},
-        {"EAP-MS-CHAPv2 failed", personal::PersonalVPNError::authenticationFailed,
-         "the VPN server refused the user name or password"},
-        {"received EAP_FAILURE", personal::PersonalVPNError::authenticationFailed,
-         "the VPN server refused the user name or password"},
-        {"AUTHENTICATION_FAILED", personal::PersonalVPNError::serverRefusedAuthentication,
-         "the VPN server refused the authentication (its identity is not the server address)"},
+        { "peer not responding", personal::PersonalVPNError::serverNotResponding, "the VPN server did not answer" },
+        { "giving up after", personal::PersonalVPNError::serverNotResponding, "the VPN server did not answer" },
+        { "no trusted", personal::PersonalVPNError::serverCertificateUntrusted,
+            "the VPN server's certificate is not trusted: it is not issued by the service's CA for this server "
+            "address" },
+        { "constraint check failed", personal::PersonalVPNError::serverCertificateUntrusted,
+            "the VPN server's certificate is not trusted: it is not issued by the service's CA for this server "
+            "address" },
+        { "EAP-MS-CHAPv2 failed", personal::PersonalVPNError::authenticationFailed,
+            "the VPN server refused the user name or password" },
+        { "received EAP_FAILURE", personal::PersonalVPNError::authenticationFailed,
+            "the VPN server refused the user name or password" },
+        { "AUTHENTICATION_FAILED", personal::PersonalVPNError::serverRefusedAuthentication,
+            "the VPN server refused the authentication (its identity is not the server address)" },
     };
     for (const auto &pattern : patterns) {
         for (const auto &line : log) {
             if (line.contains(QLatin1String(pattern.text)))
                 return PlatformError(personal::PersonalVPNError::domain, pattern.code,
-                                     QString::fromLatin1(pattern.summary) + QStringLiteral(" (") + line.trimmed()
-                                         + QLatin1Char(')'));
+                    QString::fromLatin1(pattern.summary) + QStringLiteral(" (") + line.trimmed() + QLatin1Char(')'));
         }
     }
     return PlatformError(personal::PersonalVPNError::domain, personal::PersonalVPNError::connectionFailed,
-                         QStringLiteral("the IKEv2 connection failed: ") + (errmsg.isEmpty() ? QStringLiteral("no reason given") : errmsg));
+        QStringLiteral("the IKEv2 connection failed: ")
+            + (errmsg.isEmpty() ? QStringLiteral("no reason given") : errmsg));
 }
 
 } // namespace kx::tunneld

@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QStringList>
-
 #include <sys/types.h>
 
 namespace kx::tunneld {

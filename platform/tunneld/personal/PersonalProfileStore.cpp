@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QSaveFile>
-
 #include <sys/stat.h>
 
 namespace kx::tunneld {
@@ -18,7 +17,9 @@ namespace {
 
 } // namespace
 
-PersonalProfileStore::PersonalProfileStore(QString directory) : m_directory(std::move(directory)) {}
+PersonalProfileStore::PersonalProfileStore(QString directory)
+    : m_directory(std::move(directory))
+{ }
 
 QString PersonalProfileStore::pathFor(uid_t uid) const
 {
@@ -40,7 +41,7 @@ std::optional<personal::PersonalProfile> PersonalProfileStore::load(uid_t uid) c
         return std::nullopt;
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("cannot read the personal VPN configuration"));
-    QJsonParseError error{};
+    QJsonParseError error {};
     const auto document = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         fail(QStringLiteral("the personal VPN configuration is damaged"));

@@ -3,7 +3,6 @@
 #include "platform/tunneld/personal/PersonalProtocol.h"
 
 #include <QString>
-
 #include <optional>
 #include <sys/types.h>
 

@@ -29,7 +29,6 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-
 #include <optional>
 
 namespace kx::personal {
@@ -150,14 +149,14 @@ struct IKEv2ProtocolRecord {
 
     QJsonObject toJson() const
     {
-        QJsonObject o{
-            {key::serverAddress, serverAddress},
-            {key::remoteIdentifier, remoteIdentifier},
-            {key::passwordReference, QString::fromLatin1(passwordReference.toBase64())},
-            {key::authenticationMethod, authenticationMethod},
-            {key::useExtendedAuthentication, useExtendedAuthentication},
-            {key::deadPeerDetectionRate, deadPeerDetectionRate},
-            {key::disconnectOnSleep, disconnectOnSleep},
+        QJsonObject o {
+            { key::serverAddress, serverAddress },
+            { key::remoteIdentifier, remoteIdentifier },
+            { key::passwordReference, QString::fromLatin1(passwordReference.toBase64()) },
+            { key::authenticationMethod, authenticationMethod },
+            { key::useExtendedAuthentication, useExtendedAuthentication },
+            { key::deadPeerDetectionRate, deadPeerDetectionRate },
+            { key::disconnectOnSleep, disconnectOnSleep },
         };
         if (username)
             o.insert(key::username, *username);
@@ -199,7 +198,8 @@ struct PersonalProfile {
         QJsonArray rules;
         for (const auto &rule : onDemandRules)
             rules.append(rule.toJson());
-        QJsonObject o{{key::enabled, enabled}, {key::onDemandEnabled, onDemandEnabled}, {key::onDemandRules, rules}};
+        QJsonObject o { { key::enabled, enabled }, { key::onDemandEnabled, onDemandEnabled },
+            { key::onDemandRules, rules } };
         if (localizedDescription)
             o.insert(key::localizedDescription, *localizedDescription);
         if (protocolConfiguration)

@@ -1,6 +1,7 @@
 #include "platform/tunneld/personal/PersonalVPNModule.h"
 
 #include "platform/tunneld/personal/CharonMessages.h"
+#include "platform/vici/ViciBlockingClient.h"
 #include "platform/vici/ViciErrors.h"
 
 #include <QCommandLineParser>
@@ -17,6 +18,7 @@ namespace {
 const QString kViciSocketOption = QStringLiteral("vici-socket");
 const QString kPersonalDirectoryOption = QStringLiteral("personal-profiles");
 constexpr int kTerminateTimeoutMs = 5000;
+constexpr auto kShutdownCallTimeout = std::chrono::milliseconds(kTerminateTimeoutMs + 2000);
 const QByteArray kNamePrefix = "keldrix-personal-";
 
 bool isUp(VPNStatus status)
@@ -27,7 +29,7 @@ bool isUp(VPNStatus status)
 PlatformError daemonUnavailable(const std::exception &error)
 {
     return PlatformError(PersonalVPNError::domain, PersonalVPNError::daemonUnavailable,
-                         QStringLiteral("the IKEv2 service (charon) cannot be used: ") + QString::fromUtf8(error.what()));
+        QStringLiteral("the IKEv2 service (charon) cannot be used: ") + QString::fromUtf8(error.what()));
 }
 
 } // namespace
@@ -36,10 +38,10 @@ QList<QCommandLineOption> PersonalVPNModule::options()
 {
     const Settings defaults;
     return {
-        QCommandLineOption(kViciSocketOption, QStringLiteral("charon's VICI socket."), QStringLiteral("path"),
-                           defaults.viciSocket),
+        QCommandLineOption(
+            kViciSocketOption, QStringLiteral("charon's VICI socket."), QStringLiteral("path"), defaults.viciSocket),
         QCommandLineOption(kPersonalDirectoryOption, QStringLiteral("Personal VPN configuration directory."),
-                           QStringLiteral("dir"), defaults.profileDirectory),
+            QStringLiteral("dir"), defaults.profileDirectory),
     };
 }
 
@@ -52,14 +54,31 @@ PersonalVPNModule::Settings PersonalVPNModule::settingsFrom(const QCommandLinePa
 }
 
 PersonalVPNModule::PersonalVPNModule(Settings settings, HostEvents &events, QObject *parent)
-    : QObject(parent), m_settings(std::move(settings)), m_events(events), m_store(m_settings.profileDirectory)
-{
-}
+    : QObject(parent)
+    , m_settings(std::move(settings))
+    , m_events(events)
+    , m_store(m_settings.profileDirectory)
+{ }
 
 PersonalVPNModule::~PersonalVPNModule()
 {
-    for (auto &[uid, runtime] : m_runtimes)
+    // The host is going down and no event loop runs any more: take the users'
+    // tunnels and secrets out of charon with blocking calls, so nothing is left
+    // running that no one manages.
+    for (auto &[uid, runtime] : m_runtimes) {
         runtime.restart.cancel();
+        if (!isUp(runtime.status) && !runtime.loaded)
+            continue;
+        try {
+            vici::ViciBlockingClient client;
+            client.connectTo(m_settings.viciSocket, kShutdownCallTimeout);
+            client.request("terminate", CharonMessages::terminate(uid, kTerminateTimeoutMs));
+            client.request("unload-conn", CharonMessages::unloadConnection(uid));
+            client.request("unload-shared", CharonMessages::unloadSharedSecret(uid));
+        } catch (const vici::ViciError &error) {
+            qWarning().noquote() << "personal VPN of uid" << uid << "left in charon at shutdown:" << error.what();
+        }
+    }
 }
 
 void PersonalVPNModule::open()
@@ -69,13 +88,14 @@ void PersonalVPNModule::open()
 
 QStringList PersonalVPNModule::requestNames() const
 {
-    return {personal::request::load, personal::request::save,  personal::request::remove,
-            personal::request::start, personal::request::stop, personal::request::status};
+    return { personal::request::load, personal::request::save, personal::request::remove, personal::request::start,
+        personal::request::stop, personal::request::status };
 }
 
 QJsonObject PersonalVPNModule::connection(uid_t uid) const
 {
     hostlink::ConnectionState state;
+    state.status = VPNStatus::disconnected;
     std::optional<PlatformError> lastError;
     auto it = m_runtimes.find(uid);
     if (it != m_runtimes.end()) {
@@ -84,8 +104,14 @@ QJsonObject PersonalVPNModule::connection(uid_t uid) const
         lastError = it->second.lastError;
     }
     // Without a saved configuration there is nothing to connect: invalid.
-    if (!m_store.load(uid) && !isUp(state.status))
-        state = hostlink::ConnectionState{};
+    bool saved = true;
+    try {
+        saved = m_store.load(uid).has_value();
+    } catch (const PlatformError &) {
+        // A damaged file is still a configuration; its load request reports the damage.
+    }
+    if (!saved && !isUp(state.status))
+        state = hostlink::ConnectionState {};
     QJsonObject object = state.toJson();
     object.insert(personal::key::lastDisconnectError, lastError ? QJsonValue(lastError->toJson()) : QJsonValue());
     return object;
@@ -139,12 +165,13 @@ QCoro::Task<QJsonObject> PersonalVPNModule::remove(uid_t uid)
         ++rt.generation;
         rt.restart.cancel();
         setStatus(uid, VPNStatus::disconnecting);
-        co_await teardown(uid);
+        terminateNow(uid);
+        co_await queuedTeardown(uid);
     }
     m_store.remove(uid);
     m_runtimes.erase(uid);
     m_events.publish(personal::event::status, connection(uid), uid);
-    co_return QJsonObject{};
+    co_return QJsonObject {};
 }
 
 QJsonObject PersonalVPNModule::start(const QJsonObject &body, uid_t uid)
@@ -154,11 +181,11 @@ QJsonObject PersonalVPNModule::start(const QJsonObject &body, uid_t uid)
         throw PlatformError(HostError::domain, HostError::badRequest, QStringLiteral("password missing"));
     const auto profile = m_store.load(uid);
     if (!profile || !profile->protocolConfiguration)
-        throw PlatformError(VPNError::domain, VPNError::configurationInvalid,
-                            QStringLiteral("no personal VPN configuration"));
+        throw PlatformError(
+            VPNError::domain, VPNError::configurationInvalid, QStringLiteral("no personal VPN configuration"));
     if (!profile->enabled)
         throw PlatformError(VPNError::domain, VPNError::configurationDisabled,
-                            QStringLiteral("the personal VPN configuration is disabled"));
+            QStringLiteral("the personal VPN configuration is disabled"));
     // Checked now so that a configuration charon cannot use is refused, not started.
     CharonMessages::loadConnection(uid, *profile->protocolConfiguration);
 
@@ -183,8 +210,9 @@ QJsonObject PersonalVPNModule::stop(uid_t uid)
         return {};
     const quint64 generation = ++rt.generation;
     setStatus(uid, VPNStatus::disconnecting);
+    // Queue the teardown first, so a start that comes after this stop also runs after it.
     [](QPointer<PersonalVPNModule> self, uid_t uid, quint64 generation) -> QCoro::Task<void> {
-        co_await self->teardown(uid);
+        co_await self->queuedTeardown(uid);
         if (!self)
             co_return;
         auto &rt = self->runtime(uid);
@@ -193,6 +221,7 @@ QJsonObject PersonalVPNModule::stop(uid_t uid)
             self->setStatus(uid, VPNStatus::disconnected);
         }
     }(this, uid, generation);
+    terminateNow(uid);
     return {};
 }
 
@@ -256,22 +285,26 @@ void PersonalVPNModule::onViciEvent(const QByteArray &name, const vici::ViciMess
         auto &rt = it->second;
         const quint64 generation = ++rt.generation;
         rt.lastError = PlatformError(PersonalVPNError::domain, PersonalVPNError::connectionLost,
-                                     QStringLiteral("the VPN server or the network ended the connection"));
-        const auto profile = m_store.load(uid);
+            QStringLiteral("the VPN server or the network ended the connection"));
+        std::optional<PersonalProfile> profile;
+        try {
+            profile = m_store.load(uid);
+        } catch (const PlatformError &error) {
+            qWarning().noquote() << "personal VPN of uid" << uid << "cannot read its configuration:" << error.message();
+        }
         const bool onDemand = profile && profile->enabled && profile->onDemandEnabled
-            && std::any_of(profile->onDemandRules.begin(), profile->onDemandRules.end(), [](const auto &rule) {
-                   return rule.action == hostlink::OnDemandRule::Action::connect;
-               });
+            && std::any_of(profile->onDemandRules.begin(), profile->onDemandRules.end(),
+                [](const auto &rule) { return rule.action == hostlink::OnDemandRule::Action::connect; });
         if (onDemand) {
-            rt.backoff = rt.backoff == Duration(0) ? m_settings.backoffBase
-                                                   : std::min(rt.backoff * 2, m_settings.backoffMax);
+            rt.backoff
+                = rt.backoff == Duration(0) ? m_settings.backoffBase : std::min(rt.backoff * 2, m_settings.backoffMax);
             rt.restart = CancelToken::make();
             setStatus(uid, VPNStatus::disconnected);
             restartAfter(uid, generation, rt.backoff, rt.restart);
         } else {
             setStatus(uid, VPNStatus::disconnecting);
             [](QPointer<PersonalVPNModule> self, uid_t uid, quint64 generation) -> QCoro::Task<void> {
-                co_await self->teardown(uid);
+                co_await self->queuedTeardown(uid);
                 if (self && self->runtime(uid).generation == generation)
                     self->setStatus(uid, VPNStatus::disconnected);
             }(this, uid, generation);
@@ -288,6 +321,11 @@ QCoro::Task<void> PersonalVPNModule::restartAfter(uid_t uid, quint64 generation,
         // Stopped, removed or started anew meanwhile: that request decides.
         co_return;
     }
+    if (!self || runtime(uid).generation != generation)
+        co_return;
+    auto &lock = lockFor(uid);
+    co_await lock.lock();
+    AsyncLock::Guard guard(lock);
     if (!self || runtime(uid).generation != generation)
         co_return;
     setStatus(uid, VPNStatus::connecting);
@@ -309,10 +347,16 @@ QCoro::Task<void> PersonalVPNModule::restartAfter(uid_t uid, quint64 generation,
     restartAfter(uid, generation, rt.backoff, rt.restart);
 }
 
-QCoro::Task<void> PersonalVPNModule::connectTunnel(uid_t uid, quint64 generation, personal::IKEv2ProtocolRecord protocol,
-                                             QString password)
+QCoro::Task<void> PersonalVPNModule::connectTunnel(
+    uid_t uid, quint64 generation, personal::IKEv2ProtocolRecord protocol, QString password)
 {
     QPointer<PersonalVPNModule> self(this);
+    auto &lock = lockFor(uid);
+    co_await lock.lock();
+    AsyncLock::Guard guard(lock);
+    // A stop or a newer start came first: that one decides.
+    if (!self || runtime(uid).generation != generation)
+        co_return;
     std::optional<PlatformError> failure;
     try {
         co_await watchEvents();
@@ -322,6 +366,8 @@ QCoro::Task<void> PersonalVPNModule::connectTunnel(uid_t uid, quint64 generation
         if (!self || runtime(uid).generation != generation)
             co_return;
         // A clean slate: whatever an earlier run of the host left for this user.
+        const auto terminate = CharonMessages::terminate(uid, kTerminateTimeoutMs);
+        co_await client->request("terminate", terminate);
         const auto unloadConn = CharonMessages::unloadConnection(uid);
         co_await client->request("unload-conn", unloadConn);
         const auto unloadShared = CharonMessages::unloadSharedSecret(uid);
@@ -335,7 +381,7 @@ QCoro::Task<void> PersonalVPNModule::connectTunnel(uid_t uid, quint64 generation
         co_await client->command("load-conn", conn);
     } catch (const vici::ViciCommandError &error) {
         failure = PlatformError(PersonalVPNError::domain, PersonalVPNError::connectionFailed,
-                                QStringLiteral("charon refused the configuration: ") + QString::fromUtf8(error.message()));
+            QStringLiteral("charon refused the configuration: ") + QString::fromUtf8(error.message()));
     } catch (const vici::ViciError &error) {
         failure = daemonUnavailable(error);
     }
@@ -364,10 +410,10 @@ QCoro::Task<std::optional<PlatformError>> PersonalVPNModule::initiate(uid_t uid)
         auto client = co_await openVici();
         QStringList log;
         QObject::connect(client.get(), &vici::ViciClient::eventReceived,
-                         [&log](const QByteArray &name, const vici::ViciMessage &message) {
-                             if (name == "control-log")
-                                 log.append(QString::fromUtf8(message.value("msg").value_or(QByteArray())));
-                         });
+            [&log](const QByteArray &name, const vici::ViciMessage &message) {
+                if (name == "control-log")
+                    log.append(QString::fromUtf8(message.value("msg").value_or(QByteArray())));
+            });
         co_await client->registerEvent("control-log");
         const auto request = CharonMessages::initiate(uid, int(m_settings.initiateTimeout.count()));
         const auto reply = co_await client->request("initiate", request);
@@ -396,6 +442,34 @@ QCoro::Task<void> PersonalVPNModule::teardown(uid_t uid)
     }
     if (self)
         runtime(uid).loaded = false;
+}
+
+AsyncLock &PersonalVPNModule::lockFor(uid_t uid)
+{
+    auto &lock = m_locks[uid];
+    if (!lock)
+        lock = std::make_unique<AsyncLock>();
+    return *lock;
+}
+
+QCoro::Task<void> PersonalVPNModule::queuedTeardown(uid_t uid)
+{
+    auto &lock = lockFor(uid);
+    co_await lock.lock();
+    AsyncLock::Guard guard(lock);
+    co_await teardown(uid);
+}
+
+QCoro::Task<void> PersonalVPNModule::terminateNow(uid_t uid)
+{
+    try {
+        auto client = co_await openVici();
+        const auto terminate = CharonMessages::terminate(uid, kTerminateTimeoutMs);
+        co_await client->request("terminate", terminate);
+    } catch (const vici::ViciError &error) {
+        // The queued teardown tries again and reports.
+        qWarning().noquote() << "personal VPN of uid" << uid << "cannot end its attempt yet:" << error.what();
+    }
 }
 
 } // namespace kx::tunneld

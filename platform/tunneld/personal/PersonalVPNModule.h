@@ -5,13 +5,13 @@
 #include "platform/hostlink/ConnectionState.h"
 #include "platform/tunneld/HostEvents.h"
 #include "platform/tunneld/HostModule.h"
+#include "platform/tunneld/personal/AsyncLock.h"
 #include "platform/tunneld/personal/PersonalProfileStore.h"
 #include "platform/vici/ViciClient.h"
 
 #include <QCommandLineOption>
 #include <QObject>
 #include <QPointer>
-
 #include <map>
 #include <memory>
 
@@ -62,7 +62,7 @@ private:
         /// The connection and secret are loaded in charon.
         bool loaded = false;
         QString username;
-        Duration backoff{0};
+        Duration backoff { 0 };
         CancelToken restart;
     };
 
@@ -72,10 +72,18 @@ private:
     QJsonObject start(const QJsonObject &body, uid_t uid);
     QJsonObject stop(uid_t uid);
 
-    QCoro::Task<void> connectTunnel(uid_t uid, quint64 generation, personal::IKEv2ProtocolRecord protocol, QString password);
+    QCoro::Task<void> connectTunnel(
+        uid_t uid, quint64 generation, personal::IKEv2ProtocolRecord protocol, QString password);
     /// Brings the loaded connection up; returns the failure, if any.
     QCoro::Task<std::optional<PlatformError>> initiate(uid_t uid);
+    /// Takes the user's tunnel and secret out of charon. The caller holds the user's lock.
     QCoro::Task<void> teardown(uid_t uid);
+    /// teardown() in its turn after the operations already queued for the user.
+    QCoro::Task<void> queuedTeardown(uid_t uid);
+    /// Ends an attempt still under way at once, so a stop need not wait for it.
+    QCoro::Task<void> terminateNow(uid_t uid);
+    /// Serialises the charon operations of one user: load, initiate and teardown never interleave.
+    AsyncLock &lockFor(uid_t uid);
     QCoro::Task<void> restartAfter(uid_t uid, quint64 generation, Duration delay, CancelToken token);
     QCoro::Task<std::unique_ptr<vici::ViciClient>> openVici();
     QCoro::Task<void> watchEvents();
@@ -88,6 +96,7 @@ private:
     HostEvents &m_events;
     PersonalProfileStore m_store;
     std::map<uid_t, Runtime> m_runtimes;
+    std::map<uid_t, std::unique_ptr<AsyncLock>> m_locks;
     std::unique_ptr<vici::ViciClient> m_watcher;
     bool m_watching = false;
 };

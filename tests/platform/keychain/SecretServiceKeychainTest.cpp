@@ -11,8 +11,8 @@ using namespace kx::keychain;
 
 namespace {
 
-KeychainAttributes password(const char *service, std::optional<QString> account = std::nullopt,
-                            std::optional<QString> group = std::nullopt)
+KeychainAttributes password(
+    const char *service, std::optional<QString> account = std::nullopt, std::optional<QString> group = std::nullopt)
 {
     KeychainAttributes a;
     a.itemClass = KeychainItemClass::GenericPassword;
@@ -39,7 +39,7 @@ protected:
             GTEST_SKIP() << "needs a Secret Service: run through tests/support/with-secret-service.sh";
         // Each test starts from an empty keyring of ours.
         KeychainAttributes any;
-        for (auto cls : {KeychainItemClass::GenericPassword, KeychainItemClass::Certificate}) {
+        for (auto cls : { KeychainItemClass::GenericPassword, KeychainItemClass::Certificate }) {
             any.itemClass = cls;
             keychain.remove(any);
         }
@@ -71,20 +71,25 @@ TEST_F(SecretServiceKeychainTest, QueriesMatchOnTheGivenAttributesOnly)
         QByteArray value;
     };
     const Case cases[] = {
-        {"service and account", password("app", QString("sub-2")), KeychainStatus::Success, "pw-2"},
-        {"service and access group", password("app.token", std::nullopt, QString("group.app")), KeychainStatus::Success, "tok"},
-        {"service alone finds an item whatever its group", password("app.token"), KeychainStatus::Success, "tok"},
-        {"wrong access group", password("app.token", std::nullopt, QString("group.other")), KeychainStatus::ItemNotFound, {}},
-        {"unknown account", password("app", QString("sub-3")), KeychainStatus::ItemNotFound, {}},
-        {"class keeps passwords and certificates apart", password("app.token", QString("sub-1")), KeychainStatus::ItemNotFound, {}},
-        {"certificate by label", [] {
-             KeychainAttributes a;
-             a.itemClass = KeychainItemClass::Certificate;
-             a.label = QString("sub-1");
-             return a;
-         }(), KeychainStatus::Success, "DER"},
-        {"certificate by label and fingerprint", certificate("sub-1", "ab12"), KeychainStatus::Success, "DER"},
-        {"certificate with another fingerprint", certificate("sub-1", "cd34"), KeychainStatus::ItemNotFound, {}},
+        { "service and account", password("app", QString("sub-2")), KeychainStatus::Success, "pw-2" },
+        { "service and access group", password("app.token", std::nullopt, QString("group.app")),
+            KeychainStatus::Success, "tok" },
+        { "service alone finds an item whatever its group", password("app.token"), KeychainStatus::Success, "tok" },
+        { "wrong access group", password("app.token", std::nullopt, QString("group.other")),
+            KeychainStatus::ItemNotFound, {} },
+        { "unknown account", password("app", QString("sub-3")), KeychainStatus::ItemNotFound, {} },
+        { "class keeps passwords and certificates apart", password("app.token", QString("sub-1")),
+            KeychainStatus::ItemNotFound, {} },
+        { "certificate by label",
+            [] {
+                KeychainAttributes a;
+                a.itemClass = KeychainItemClass::Certificate;
+                a.label = QString("sub-1");
+                return a;
+            }(),
+            KeychainStatus::Success, "DER" },
+        { "certificate by label and fingerprint", certificate("sub-1", "ab12"), KeychainStatus::Success, "DER" },
+        { "certificate with another fingerprint", certificate("sub-1", "cd34"), KeychainStatus::ItemNotFound, {} },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,8 +118,8 @@ TEST_F(SecretServiceKeychainTest, DeleteThenAddLeavesOneItemWithTheNewValue)
 
 TEST_F(SecretServiceKeychainTest, ValuesRoundTripByteForByte)
 {
-    const QByteArray values[] = {QByteArray(), QByteArray("\x00\x01\xff\xfe", 4), QByteArray(32, '\x80'),
-                                 QString::fromUtf8("비밀번호 pass").toUtf8()};
+    const QByteArray values[] = { QByteArray(), QByteArray("\x00\x01\xff\xfe", 4), QByteArray(32, '\x80'),
+        QString::fromUtf8("비밀번호 pass").toUtf8() };
     int n = 0;
     for (const auto &value : values) {
         SCOPED_TRACE(n);
@@ -153,14 +158,22 @@ TEST_F(SecretServiceKeychainTest, ItemsOfOtherApplicationsAreNeitherFoundNorReac
 {
     // Another application's item with the same attribute names and values.
     static const SecretSchema foreign = {
-        "org.example.Other", SECRET_SCHEMA_NONE,
-        {{"class", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-         {"account", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SecretSchemaAttributeType(0)}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        "org.example.Other",
+        SECRET_SCHEMA_NONE,
+        { { "class", SECRET_SCHEMA_ATTRIBUTE_STRING }, { "service", SECRET_SCHEMA_ATTRIBUTE_STRING },
+            { "account", SECRET_SCHEMA_ATTRIBUTE_STRING }, { nullptr, SecretSchemaAttributeType(0) } },
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     GError *error = nullptr;
     ASSERT_TRUE(secret_password_store_sync(&foreign, SECRET_COLLECTION_DEFAULT, "other", "their-secret", nullptr,
-                                           &error, "class", "genp", "service", "app", "account", "sub-1", nullptr))
+        &error, "class", "genp", "service", "app", "account", "sub-1", nullptr))
         << (error ? error->message : "");
     gchar *path = nullptr;
     {

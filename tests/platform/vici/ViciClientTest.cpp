@@ -1,15 +1,20 @@
 #include "platform/vici/ViciClient.h"
-#include "platform/vici/ViciErrors.h"
 
+#include "platform/vici/ViciBlockingClient.h"
+#include "platform/vici/ViciErrors.h"
 #include "tests/support/RunTask.h"
 
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
+#include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace kx::vici;
 
@@ -26,7 +31,7 @@ ViciMessage successReply(bool ok, const char *errmsg = nullptr)
 
 QByteArray framed(ViciPacket::Type type, QByteArray name = {}, ViciMessage message = {})
 {
-    return ViciCodec::frame({type, std::move(name), std::move(message)});
+    return ViciCodec::frame({ type, std::move(name), std::move(message) });
 }
 
 // A stand-in for the daemon's socket: every request goes to a script that
@@ -38,7 +43,8 @@ public:
 
     using Script = std::function<QByteArray(const ViciPacket &)>;
 
-    explicit FakeDaemon(Script script) : m_script(std::move(script))
+    explicit FakeDaemon(Script script)
+        : m_script(std::move(script))
     {
         m_path = m_dir.filePath("charon.vici");
         m_server.listen(m_path);
@@ -89,11 +95,11 @@ TEST(ViciClientTest, DeliversEventsThatArriveBeforeTheReply)
     kxtest::runTask(client.connectTo(daemon.path()));
     std::vector<QByteArray> events;
     QObject::connect(&client, &ViciClient::eventReceived,
-                     [&](const QByteArray &name, const ViciMessage &m) { events.push_back(name + ":" + *m.value("msg")); });
+        [&](const QByteArray &name, const ViciMessage &m) { events.push_back(name + ":" + *m.value("msg")); });
     kxtest::runTask(client.registerEvent("control-log"));
     const ViciMessage reply = kxtest::runTask(client.command("initiate", ViciMessage().set("child", "vpn")));
     EXPECT_TRUE(ViciClient::succeeded(reply));
-    EXPECT_EQ(events, (std::vector<QByteArray>{"control-log:establishing CHILD_SA"}));
+    EXPECT_EQ(events, (std::vector<QByteArray> { "control-log:establishing CHILD_SA" }));
     ASSERT_EQ(daemon.received.size(), 2u);
     EXPECT_EQ(daemon.received[1].name, QByteArray("initiate"));
     EXPECT_EQ(daemon.received[1].message.value("child"), QByteArray("vpn"));
@@ -113,7 +119,8 @@ TEST(ViciClientTest, StreamedCommandCollectsItsEventsAndUnregisters)
     });
     ViciClient client;
     kxtest::runTask(client.connectTo(daemon.path()));
-    const auto streamed = kxtest::runTask(client.streamedCommand("list-sas", ViciMessage().set("noblock", "yes"), "list-sa"));
+    const auto streamed
+        = kxtest::runTask(client.streamedCommand("list-sas", ViciMessage().set("noblock", "yes"), "list-sa"));
     ASSERT_EQ(streamed.events.size(), 2u);
     EXPECT_EQ(streamed.events[0].section("vpn")->value("state"), QByteArray("ESTABLISHED"));
     ASSERT_EQ(daemon.received.size(), 3u);
@@ -140,24 +147,24 @@ TEST(ViciClientTest, ReportsEachKindOfFailure)
         };
     };
     const Case cases[] = {
-        {"unknown command", framed(ViciPacket::Type::CmdUnknown), false, expect([](const std::exception &e) {
+        { "unknown command", framed(ViciPacket::Type::CmdUnknown), false, expect([](const std::exception &e) {
              ASSERT_NE(dynamic_cast<const ViciUnknownCommandError *>(&e), nullptr) << e.what();
-         })},
-        {"unknown event", framed(ViciPacket::Type::EventUnknown), true, expect([](const std::exception &e) {
+         }) },
+        { "unknown event", framed(ViciPacket::Type::EventUnknown), true, expect([](const std::exception &e) {
              ASSERT_NE(dynamic_cast<const ViciUnknownCommandError *>(&e), nullptr) << e.what();
-         })},
-        {"success = no", framed(ViciPacket::Type::CmdResponse, {}, successReply(false, "no trusted RSA public key")), false,
-         expect([](const std::exception &e) {
-             auto *error = dynamic_cast<const ViciCommandError *>(&e);
-             ASSERT_NE(error, nullptr) << e.what();
-             EXPECT_EQ(error->message(), QByteArray("no trusted RSA public key"));
-         })},
-        {"oversized segment", QByteArray("\x10\x00\x00\x00", 4), false, expect([](const std::exception &e) {
+         }) },
+        { "success = no", framed(ViciPacket::Type::CmdResponse, {}, successReply(false, "no trusted RSA public key")),
+            false, expect([](const std::exception &e) {
+                auto *error = dynamic_cast<const ViciCommandError *>(&e);
+                ASSERT_NE(error, nullptr) << e.what();
+                EXPECT_EQ(error->message(), QByteArray("no trusted RSA public key"));
+            }) },
+        { "oversized segment", QByteArray("\x10\x00\x00\x00", 4), false, expect([](const std::exception &e) {
              ASSERT_NE(dynamic_cast<const ViciConnectionError *>(&e), nullptr) << e.what();
-         })},
-        {"garbage reply", QByteArray("\x00\x00\x00\x02\x01\x09", 6), false, expect([](const std::exception &e) {
+         }) },
+        { "garbage reply", QByteArray("\x00\x00\x00\x02\x01\x09", 6), false, expect([](const std::exception &e) {
              ASSERT_NE(dynamic_cast<const ViciConnectionError *>(&e), nullptr) << e.what();
-         })},
+         }) },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,7 +216,7 @@ TEST(ViciClientTest, ConcurrentCommandsTakeTurnsOnTheOneConnection)
     auto b = one("stats");
     auto c = one("list-conns");
     ASSERT_TRUE(kxtest::spinUntil([&] { return answers.size() == 3; }));
-    EXPECT_EQ(answers, (std::vector<QByteArray>{"version", "stats", "list-conns"}));
+    EXPECT_EQ(answers, (std::vector<QByteArray> { "version", "stats", "list-conns" }));
 }
 
 TEST(ViciClientTest, SilentDaemonFailsTheCommandAfterTheReplyTimeout)
@@ -227,5 +234,84 @@ TEST(ViciClientTest, UnreachableSocketIsAConnectionError)
     QTemporaryDir dir;
     ViciClient client;
     EXPECT_THROW(kxtest::runTask(client.connectTo(dir.filePath("absent.vici"), std::chrono::milliseconds(200))),
-                 ViciConnectionError);
+        ViciConnectionError);
+}
+
+namespace {
+
+// A one-shot daemon on a plain socket in its own thread: the blocking client
+// runs without an event loop, so the fake cannot use one either.
+class ThreadDaemon {
+public:
+    ThreadDaemon(const QString &path, QByteArray answer)
+        : m_answer(std::move(answer))
+    {
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray p = QFile::encodeName(path);
+        std::memcpy(address.sun_path, p.constData(), size_t(p.size()));
+        ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof(address));
+        ::listen(m_fd, 1);
+        m_thread = std::thread([this] {
+            const int peer = ::accept(m_fd, nullptr, nullptr);
+            if (peer < 0)
+                return;
+            char buffer[4096];
+            (void)::recv(peer, buffer, sizeof(buffer), 0);
+            if (m_answer != "silent")
+                (void)::send(peer, m_answer.constData(), size_t(m_answer.size()), MSG_NOSIGNAL);
+            if (m_answer != "silent") {
+                ::close(peer);
+                return;
+            }
+            // Silent: hold the connection open until the client gives up.
+            (void)::recv(peer, buffer, sizeof(buffer), 0);
+            ::close(peer);
+        });
+    }
+    ~ThreadDaemon()
+    {
+        m_thread.join();
+        ::close(m_fd);
+    }
+
+private:
+    QByteArray m_answer;
+    int m_fd = -1;
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST(ViciBlockingClientTest, AnswersOrFailsWithoutAnEventLoop)
+{
+    ViciMessage ok;
+    ok.set("success", "yes");
+    struct Case {
+        const char *name;
+        QByteArray answer;
+        bool succeeds;
+    };
+    const Case cases[] = {
+        { "reply", framed(ViciPacket::Type::CmdResponse, {}, ok), true },
+        { "event before the reply",
+            framed(ViciPacket::Type::Event, "log", ok) + framed(ViciPacket::Type::CmdResponse, {}, ok), true },
+        { "unknown command", framed(ViciPacket::Type::CmdUnknown), false },
+        { "closed mid-packet", framed(ViciPacket::Type::CmdResponse, {}, ok).left(5), false },
+        { "no answer at all", "silent", false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("charon.vici");
+        ThreadDaemon daemon(path, c.answer);
+        ViciBlockingClient client;
+        client.connectTo(path, std::chrono::milliseconds(300));
+        if (c.succeeds) {
+            EXPECT_TRUE(ViciClient::succeeded(client.request("terminate", {})));
+        } else {
+            EXPECT_THROW(client.request("terminate", {}), ViciError);
+        }
+    }
 }

@@ -1,0 +1,399 @@
+// IKEv2VPNService against the real tunnel host and its personal-VPN module in
+// this process, with a scripted stand-in for charon's VICI socket (so the test
+// decides when a tunnel is down) and a virtual clock for the bounded waits.
+
+#include "vpn/ikev2/IKEv2VPNService.h"
+
+#include "platform/async/Clock.h"
+#include "platform/hostlink/HostClient.h"
+#include "platform/keychain/SecretServiceKeychain.h"
+#include "platform/tunneld/TunnelHost.h"
+#include "platform/tunneld/personal/PersonalVPNModule.h"
+#include "platform/vici/ViciCodec.h"
+#include "tests/support/RunTask.h"
+#include "tests/vpn/ikev2/TestCertificate.h"
+#include "vpn/ikev2/IKEv2Error.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace kx;
+using namespace std::chrono_literals;
+using kx::vici::ViciCodec;
+using kx::vici::ViciMessage;
+using kx::vici::ViciPacket;
+
+namespace {
+
+// Answers every command with success, except terminate while held.
+class FakeCharon {
+public:
+    explicit FakeCharon(const QString &path)
+    {
+        m_server.listen(path);
+        QObject::connect(&m_server, &QLocalServer::newConnection, [this] {
+            auto *peer = m_server.nextPendingConnection();
+            auto codec = std::make_shared<ViciCodec>();
+            QObject::connect(peer, &QLocalSocket::readyRead, peer, [this, peer, codec] {
+                codec->feed(peer->readAll());
+                while (auto packet = codec->takePacket())
+                    answer(peer, *packet);
+            });
+        });
+    }
+
+    void holdTerminate(bool hold) { hold ? this->hold("terminate") : release("terminate"); }
+    void releaseTerminate() { release("terminate"); }
+    /// Commands of that name get no answer until released.
+    void hold(const QByteArray &command) { m_held.insert(command); }
+    void release(const QByteArray &command)
+    {
+        m_held.remove(command);
+        for (auto &peer : std::exchange(m_heldPeers[command], {})) {
+            if (peer)
+                reply(peer, true);
+        }
+    }
+    /// Every command in the order it arrived.
+    const QList<QByteArray> &sequence() const { return m_sequence; }
+    int count(const QByteArray &command) const { return m_counts.value(command); }
+
+    /// Tells the watchers that an IKE SA went down without being asked to.
+    void pushIkeDown(const QByteArray &name)
+    {
+        ViciMessage event;
+        event.addSection(name).set("state", "DELETING");
+        for (auto &peer : m_watchers) {
+            if (peer)
+                peer->write(ViciCodec::frame({ ViciPacket::Type::Event, "ike-updown", event }));
+        }
+    }
+
+private:
+    void answer(QLocalSocket *peer, const ViciPacket &packet)
+    {
+        if (packet.type == ViciPacket::Type::EventRegister && packet.name == "ike-updown")
+            m_watchers.push_back(peer);
+        if (packet.type != ViciPacket::Type::CmdRequest) {
+            peer->write(ViciCodec::frame({ ViciPacket::Type::EventConfirm, {}, {} }));
+            return;
+        }
+        m_counts[packet.name] += 1;
+        m_sequence.append(packet.name);
+        if (m_held.contains(packet.name)) {
+            m_heldPeers[packet.name].push_back(peer);
+            return;
+        }
+        reply(peer, true);
+    }
+
+    static void reply(QLocalSocket *peer, bool ok)
+    {
+        ViciMessage message;
+        message.set("success", ok ? "yes" : "no");
+        peer->write(ViciCodec::frame({ ViciPacket::Type::CmdResponse, {}, message }));
+    }
+
+    QLocalServer m_server;
+    QSet<QByteArray> m_held;
+    QHash<QByteArray, std::vector<QPointer<QLocalSocket>>> m_heldPeers;
+    QList<QByteArray> m_sequence;
+    std::vector<QPointer<QLocalSocket>> m_watchers;
+    QHash<QByteArray, int> m_counts;
+};
+
+class IKEv2VPNServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            GTEST_SKIP() << "needs a Secret Service: run through tests/support/with-secret-service.sh";
+        m_charon = std::make_unique<FakeCharon>(m_dir.filePath("charon.vici"));
+        tunneld::PersonalVPNModule::Settings settings;
+        settings.viciSocket = m_dir.filePath("charon.vici");
+        settings.profileDirectory = m_dir.filePath("personal");
+        m_module = std::make_shared<tunneld::PersonalVPNModule>(settings, m_host);
+        m_module->open();
+        m_host.addModule(m_module);
+        m_host.listen(m_dir.filePath("tunneld.sock"));
+        m_client = std::make_unique<hostlink::HostClient>(m_dir.filePath("tunneld.sock"));
+        m_manager = std::make_unique<PersonalVPNManager>(*m_client, m_keychain);
+    }
+
+    IKEv2Config config() const
+    {
+        return *IKEv2Config::make("net.ZORVENTIAL.KELDRIXforMac", "S1", "203.0.113.7", "192.0.2.1", "alice", "pw",
+            QString::fromLatin1(m_caPEM));
+    }
+
+    // Saves the profile and brings the tunnel up, with time moving by itself.
+    void connect(IKEv2VPNService &service)
+    {
+        m_clock.setAutoAdvance(true);
+        kxtest::runTask(service.load(config()));
+        kxtest::runTask(service.start());
+        ASSERT_TRUE(kxtest::spinUntil([&] { return m_manager->status() == VPNStatus::connected; }));
+        m_clock.setAutoAdvance(false);
+    }
+
+    QTemporaryDir m_dir;
+    VirtualClock m_clock;
+    ScopedClock m_scoped { m_clock };
+    keychain::SecretServiceKeychain m_keychain;
+    QByteArray m_caPEM = kxtest::makeCertificatePEM("Service CA");
+    std::unique_ptr<FakeCharon> m_charon;
+    tunneld::TunnelHost m_host;
+    std::shared_ptr<tunneld::PersonalVPNModule> m_module;
+    std::unique_ptr<hostlink::HostClient> m_client;
+    std::unique_ptr<PersonalVPNManager> m_manager;
+};
+
+} // namespace
+
+TEST_F(IKEv2VPNServiceTest, WaitDisconnectedReturnsAtOnceWhenNothingIsUp)
+{
+    struct Case {
+        const char *name;
+        bool saved;
+        VPNStatus status;
+    };
+    for (const Case c : { Case { "never configured", false, VPNStatus::invalid },
+             Case { "saved, never started", true, VPNStatus::disconnected } }) {
+        SCOPED_TRACE(c.name);
+        IKEv2VPNService service(std::nullopt, false, false, m_manager.get(), m_keychain);
+        if (c.saved) {
+            m_clock.setAutoAdvance(true);
+            kxtest::runTask(service.load(config()));
+            m_clock.setAutoAdvance(false);
+        }
+        EXPECT_EQ(kxtest::runTask(service.getStatus()), c.status);
+        const auto before = m_clock.now();
+        kxtest::runTask(service.waitDisconnected());
+        EXPECT_EQ(m_clock.now(), before) << "the wait slept";
+        EXPECT_EQ(m_charon->count("terminate"), 0) << "the wait stopped something";
+    }
+}
+
+TEST_F(IKEv2VPNServiceTest, WaitDisconnectedEndsAtTheCheckThatSeesTheTunnelDown)
+{
+    struct Case {
+        const char *name;
+        int downBeforeCheck; // 0: never
+        bool timesOut;
+        Duration ends;
+    };
+    const Case cases[] = {
+        { "down at the third check", 3, false, 3s },
+        { "still disconnecting after five checks", 0, true, 5s },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        IKEv2VPNService service(config(), false, false, m_manager.get(), m_keychain);
+        connect(service);
+        m_charon->holdTerminate(true);
+        const int terminatesBefore = m_charon->count("terminate");
+        const auto start = m_clock.now();
+
+        bool done = false;
+        std::optional<IKEv2Error> error;
+        // A named lambda: its captures must outlive the coroutine.
+        auto wait = [&]() -> QCoro::Task<void> {
+            try {
+                co_await service.waitDisconnected();
+            } catch (const IKEv2Error &e) {
+                error = e;
+            }
+            done = true;
+        };
+        auto waiting = wait();
+        // The stop request reaches charon, which does not finish it until told.
+        ASSERT_TRUE(kxtest::spinUntil([&] { return m_charon->count("terminate") > terminatesBefore; }));
+        EXPECT_TRUE(kxtest::spinUntil([&] { return m_manager->status() == VPNStatus::disconnecting; }));
+        kxtest::spinUntil([] { return false; }, 100ms);
+        const int terminatesForTheStop = m_charon->count("terminate");
+        for (int check = 1; check <= 5 && !done; ++check) {
+            ASSERT_TRUE(kxtest::spinUntil([&] { return m_clock.sleepers() == 1; })) << "check " << check;
+            if (check == c.downBeforeCheck) {
+                m_charon->releaseTerminate();
+                ASSERT_TRUE(kxtest::spinUntil([&] { return m_manager->status() == VPNStatus::disconnected; }));
+            }
+            m_clock.advance(1s);
+            kxtest::spinUntil([&] { return done || m_clock.sleepers() == 1; }, 2s);
+        }
+        ASSERT_TRUE(kxtest::spinUntil([&] { return done; }));
+        EXPECT_EQ(m_clock.now() - start, c.ends);
+        EXPECT_EQ(error.has_value(), c.timesOut);
+        if (error) {
+            EXPECT_EQ(error->errorCase(), IKEv2Error::Case::timeout);
+        }
+        EXPECT_EQ(m_charon->count("terminate"), terminatesForTheStop) << "one stop request, not one per check";
+        m_charon->releaseTerminate();
+        ASSERT_TRUE(kxtest::spinUntil([&] { return m_manager->status() == VPNStatus::disconnected; }));
+    }
+}
+
+TEST_F(IKEv2VPNServiceTest, LoadSavesTheProfileTheHostConnectsWith)
+{
+    IKEv2VPNService service(config(), true, false, m_manager.get(), m_keychain);
+    m_clock.setAutoAdvance(true);
+    const auto start = m_clock.now();
+    kxtest::runTask(service.load(config()));
+    EXPECT_GE(m_clock.now() - start, Duration(1s)) << "load returns one second after the save";
+    m_clock.setAutoAdvance(false);
+
+    PersonalVPNManager reader(*m_client, m_keychain);
+    kxtest::runTask(reader.loadFromPreferences());
+    const auto &profile = reader.profile();
+    EXPECT_TRUE(profile.enabled);
+    EXPECT_EQ(profile.localizedDescription, QString("S1"));
+    EXPECT_TRUE(profile.onDemandEnabled);
+    ASSERT_EQ(profile.onDemandRules.size(), 1);
+    EXPECT_EQ(profile.onDemandRules[0].action, hostlink::OnDemandRule::Action::connect);
+    EXPECT_EQ(profile.onDemandRules[0].interfaceTypeMatch, hostlink::OnDemandRule::any);
+    ASSERT_TRUE(profile.protocolConfiguration.has_value());
+    const auto &protocol = *profile.protocolConfiguration;
+    EXPECT_EQ(protocol.serverAddress, QString("192.0.2.1"));
+    EXPECT_EQ(protocol.remoteIdentifier, protocol.serverAddress);
+    EXPECT_EQ(protocol.username, QString("alice"));
+    EXPECT_TRUE(protocol.useExtendedAuthentication);
+    EXPECT_EQ(protocol.authenticationMethod, personal::IKEv2ProtocolRecord::none);
+    EXPECT_EQ(protocol.deadPeerDetectionRate, personal::IKEv2ProtocolRecord::dpdHigh);
+    EXPECT_FALSE(protocol.disconnectOnSleep);
+    EXPECT_EQ(protocol.certificateAuthority, keychain::X509Certificate::fromDER(*config().certificateData())->pem());
+    keychain::KeychainItem password;
+    ASSERT_EQ(m_keychain.findByReference(protocol.passwordReference, &password), keychain::KeychainStatus::Success);
+    EXPECT_EQ(password.value, QByteArray("pw"));
+
+    // Without auto-connect a new save keeps the on-demand settings it found.
+    IKEv2VPNService manual(std::nullopt, false, false, m_manager.get(), m_keychain);
+    m_clock.setAutoAdvance(true);
+    kxtest::runTask(manual.load(config()));
+    m_clock.setAutoAdvance(false);
+    kxtest::runTask(reader.loadFromPreferences());
+    EXPECT_TRUE(reader.profile().onDemandEnabled);
+    // disableProfile turns it off.
+    kxtest::runTask(manual.disableProfile(false));
+    kxtest::runTask(reader.loadFromPreferences());
+    EXPECT_FALSE(reader.profile().onDemandEnabled);
+
+    // A manager that never loaded cannot overwrite the saved configuration with a blank one.
+    PersonalVPNManager fresh(*m_client, m_keychain);
+    IKEv2VPNService unloaded(std::nullopt, false, false, &fresh, m_keychain);
+    try {
+        kxtest::runTask(unloaded.disableProfile(false));
+        ADD_FAILURE() << "saved without loading";
+    } catch (const PlatformError &error) {
+        EXPECT_TRUE(error.is(VPNError::domain, VPNError::configurationStale)) << error.what();
+    }
+    kxtest::runTask(reader.loadFromPreferences());
+    EXPECT_EQ(reader.profile().localizedDescription, QString("S1"));
+    EXPECT_TRUE(reader.profile().protocolConfiguration.has_value());
+}
+
+TEST_F(IKEv2VPNServiceTest, LoadWithAnUnreadableCertificateUsesOnlyAnEarlierPassword)
+{
+    struct Case {
+        const char *name;
+        bool earlierLoad;
+        std::optional<IKEv2Error::Case> error;
+    };
+    const Case cases[] = {
+        { "no earlier load", false, IKEv2Error::Case::keychainGetPassword },
+        { "after an earlier load", true, std::nullopt },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        keychain::KeychainAttributes any;
+        for (auto cls : { keychain::KeychainItemClass::GenericPassword, keychain::KeychainItemClass::Certificate }) {
+            any.itemClass = cls;
+            m_keychain.remove(any);
+        }
+        m_clock.setAutoAdvance(true);
+        IKEv2VPNService service(std::nullopt, false, false, m_manager.get(), m_keychain);
+        if (c.earlierLoad)
+            kxtest::runTask(service.load(config()));
+        IKEv2Config broken = config();
+        broken.cert = QStringLiteral("not base64 at all!");
+        broken.accessPW = QStringLiteral("new-pw");
+        std::optional<IKEv2Error::Case> raised;
+        try {
+            kxtest::runTask(service.load(broken));
+        } catch (const IKEv2Error &error) {
+            raised = error.errorCase();
+        }
+        m_clock.setAutoAdvance(false);
+        EXPECT_EQ(raised, c.error);
+    }
+}
+
+TEST_F(IKEv2VPNServiceTest, LostTunnelComesBackOnlyWithOnDemand)
+{
+    struct Case {
+        const char *name;
+        bool autoConnect;
+    };
+    for (const Case c : { Case { "on demand", true }, Case { "manual", false } }) {
+        SCOPED_TRACE(c.name);
+        IKEv2VPNService service(config(), c.autoConnect, false, m_manager.get(), m_keychain);
+        connect(service);
+        const int initiatesBefore = m_charon->count("initiate");
+        const int terminatesBefore = m_charon->count("terminate");
+
+        m_charon->pushIkeDown("keldrix-personal-" + QByteArray::number(uint(::getuid())));
+        ASSERT_TRUE(kxtest::spinUntil([&] {
+            return m_manager->status() == VPNStatus::disconnected && m_manager->lastDisconnectError().has_value();
+        }));
+        EXPECT_EQ(m_manager->lastDisconnectError()->code(), personal::PersonalVPNError::connectionLost);
+
+        // The first restart comes after five seconds, not before.
+        m_clock.advance(4900ms);
+        kxtest::spinUntil([] { return false; }, 50ms);
+        EXPECT_EQ(m_charon->count("initiate"), initiatesBefore);
+        m_clock.advance(10min);
+        if (c.autoConnect) {
+            ASSERT_TRUE(kxtest::spinUntil([&] { return m_manager->status() == VPNStatus::connected; }));
+            EXPECT_EQ(m_charon->count("initiate"), initiatesBefore + 1);
+            EXPECT_EQ(m_charon->count("terminate"), terminatesBefore) << "the secret must stay for the restart";
+        } else {
+            kxtest::spinUntil([] { return false; }, 100ms);
+            EXPECT_EQ(m_manager->status(), VPNStatus::disconnected);
+            EXPECT_EQ(m_charon->count("initiate"), initiatesBefore);
+            EXPECT_GT(m_charon->count("terminate"), terminatesBefore) << "a lost manual tunnel is cleaned up";
+            EXPECT_EQ(m_charon->sequence().last(), QByteArray("unload-shared"));
+        }
+        service.stop();
+        ASSERT_TRUE(kxtest::spinUntil([&] { return m_manager->status() == VPNStatus::disconnected; }));
+        m_clock.setAutoAdvance(true);
+        kxtest::runTask(service.disableProfile(false));
+        m_clock.setAutoAdvance(false);
+    }
+}
+
+TEST_F(IKEv2VPNServiceTest, StopDuringTheLoadLeavesNothingLoaded)
+{
+    IKEv2VPNService service(config(), false, false, m_manager.get(), m_keychain);
+    m_clock.setAutoAdvance(true);
+    kxtest::runTask(service.load(config()));
+    m_clock.setAutoAdvance(false);
+
+    // charon is slow to take the secret; the user stops meanwhile.
+    m_charon->hold("load-shared");
+    kxtest::runTask(service.start());
+    ASSERT_TRUE(kxtest::spinUntil([&] { return m_charon->count("load-shared") == 1; }));
+    service.stop();
+    ASSERT_TRUE(kxtest::spinUntil([&] { return m_manager->status() == VPNStatus::disconnecting; }));
+    m_charon->release("load-shared");
+    ASSERT_TRUE(kxtest::spinUntil([&] { return m_manager->status() == VPNStatus::disconnected; }));
+    kxtest::spinUntil([] { return false; }, 100ms);
+
+    const auto &sequence = m_charon->sequence();
+    EXPECT_LT(sequence.lastIndexOf("load-shared"), sequence.lastIndexOf("unload-shared"));
+    EXPECT_LT(sequence.lastIndexOf("load-conn"), sequence.lastIndexOf("unload-conn"));
+    EXPECT_EQ(m_charon->count("initiate"), 0) << "a stopped attempt went on";
+    EXPECT_EQ(m_manager->status(), VPNStatus::disconnected);
+}
