@@ -8,7 +8,6 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QtEndian>
-
 #include <cstdio>
 
 namespace kx::design {
@@ -20,7 +19,7 @@ constexpr const char *failedLine = "[Design] unable to register font: ";
 
 struct Registry {
     QHash<QString, FontLoader::Face> faces; // by PostScript name
-    QSet<QString> files;                    // canonical paths already registered
+    QSet<QString> files; // canonical paths already registered
 };
 
 Registry &registry()
@@ -87,8 +86,8 @@ void FontLoader::loadFont(const QString &fontFile)
     const QString canonical = info.canonicalFilePath();
     auto &reg = registry();
     if (!canonical.isEmpty() && reg.files.contains(canonical)) {
-        printLine(QLatin1String(failedLine) + QStringLiteral("the font file %1 is already registered in this process")
-                                                  .arg(info.fileName()));
+        printLine(QLatin1String(failedLine)
+            + QStringLiteral("the font file %1 is already registered in this process").arg(info.fileName()));
         return;
     }
     const int id = QFontDatabase::addApplicationFont(fontFile);

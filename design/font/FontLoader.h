@@ -7,7 +7,6 @@
 #include <QRawFont>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 namespace kx::design {
