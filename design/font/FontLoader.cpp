@@ -129,7 +129,12 @@ std::optional<QString> FontLoader::fileForFace(FontType face, const QStringList 
 
 void FontLoader::loadModuleFont(const QList<FontType> &faces)
 {
-    const QStringList files = DesignBundle::pathsForResources(DesignBundle::designModule(), QStringLiteral("ttf"));
+    loadModuleFont(faces, DesignBundle::designModule());
+}
+
+void FontLoader::loadModuleFont(const QList<FontType> &faces, const QString &bundle)
+{
+    const QStringList files = DesignBundle::pathsForResources(bundle, QStringLiteral("ttf"));
     if (files.isEmpty() || faces.isEmpty())
         return;
     for (const auto face : faces) {

@@ -5,11 +5,16 @@
 #include "design/font/FontType.h"
 #include "tests/design/support/QtPrinters.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QRawFont>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 using namespace kx::design;
 
@@ -223,4 +228,39 @@ TEST(FontDataTest, FaceThatCannotBeMadeFallsBack)
 
     // The interface face always resolves to something real.
     EXPECT_GT(FontData(".SFUI-Regular", 14, 22, 0).height(), 0);
+}
+
+TEST(FontLoaderTest, BundleFilesAreMatchedByNameAndRegisteredInRequestOrder)
+{
+    registrationOutput();
+    const QString shipped = DesignBundle::designModule();
+    const struct {
+        const char *name;
+        QList<std::pair<const char *, const char *>> files; // bundle file name, shipped face it copies
+        QList<FontType> faces;
+        std::string expected;
+    } cases[] = {
+        { "no font files", {}, { FontType::pretendardBold }, "" },
+        { "web-named file and a near miss",
+            { { "Pretendard-Medium-Web.ttf", "Pretendard-Medium.ttf" },
+                { "SUITE-Bold.ttf", "Pretendard-Regular.ttf" } },
+            { FontType::suitBold, FontType::pretendardMedium }, "[Design] registered Pretendard-Medium-Web.ttf\n" },
+        { "request order, not file order",
+            { { "Pretendard-Bold.ttf", "Pretendard-Bold.ttf" },
+                { "Pretendard-SemiBold.ttf", "Pretendard-SemiBold.ttf" } },
+            { FontType::pretendardSemiBold, FontType::pretendardBold },
+            "[Design] registered Pretendard-SemiBold.ttf\n[Design] registered Pretendard-Bold.ttf\n" },
+        { "other files are not fonts", { { "Pretendard-Light.otf", "Pretendard-Regular.ttf" } },
+            { FontType::pretendardLight }, "" },
+    };
+    // Registered files stay in use for the rest of the process: the bundles outlive the test.
+    static std::vector<std::unique_ptr<QTemporaryDir>> bundles;
+    for (const auto &c : cases) {
+        const auto &bundle = *bundles.emplace_back(std::make_unique<QTemporaryDir>());
+        for (const auto &[name, source] : c.files)
+            ASSERT_TRUE(QFile::copy(shipped + "/" + source, bundle.filePath(name))) << c.name;
+        testing::internal::CaptureStdout();
+        FontLoader::loadModuleFont(c.faces, bundle.path());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.expected) << c.name;
+    }
 }
