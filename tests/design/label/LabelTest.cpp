@@ -390,3 +390,15 @@ TEST_F(LabelTest, IconsAreTintedTemplatesAndImagesKeepTheirColours)
     EXPECT_TRUE(near(image.pixelColor(10, 10), Qt::red)) << "untinted";
     EXPECT_FALSE(near(image.pixelColor(10, 2), Qt::red)) << "a 2:1 image fitted into the square leaves bands";
 }
+
+TEST_F(LabelTest, BoxLabelGrowsWhenItsTextWrapsInANarrowColumn)
+{
+    auto *label
+        = new OutlineBoxLabel({ QStringLiteral("서비스 이용 기간이 만료되어 연결할 수 없습니다"), Qt::black, font,
+            std::nullopt, 0, Qt::black, IconAlignment::left, Qt::white, {}, Qt::gray, std::nullopt, 0, 0, 10, 12, 8 });
+    Host host(label, 140);
+    const auto lines = label->textView()->lineRects();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_NEAR(label->boxRect().height(), lines.size() * 24 + 2 * 12, tolerance);
+    EXPECT_LE(in(label->textView(), label).right(), label->boxRect().right() - 10 + tolerance);
+}
