@@ -1,7 +1,6 @@
 #include "design/text/TextBlock.h"
 
 #include <QPainter>
-
 #include <cmath>
 
 namespace kx::design {
@@ -26,14 +25,26 @@ QSize TextBlock::sizeHint() const
     return QSize(int(std::ceil(natural.width())), int(std::round(natural.height())));
 }
 
-QSize TextBlock::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
+QSize TextBlock::minimumSizeHint() const
+{
+    return QSize(0, sizeHint().height());
+}
 
-int TextBlock::heightForWidth(int width) const { return int(std::round(m_layout.size(width).height())); }
+int TextBlock::heightForWidth(int width) const
+{
+    return int(std::round(m_layout.size(width).height()));
+}
 
 QPointF TextBlock::blockOrigin() const
 {
+    // Centred vertically in a taller widget, placed by the line alignment in a wider one.
     const QSizeF block = m_layout.size(width());
-    return QPointF(std::max(0.0, (width() - block.width()) / 2), (height() - block.height()) / 2);
+    double x = 0;
+    if (m_layout.alignment() & Qt::AlignHCenter)
+        x = (width() - block.width()) / 2;
+    else if (m_layout.alignment() & Qt::AlignRight)
+        x = width() - block.width();
+    return QPointF(std::max(0.0, x), (height() - block.height()) / 2);
 }
 
 QList<QRectF> TextBlock::lineRects() const
