@@ -1,5 +1,7 @@
 #include "design/tabbar/SlideTabBar.h"
 
+#include "design/button/DesignButton.h"
+#include "design/divider/LineDivider.h"
 #include "design/tabbar/SlideTabBarEntry.h"
 
 #include <QEvent>
@@ -18,6 +20,7 @@ SlideTabBar::SlideTabBar(const QStringList &list, const SlideTabBarData &data, c
     , m_data(data)
     , m_index(index)
     , m_slide(new QVariantAnimation(this))
+    , m_rule(new LineDivider(data.lineColor, data.lineHeight, this))
     , m_overlay(new QWidget(this))
 {
     auto *row = new QHBoxLayout(this);
@@ -28,7 +31,7 @@ SlideTabBar::SlideTabBar(const QStringList &list, const SlideTabBarData &data, c
     for (const QString &value : list) {
         auto *entry = new SlideTabBarEntry(value, itemData, data.lineHeight, this);
         entry->setSelected(value == index);
-        connect(entry, &QAbstractButton::clicked, this, [this, value] { pick(value); });
+        connect(entry->button(), &QAbstractButton::clicked, this, [this, value] { pick(value); });
         row->addWidget(entry, 1, Qt::AlignVCenter);
         m_entries.append(entry);
     }
@@ -37,13 +40,12 @@ SlideTabBar::SlideTabBar(const QStringList &list, const SlideTabBarData &data, c
     m_overlay->installEventFilter(this);
     m_overlay->raise();
 
+    m_slide->setStartValue(0.0);
+    m_slide->setEndValue(1.0);
     m_slide->setDuration(slideMs);
     m_slide->setEasingCurve(QEasingCurve::InOutQuad);
     connect(m_slide, &QVariantAnimation::valueChanged, m_overlay, qOverload<>(&QWidget::update));
-    connect(m_slide, &QVariantAnimation::finished, this, [this] {
-        m_clip.reset();
-        m_overlay->update();
-    });
+    connect(m_slide, &QVariantAnimation::finished, m_overlay, qOverload<>(&QWidget::update));
 }
 
 void SlideTabBar::setIndex(const QString &value)
@@ -61,21 +63,14 @@ void SlideTabBar::select(const QString &value, bool animated)
 {
     const std::optional<QRectF> from = highlightRect();
     m_slide->stop();
-    m_clip.reset();
+    m_slideFrom.reset();
     m_index = value;
     for (SlideTabBarEntry *entry : m_entries)
         entry->setSelected(entry->value() == value);
-    // The selected look may change an item's height: place the items before aiming the bar.
-    layout()->activate();
     const SlideTabBarEntry *to = entryFor(value);
     if (animated && to && from != barRect(to)) {
-        const QRectF target = barRect(to);
         // Without a bar to start from, the bar slides in from the item's leading edge.
-        QRectF start = from.value_or(target.translated(-target.width(), 0));
-        if (!from)
-            m_clip = target;
-        m_slide->setStartValue(start);
-        m_slide->setEndValue(target);
+        m_slideFrom = from;
         m_slide->start();
     }
     m_overlay->update();
@@ -83,11 +78,18 @@ void SlideTabBar::select(const QString &value, bool animated)
 
 std::optional<QRectF> SlideTabBar::highlightRect() const
 {
-    if (m_slide->state() == QAbstractAnimation::Running)
-        return m_slide->currentValue().toRectF();
-    if (const SlideTabBarEntry *entry = entryFor(m_index))
-        return barRect(entry);
-    return std::nullopt;
+    const SlideTabBarEntry *entry = entryFor(m_index);
+    if (!entry)
+        return std::nullopt;
+    // The target is read at every frame: the items may settle into new places while the bar moves.
+    const QRectF target = barRect(entry);
+    if (m_slide->state() != QAbstractAnimation::Running)
+        return target;
+    const QRectF start = m_slideFrom.value_or(target.translated(-target.width(), 0));
+    const double t = m_slide->currentValue().toDouble();
+    auto mix = [t](double a, double b) { return a + (b - a) * t; };
+    return QRectF(mix(start.x(), target.x()), mix(start.y(), target.y()), mix(start.width(), target.width()),
+                  mix(start.height(), target.height()));
 }
 
 QRectF SlideTabBar::barRect(const SlideTabBarEntry *entry) const
@@ -119,18 +121,14 @@ QSize SlideTabBar::minimumSizeHint() const
 void SlideTabBar::resizeEvent(QResizeEvent *)
 {
     m_overlay->setGeometry(rect());
-    // A slide in progress would aim at the old places: finish it where the bar belongs.
-    if (m_slide->state() == QAbstractAnimation::Running) {
-        m_slide->stop();
-        m_clip.reset();
-    }
+    m_rule->setGeometry(0, height() - m_rule->height(), width(), m_rule->height());
+    m_rule->lower();
 }
 
 void SlideTabBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), m_data.backgroundColor);
-    painter.fillRect(QRectF(0, height() - m_data.lineHeight, width(), m_data.lineHeight), m_data.lineColor);
 }
 
 bool SlideTabBar::eventFilter(QObject *watched, QEvent *event)
@@ -139,8 +137,9 @@ bool SlideTabBar::eventFilter(QObject *watched, QEvent *event)
         return QWidget::eventFilter(watched, event);
     QPainter painter(m_overlay);
     if (const auto bar = highlightRect()) {
-        if (m_clip)
-            painter.setClipRect(*m_clip);
+        // Sliding in, the bar shows only inside its item.
+        if (m_slide->state() == QAbstractAnimation::Running && !m_slideFrom)
+            painter.setClipRect(barRect(entryFor(m_index)));
         painter.fillRect(*bar, m_data.highlightColor);
     }
     return true;

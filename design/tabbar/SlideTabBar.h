@@ -14,6 +14,7 @@ class QVariantAnimation;
 
 namespace kx::design {
 
+class LineDivider;
 class SlideTabBarEntry;
 
 /// A horizontal tab strip: one item per tab value sharing the strip's width, a rule
@@ -63,9 +64,10 @@ private:
     SlideTabBarData m_data;
     QString m_index;
     QList<SlideTabBarEntry *> m_entries;
+    LineDivider *m_rule; ///< along the bottom, behind the items
     QVariantAnimation *m_slide;
     QWidget *m_overlay; ///< draws the bar over the items
-    std::optional<QRectF> m_clip; ///< while the bar slides in, it shows only inside its entry
+    std::optional<QRectF> m_slideFrom; ///< where the bar slides from; nothing when it slides in
 };
 
 } // namespace kx::design

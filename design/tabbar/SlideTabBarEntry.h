@@ -2,16 +2,17 @@
 
 #include "design/tabbar/TabBarItemData.h"
 
-#include <QAbstractButton>
+#include <QWidget>
 
 namespace kx::design {
 
+class DesignButton;
 class TabBarItem;
 
-/// One button of a slide tab bar: its item in the selected look while selected, pressed
-/// or under the pointer, and free space of `bottomPadding` under the item for the
-/// highlight bar.
-class SlideTabBarEntry : public QAbstractButton {
+/// One entry of a slide tab bar: a button labelled with the tab's item, shown in the
+/// selected look while pressed or under the pointer, and free space of `bottomPadding`
+/// under it for the highlight bar.
+class SlideTabBarEntry : public QWidget {
     Q_OBJECT
 public:
     SlideTabBarEntry(const QString &value, const TabBarItemData &itemData, double bottomPadding,
@@ -20,28 +21,16 @@ public:
     QString value() const { return m_value; }
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
-    bool isHovered() const { return m_hovered; }
-    /// The item as shown.
-    TabBarItem *item() const { return m_shown; }
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    DesignButton *button() const { return m_button; }
+    /// The item the button shows now: its label, or the selected look while pressed or hovered.
+    TabBarItem *shownItem() const;
 
 private:
-    void showLook();
-
     QString m_value;
-    double m_bottomPadding;
     bool m_selected = false;
-    bool m_hovered = false;
-    TabBarItem *m_label; ///< the plain look: sizes the button, never shown
-    TabBarItem *m_shown;
+    TabBarItem *m_label;
+    DesignButton *m_button;
 };
 
 } // namespace kx::design

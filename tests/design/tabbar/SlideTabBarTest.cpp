@@ -1,3 +1,4 @@
+#include "design/button/DesignButton.h"
 #include "design/tabbar/SlideTabBar.h"
 #include "design/tabbar/SlideTabBarEntry.h"
 #include "design/tabbar/TabBarItem.h"
@@ -61,7 +62,7 @@ TEST(SlideTabBarTest, ItemsShareTheWidthAndOnlyTheSelectedOneIsHighlighted)
         SCOPED_TRACE(i);
         EXPECT_NEAR(s.entry(i)->width(), width, 1);
         const bool selected = i == 1;
-        StyledText *title = s.entry(i)->item()->text();
+        StyledText *title = s.entry(i)->shownItem()->text();
         EXPECT_EQ(title->fontStyle(), selected ? item.enableFont : item.disableFont);
         EXPECT_EQ(title->foreground(), selected ? item.enableColor : item.disableColor);
     }
@@ -81,19 +82,19 @@ TEST(SlideTabBarTest, ItemsShareTheWidthAndOnlyTheSelectedOneIsHighlighted)
 TEST(SlideTabBarTest, TitlesAreLocalisedOrShownAsTheirKeys)
 {
     ShownStrip s({"Tab_Setting", "No_Such_Key"}, "Tab_Setting");
-    EXPECT_EQ(s.entry(0)->item()->text()->text(), QString::fromUtf8("설정"));
-    EXPECT_EQ(s.entry(1)->item()->text()->text(), "No_Such_Key");
+    EXPECT_EQ(s.entry(0)->shownItem()->text()->text(), QString::fromUtf8("설정"));
+    EXPECT_EQ(s.entry(1)->shownItem()->text()->text(), "No_Such_Key");
 }
 
 TEST(SlideTabBarTest, PickingAnItemGlidesTheBarWithEaseInOut)
 {
     ShownStrip s(tabs, "Tab_Notice");
     const QRectF from = s.barUnder(1);
-    s.entry(2)->click();
+    s.entry(2)->button()->click();
     const QRectF to = s.barUnder(2);
     EXPECT_EQ(s.written, QStringList{"Tab_Setting"});
     EXPECT_EQ(s.bar.index(), "Tab_Setting");
-    EXPECT_EQ(s.entry(2)->item()->text()->fontStyle(), item.enableFont);
+    EXPECT_EQ(s.entry(2)->shownItem()->text()->fontStyle(), item.enableFont);
 
     QVariantAnimation *slide = s.bar.highlightAnimation();
     ASSERT_EQ(slide->state(), QAbstractAnimation::Running);
@@ -107,13 +108,14 @@ TEST(SlideTabBarTest, PickingAnItemGlidesTheBarWithEaseInOut)
         EXPECT_NEAR(s.bar.highlightRect()->x(), from.x() + (to.x() - from.x()) * sample.progress, 0.5) << sample.ms;
     }
     EXPECT_TRUE(kxtest::spinUntil([&] { return slide->state() != QAbstractAnimation::Running; }, 2s));
-    EXPECT_EQ(s.bar.highlightRect(), to);
+    // Where the item settled after taking the selected look.
+    EXPECT_EQ(s.bar.highlightRect(), s.barUnder(2));
 }
 
 TEST(SlideTabBarTest, PickingTheSelectedItemWritesItAgainAndMovesNothing)
 {
     ShownStrip s(tabs, "Tab_Notice");
-    s.entry(1)->click();
+    s.entry(1)->button()->click();
     EXPECT_EQ(s.written, QStringList{"Tab_Notice"});
     EXPECT_NE(s.bar.highlightAnimation()->state(), QAbstractAnimation::Running);
     EXPECT_EQ(s.bar.highlightRect(), s.barUnder(1));
@@ -132,13 +134,13 @@ TEST(SlideTabBarTest, PointerOverAnItemShowsItSelectedButLeavesTheBar)
 {
     ShownStrip s(tabs, "Tab_Notice");
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-    QCoreApplication::sendEvent(s.entry(0), &enter);
-    EXPECT_EQ(s.entry(0)->item()->text()->fontStyle(), item.enableFont);
-    EXPECT_EQ(s.entry(0)->item()->text()->foreground(), item.enableColor);
+    QCoreApplication::sendEvent(s.entry(0)->button(), &enter);
+    EXPECT_EQ(s.entry(0)->shownItem()->text()->fontStyle(), item.enableFont);
+    EXPECT_EQ(s.entry(0)->shownItem()->text()->foreground(), item.enableColor);
     EXPECT_EQ(s.bar.highlightRect(), s.barUnder(1));
     QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(s.entry(0), &leave);
-    EXPECT_EQ(s.entry(0)->item()->text()->fontStyle(), item.disableFont);
+    QCoreApplication::sendEvent(s.entry(0)->button(), &leave);
+    EXPECT_EQ(s.entry(0)->shownItem()->text()->fontStyle(), item.disableFont);
 }
 
 TEST(SlideTabBarTest, UnlistedSelectionShowsNoBarUntilAnItemIsPicked)
@@ -147,7 +149,7 @@ TEST(SlideTabBarTest, UnlistedSelectionShowsNoBarUntilAnItemIsPicked)
     EXPECT_FALSE(s.bar.highlightRect());
     for (SlideTabBarEntry *entry : s.bar.entries())
         EXPECT_FALSE(entry->isSelected());
-    s.entry(0)->click();
+    s.entry(0)->button()->click();
     // The bar slides in from the item's leading edge.
     QVariantAnimation *slide = s.bar.highlightAnimation();
     ASSERT_EQ(slide->state(), QAbstractAnimation::Running);
