@@ -48,6 +48,7 @@ public:
     void setWrap(bool wrap);
 
     const QString &text() const { return m_text; }
+    Qt::Alignment alignment() const { return m_alignment; }
 
     /// Lines for a block at most `maxWidth` wide (unbounded when negative).
     QList<Line> lines(double maxWidth = -1) const;

@@ -32,8 +32,14 @@ int TextBlock::heightForWidth(int width) const { return int(std::round(m_layout.
 
 QPointF TextBlock::blockOrigin() const
 {
+    // Centred vertically in a taller widget, placed by the line alignment in a wider one.
     const QSizeF block = m_layout.size(width());
-    return QPointF(std::max(0.0, (width() - block.width()) / 2), (height() - block.height()) / 2);
+    double x = 0;
+    if (m_layout.alignment() & Qt::AlignHCenter)
+        x = (width() - block.width()) / 2;
+    else if (m_layout.alignment() & Qt::AlignRight)
+        x = width() - block.width();
+    return QPointF(std::max(0.0, x), (height() - block.height()) / 2);
 }
 
 QList<QRectF> TextBlock::lineRects() const
