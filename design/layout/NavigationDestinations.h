@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QVariant>
 #include <QWidget>
-
 #include <functional>
 
 namespace kx::design {
@@ -21,8 +20,7 @@ public:
     static NavigationDestinations *of(QWidget *view);
 
     void add(QMetaType type, Builder builder);
-    template <typename T, typename Make>
-    void add(Make make)
+    template <typename T, typename Make> void add(Make make)
     {
         add(QMetaType::fromType<T>(), [make](const QVariant &value) -> QWidget * { return make(value.value<T>()); });
     }
@@ -32,7 +30,9 @@ public:
     QWidget *build(const QVariant &value) const;
 
 private:
-    explicit NavigationDestinations(QObject *parent) : QObject(parent) { }
+    explicit NavigationDestinations(QObject *parent)
+        : QObject(parent)
+    { }
 
     QHash<int, Builder> m_builders;
 };

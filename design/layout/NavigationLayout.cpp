@@ -8,8 +8,8 @@
 
 namespace kx::design {
 
-NavigationLayout::NavigationLayout(const QColor &backgroundColor, bool isFullBackground,
-                                   const std::function<QWidget *()> &content, QWidget *parent)
+NavigationLayout::NavigationLayout(
+    const QColor &backgroundColor, bool isFullBackground, const std::function<QWidget *()> &content, QWidget *parent)
     : QWidget(parent)
     , m_backgroundColor(backgroundColor)
     , m_isFullBackground(isFullBackground)

@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QWidget>
-
 #include <functional>
 
 namespace kx::design {
@@ -19,7 +18,7 @@ public:
     /// `content` is called exactly once, here. `isFullBackground` is kept but changes
     /// nothing: the background always covers the whole widget.
     NavigationLayout(const QColor &backgroundColor, bool isFullBackground, const std::function<QWidget *()> &content,
-                     QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
 
     QColor backgroundColor() const { return m_backgroundColor; }
     bool isFullBackground() const { return m_isFullBackground; }

@@ -12,7 +12,9 @@ namespace kx::design {
 class NavigationPath : public QObject {
     Q_OBJECT
 public:
-    explicit NavigationPath(QObject *parent = nullptr) : QObject(parent) { }
+    explicit NavigationPath(QObject *parent = nullptr)
+        : QObject(parent)
+    { }
 
     const QList<QVariant> &values() const { return m_values; }
     qsizetype count() const { return m_values.size(); }

@@ -9,7 +9,7 @@
 namespace kx::design {
 
 NavigationRootLayout::NavigationRootLayout(NavigationPath *path, const QColor &backgroundColor, bool isFullBackground,
-                                           const std::function<QWidget *()> &content, QWidget *parent)
+    const std::function<QWidget *()> &content, QWidget *parent)
     : QWidget(parent)
     , m_backgroundColor(backgroundColor)
     , m_isFullBackground(isFullBackground)

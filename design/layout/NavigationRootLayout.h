@@ -4,7 +4,6 @@
 
 #include <QColor>
 #include <QWidget>
-
 #include <functional>
 
 namespace kx::design {
@@ -20,7 +19,7 @@ class NavigationRootLayout : public QWidget {
 public:
     /// `content` is called exactly once, here.
     NavigationRootLayout(NavigationPath *path, const QColor &backgroundColor, bool isFullBackground,
-                         const std::function<QWidget *()> &content, QWidget *parent = nullptr);
+        const std::function<QWidget *()> &content, QWidget *parent = nullptr);
 
     QColor backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(const QColor &color);

@@ -8,13 +8,12 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVariantAnimation>
-
 #include <cmath>
 
 namespace kx::design {
 
 SlideTabBar::SlideTabBar(const QStringList &list, const SlideTabBarData &data, const TabBarItemData &itemData,
-                         const QString &index, QWidget *parent)
+    const QString &index, QWidget *parent)
     : QWidget(parent)
     , m_list(list)
     , m_data(data)
@@ -89,7 +88,7 @@ std::optional<QRectF> SlideTabBar::highlightRect() const
     const double t = m_slide->currentValue().toDouble();
     auto mix = [t](double a, double b) { return a + (b - a) * t; };
     return QRectF(mix(start.x(), target.x()), mix(start.y(), target.y()), mix(start.width(), target.width()),
-                  mix(start.height(), target.height()));
+        mix(start.height(), target.height()));
 }
 
 QRectF SlideTabBar::barRect(const SlideTabBarEntry *entry) const

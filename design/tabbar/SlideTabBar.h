@@ -7,7 +7,6 @@
 #include <QRectF>
 #include <QStringList>
 #include <QWidget>
-
 #include <optional>
 
 class QVariantAnimation;
@@ -27,7 +26,7 @@ public:
     static constexpr int slideMs = 250;
 
     SlideTabBar(const QStringList &list, const SlideTabBarData &data, const TabBarItemData &itemData,
-                const QString &index, QWidget *parent = nullptr);
+        const QString &index, QWidget *parent = nullptr);
 
     QString index() const { return m_index; }
     /// The caller's change of the selection: the bar moves at once.

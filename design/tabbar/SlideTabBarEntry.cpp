@@ -4,13 +4,12 @@
 #include "design/tabbar/TabBarItem.h"
 
 #include <QVBoxLayout>
-
 #include <cmath>
 
 namespace kx::design {
 
-SlideTabBarEntry::SlideTabBarEntry(const QString &value, const TabBarItemData &itemData, double bottomPadding,
-                                   QWidget *parent)
+SlideTabBarEntry::SlideTabBarEntry(
+    const QString &value, const TabBarItemData &itemData, double bottomPadding, QWidget *parent)
     : QWidget(parent)
     , m_value(value)
     , m_label(new TabBarItem(value, itemData, false))

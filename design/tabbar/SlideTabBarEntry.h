@@ -15,8 +15,8 @@ class TabBarItem;
 class SlideTabBarEntry : public QWidget {
     Q_OBJECT
 public:
-    SlideTabBarEntry(const QString &value, const TabBarItemData &itemData, double bottomPadding,
-                     QWidget *parent = nullptr);
+    SlideTabBarEntry(
+        const QString &value, const TabBarItemData &itemData, double bottomPadding, QWidget *parent = nullptr);
 
     QString value() const { return m_value; }
     void setSelected(bool selected);

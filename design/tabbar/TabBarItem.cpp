@@ -4,7 +4,6 @@
 #include "design/text/StyledText.h"
 
 #include <QPainter>
-
 #include <cmath>
 
 namespace kx::design {

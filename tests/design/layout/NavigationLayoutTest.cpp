@@ -1,15 +1,14 @@
-#include "design/layout/NavigationDestinations.h"
 #include "design/layout/NavigationLayout.h"
+
+#include "design/layout/NavigationDestinations.h"
 #include "design/layout/NavigationPath.h"
 #include "design/layout/NavigationRootLayout.h"
 #include "design/layout/NavigationStack.h"
-
 #include "tests/design/support/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
-
 #include <gtest/gtest.h>
 
 using namespace kx::design;
@@ -30,9 +29,8 @@ QWidget *contentWithDestinations()
 {
     auto *content = new QWidget;
     content->setFixedSize(100, 50);
-    NavigationDestinations::of(content)->add<Screen>([](Screen screen) {
-        return new QLabel(screen == Screen::detail ? "detail" : "settings");
-    });
+    NavigationDestinations::of(content)->add<Screen>(
+        [](Screen screen) { return new QLabel(screen == Screen::detail ? "detail" : "settings"); });
     NavigationDestinations::of(content)->add<NoticeNumber>(
         [](const NoticeNumber &notice) { return new QLabel(QString("notice %1").arg(notice.no)); });
     return content;
@@ -71,7 +69,7 @@ TEST(NavigationRootLayoutTest, BackgroundCoversTheSafeAreaOnlyWhenFull)
         bool full;
         bool insetPainted;
     };
-    for (const Case c : {Case{true, true}, Case{false, false}}) {
+    for (const Case c : { Case { true, true }, Case { false, false } }) {
         NavigationPath path;
         NavigationRootLayout layout(&path, background, c.full, [] { return new QWidget; });
         // A title bar drawn over the top 28 points.
@@ -95,11 +93,11 @@ TEST(NavigationRootLayoutTest, StackFollowsTheCallersPathBothWays)
         int depth;
     };
     const Step steps[] = {
-        {{QVariant::fromValue(Screen::detail)}, "detail", 1},
-        {{QVariant::fromValue(Screen::detail), QVariant::fromValue(NoticeNumber{7})}, "notice 7", 2},
-        {{QVariant::fromValue(Screen::detail), QVariant::fromValue(NoticeNumber{8})}, "notice 8", 2},
-        {{QVariant::fromValue(Screen::settings)}, "settings", 1},
-        {{}, "", 0},
+        { { QVariant::fromValue(Screen::detail) }, "detail", 1 },
+        { { QVariant::fromValue(Screen::detail), QVariant::fromValue(NoticeNumber { 7 }) }, "notice 7", 2 },
+        { { QVariant::fromValue(Screen::detail), QVariant::fromValue(NoticeNumber { 8 }) }, "notice 8", 2 },
+        { { QVariant::fromValue(Screen::settings) }, "settings", 1 },
+        { {}, "", 0 },
     };
     for (const Step &step : steps) {
         path.setValues(step.path);
@@ -108,14 +106,14 @@ TEST(NavigationRootLayoutTest, StackFollowsTheCallersPathBothWays)
     }
 
     // A screen below a changed value stays the same screen.
-    path.setValues({QVariant::fromValue(Screen::detail)});
+    path.setValues({ QVariant::fromValue(Screen::detail) });
     QWidget *detail = stack->currentWidget();
-    path.append(QVariant::fromValue(NoticeNumber{1}));
+    path.append(QVariant::fromValue(NoticeNumber { 1 }));
     EXPECT_EQ(stack->destinations().first(), detail);
 
     // The stack popping a screen takes its value off the caller's path.
     stack->pop();
-    EXPECT_EQ(path.values(), QList<QVariant>{QVariant::fromValue(Screen::detail)});
+    EXPECT_EQ(path.values(), QList<QVariant> { QVariant::fromValue(Screen::detail) });
     EXPECT_EQ(stack->currentWidget(), detail);
     stack->pop();
     EXPECT_TRUE(path.isEmpty());

@@ -1,9 +1,9 @@
-#include "design/button/DesignButton.h"
 #include "design/tabbar/SlideTabBar.h"
+
+#include "design/button/DesignButton.h"
 #include "design/tabbar/SlideTabBarEntry.h"
 #include "design/tabbar/TabBarItem.h"
 #include "design/text/StyledText.h"
-
 #include "tests/design/support/DesignFonts.h"
 #include "tests/design/support/Pixels.h"
 #include "tests/design/support/QtPrinters.h"
@@ -13,7 +13,6 @@
 #include <QEnterEvent>
 #include <QLocale>
 #include <QVariantAnimation>
-
 #include <gtest/gtest.h>
 
 using namespace kx::design;
@@ -21,9 +20,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const SlideTabBarData strip{10, 20, 6, QColor(Qt::white), QColor(220, 220, 220), 2, QColor(0, 90, 200), 3};
-const TabBarItemData item{FontData("Pretendard-SemiBold", 16, 24, 0), QColor(20, 20, 20),
-                          FontData("Pretendard-Regular", 14, 22, 0), QColor(150, 150, 150), QColor(Qt::white), 8};
+const SlideTabBarData strip { 10, 20, 6, QColor(Qt::white), QColor(220, 220, 220), 2, QColor(0, 90, 200), 3 };
+const TabBarItemData item { FontData("Pretendard-SemiBold", 16, 24, 0), QColor(20, 20, 20),
+    FontData("Pretendard-Regular", 14, 22, 0), QColor(150, 150, 150), QColor(Qt::white), 8 };
 
 /// A shown strip 600 points wide.
 struct ShownStrip {
@@ -49,7 +48,7 @@ struct ShownStrip {
     QStringList written;
 };
 
-const QStringList tabs = {"Tab_Service", "Tab_Notice", "Tab_Setting"};
+const QStringList tabs = { "Tab_Service", "Tab_Notice", "Tab_Setting" };
 
 } // namespace
 
@@ -81,7 +80,7 @@ TEST(SlideTabBarTest, ItemsShareTheWidthAndOnlyTheSelectedOneIsHighlighted)
 
 TEST(SlideTabBarTest, TitlesAreLocalisedOrShownAsTheirKeys)
 {
-    ShownStrip s({"Tab_Setting", "No_Such_Key"}, "Tab_Setting");
+    ShownStrip s({ "Tab_Setting", "No_Such_Key" }, "Tab_Setting");
     EXPECT_EQ(s.entry(0)->shownItem()->text()->text(), QString::fromUtf8("설정"));
     EXPECT_EQ(s.entry(1)->shownItem()->text()->text(), "No_Such_Key");
 }
@@ -92,7 +91,7 @@ TEST(SlideTabBarTest, PickingAnItemGlidesTheBarWithEaseInOut)
     const QRectF from = s.barUnder(1);
     s.entry(2)->button()->click();
     const QRectF to = s.barUnder(2);
-    EXPECT_EQ(s.written, QStringList{"Tab_Setting"});
+    EXPECT_EQ(s.written, QStringList { "Tab_Setting" });
     EXPECT_EQ(s.bar.index(), "Tab_Setting");
     EXPECT_EQ(s.entry(2)->shownItem()->text()->fontStyle(), item.enableFont);
 
@@ -103,7 +102,8 @@ TEST(SlideTabBarTest, PickingAnItemGlidesTheBarWithEaseInOut)
         int ms;
         double progress; // of an ease-in-out (quadratic) curve
     };
-    for (const Sample sample : {Sample{0, 0}, Sample{62, 0.123008}, Sample{125, 0.5}, Sample{188, 0.876992}}) {
+    for (const Sample sample :
+        { Sample { 0, 0 }, Sample { 62, 0.123008 }, Sample { 125, 0.5 }, Sample { 188, 0.876992 } }) {
         slide->setCurrentTime(sample.ms);
         EXPECT_NEAR(s.bar.highlightRect()->x(), from.x() + (to.x() - from.x()) * sample.progress, 0.5) << sample.ms;
     }
@@ -116,7 +116,7 @@ TEST(SlideTabBarTest, PickingTheSelectedItemWritesItAgainAndMovesNothing)
 {
     ShownStrip s(tabs, "Tab_Notice");
     s.entry(1)->button()->click();
-    EXPECT_EQ(s.written, QStringList{"Tab_Notice"});
+    EXPECT_EQ(s.written, QStringList { "Tab_Notice" });
     EXPECT_NE(s.bar.highlightAnimation()->state(), QAbstractAnimation::Running);
     EXPECT_EQ(s.bar.highlightRect(), s.barUnder(1));
 }

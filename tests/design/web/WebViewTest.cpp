@@ -2,7 +2,6 @@
 #include "design/web/GifWebView.h"
 #include "design/web/HTMLContentViewer.h"
 #include "design/web/ImageWebView.h"
-
 #include "tests/design/support/QtPrinters.h"
 #include "tests/support/RunTask.h"
 
@@ -11,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
-
 #include <gtest/gtest.h>
 
 using namespace kx::design;
@@ -26,7 +24,8 @@ struct ShownNotice {
     explicit ShownNotice(const QString &fragment)
         : view(fragment, semiBold16, QColor(0x33, 0x33, 0x33), 20)
     {
-        QObject::connect(&view, &HTMLContentViewer::heightChanged, [this](double height) { heights.push_back(height); });
+        QObject::connect(
+            &view, &HTMLContentViewer::heightChanged, [this](double height) { heights.push_back(height); });
         view.resize(300, 0);
         view.show();
     }
@@ -43,8 +42,8 @@ struct ShownNotice {
     QVariant evaluate(const QString &script)
     {
         std::optional<QVariant> result;
-        view.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                                   [&](const QVariant &value) { result = value; });
+        view.page()->runJavaScript(
+            script, QWebEngineScript::ApplicationWorld, [&](const QVariant &value) { result = value; });
         kxtest::spinUntil([&] { return result.has_value(); }, 10s);
         return result.value_or(QVariant());
     }
@@ -77,7 +76,7 @@ QByteArray png(int width, int height)
 TEST(WebViewTest, NoticeHeightGrowsWithItsContent)
 {
     double previous = 0;
-    for (int count : {1, 4, 12}) {
+    for (int count : { 1, 4, 12 }) {
         ShownNotice notice(paragraphs(count));
         const double height = notice.height();
         EXPECT_GT(height, previous) << count << " paragraphs";
@@ -127,7 +126,8 @@ TEST(WebViewTest, ViewsWithoutALocationLoadNothing)
     BasicWebView malformed("http://exa mple.com/");
     ImageWebView image("");
     GifWebView gif("no-such-animation");
-    for (const LocationWebView *view : std::initializer_list<const LocationWebView *>{&empty, &malformed, &image, &gif}) {
+    for (const LocationWebView *view :
+        std::initializer_list<const LocationWebView *> { &empty, &malformed, &image, &gif }) {
         EXPECT_FALSE(view->location().has_value());
         EXPECT_TRUE(view->url().isEmpty());
     }

@@ -24,19 +24,19 @@ QWidget *formattingPage()
         const char *what;
         QString shown;
     } rows[] = {
-        {"relativeDateTime, 26 h ahead", DateTextFormatting::relativeDateTime(in26h)},
-        {"relativeDateTime, 5 h 7 min ahead", DateTextFormatting::relativeDateTime(in5h)},
-        {"relativeDateTimeLocalized (text)", DateTextFormatting::relativeDateTimeLocalized(in5h)},
-        {"convertTime, connected 3,725 s ago", DateFormatting::convertTime(now.addSecs(-3725), true, now)},
-        {"convertLocalDate of 2024-03-01 18:30:00", DateTextFormatting::convertLocalDate("2024-03-01 18:30:00")},
-        {"convertDotFullDate of an unreadable text", DateTextFormatting::convertDotFullDate("2024/03/01")},
-        {"formatPrice 1234567, text", NumberFormatting::formatPrice("1234567", std::nullopt, CurrencyStyle::text)},
-        {"formatPrice 15000, symbol", NumberFormatting::formatPrice("15000", QString("KRW"), CurrencyStyle::symbol)},
-        {"withThousandSeparator 1234567", NumberFormatting::withThousandSeparator(1234567)},
-        {"toHex of grey 0.5", ColorFormat::toHex(QColor::fromRgbF(0.5, 0.5, 0.5), false)},
-        {"localized Tab_Setting · Missing_Key",
-         Localization::localized("Tab_Setting") + " · " + Localization::localized("Missing_Key")},
-        {"byCharWrapping (breaks anywhere)", TextFormatting::byCharWrapping("서비스점검안내문")},
+        { "relativeDateTime, 26 h ahead", DateTextFormatting::relativeDateTime(in26h) },
+        { "relativeDateTime, 5 h 7 min ahead", DateTextFormatting::relativeDateTime(in5h) },
+        { "relativeDateTimeLocalized (text)", DateTextFormatting::relativeDateTimeLocalized(in5h) },
+        { "convertTime, connected 3,725 s ago", DateFormatting::convertTime(now.addSecs(-3725), true, now) },
+        { "convertLocalDate of 2024-03-01 18:30:00", DateTextFormatting::convertLocalDate("2024-03-01 18:30:00") },
+        { "convertDotFullDate of an unreadable text", DateTextFormatting::convertDotFullDate("2024/03/01") },
+        { "formatPrice 1234567, text", NumberFormatting::formatPrice("1234567", std::nullopt, CurrencyStyle::text) },
+        { "formatPrice 15000, symbol", NumberFormatting::formatPrice("15000", QString("KRW"), CurrencyStyle::symbol) },
+        { "withThousandSeparator 1234567", NumberFormatting::withThousandSeparator(1234567) },
+        { "toHex of grey 0.5", ColorFormat::toHex(QColor::fromRgbF(0.5, 0.5, 0.5), false) },
+        { "localized Tab_Setting · Missing_Key",
+            Localization::localized("Tab_Setting") + " · " + Localization::localized("Missing_Key") },
+        { "byCharWrapping (breaks anywhere)", TextFormatting::byCharWrapping("서비스점검안내문") },
     };
     auto *table = new QWidget;
     auto *grid = new QGridLayout(table);
@@ -45,8 +45,8 @@ QWidget *formattingPage()
     int row = 0;
     for (const auto &entry : rows) {
         grid->addWidget(caption(QString::fromUtf8(entry.what)), row, 0);
-        auto *value = new StyledText(entry.shown.isEmpty() ? QStringLiteral("(empty)") : entry.shown, regular,
-                                     QColor(0x33, 0x33, 0x33));
+        auto *value = new StyledText(
+            entry.shown.isEmpty() ? QStringLiteral("(empty)") : entry.shown, regular, QColor(0x33, 0x33, 0x33));
         value->setWordWrap(false);
         grid->addWidget(value, row++, 1);
     }

@@ -9,7 +9,6 @@
 
 #include <QPushButton>
 #include <QVBoxLayout>
-
 #include <unistd.h>
 
 using namespace kx::design;
@@ -27,8 +26,7 @@ QWidget *navigationPage()
             auto *column = new QVBoxLayout(screen);
             column->addWidget(caption(QString("공지 %1").arg(no)));
             auto *back = new QPushButton(QStringLiteral("뒤로"));
-            QObject::connect(back, &QPushButton::clicked, screen,
-                             [back] { NavigationStack::enclosing(back)->pop(); });
+            QObject::connect(back, &QPushButton::clicked, screen, [back] { NavigationStack::enclosing(back)->pop(); });
             column->addWidget(back);
             return screen;
         });
@@ -43,8 +41,8 @@ QWidget *navigationPage()
         // A new content asks the window for its size once it is in the window.
         windowMinSize(new QWidget(windowSize->parentWidget()), 630, 612);
     });
-    return columnOf({caption(QStringLiteral("NavigationRootLayout: full background over a 20-point safe area")),
-                     layout, caption(QStringLiteral("Window hooks")), windowSize});
+    return columnOf({ caption(QStringLiteral("NavigationRootLayout: full background over a 20-point safe area")),
+        layout, caption(QStringLiteral("Window hooks")), windowSize });
 }
 
 QWidget *webPage()

@@ -15,17 +15,15 @@ namespace {
 
 QWidget *tabBarPage()
 {
-    const SlideTabBarData strip{8, 16, 4, QColor(Qt::white), QColor(0xE3, 0xE5, 0xE8), 1, QColor(0x3D, 0x6B, 0xF5),
-                                3};
-    const TabBarItemData item{FontData("Pretendard-SemiBold", 15, 22, -0.5), QColor(0x1F, 0x23, 0x29),
-                              FontData("Pretendard-Regular", 15, 22, -0.5), QColor(0x80, 0x86, 0x8F),
-                              QColor(Qt::white), 10};
-    auto *bar = new SlideTabBar({"Tab_Service", "Tab_Notice", "Tab_Setting"}, strip, item,
-                                "Tab_Notice");
+    const SlideTabBarData strip { 8, 16, 4, QColor(Qt::white), QColor(0xE3, 0xE5, 0xE8), 1, QColor(0x3D, 0x6B, 0xF5),
+        3 };
+    const TabBarItemData item { FontData("Pretendard-SemiBold", 15, 22, -0.5), QColor(0x1F, 0x23, 0x29),
+        FontData("Pretendard-Regular", 15, 22, -0.5), QColor(0x80, 0x86, 0x8F), QColor(Qt::white), 10 };
+    auto *bar = new SlideTabBar({ "Tab_Service", "Tab_Notice", "Tab_Setting" }, strip, item, "Tab_Notice");
     auto *chosen = caption(QStringLiteral("selected: Tab_Notice"));
     QObject::connect(bar, &SlideTabBar::indexChanged, chosen,
-                     [chosen](const QString &value) { static_cast<StyledText *>(chosen)->setText("selected: " + value); });
-    return columnOf({caption(QStringLiteral("SlideTabBar: pick an item, the bar glides")), bar, chosen});
+        [chosen](const QString &value) { static_cast<StyledText *>(chosen)->setText("selected: " + value); });
+    return columnOf({ caption(QStringLiteral("SlideTabBar: pick an item, the bar glides")), bar, chosen });
 }
 
 QWidget *scrollPage()
@@ -53,10 +51,10 @@ QWidget *scrollPage()
     QPalette palette = card->palette();
     palette.setColor(QPalette::Window, QColor(0xE8, 0xEE, 0xFE));
     card->setPalette(palette);
-    shadow(card, ShadowData{QColor(0, 0, 0, 60), 12, 0, 4});
+    shadow(card, ShadowData { QColor(0, 0, 0, 60), 12, 0, 4 });
 
-    return columnOf({caption(QStringLiteral("ScrollUpScrollView: scroll past 300 points")), view, flag, toTop,
-                     caption(QStringLiteral("ShadowData: radius 12, y 4")), card});
+    return columnOf({ caption(QStringLiteral("ScrollUpScrollView: scroll past 300 points")), view, flag, toTop,
+        caption(QStringLiteral("ShadowData: radius 12, y 4")), card });
 }
 
 } // namespace
