@@ -21,8 +21,8 @@ const FontData semiBold16("Pretendard-SemiBold", 16, 26, -0.5);
 
 /// A notice view the way a screen holds it: given a width, its height left to the page.
 struct ShownNotice {
-    explicit ShownNotice(const QString &fragment)
-        : view(fragment, semiBold16, QColor(0x33, 0x33, 0x33), 20)
+    explicit ShownNotice(const QString &fragment, double margin = 20)
+        : view(fragment, semiBold16, QColor(0x33, 0x33, 0x33), margin)
     {
         QObject::connect(
             &view, &HTMLContentViewer::heightChanged, [this](double height) { heights.push_back(height); });
@@ -85,6 +85,19 @@ TEST(WebViewTest, NoticeHeightGrowsWithItsContent)
     }
     // Twelve paragraphs of at least one 26-pixel line each, and two 20-pixel margins.
     EXPECT_GE(previous, 12 * 26 + 40);
+}
+
+TEST(WebViewTest, ReportedHeightIsTheWholeDocumentMarginsIncluded)
+{
+    struct Case {
+        int blockHeight;
+        double margin;
+        double expected;
+    };
+    for (const Case c : {Case{480, 0, 480}, Case{440, 20, 480}}) {
+        ShownNotice notice(QString("<div style=\"height:%1px\"></div>").arg(c.blockHeight), c.margin);
+        EXPECT_EQ(notice.height(), c.expected) << c.blockHeight << " + 2 x " << c.margin;
+    }
 }
 
 TEST(WebViewTest, ScriptsInsideTheFragmentDoNotRun)
