@@ -10,12 +10,12 @@ struct Animation {
     double duration = 0.35;
     double speed = 1;
 
-    static Animation easeInOut(double duration = 0.35) { return {QEasingCurve::InOutQuad, duration, 1}; }
-    static Animation linear(double duration = 0.35) { return {QEasingCurve::Linear, duration, 1}; }
+    static Animation easeInOut(double duration = 0.35) { return { QEasingCurve::InOutQuad, duration, 1 }; }
+    static Animation linear(double duration = 0.35) { return { QEasingCurve::Linear, duration, 1 }; }
     /// A spring that settles in about `response` seconds, overshooting when under-damped.
     static Animation spring(double response = 0.55, double dampingFraction = 0.825)
     {
-        return {dampingFraction < 1 ? QEasingCurve::OutBack : QEasingCurve::OutCubic, response, 1};
+        return { dampingFraction < 1 ? QEasingCurve::OutBack : QEasingCurve::OutCubic, response, 1 };
     }
 
     /// The same timing played `factor` times as fast.

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QtGlobal>
-
 #include <dlfcn.h>
 
 namespace kx::design {
@@ -70,7 +69,7 @@ QStringList DesignBundle::pathsForResources(const QString &bundle, const QString
 {
     const QDir dir(bundle);
     QStringList paths;
-    const auto names = dir.entryList({QStringLiteral("*.") + extension}, QDir::Files | QDir::Readable, QDir::Name);
+    const auto names = dir.entryList({ QStringLiteral("*.") + extension }, QDir::Files | QDir::Readable, QDir::Name);
     for (const auto &name : names)
         paths << dir.filePath(name);
     return paths;

@@ -71,11 +71,20 @@ void DesignButton::setStyle(const StatusButtonStyle &style)
     updateLook();
 }
 
-QWidget *DesignButton::shownLook() const { return m_shown; }
+QWidget *DesignButton::shownLook() const
+{
+    return m_shown;
+}
 
-double DesignButton::labelOpacity() const { return m_dim ? m_dim->opacity() : 1.0; }
+double DesignButton::labelOpacity() const
+{
+    return m_dim ? m_dim->opacity() : 1.0;
+}
 
-QSize DesignButton::sizeHint() const { return layout()->totalSizeHint(); }
+QSize DesignButton::sizeHint() const
+{
+    return layout()->totalSizeHint();
+}
 
 void DesignButton::paintEvent(QPaintEvent *)
 {
@@ -153,7 +162,7 @@ void DesignButton::updateLook()
     if (look == m_shown)
         return;
     m_shown = look;
-    for (QWidget *view : {m_label, static_cast<QWidget *>(m_press), static_cast<QWidget *>(m_hover)}) {
+    for (QWidget *view : { m_label, static_cast<QWidget *>(m_press), static_cast<QWidget *>(m_hover) }) {
         if (view && view != look)
             view->hide();
     }
@@ -168,8 +177,7 @@ void DesignButton::updateLook()
 
 namespace {
 
-template <typename Style>
-void applyToButtons(QWidget *view, const Style &style)
+template <typename Style> void applyToButtons(QWidget *view, const Style &style)
 {
     if (auto *button = qobject_cast<DesignButton *>(view))
         button->setStyle(style);
@@ -179,8 +187,14 @@ void applyToButtons(QWidget *view, const Style &style)
 
 } // namespace
 
-void basicButtonStyle(QWidget *view, const BasicButtonStyle &style) { applyToButtons(view, style); }
+void basicButtonStyle(QWidget *view, const BasicButtonStyle &style)
+{
+    applyToButtons(view, style);
+}
 
-void statusButtonStyle(QWidget *view, const StatusButtonStyle &style) { applyToButtons(view, style); }
+void statusButtonStyle(QWidget *view, const StatusButtonStyle &style)
+{
+    applyToButtons(view, style);
+}
 
 } // namespace kx::design

@@ -5,7 +5,6 @@
 
 #include <QAbstractButton>
 #include <QPointer>
-
 #include <optional>
 
 class QGraphicsOpacityEffect;
@@ -24,6 +23,9 @@ public:
     void setStyle(const StatusButtonStyle &style);
 
     QWidget *label() const { return m_label; }
+    /// This button's press and hover views (null without a StatusButtonStyle or without that look).
+    QWidget *pressView() const { return m_press; }
+    QWidget *hoverView() const { return m_hover; }
     /// The view drawn now: the label, the press view or the hover view.
     QWidget *shownLook() const;
     /// The label's opacity as drawn now (1 without a BasicButtonStyle).

@@ -3,7 +3,6 @@
 #include "design/animation/Animation.h"
 
 #include <QWidget>
-
 #include <functional>
 #include <optional>
 
@@ -22,8 +21,7 @@ struct StatusButtonStyle {
         : press(std::move(press))
         , hover(std::move(hover))
         , animation(std::move(animation))
-    {
-    }
+    { }
 };
 
 } // namespace kx::design

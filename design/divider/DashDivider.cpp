@@ -1,7 +1,6 @@
 #include "design/divider/DashDivider.h"
 
 #include <QPainter>
-
 #include <cmath>
 
 namespace kx::design {
@@ -15,7 +14,10 @@ DashDivider::DashDivider(const QColor &color, double height, QWidget *parent)
     setFixedHeight(int(std::ceil(height)));
 }
 
-QSize DashDivider::sizeHint() const { return QSize(0, int(std::ceil(m_height))); }
+QSize DashDivider::sizeHint() const
+{
+    return QSize(0, int(std::ceil(m_height)));
+}
 
 void DashDivider::paintEvent(QPaintEvent *)
 {
@@ -25,7 +27,7 @@ void DashDivider::paintEvent(QPaintEvent *)
     QPen pen(m_color, m_height, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setMiterLimit(10);
     // Qt counts dash lengths in pen widths.
-    pen.setDashPattern({4 / m_height, 4 / m_height});
+    pen.setDashPattern({ 4 / m_height, 4 / m_height });
     pen.setDashOffset(0);
     painter.setPen(pen);
     painter.drawLine(QPointF(0, 0.5), QPointF(width(), 0.5));

@@ -11,8 +11,8 @@ class FrontHighlightText : public TextBlock {
     Q_OBJECT
 public:
     FrontHighlightText(const QString &highlightText, const FontData &highlightFont, const QColor &highlightColor,
-                       const QString &back, const FontData &font, const QColor &color, Qt::Alignment textAlignmnet,
-                       QWidget *parent = nullptr);
+        const QString &back, const FontData &font, const QColor &color, Qt::Alignment textAlignmnet,
+        QWidget *parent = nullptr);
 
     /// Length of the head in the shown text.
     int headLength() const { return m_headLength; }

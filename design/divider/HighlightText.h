@@ -14,8 +14,8 @@ class HighlightText : public TextBlock {
 public:
     /// Without `highlightFont` the emphasised part keeps `font` and differs in colour only.
     HighlightText(const QString &highlightText, const std::optional<FontData> &highlightFont,
-                  const QColor &highlightColor, const QString &allText, const FontData &font, const QColor &color,
-                  Qt::Alignment textAlignmnet, QWidget *parent = nullptr);
+        const QColor &highlightColor, const QString &allText, const FontData &font, const QColor &color,
+        Qt::Alignment textAlignmnet, QWidget *parent = nullptr);
 
     /// Start and length of the emphasised part; absent when `highlightText` does not occur.
     std::optional<std::pair<int, int>> highlightRange() const { return m_range; }

@@ -1,7 +1,6 @@
 #include "design/divider/LineDivider.h"
 
 #include <QPainter>
-
 #include <cmath>
 
 namespace kx::design {
@@ -15,7 +14,10 @@ LineDivider::LineDivider(const QColor &color, double height, QWidget *parent)
     setFixedHeight(int(std::ceil(height)));
 }
 
-QSize LineDivider::sizeHint() const { return QSize(0, int(std::ceil(m_height))); }
+QSize LineDivider::sizeHint() const
+{
+    return QSize(0, int(std::ceil(m_height)));
+}
 
 void LineDivider::paintEvent(QPaintEvent *)
 {

@@ -1,7 +1,6 @@
 #include "design/divider/VerticalDivider.h"
 
 #include <QPainter>
-
 #include <cmath>
 
 namespace kx::design {
@@ -15,7 +14,10 @@ VerticalDivider::VerticalDivider(const QColor &color, double width, QWidget *par
     setFixedWidth(int(std::ceil(width)));
 }
 
-QSize VerticalDivider::sizeHint() const { return QSize(int(std::ceil(m_width)), 0); }
+QSize VerticalDivider::sizeHint() const
+{
+    return QSize(int(std::ceil(m_width)), 0);
+}
 
 void VerticalDivider::paintEvent(QPaintEvent *)
 {

@@ -15,8 +15,7 @@ FontData::FontData(const QString &fontName, double size, double lineHeight, doub
     , lineHeight(lineHeight)
     , kerning(kerning)
     , fontType(FontType::fromRawValue(fontName).value_or(FontType::notoSansRegular))
-{
-}
+{ }
 
 std::optional<QFont> FontData::resolvedFont() const
 {
@@ -54,7 +53,10 @@ double FontData::height() const
     return metrics.ascent() + qAbs(metrics.descent()) + metrics.leading();
 }
 
-FontData FontData::system() const { return FontData(QString::fromLatin1(systemFaceName), size, lineHeight, kerning); }
+FontData FontData::system() const
+{
+    return FontData(QString::fromLatin1(systemFaceName), size, lineHeight, kerning);
+}
 
 bool FontData::isSupportBullet() const
 {

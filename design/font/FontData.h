@@ -4,7 +4,6 @@
 
 #include <QFont>
 #include <QString>
-
 #include <optional>
 
 namespace kx::design {

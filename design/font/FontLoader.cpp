@@ -8,7 +8,6 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QtEndian>
-
 #include <cstdio>
 
 namespace kx::design {
@@ -20,7 +19,7 @@ constexpr const char *failedLine = "[Design] unable to register font: ";
 
 struct Registry {
     QHash<QString, FontLoader::Face> faces; // by PostScript name
-    QSet<QString> files;                    // canonical paths already registered
+    QSet<QString> files; // canonical paths already registered
 };
 
 Registry &registry()
@@ -87,8 +86,8 @@ void FontLoader::loadFont(const QString &fontFile)
     const QString canonical = info.canonicalFilePath();
     auto &reg = registry();
     if (!canonical.isEmpty() && reg.files.contains(canonical)) {
-        printLine(QLatin1String(failedLine) + QStringLiteral("the font file %1 is already registered in this process")
-                                                  .arg(info.fileName()));
+        printLine(QLatin1String(failedLine)
+            + QStringLiteral("the font file %1 is already registered in this process").arg(info.fileName()));
         return;
     }
     const int id = QFontDatabase::addApplicationFont(fontFile);
@@ -130,7 +129,12 @@ std::optional<QString> FontLoader::fileForFace(FontType face, const QStringList 
 
 void FontLoader::loadModuleFont(const QList<FontType> &faces)
 {
-    const QStringList files = DesignBundle::pathsForResources(DesignBundle::designModule(), QStringLiteral("ttf"));
+    loadModuleFont(faces, DesignBundle::designModule());
+}
+
+void FontLoader::loadModuleFont(const QList<FontType> &faces, const QString &bundle)
+{
+    const QStringList files = DesignBundle::pathsForResources(bundle, QStringLiteral("ttf"));
     if (files.isEmpty() || faces.isEmpty())
         return;
     for (const auto face : faces) {

@@ -7,7 +7,6 @@
 #include <QRawFont>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 namespace kx::design {
@@ -28,6 +27,8 @@ public:
     /// Registers, in list order, the first ".ttf" file of the bundle whose file name contains each
     /// face's PostScript name. A face without such a file is skipped silently.
     static void loadModuleFont(const QList<FontType> &faces);
+    /// The same, from the ".ttf" files of the bundle directory `bundle`.
+    static void loadModuleFont(const QList<FontType> &faces, const QString &bundle);
     /// Registers every file of the list, in list order.
     static void loadModuleFont(const QStringList &fontFiles);
     /// Registers one font file for this process and prints one "[Design] ..." line about the outcome.

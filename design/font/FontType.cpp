@@ -9,33 +9,34 @@ struct Entry {
     const char *family;
 };
 
-constexpr std::array<Entry, FontType::caseCount> entries {{
-    {"NotoSansKR-Bold", "Noto Sans KR"},
-    {"NotoSansKR-SemiBold", "Noto Sans KR"},
-    {"NotoSansKR-Medium", "Noto Sans KR"},
-    {"NotoSansKR-Regular", "Noto Sans KR"},
-    {"Pretendard-Bold", "Pretendard"},
-    {"Pretendard-SemiBold", "Pretendard"},
-    {"Pretendard-Medium", "Pretendard"},
-    {"Pretendard-Regular", "Pretendard"},
-    {"Pretendard-Light", "Pretendard"},
-    {"SUIT-ExtraBold", "SUIT"},
-    {"SUIT-Bold", "SUIT"},
-    {"SUIT-SemiBold", "SUIT"},
-    {"SUIT-Medium", "SUIT"},
-    {"SUIT-Regular", "SUIT"},
-    {"SUITE-Bold", "SUITE"},
-    {"SUITE-SemiBold", "SUITE"},
-    {"SUITE-Medium", "SUITE"},
-    {"SUITE-Regular", "SUITE"},
-}};
+constexpr std::array<Entry, FontType::caseCount> entries { {
+    { "NotoSansKR-Bold", "Noto Sans KR" },
+    { "NotoSansKR-SemiBold", "Noto Sans KR" },
+    { "NotoSansKR-Medium", "Noto Sans KR" },
+    { "NotoSansKR-Regular", "Noto Sans KR" },
+    { "Pretendard-Bold", "Pretendard" },
+    { "Pretendard-SemiBold", "Pretendard" },
+    { "Pretendard-Medium", "Pretendard" },
+    { "Pretendard-Regular", "Pretendard" },
+    { "Pretendard-Light", "Pretendard" },
+    { "SUIT-ExtraBold", "SUIT" },
+    { "SUIT-Bold", "SUIT" },
+    { "SUIT-SemiBold", "SUIT" },
+    { "SUIT-Medium", "SUIT" },
+    { "SUIT-Regular", "SUIT" },
+    { "SUITE-Bold", "SUITE" },
+    { "SUITE-SemiBold", "SUITE" },
+    { "SUITE-Medium", "SUITE" },
+    { "SUITE-Regular", "SUITE" },
+} };
 
 // Public web-font stylesheets of the four families.
 constexpr const char *notoStylesheetHost = "https://fonts.googleapis.com";
 constexpr const char *notoFontFileHost = "https://fonts.gstatic.com";
-constexpr const char *notoStylesheet = "https://fonts.googleapis.com/css2?family=Noto+Sans+KR:wght@100..900&display=swap";
-constexpr const char *pretendardStylesheet =
-    "https://cdn.jsdelivr.net/gh/orioncactus/pretendard@v1.3.9/dist/web/static/pretendard.min.css";
+constexpr const char *notoStylesheet
+    = "https://fonts.googleapis.com/css2?family=Noto+Sans+KR:wght@100..900&display=swap";
+constexpr const char *pretendardStylesheet
+    = "https://cdn.jsdelivr.net/gh/orioncactus/pretendard@v1.3.9/dist/web/static/pretendard.min.css";
 constexpr const char *suitStylesheet = "https://cdn.jsdelivr.net/gh/sun-typeface/SUIT@2/fonts/static/woff2/SUIT.css";
 constexpr const char *suiteStylesheet = "https://cdn.jsdelivr.net/gh/sun-typeface/SUITE@2/fonts/static/woff2/SUITE.css";
 
@@ -54,18 +55,39 @@ const std::array<FontType, FontType::caseCount> &FontType::allCases()
 {
     static const std::array<FontType, caseCount> cases = [] {
         std::array<FontType, caseCount> all {
-            notoSansBold, notoSansSemiBold, notoSansMedium, notoSansRegular, pretendardBold, pretendardSemiBold,
-            pretendardMedium, pretendardRegular, pretendardLight, suitExtraBold, suitBold, suitSemiBold,
-            suitMedium, suitRegular, suiteBold, suiteSemiBold, suiteMedium, suiteRegular,
+            notoSansBold,
+            notoSansSemiBold,
+            notoSansMedium,
+            notoSansRegular,
+            pretendardBold,
+            pretendardSemiBold,
+            pretendardMedium,
+            pretendardRegular,
+            pretendardLight,
+            suitExtraBold,
+            suitBold,
+            suitSemiBold,
+            suitMedium,
+            suitRegular,
+            suiteBold,
+            suiteSemiBold,
+            suiteMedium,
+            suiteRegular,
         };
         return all;
     }();
     return cases;
 }
 
-QString FontType::rawValue() const { return QString::fromLatin1(entries[m_case].postScriptName); }
+QString FontType::rawValue() const
+{
+    return QString::fromLatin1(entries[m_case].postScriptName);
+}
 
-QString FontType::familiyName() const { return QString::fromLatin1(entries[m_case].family); }
+QString FontType::familiyName() const
+{
+    return QString::fromLatin1(entries[m_case].family);
+}
 
 QString FontType::webFontURL() const
 {

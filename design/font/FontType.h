@@ -2,7 +2,6 @@
 
 #include <QHashFunctions>
 #include <QString>
-
 #include <array>
 #include <optional>
 
@@ -33,7 +32,9 @@ public:
     };
     static constexpr int caseCount = 18;
 
-    constexpr FontType(Case value) : m_case(value) { }
+    constexpr FontType(Case value)
+        : m_case(value)
+    { }
 
     /// Exact, case-sensitive match on the PostScript name.
     static std::optional<FontType> fromRawValue(const QString &rawValue);
@@ -53,11 +54,13 @@ private:
     Case m_case;
 };
 
-inline size_t qHash(FontType type, size_t seed = 0) { return qHash(type.rawValue(), seed); }
+inline size_t qHash(FontType type, size_t seed = 0)
+{
+    return qHash(type.rawValue(), seed);
+}
 
 } // namespace kx::design
 
-template <>
-struct std::hash<kx::design::FontType> {
+template <> struct std::hash<kx::design::FontType> {
     size_t operator()(kx::design::FontType type) const noexcept { return qHash(type.rawValue()); }
 };

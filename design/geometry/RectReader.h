@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
-
 #include <functional>
 
 namespace kx::design {

@@ -3,13 +3,12 @@
 #include "design/paint/ImagePainter.h"
 
 #include <QPainter>
-
 #include <cmath>
 
 namespace kx::design {
 
-ImageRotateIndicator::ImageRotateIndicator(const QImage &image, double size, const Animation &animation, double speed,
-                                           QWidget *parent)
+ImageRotateIndicator::ImageRotateIndicator(
+    const QImage &image, double size, const Animation &animation, double speed, QWidget *parent)
     : QWidget(parent)
     , m_image(image)
     , m_size(size)
@@ -28,7 +27,10 @@ ImageRotateIndicator::ImageRotateIndicator(const QImage &image, double size, con
     });
 }
 
-int ImageRotateIndicator::turnDurationMs() const { return m_animation.withSpeed(m_speed).durationMs(); }
+int ImageRotateIndicator::turnDurationMs() const
+{
+    return m_animation.withSpeed(m_speed).durationMs();
+}
 
 QSize ImageRotateIndicator::sizeHint() const
 {

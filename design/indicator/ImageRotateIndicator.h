@@ -13,8 +13,8 @@ namespace kx::design {
 class ImageRotateIndicator : public QWidget {
     Q_OBJECT
 public:
-    ImageRotateIndicator(const QImage &image, double size, const Animation &animation, double speed,
-                         QWidget *parent = nullptr);
+    ImageRotateIndicator(
+        const QImage &image, double size, const Animation &animation, double speed, QWidget *parent = nullptr);
 
     /// The current angle; 0 until the indicator is shown.
     double degrees() const { return m_degrees; }

@@ -4,15 +4,13 @@
 #include "design/text/StyledText.h"
 
 #include <QPainter>
-
 #include <cmath>
 
 namespace kx::design {
 
 BoxLabel::BoxLabel(QWidget *parent)
     : QWidget(parent)
-{
-}
+{ }
 
 void BoxLabel::build(const BoxSurface &surface, const Content &content)
 {

@@ -11,7 +11,7 @@ void BoxSurface::paint(QPainter &painter, const QRectF &box) const
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath clip = RoundedCorner {cornerRadius, Corner::all}.path(box);
+    const QPainterPath clip = RoundedCorner { cornerRadius, Corner::all }.path(box);
     if (order == Order::colorOverGradient) {
         painter.fillPath(clip, background.brush(box));
         painter.fillPath(clip, backgroundColor);

@@ -4,7 +4,6 @@
 
 #include <QColor>
 #include <QRectF>
-
 #include <optional>
 
 class QPainter;

@@ -4,7 +4,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-
 #include <cmath>
 
 namespace kx::design {
@@ -33,7 +32,10 @@ void CircleView::setRing(const Ring &ring)
     update();
 }
 
-double CircleView::margin() const { return m_ring ? std::max(0.0, m_ring->width / 2) : 0.0; }
+double CircleView::margin() const
+{
+    return m_ring ? std::max(0.0, m_ring->width / 2) : 0.0;
+}
 
 QSize CircleView::sizeHint() const
 {

@@ -5,7 +5,6 @@
 #include <QColor>
 #include <QImage>
 #include <QWidget>
-
 #include <optional>
 
 namespace kx::design {
@@ -22,7 +21,8 @@ public:
         std::optional<LinearGradient> gradient;
     };
 
-    CircleView(double size, const QColor &fill, const std::optional<LinearGradient> &gradient, QWidget *parent = nullptr);
+    CircleView(
+        double size, const QColor &fill, const std::optional<LinearGradient> &gradient, QWidget *parent = nullptr);
 
     void setIcon(const QImage &icon, double iconSize, const QColor &tint);
     void setRing(const Ring &ring);

@@ -7,7 +7,6 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
-
 #include <optional>
 
 namespace kx::design {
@@ -23,7 +22,7 @@ struct FillCircleLabelData {
     IconAlignment iconAlignment = IconAlignment::left; ///< the circle's side of the text
     QColor backgroundColor;
     std::optional<LinearGradient> background; ///< fills the circle instead of the colour when present
-    double size = 0;                          ///< circle diameter
+    double size = 0; ///< circle diameter
     double spacing = 0;
 };
 

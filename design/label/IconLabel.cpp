@@ -11,7 +11,7 @@ namespace {
 QBoxLayout::Direction directionOf(IconLabelAlignment alignment)
 {
     return alignment == IconLabelAlignment::top || alignment == IconLabelAlignment::bottom ? QBoxLayout::TopToBottom
-                                                                                            : QBoxLayout::LeftToRight;
+                                                                                           : QBoxLayout::LeftToRight;
 }
 
 } // namespace
@@ -22,8 +22,10 @@ IconLabel::IconLabel(const IconLabelData &data, QWidget *parent)
 {
     m_icon = new IconView(data.icon, data.size, data.iconColor);
     m_text = makeLabelText(data.text, data.font, data.textColor, Qt::AlignLeft);
-    const bool iconFirst = data.iconAlignment == IconLabelAlignment::left || data.iconAlignment == IconLabelAlignment::top;
-    const QList<QWidget *> children = iconFirst ? QList<QWidget *> {m_icon, m_text} : QList<QWidget *> {m_text, m_icon};
+    const bool iconFirst
+        = data.iconAlignment == IconLabelAlignment::left || data.iconAlignment == IconLabelAlignment::top;
+    const QList<QWidget *> children
+        = iconFirst ? QList<QWidget *> { m_icon, m_text } : QList<QWidget *> { m_text, m_icon };
     stackChildren(this, directionOf(data.iconAlignment), data.spacing, children);
 }
 

@@ -3,7 +3,6 @@
 #include "design/paint/ImagePainter.h"
 
 #include <QPainter>
-
 #include <cmath>
 
 namespace kx::design {

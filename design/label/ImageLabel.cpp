@@ -15,7 +15,8 @@ ImageLabel::ImageLabel(const ImageLabelData &data, QWidget *parent)
     const auto alignment = data.imageAlignment;
     const bool column = alignment == IconLabelAlignment::top || alignment == IconLabelAlignment::bottom;
     const bool imageFirst = alignment == IconLabelAlignment::left || alignment == IconLabelAlignment::top;
-    const QList<QWidget *> children = imageFirst ? QList<QWidget *> {m_icon, m_text} : QList<QWidget *> {m_text, m_icon};
+    const QList<QWidget *> children
+        = imageFirst ? QList<QWidget *> { m_icon, m_text } : QList<QWidget *> { m_text, m_icon };
     stackChildren(this, column ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight, data.spacing, children);
 }
 

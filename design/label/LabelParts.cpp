@@ -3,13 +3,12 @@
 #include "design/text/StyledText.h"
 
 #include <QWidget>
-
 #include <cmath>
 
 namespace kx::design {
 
-StyledText *makeLabelText(const QString &text, const FontData &font, const QColor &color, Qt::Alignment lines,
-                          bool wrap)
+StyledText *makeLabelText(
+    const QString &text, const FontData &font, const QColor &color, Qt::Alignment lines, bool wrap)
 {
     auto *view = new StyledText(text, font, color);
     view->setTextAlignment(lines);
@@ -17,8 +16,8 @@ StyledText *makeLabelText(const QString &text, const FontData &font, const QColo
     return view;
 }
 
-QBoxLayout *stackChildren(QWidget *owner, QBoxLayout::Direction direction, double spacing,
-                          const QList<QWidget *> &children)
+QBoxLayout *stackChildren(
+    QWidget *owner, QBoxLayout::Direction direction, double spacing, const QList<QWidget *> &children)
 {
     auto *layout = new QBoxLayout(direction, owner);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -7,7 +7,6 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
-
 #include <optional>
 
 namespace kx::design {
@@ -22,9 +21,9 @@ struct OutlineBoxLabelData {
     double iconSize = 0;
     QColor iconColor;
     IconAlignment iconAlignment = IconAlignment::left;
-    QColor backgroundColor;  ///< directly behind the content
+    QColor backgroundColor; ///< directly behind the content
     LinearGradient background; ///< behind backgroundColor
-    QColor borderColor;      ///< used when `border` is absent
+    QColor borderColor; ///< used when `border` is absent
     std::optional<LinearGradient> border;
     double borderWidth = 0;
     double spacing = 0;

@@ -15,7 +15,7 @@ OutlineCircleLabel::OutlineCircleLabel(const OutlineCircleLabelData &data, QWidg
     m_circle = new CircleView(data.size, data.backgroundColor, data.background);
     if (data.icon) {
         m_circle->setIcon(*data.icon, data.iconSize, data.iconColor);
-        m_circle->setRing({data.borderWidth, data.borderColor, data.border});
+        m_circle->setRing({ data.borderWidth, data.borderColor, data.border });
     }
     QList<QWidget *> children;
     if (m_text && data.iconAlignment == IconAlignment::right)

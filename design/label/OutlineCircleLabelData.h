@@ -7,7 +7,6 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
-
 #include <optional>
 
 namespace kx::design {

@@ -12,7 +12,7 @@ UnderlineLabel::UnderlineLabel(const UnderlineLabelData &data, QWidget *parent)
 {
     m_text = makeLabelText(data.text, data.font, data.color, Qt::AlignLeft, false);
     m_line = new LineDivider(data.color, 1.0);
-    auto *layout = stackChildren(this, QBoxLayout::TopToBottom, data.spacing, {m_text, m_line});
+    auto *layout = stackChildren(this, QBoxLayout::TopToBottom, data.spacing, { m_text, m_line });
     // The line spans the column, which is as wide as the text.
     layout->setAlignment(m_line, Qt::Alignment());
     layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -40,8 +40,8 @@ void ImagePainter::drawFitted(QPainter &painter, const QImage &image, const QRec
     draw(painter, image, fittedRect(image.size(), frame), tint);
 }
 
-void ImagePainter::drawStretched(QPainter &painter, const QImage &image, const QRectF &frame,
-                                 std::optional<QColor> tint)
+void ImagePainter::drawStretched(
+    QPainter &painter, const QImage &image, const QRectF &frame, std::optional<QColor> tint)
 {
     draw(painter, image, frame, tint);
 }

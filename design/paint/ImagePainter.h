@@ -3,7 +3,6 @@
 #include <QColor>
 #include <QImage>
 #include <QRectF>
-
 #include <optional>
 
 class QPainter;

@@ -10,7 +10,7 @@ LinearGradient LinearGradient::colors(const QList<QColor> &colors, QPointF start
     gradient.startPoint = startPoint;
     gradient.endPoint = endPoint;
     for (qsizetype i = 0; i < colors.size(); ++i)
-        gradient.stops.append({colors.size() == 1 ? 0.0 : double(i) / double(colors.size() - 1), colors[i]});
+        gradient.stops.append({ colors.size() == 1 ? 0.0 : double(i) / double(colors.size() - 1), colors[i] });
     return gradient;
 }
 
@@ -20,7 +20,7 @@ QBrush LinearGradient::brush(const QRectF &area) const
         return QPointF(area.left() + unit.x() * area.width(), area.top() + unit.y() * area.height());
     };
     QLinearGradient gradient(at(startPoint), at(endPoint));
-    gradient.setStops(stops.isEmpty() ? QGradientStops {{0, Qt::transparent}, {1, Qt::transparent}} : stops);
+    gradient.setStops(stops.isEmpty() ? QGradientStops { { 0, Qt::transparent }, { 1, Qt::transparent } } : stops);
     return QBrush(gradient);
 }
 

@@ -13,11 +13,12 @@ namespace kx::design {
 /// ((0, 0) top left, (1, 1) bottom right).
 struct LinearGradient {
     QGradientStops stops;
-    QPointF startPoint {0.5, 0};
-    QPointF endPoint {0.5, 1};
+    QPointF startPoint { 0.5, 0 };
+    QPointF endPoint { 0.5, 1 };
 
     /// Evenly spaced colours.
-    static LinearGradient colors(const QList<QColor> &colors, QPointF startPoint = {0.5, 0}, QPointF endPoint = {0.5, 1});
+    static LinearGradient colors(
+        const QList<QColor> &colors, QPointF startPoint = { 0.5, 0 }, QPointF endPoint = { 0.5, 1 });
 
     QBrush brush(const QRectF &area) const;
 

@@ -12,7 +12,9 @@ public:
     using RawValue = std::int64_t;
 
     constexpr Corner() = default;
-    constexpr explicit Corner(RawValue rawValue) : m_rawValue(rawValue) { }
+    constexpr explicit Corner(RawValue rawValue)
+        : m_rawValue(rawValue)
+    { }
     /// The union of the listed members.
     constexpr Corner(std::initializer_list<Corner> members)
     {
@@ -71,12 +73,12 @@ private:
     RawValue m_rawValue = 0;
 };
 
-inline constexpr Corner Corner::topLeft {RawValue(1)};
-inline constexpr Corner Corner::topRight {RawValue(2)};
-inline constexpr Corner Corner::bottomLeft {RawValue(4)};
-inline constexpr Corner Corner::bottomRight {RawValue(8)};
-inline constexpr Corner Corner::top {RawValue(3)};
-inline constexpr Corner Corner::bottom {RawValue(12)};
-inline constexpr Corner Corner::all {RawValue(15)};
+inline constexpr Corner Corner::topLeft { RawValue(1) };
+inline constexpr Corner Corner::topRight { RawValue(2) };
+inline constexpr Corner Corner::bottomLeft { RawValue(4) };
+inline constexpr Corner Corner::bottomRight { RawValue(8) };
+inline constexpr Corner Corner::top { RawValue(3) };
+inline constexpr Corner Corner::bottom { RawValue(12) };
+inline constexpr Corner Corner::all { RawValue(15) };
 
 } // namespace kx::design

@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QPointF>
 #include <QSizeF>
-
 #include <functional>
 
 class QWidget;

@@ -27,13 +27,13 @@ QPainterPath RoundedCorner::path(const QRectF &r) const
     path.setFillRule(Qt::WindingFill);
     path.moveTo(r.left() + tl, r.top());
     path.lineTo(r.right() - tr, r.top());
-    addArc(path, {r.right() - tr, r.top() + tr}, tr, -pi / 2, 0);
+    addArc(path, { r.right() - tr, r.top() + tr }, tr, -pi / 2, 0);
     path.lineTo(r.right(), r.bottom() - br);
-    addArc(path, {r.right() - br, r.bottom() - br}, br, 0, pi / 2);
+    addArc(path, { r.right() - br, r.bottom() - br }, br, 0, pi / 2);
     path.lineTo(r.left() + bl, r.bottom());
-    addArc(path, {r.left() + bl, r.bottom() - bl}, bl, pi / 2, pi);
+    addArc(path, { r.left() + bl, r.bottom() - bl }, bl, pi / 2, pi);
     path.lineTo(r.left(), r.top() + tl);
-    addArc(path, {r.left() + tl, r.top() + tl}, tl, pi, 3 * pi / 2);
+    addArc(path, { r.left() + tl, r.top() + tl }, tl, pi, 3 * pi / 2);
     return path;
 }
 

@@ -9,8 +9,8 @@ namespace kx::design {
 /// natural height gives negative spacing and padding.
 struct FontStyleMetrics {
     double naturalHeight = 0; ///< FontData::height(), measured anew each time
-    double lineSpacing = 0;   ///< lineHeight - naturalHeight
-    double padding = 0;       ///< half the line spacing, above and below the text
+    double lineSpacing = 0; ///< lineHeight - naturalHeight
+    double padding = 0; ///< half the line spacing, above and below the text
 
     static FontStyleMetrics of(const FontData &style);
 };

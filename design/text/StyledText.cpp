@@ -3,7 +3,6 @@
 #include "design/text/FontStyleMetrics.h"
 
 #include <QPainter>
-
 #include <cmath>
 
 namespace kx::design {
@@ -88,7 +87,10 @@ QSize StyledText::minimumSizeHint() const
     return m_wrap ? QSize(0, sizeHint().height()) : sizeHint();
 }
 
-int StyledText::heightForWidth(int width) const { return int(std::round(m_layout.size(width).height())); }
+int StyledText::heightForWidth(int width) const
+{
+    return int(std::round(m_layout.size(width).height()));
+}
 
 QPointF StyledText::blockOrigin() const
 {

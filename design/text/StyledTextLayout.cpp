@@ -3,7 +3,6 @@
 #include <QPainter>
 #include <QTextCharFormat>
 #include <QTextOption>
-
 #include <cmath>
 
 namespace kx::design {
@@ -16,8 +15,7 @@ constexpr double unbounded = 1e7;
 
 StyledTextLayout::StyledTextLayout()
     : m_layout(std::make_unique<QTextLayout>())
-{
-}
+{ }
 
 StyledTextLayout::~StyledTextLayout() = default;
 
@@ -135,7 +133,7 @@ QList<StyledTextLayout::Line> StyledTextLayout::lines(double maxWidth) const
             x = (m_blockWidth - width) / 2;
         else if (m_alignment & Qt::AlignRight)
             x = m_blockWidth - width;
-        result.append({QRectF(x, m_lineTops[i], width, height), line.textStart(), line.textLength()});
+        result.append({ QRectF(x, m_lineTops[i], width, height), line.textStart(), line.textLength() });
     }
     return result;
 }

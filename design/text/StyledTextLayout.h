@@ -6,7 +6,6 @@
 #include <QRectF>
 #include <QString>
 #include <QTextLayout>
-
 #include <memory>
 #include <optional>
 

@@ -1,7 +1,6 @@
 #include "design/text/TextBlock.h"
 
 #include <QPainter>
-
 #include <cmath>
 
 namespace kx::design {
@@ -26,9 +25,15 @@ QSize TextBlock::sizeHint() const
     return QSize(int(std::ceil(natural.width())), int(std::round(natural.height())));
 }
 
-QSize TextBlock::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
+QSize TextBlock::minimumSizeHint() const
+{
+    return QSize(0, sizeHint().height());
+}
 
-int TextBlock::heightForWidth(int width) const { return int(std::round(m_layout.size(width).height())); }
+int TextBlock::heightForWidth(int width) const
+{
+    return int(std::round(m_layout.size(width).height()));
+}
 
 QPointF TextBlock::blockOrigin() const
 {

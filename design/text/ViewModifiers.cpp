@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QWidget>
-
 #include <cmath>
 
 namespace kx::design {
@@ -20,19 +19,19 @@ void foreground(QWidget *view, const QColor &color)
         return;
     }
     QPalette palette = view->palette();
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    for (auto role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
         palette.setColor(role, color);
     view->setPalette(palette);
 }
 
 CornerRadiusClip *cornerRadius(QWidget *view, double radius, Corner corner)
 {
-    return new CornerRadiusClip(view, RoundedCorner {radius, corner});
+    return new CornerRadiusClip(view, RoundedCorner { radius, corner });
 }
 
 EdgeBorderOverlay *border(QWidget *view, double width, const QList<EdgeBorder::Edge> &edges, const QColor &color)
 {
-    return new EdgeBorderOverlay(view, EdgeBorder {width, edges}, color);
+    return new EdgeBorderOverlay(view, EdgeBorder { width, edges }, color);
 }
 
 void fontStyle(QLineEdit *field, const FontData &style)

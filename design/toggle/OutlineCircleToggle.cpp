@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-
 #include <cmath>
 
 namespace kx::design {
@@ -16,13 +15,13 @@ QColor mix(const QColor &from, const QColor &to, double t)
 {
     auto lerp = [t](double a, double b) { return a + (b - a) * t; };
     return QColor::fromRgbF(float(lerp(from.redF(), to.redF())), float(lerp(from.greenF(), to.greenF())),
-                            float(lerp(from.blueF(), to.blueF())), float(lerp(from.alphaF(), to.alphaF())));
+        float(lerp(from.blueF(), to.blueF())), float(lerp(from.alphaF(), to.alphaF())));
 }
 
 } // namespace
 
-OutlineCircleToggle::OutlineCircleToggle(bool isOn, const OutlineCircleToggleData &data, const Animation &animation,
-                                         QWidget *parent)
+OutlineCircleToggle::OutlineCircleToggle(
+    bool isOn, const OutlineCircleToggleData &data, const Animation &animation, QWidget *parent)
     : QWidget(parent)
     , m_isOn(isOn)
     , m_data(data)
@@ -44,7 +43,10 @@ void OutlineCircleToggle::setIsOn(bool isOn)
     update();
 }
 
-double OutlineCircleToggle::margin() const { return std::max(0.0, m_data.borderWidth / 2); }
+double OutlineCircleToggle::margin() const
+{
+    return std::max(0.0, m_data.borderWidth / 2);
+}
 
 QRectF OutlineCircleToggle::trackRect() const
 {
@@ -52,7 +54,10 @@ QRectF OutlineCircleToggle::trackRect() const
     return QRectF(margin(), margin(), m_data.width + 2 * inset, m_data.size + 2 * inset);
 }
 
-double OutlineCircleToggle::endRadius() const { return m_data.size * 0.5 + m_data.borderWidth + m_data.padding; }
+double OutlineCircleToggle::endRadius() const
+{
+    return m_data.size * 0.5 + m_data.borderWidth + m_data.padding;
+}
 
 QRectF OutlineCircleToggle::knobRect() const
 {
@@ -68,7 +73,10 @@ QSize OutlineCircleToggle::sizeHint() const
     return QSize(int(std::ceil(track.width() + 2 * margin())), int(std::ceil(track.height() + 2 * margin())));
 }
 
-void OutlineCircleToggle::mousePressEvent(QMouseEvent *event) { event->accept(); }
+void OutlineCircleToggle::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
 
 void OutlineCircleToggle::mouseReleaseEvent(QMouseEvent *event)
 {
@@ -96,7 +104,7 @@ void OutlineCircleToggle::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF track = trackRect();
     const double r = endRadius();
-    const QPainterPath clip = RoundedCorner {r, Corner::all}.path(track);
+    const QPainterPath clip = RoundedCorner { r, Corner::all }.path(track);
     painter.fillPath(clip, mix(m_data.backgroundDisableColor, m_data.backgroundEnableColor, m_progress));
     QPainterPath knob;
     knob.addEllipse(knobRect());

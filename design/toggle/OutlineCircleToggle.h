@@ -15,8 +15,8 @@ namespace kx::design {
 class OutlineCircleToggle : public QWidget {
     Q_OBJECT
 public:
-    OutlineCircleToggle(bool isOn, const OutlineCircleToggleData &data, const Animation &animation,
-                        QWidget *parent = nullptr);
+    OutlineCircleToggle(
+        bool isOn, const OutlineCircleToggleData &data, const Animation &animation, QWidget *parent = nullptr);
 
     bool isOn() const { return m_isOn; }
     /// The caller's value changed: redraw without this toggle's animation.

@@ -5,7 +5,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-
 #include <cmath>
 
 namespace kx::design {
@@ -35,7 +34,7 @@ void SquareCheckbox::setData(const SquareCheckboxData &data)
 
 double SquareCheckbox::overflow() const
 {
-    return std::max({0.0, m_data.outlineWidth / 2, (m_data.iconSize - m_data.size) / 2});
+    return std::max({ 0.0, m_data.outlineWidth / 2, (m_data.iconSize - m_data.size) / 2 });
 }
 
 QSize SquareCheckbox::sizeHint() const
@@ -59,8 +58,7 @@ QRectF SquareCheckbox::boxRect() const
 QRectF SquareCheckbox::markRect() const
 {
     const QPointF centre = boxRect().center();
-    return QRectF(centre.x() - m_data.iconSize / 2, centre.y() - m_data.iconSize / 2, m_data.iconSize,
-                  m_data.iconSize);
+    return QRectF(centre.x() - m_data.iconSize / 2, centre.y() - m_data.iconSize / 2, m_data.iconSize, m_data.iconSize);
 }
 
 void SquareCheckbox::place()
@@ -69,8 +67,8 @@ void SquareCheckbox::place()
         return;
     const QSize caption = m_caption->sizeHint();
     const double x = boxRect().right() + m_data.spacing;
-    m_caption->setGeometry(int(std::round(x)), int(std::round((height() - caption.height()) / 2.0)), caption.width(),
-                           caption.height());
+    m_caption->setGeometry(
+        int(std::round(x)), int(std::round((height() - caption.height()) / 2.0)), caption.width(), caption.height());
 }
 
 void SquareCheckbox::resizeEvent(QResizeEvent *)

@@ -1,11 +1,11 @@
 #include "design/bundle/DesignBundle.h"
+
 #include "tests/design/support/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace kx::design;
@@ -41,12 +41,12 @@ TEST(DesignBundleTest, FirstCandidateHoldingTheBundleWins)
         QList<std::optional<QString>> candidates;
         std::optional<QString> expected;
     } cases[] = {
-        {"resources before library", {resources, library, app}, resources + "/Brenvalo_Design.bundle"},
-        {"absent resource directory skipped", {std::nullopt, library, app}, library + "/Brenvalo_Design.bundle"},
-        {"miss then main directory", {empty, std::nullopt, app}, app + "/Brenvalo_Design.bundle"},
-        {"a file is not a bundle", {plainDir, app}, app + "/Brenvalo_Design.bundle"},
-        {"nowhere", {empty, std::nullopt, plainDir}, std::nullopt},
-        {"no candidates", {}, std::nullopt},
+        { "resources before library", { resources, library, app }, resources + "/Brenvalo_Design.bundle" },
+        { "absent resource directory skipped", { std::nullopt, library, app }, library + "/Brenvalo_Design.bundle" },
+        { "miss then main directory", { empty, std::nullopt, app }, app + "/Brenvalo_Design.bundle" },
+        { "a file is not a bundle", { plainDir, app }, app + "/Brenvalo_Design.bundle" },
+        { "nowhere", { empty, std::nullopt, plainDir }, std::nullopt },
+        { "no candidates", {}, std::nullopt },
     };
     for (const auto &c : cases)
         EXPECT_EQ(DesignBundle::find(c.candidates), c.expected) << c.name;
@@ -55,7 +55,7 @@ TEST(DesignBundleTest, FirstCandidateHoldingTheBundleWins)
 TEST(DesignBundleTest, ShippedBundleIsFoundBesideTheExecutable)
 {
     EXPECT_EQ(DesignBundle::designModule(),
-              QDir::cleanPath(QCoreApplication::applicationDirPath() + "/Brenvalo_Design.bundle"));
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + "/Brenvalo_Design.bundle"));
     EXPECT_EQ(&DesignBundle::designModule(), &DesignBundle::designModule());
 }
 
@@ -63,17 +63,17 @@ TEST(DesignBundleTest, ResourcesAreListedByExtensionAtTheTopLevelOnly)
 {
     Locations loc;
     const QString bundle = loc.dir("b", true) + "/Brenvalo_Design.bundle";
-    for (const char *name : {"B.ttf", "A.ttf", "C.otf", "sub/D.ttf"}) {
+    for (const char *name : { "B.ttf", "A.ttf", "C.otf", "sub/D.ttf" }) {
         QDir().mkpath(QFileInfo(bundle + "/" + name).absolutePath());
         QFile f(bundle + "/" + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    EXPECT_EQ(DesignBundle::pathsForResources(bundle, "ttf"), (QStringList {bundle + "/A.ttf", bundle + "/B.ttf"}));
+    EXPECT_EQ(DesignBundle::pathsForResources(bundle, "ttf"), (QStringList { bundle + "/A.ttf", bundle + "/B.ttf" }));
 }
 
 TEST(DesignBundleDeathTest, MissingBundleStopsTheProcess)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(DesignBundle::findOrStop({std::nullopt, QString("/nonexistent")}),
-                 "unable to find bundle named Brenvalo_Design");
+    EXPECT_DEATH(DesignBundle::findOrStop({ std::nullopt, QString("/nonexistent") }),
+        "unable to find bundle named Brenvalo_Design");
 }

@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <gtest/gtest.h>
 
 using namespace kx::design;
@@ -68,20 +67,16 @@ TEST(StatusButtonStyleTest, LooksFollowPointerAndPressWithHoverWinning)
         bool withHover;
         QList<std::pair<Step, Look>> steps;
     } cases[] = {
-        {"no hover view",
-         false,
-         {{Step::enter, label}, {Step::press, press}, {Step::release, label}, {Step::leave, label}}},
-        {"hover view",
-         true,
-         {{Step::enter, hover}, {Step::press, hover}, {Step::release, hover}, {Step::leave, label}}},
-        {"press without pointer tracking", true, {{Step::press, press}, {Step::release, label}}},
+        { "no hover view", false,
+            { { Step::enter, label }, { Step::press, press }, { Step::release, label }, { Step::leave, label } } },
+        { "hover view", true,
+            { { Step::enter, hover }, { Step::press, hover }, { Step::release, hover }, { Step::leave, label } } },
+        { "press without pointer tracking", true, { { Step::press, press }, { Step::release, label } } },
     };
     for (const auto &c : cases) {
         DesignButton button(box(100, 40));
-        StatusButtonStyle style([] { return box(100, 40); }, c.withHover ? StatusButtonStyle::Look([] {
-            return box(100, 40);
-        })
-                                                                         : StatusButtonStyle::Look());
+        StatusButtonStyle style([] { return box(100, 40); },
+            c.withHover ? StatusButtonStyle::Look([] { return box(100, 40); }) : StatusButtonStyle::Look());
         button.setStyle(style);
         button.resize(button.sizeHint());
         button.show();
@@ -90,9 +85,8 @@ TEST(StatusButtonStyleTest, LooksFollowPointerAndPressWithHoverWinning)
         for (const auto &[step, expected] : c.steps) {
             act(button, step);
             QWidget *shown = button.shownLook();
-            const Look look = shown == button.label() ? label : shown->isVisible() && c.withHover && button.isHover()
-                                                                    ? hover
-                                                                    : press;
+            const Look look = shown == button.label() ? label : shown == button.hoverView() ? hover : press;
+            ASSERT_TRUE(shown == button.label() || shown == button.hoverView() || shown == button.pressView());
             EXPECT_EQ(look, expected) << c.name << " after step " << int(step);
             EXPECT_TRUE(shown->isVisible()) << c.name;
         }
@@ -121,7 +115,7 @@ TEST(StatusButtonStyleTest, LargerLookIsCentredAndTheButtonKeepsTheLabelSize)
 TEST(BasicButtonStyleTest, LabelDimsWhilePressed)
 {
     DesignButton button(box(100, 40));
-    button.setStyle(BasicButtonStyle {Animation::easeInOut(1.0)});
+    button.setStyle(BasicButtonStyle { Animation::easeInOut(1.0) });
     button.resize(button.sizeHint());
     button.show();
     EXPECT_EQ(button.labelOpacity(), 1.0);

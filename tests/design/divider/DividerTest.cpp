@@ -10,7 +10,6 @@
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-
 #include <gtest/gtest.h>
 
 using namespace kx::design;
@@ -18,8 +17,8 @@ using namespace kx::design;
 class DividerTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { registerDesignFonts(); }
-    const FontData regular {"Pretendard-Regular", 14, 22, -0.5};
-    const FontData bold {"Pretendard-Bold", 14, 22, -0.5};
+    const FontData regular { "Pretendard-Regular", 14, 22, -0.5 };
+    const FontData bold { "Pretendard-Bold", 14, 22, -0.5 };
 };
 
 TEST_F(DividerTest, HighlightTextEmphasisesOnlyTheFirstExactOccurrence)
@@ -31,11 +30,11 @@ TEST_F(DividerTest, HighlightTextEmphasisesOnlyTheFirstExactOccurrence)
         QString all;
         Range expected;
     } cases[] = {
-        {"twice", "IP", "IP 변경 후 IP 확인", std::make_pair(0, 2)},
-        {"inside", "변경", "IP 변경 후", std::make_pair(3, 2)},
-        {"absent", "VPN", "IP 변경", std::nullopt},
-        {"other letter case", "ip", "IP 변경", std::nullopt},
-        {"empty", "", "IP 변경", std::nullopt},
+        { "twice", "IP", "IP 변경 후 IP 확인", std::make_pair(0, 2) },
+        { "inside", "변경", "IP 변경 후", std::make_pair(3, 2) },
+        { "absent", "VPN", "IP 변경", std::nullopt },
+        { "other letter case", "ip", "IP 변경", std::nullopt },
+        { "empty", "", "IP 변경", std::nullopt },
     };
     for (const auto &c : cases) {
         HighlightText text(c.highlight, bold, Qt::red, c.all, regular, Qt::black, Qt::AlignLeft);
@@ -60,7 +59,7 @@ TEST_F(DividerTest, HighlightTextsTakeFullAndHalfLineSpacing)
     const struct {
         const char *name;
         QString back;
-    } cases[] = {{"head and tail", " 님 환영합니다"}, {"head only", ""}};
+    } cases[] = { { "head and tail", " 님 환영합니다" }, { "head only", "" } };
     for (const auto &c : cases) {
         FrontHighlightText front("홍길동", bold, Qt::blue, c.back, regular, Qt::black, Qt::AlignHCenter);
         EXPECT_EQ(front.headLength(), 3) << c.name;
@@ -80,8 +79,8 @@ TEST_F(DividerTest, HighlightIsDrawnInItsColour)
     QPalette palette;
     palette.setColor(QPalette::Window, Qt::white);
     plate.setPalette(palette);
-    auto *text = new HighlightText("■■", std::nullopt, Qt::red, "■■■■", FontData("Pretendard-Bold", 20, 30, 0),
-                                   Qt::blue, Qt::AlignLeft, &plate);
+    auto *text = new HighlightText(
+        "■■", std::nullopt, Qt::red, "■■■■", FontData("Pretendard-Bold", 20, 30, 0), Qt::blue, Qt::AlignLeft, &plate);
     text->resize(text->sizeHint());
     plate.resize(text->size());
     const QImage image = grabImage(&plate);
@@ -128,7 +127,7 @@ TEST_F(DividerTest, LinesSpanTheOfferedLength)
 {
     const struct {
         double thickness;
-    } cases[] = {{1}, {2}, {6}};
+    } cases[] = { { 1 }, { 2 }, { 6 } };
     for (const auto &c : cases) {
         QWidget column;
         auto *v = new QVBoxLayout(&column);

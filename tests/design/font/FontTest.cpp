@@ -5,19 +5,23 @@
 #include "design/font/FontType.h"
 #include "tests/design/support/QtPrinters.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QRawFont>
-
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 using namespace kx::design;
 
 namespace {
 
-const QList<FontType> appFaces = {FontType::pretendardBold, FontType::pretendardSemiBold, FontType::pretendardMedium,
-                                  FontType::pretendardRegular};
+const QList<FontType> appFaces = { FontType::pretendardBold, FontType::pretendardSemiBold, FontType::pretendardMedium,
+    FontType::pretendardRegular };
 
 // Registration lasts for the process: the faces are registered once and the output kept for the tests.
 const std::string &registrationOutput()
@@ -45,8 +49,8 @@ TEST(FontTypeTest, RawValuesAreExactPostScriptNames)
     const struct {
         const char *raw;
         bool known;
-    } cases[] = {{"pretendard-bold", false}, {"Pretendard-Bold ", false}, {"SUIT", false}, {"", false},
-                 {"SUIT-ExtraBold", true}};
+    } cases[] = { { "pretendard-bold", false }, { "Pretendard-Bold ", false }, { "SUIT", false }, { "", false },
+        { "SUIT-ExtraBold", true } };
     for (const auto &c : cases)
         EXPECT_EQ(FontType::fromRawValue(QString::fromLatin1(c.raw)).has_value(), c.known) << c.raw;
 }
@@ -79,11 +83,11 @@ TEST(FontDataTest, ConstructorPicksTheCatalogueFaceOrNotoSansRegular)
         const char *name;
         FontType expected;
     } cases[] = {
-        {"Pretendard-Light", FontType::pretendardLight},
-        {"SUITE-Medium", FontType::suiteMedium},
-        {"Helvetica", FontType::notoSansRegular},
-        {"pretendard-light", FontType::notoSansRegular},
-        {".SFUI-Regular", FontType::notoSansRegular},
+        { "Pretendard-Light", FontType::pretendardLight },
+        { "SUITE-Medium", FontType::suiteMedium },
+        { "Helvetica", FontType::notoSansRegular },
+        { "pretendard-light", FontType::notoSansRegular },
+        { ".SFUI-Regular", FontType::notoSansRegular },
     };
     for (const auto &c : cases) {
         const FontData data(QString::fromLatin1(c.name), 14, 22, -0.5);
@@ -102,12 +106,22 @@ TEST(CssFontWeightTest, LastPieceOfTheNameGivesTheWeight)
         const char *name;
         const char *weight;
     } cases[] = {
-        {"Pretendard-SemiBold", "600"}, {"SUIT-ExtraBold", "800"}, {".SFUI-Regular", "400"},
-        {"Pretendard", "400"},          {"NotoSansKR-Bold", "700"}, {"X-UltraLight", "400"},
-        {"X-Thin", "100"},              {"X-extralight", "200"},   {"X-Light", "300"},
-        {"X-Normal", "400"},            {"X-Medium", "500"},       {"X-DemiBold", "600"},
-        {"X-Heavy", "800"},             {"X-Black", "900"},        {"", "400"},
-        {"Bold-", "400"},
+        { "Pretendard-SemiBold", "600" },
+        { "SUIT-ExtraBold", "800" },
+        { ".SFUI-Regular", "400" },
+        { "Pretendard", "400" },
+        { "NotoSansKR-Bold", "700" },
+        { "X-UltraLight", "400" },
+        { "X-Thin", "100" },
+        { "X-extralight", "200" },
+        { "X-Light", "300" },
+        { "X-Normal", "400" },
+        { "X-Medium", "500" },
+        { "X-DemiBold", "600" },
+        { "X-Heavy", "800" },
+        { "X-Black", "900" },
+        { "", "400" },
+        { "Bold-", "400" },
     };
     for (const auto &c : cases)
         EXPECT_EQ(cssFontWeight(QString::fromLatin1(c.name)), c.weight) << c.name;
@@ -120,16 +134,16 @@ TEST(FontLoaderTest, FaceMatchesTheFirstFileWhoseNameHoldsItsPostScriptName)
         QStringList files;
         const char *expected; // nullptr: no file
     } cases[] = {
-        {FontType::pretendardBold, {"/b/Pretendard-SemiBold.ttf", "/b/Pretendard-Bold.ttf"}, "/b/Pretendard-Bold.ttf"},
-        {FontType::pretendardSemiBold,
-         {"/b/Pretendard-SemiBold.ttf", "/b/Pretendard-Bold.ttf"},
-         "/b/Pretendard-SemiBold.ttf"},
-        {FontType::suitBold, {"/b/SUITE-Bold.ttf"}, nullptr},
-        {FontType::pretendardMedium, {"/b/Pretendard-Medium-Web.ttf", "/b/Pretendard-Medium.ttf"},
-         "/b/Pretendard-Medium-Web.ttf"},
-        {FontType::pretendardBold, {"/Pretendard-Bold/other.ttf"}, nullptr}, // only the file name counts
-        {FontType::pretendardBold, {"/b/pretendard-bold.ttf"}, nullptr},
-        {FontType::pretendardBold, {}, nullptr},
+        { FontType::pretendardBold, { "/b/Pretendard-SemiBold.ttf", "/b/Pretendard-Bold.ttf" },
+            "/b/Pretendard-Bold.ttf" },
+        { FontType::pretendardSemiBold, { "/b/Pretendard-SemiBold.ttf", "/b/Pretendard-Bold.ttf" },
+            "/b/Pretendard-SemiBold.ttf" },
+        { FontType::suitBold, { "/b/SUITE-Bold.ttf" }, nullptr },
+        { FontType::pretendardMedium, { "/b/Pretendard-Medium-Web.ttf", "/b/Pretendard-Medium.ttf" },
+            "/b/Pretendard-Medium-Web.ttf" },
+        { FontType::pretendardBold, { "/Pretendard-Bold/other.ttf" }, nullptr }, // only the file name counts
+        { FontType::pretendardBold, { "/b/pretendard-bold.ttf" }, nullptr },
+        { FontType::pretendardBold, {}, nullptr },
     };
     for (const auto &c : cases) {
         const auto file = FontLoader::fileForFace(c.face, c.files);
@@ -153,10 +167,11 @@ TEST(FontLoaderTest, ShippedFacesRegisterFromTheBundleInRequestOrder)
     ASSERT_EQ(shipped.size(), 4) << "the design bundle carries no Pretendard faces; run tools/install-deps.sh";
     EXPECT_TRUE(QFileInfo::exists(DesignBundle::designModule() + "/Pretendard-OFL.txt"));
 
-    EXPECT_EQ(registrationOutput(), "[Design] registered Pretendard-Bold.ttf\n"
-                                    "[Design] registered Pretendard-SemiBold.ttf\n"
-                                    "[Design] registered Pretendard-Medium.ttf\n"
-                                    "[Design] registered Pretendard-Regular.ttf\n");
+    EXPECT_EQ(registrationOutput(),
+        "[Design] registered Pretendard-Bold.ttf\n"
+        "[Design] registered Pretendard-SemiBold.ttf\n"
+        "[Design] registered Pretendard-Medium.ttf\n"
+        "[Design] registered Pretendard-Regular.ttf\n");
     for (const auto face : appFaces) {
         const auto registered = FontLoader::registeredFace(face.rawValue());
         ASSERT_TRUE(registered) << face.rawValue().toStdString();
@@ -183,12 +198,12 @@ TEST(FontLoaderTest, RegisteringAFileTwiceFailsAndKeepsTheFaceUsable)
 {
     registrationOutput();
     testing::internal::CaptureStdout();
-    FontLoader::loadModuleFont(QList<FontType> {FontType::pretendardBold, FontType::suitBold});
+    FontLoader::loadModuleFont(QList<FontType> { FontType::pretendardBold, FontType::suitBold });
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind("[Design] unable to register font: ", 0), 0u) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << "no line for a face without a file: " << out;
     EXPECT_EQ(FontLoader::postScriptName(QRawFont::fromFont(FontData("Pretendard-Bold", 14, 20, 0).font())),
-              "Pretendard-Bold");
+        "Pretendard-Bold");
 }
 
 TEST(FontLoaderTest, UnreadableFileReportsFailure)
@@ -213,4 +228,39 @@ TEST(FontDataTest, FaceThatCannotBeMadeFallsBack)
 
     // The interface face always resolves to something real.
     EXPECT_GT(FontData(".SFUI-Regular", 14, 22, 0).height(), 0);
+}
+
+TEST(FontLoaderTest, BundleFilesAreMatchedByNameAndRegisteredInRequestOrder)
+{
+    registrationOutput();
+    const QString shipped = DesignBundle::designModule();
+    const struct {
+        const char *name;
+        QList<std::pair<const char *, const char *>> files; // bundle file name, shipped face it copies
+        QList<FontType> faces;
+        std::string expected;
+    } cases[] = {
+        { "no font files", {}, { FontType::pretendardBold }, "" },
+        { "web-named file and a near miss",
+            { { "Pretendard-Medium-Web.ttf", "Pretendard-Medium.ttf" },
+                { "SUITE-Bold.ttf", "Pretendard-Regular.ttf" } },
+            { FontType::suitBold, FontType::pretendardMedium }, "[Design] registered Pretendard-Medium-Web.ttf\n" },
+        { "request order, not file order",
+            { { "Pretendard-Bold.ttf", "Pretendard-Bold.ttf" },
+                { "Pretendard-SemiBold.ttf", "Pretendard-SemiBold.ttf" } },
+            { FontType::pretendardSemiBold, FontType::pretendardBold },
+            "[Design] registered Pretendard-SemiBold.ttf\n[Design] registered Pretendard-Bold.ttf\n" },
+        { "other files are not fonts", { { "Pretendard-Light.otf", "Pretendard-Regular.ttf" } },
+            { FontType::pretendardLight }, "" },
+    };
+    // Registered files stay in use for the rest of the process: the bundles outlive the test.
+    static std::vector<std::unique_ptr<QTemporaryDir>> bundles;
+    for (const auto &c : cases) {
+        const auto &bundle = *bundles.emplace_back(std::make_unique<QTemporaryDir>());
+        for (const auto &[name, source] : c.files)
+            ASSERT_TRUE(QFile::copy(shipped + "/" + source, bundle.filePath(name))) << c.name;
+        testing::internal::CaptureStdout();
+        FontLoader::loadModuleFont(c.faces, bundle.path());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.expected) << c.name;
+    }
 }

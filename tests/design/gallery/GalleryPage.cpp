@@ -16,7 +16,7 @@ std::vector<GalleryPage> &registry()
 
 GalleryPageRegistration::GalleryPageRegistration(int order, const char *title, std::function<QWidget *()> build)
 {
-    registry().push_back({order, QString::fromUtf8(title), std::move(build)});
+    registry().push_back({ order, QString::fromUtf8(title), std::move(build) });
 }
 
 std::vector<GalleryPage> galleryPages()

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QWidget>
-
 #include <functional>
 #include <vector>
 
@@ -27,5 +26,5 @@ struct GalleryPageRegistration {
 /// Registers a page from its own file: KX_GALLERY_PAGE(30, "Labels", buildLabelsPage);
 #define KX_GALLERY_CONCAT_(a, b) a##b
 #define KX_GALLERY_CONCAT(a, b) KX_GALLERY_CONCAT_(a, b)
-#define KX_GALLERY_PAGE(order, title, build)                                                                         \
+#define KX_GALLERY_PAGE(order, title, build)                                                                           \
     static const ::kx::gallery::GalleryPageRegistration KX_GALLERY_CONCAT(galleryPage_, __LINE__)(order, title, build)

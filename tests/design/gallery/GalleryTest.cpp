@@ -8,7 +8,6 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -19,8 +18,8 @@ void registerFonts()
 {
     using design::FontType;
     static const bool done = [] {
-        design::FontLoader::loadModuleFont(QList<FontType> {FontType::pretendardBold, FontType::pretendardSemiBold,
-                                                            FontType::pretendardMedium, FontType::pretendardRegular});
+        design::FontLoader::loadModuleFont(QList<FontType> { FontType::pretendardBold, FontType::pretendardSemiBold,
+            FontType::pretendardMedium, FontType::pretendardRegular });
         return true;
     }();
     (void)done;
@@ -49,7 +48,7 @@ TEST(GalleryTest, EveryPageBuildsAndTheBoardGrabsHeadless)
         EXPECT_GT(page->width(), 0) << window.titles()[i].toStdString();
         EXPECT_GT(page->height(), 0) << window.titles()[i].toStdString();
     }
-    for (const char *title : {"Fonts", "Text styles", "Shapes", "Check box and toggle", "Labels: boxes", "Buttons"})
+    for (const char *title : { "Fonts", "Text styles", "Shapes", "Check box and toggle", "Labels: boxes", "Buttons" })
         EXPECT_TRUE(window.titles().contains(QString::fromUtf8(title))) << title;
 
     window.board()->adjustSize();
@@ -75,7 +74,7 @@ TEST(GalleryTest, GalleryProgramRunsUnderXvfb)
     env.remove("QT_QPA_PLATFORM"); // a real X server this time
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(xvfbRun, {"-a", gallery, "--screenshot", shot});
+    process.start(xvfbRun, { "-a", gallery, "--screenshot", shot });
     ASSERT_TRUE(process.waitForFinished(60000)) << "the gallery did not finish";
     const QString output = QString::fromLocal8Bit(process.readAll());
     ASSERT_EQ(process.exitCode(), 0) << output.toStdString();

@@ -42,8 +42,8 @@ GalleryWindow::GalleryWindow(QWidget *parent)
         auto *column = new QVBoxLayout(section);
         column->setContentsMargins(16, 12, 16, 16);
         column->setSpacing(10);
-        auto *title = new design::StyledText(page.title, design::FontData("Pretendard-Bold", 15, 22, -0.3),
-                                             QColor(0x22, 0x22, 0x22));
+        auto *title = new design::StyledText(
+            page.title, design::FontData("Pretendard-Bold", 15, 22, -0.3), QColor(0x22, 0x22, 0x22));
         title->setWordWrap(false);
         column->addWidget(title);
         QWidget *content = page.build();

@@ -5,12 +5,11 @@
 
 #include <QBoxLayout>
 #include <QWidget>
-
 #include <initializer_list>
 
 namespace kx::gallery {
 
-inline const design::FontData captionFont {"Pretendard-Regular", 12, 18, 0};
+inline const design::FontData captionFont { "Pretendard-Regular", 12, 18, 0 };
 
 /// A small grey note above a sample.
 inline QWidget *caption(const QString &text)
@@ -20,8 +19,8 @@ inline QWidget *caption(const QString &text)
     return label;
 }
 
-inline QWidget *stack(QBoxLayout::Direction direction, std::initializer_list<QWidget *> children, int spacing,
-                      Qt::Alignment alignment)
+inline QWidget *stack(
+    QBoxLayout::Direction direction, std::initializer_list<QWidget *> children, int spacing, Qt::Alignment alignment)
 {
     auto *box = new QWidget;
     auto *layout = new QBoxLayout(direction, box);

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
-
 #include <cstdio>
 
 // The view library's gallery: every component with representative records in one window.
@@ -14,14 +13,14 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    QCommandLineOption screenshot(QStringLiteral("screenshot"), QStringLiteral("Save the board to FILE and quit."),
-                                  QStringLiteral("FILE"));
+    QCommandLineOption screenshot(
+        QStringLiteral("screenshot"), QStringLiteral("Save the board to FILE and quit."), QStringLiteral("FILE"));
     parser.addOption(screenshot);
     parser.process(app);
 
     using kx::design::FontType;
-    kx::design::FontLoader::loadModuleFont(QList<FontType> {FontType::pretendardBold, FontType::pretendardSemiBold,
-                                                            FontType::pretendardMedium, FontType::pretendardRegular});
+    kx::design::FontLoader::loadModuleFont(QList<FontType> { FontType::pretendardBold, FontType::pretendardSemiBold,
+        FontType::pretendardMedium, FontType::pretendardRegular });
     kx::gallery::GalleryWindow window;
     window.show();
     if (parser.isSet(screenshot)) {

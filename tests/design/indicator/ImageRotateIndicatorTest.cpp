@@ -1,9 +1,9 @@
 #include "design/indicator/ImageRotateIndicator.h"
+
 #include "tests/design/support/QtPrinters.h"
 
 #include <QEventLoop>
 #include <QTimer>
-
 #include <gtest/gtest.h>
 
 using namespace kx::design;
@@ -31,7 +31,7 @@ TEST(ImageRotateIndicatorTest, SpeedDividesTheTimeOfATurn)
     const struct {
         double speed;
         int turnMs;
-    } cases[] = {{1, 1000}, {2, 500}, {0.5, 2000}};
+    } cases[] = { { 1, 1000 }, { 2, 500 }, { 0.5, 2000 } };
     for (const auto &c : cases) {
         ImageRotateIndicator indicator(picture(10, 10), 40, Animation::linear(1.0), c.speed);
         EXPECT_EQ(indicator.turnDurationMs(), c.turnMs) << c.speed;

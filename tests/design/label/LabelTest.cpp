@@ -16,16 +16,14 @@
 #include "tests/design/support/QtPrinters.h"
 
 #include <QVBoxLayout>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 
 using namespace kx::design;
 
 namespace {
 
-const FontData font {"Pretendard-SemiBold", 16, 24, -0.5};
+const FontData font { "Pretendard-SemiBold", 16, 24, -0.5 };
 
 QImage solid(int w, int h, QColor color = Qt::black)
 {
@@ -44,15 +42,19 @@ struct Host {
         column->addWidget(label, 0, Qt::AlignTop | Qt::AlignLeft);
         column->addStretch();
         label->setParent(&window);
-        column->setAlignment(label, label->sizePolicy().horizontalPolicy() == QSizePolicy::Expanding
-                                        ? Qt::Alignment(Qt::AlignTop)
-                                        : Qt::Alignment(Qt::AlignTop | Qt::AlignLeft));
+        column->setAlignment(label,
+            label->sizePolicy().horizontalPolicy() == QSizePolicy::Expanding
+                ? Qt::Alignment(Qt::AlignTop)
+                : Qt::Alignment(Qt::AlignTop | Qt::AlignLeft));
         window.resize(width, 400);
         window.show();
     }
 };
 
-QRectF in(QWidget *child, QWidget *label) { return QRectF(child->mapTo(label, QPoint(0, 0)), child->size()); }
+QRectF in(QWidget *child, QWidget *label)
+{
+    return QRectF(child->mapTo(label, QPoint(0, 0)), child->size());
+}
 
 constexpr double tolerance = 1.0;
 
@@ -72,13 +74,13 @@ TEST_F(LabelTest, BoxLabelsLayOutTheirRowFromTheRecord)
         IconAlignment alignment;
         double spacing, hPad, vPad, border, iconSize;
     } cases[] = {
-        {"outline, icon left", true, true, IconAlignment::left, 8, 16, 12, 1, 20},
-        {"outline, icon right", true, true, IconAlignment::right, 6, 20, 10, 2, 18},
-        {"outline, no icon", true, false, IconAlignment::left, 8, 16, 12, 1, 20},
-        {"outline, icon taller than text", true, true, IconAlignment::left, 4, 10, 8, 0, 40},
-        {"fill, icon left", false, true, IconAlignment::left, 10, 24, 14, 0, 20},
-        {"fill, icon right", false, true, IconAlignment::right, 10, 24, 14, 0, 20},
-        {"fill, no icon", false, false, IconAlignment::right, 10, 24, 14, 0, 20},
+        { "outline, icon left", true, true, IconAlignment::left, 8, 16, 12, 1, 20 },
+        { "outline, icon right", true, true, IconAlignment::right, 6, 20, 10, 2, 18 },
+        { "outline, no icon", true, false, IconAlignment::left, 8, 16, 12, 1, 20 },
+        { "outline, icon taller than text", true, true, IconAlignment::left, 4, 10, 8, 0, 40 },
+        { "fill, icon left", false, true, IconAlignment::left, 10, 24, 14, 0, 20 },
+        { "fill, icon right", false, true, IconAlignment::right, 10, 24, 14, 0, 20 },
+        { "fill, no icon", false, false, IconAlignment::right, 10, 24, 14, 0, 20 },
     };
     for (const auto &c : cases) {
         std::optional<QImage> icon;
@@ -86,11 +88,11 @@ TEST_F(LabelTest, BoxLabelsLayOutTheirRowFromTheRecord)
             icon = solid(20, 20);
         BoxLabel *label;
         if (c.outline) {
-            label = new OutlineBoxLabel({"연결하기", Qt::white, font, icon, c.iconSize, Qt::white, c.alignment,
-                                         Qt::blue, {}, Qt::gray, std::nullopt, c.border, c.spacing, c.hPad, c.vPad, 8});
+            label = new OutlineBoxLabel({ "연결하기", Qt::white, font, icon, c.iconSize, Qt::white, c.alignment,
+                Qt::blue, {}, Qt::gray, std::nullopt, c.border, c.spacing, c.hPad, c.vPad, 8 });
         } else {
-            label = new FillBoxLabel({"연결하기", Qt::white, font, icon, c.iconSize, Qt::white, c.alignment, c.spacing,
-                                      c.hPad, c.vPad, Qt::blue, {}, 8});
+            label = new FillBoxLabel({ "연결하기", Qt::white, font, icon, c.iconSize, Qt::white, c.alignment, c.spacing,
+                c.hPad, c.vPad, Qt::blue, {}, 8 });
         }
         Host host(label, 300);
         const QRectF box = label->boxRect();
@@ -129,12 +131,12 @@ TEST_F(LabelTest, VerticalBoxLabelsStackIconOverTextAtContentWidth)
         QString text;
         bool textShown;
     } cases[] = {
-        {"outline, both", true, true, true, "설정", true},
-        {"fill, both", false, true, true, "설정", true},
-        {"fill, empty text", false, true, true, "", false},
-        {"fill, no font", false, true, false, "설정", false},
-        {"fill, no icon", false, false, true, "설정", true},
-        {"outline, neither", true, false, false, "", false},
+        { "outline, both", true, true, true, "설정", true },
+        { "fill, both", false, true, true, "설정", true },
+        { "fill, empty text", false, true, true, "", false },
+        { "fill, no font", false, true, false, "설정", false },
+        { "fill, no icon", false, false, true, "설정", true },
+        { "outline, neither", true, false, false, "", false },
     };
     const double spacing = 6, hPad = 12, vPad = 10;
     for (const auto &c : cases) {
@@ -147,11 +149,11 @@ TEST_F(LabelTest, VerticalBoxLabelsStackIconOverTextAtContentWidth)
         BoxLabel *label;
         const double border = c.outline ? 2 : 0;
         if (c.outline)
-            label = new VerticalOutlineBoxLabel({c.text, Qt::black, style, icon, 24, Qt::black, Qt::white, {}, Qt::gray,
-                                                 std::nullopt, border, spacing, vPad, hPad, 8});
+            label = new VerticalOutlineBoxLabel({ c.text, Qt::black, style, icon, 24, Qt::black, Qt::white, {},
+                Qt::gray, std::nullopt, border, spacing, vPad, hPad, 8 });
         else
-            label = new VerticalFillBoxLabel({c.text, Qt::black, style, icon, 24, Qt::black, Qt::white, {}, spacing,
-                                              vPad, hPad, 8});
+            label = new VerticalFillBoxLabel(
+                { c.text, Qt::black, style, icon, 24, Qt::black, Qt::white, {}, spacing, vPad, hPad, 8 });
         Host host(label);
         EXPECT_EQ(label->textView() != nullptr, c.textShown) << c.name;
         EXPECT_EQ(label->iconView() != nullptr, c.icon) << c.name;
@@ -187,13 +189,13 @@ TEST_F(LabelTest, CircleLabelsPutTheCircleOnTheAlignedSide)
         bool circle;
         bool ring;
     } cases[] = {
-        {"fill, circle left", false, true, true, IconAlignment::left, true, false},
-        {"fill, circle right", false, true, true, IconAlignment::right, true, false},
-        {"fill, no icon: no circle", false, false, true, IconAlignment::right, false, false},
-        {"fill, no text", false, true, false, IconAlignment::left, true, false},
-        {"outline, circle left with ring", true, true, true, IconAlignment::left, true, true},
-        {"outline, circle right with ring", true, true, true, IconAlignment::right, true, true},
-        {"outline, no icon: plain circle", true, false, true, IconAlignment::left, true, false},
+        { "fill, circle left", false, true, true, IconAlignment::left, true, false },
+        { "fill, circle right", false, true, true, IconAlignment::right, true, false },
+        { "fill, no icon: no circle", false, false, true, IconAlignment::right, false, false },
+        { "fill, no text", false, true, false, IconAlignment::left, true, false },
+        { "outline, circle left with ring", true, true, true, IconAlignment::left, true, true },
+        { "outline, circle right with ring", true, true, true, IconAlignment::right, true, true },
+        { "outline, no icon: plain circle", true, false, true, IconAlignment::left, true, false },
     };
     const double size = 32, spacing = 8;
     for (const auto &c : cases) {
@@ -207,14 +209,14 @@ TEST_F(LabelTest, CircleLabelsPutTheCircleOnTheAlignedSide)
         CircleView *circle;
         StyledText *text;
         if (c.outline) {
-            auto *l = new OutlineCircleLabel({"상태", Qt::black, style, icon, Qt::white, 16, c.alignment, Qt::gray,
-                                              std::nullopt, Qt::blue, std::nullopt, 2, size, spacing});
+            auto *l = new OutlineCircleLabel({ "상태", Qt::black, style, icon, Qt::white, 16, c.alignment, Qt::gray,
+                std::nullopt, Qt::blue, std::nullopt, 2, size, spacing });
             label = l;
             circle = l->circleView();
             text = l->textView();
         } else {
             auto *l = new FillCircleLabel(
-                {"상태", Qt::black, style, icon, Qt::white, 16, c.alignment, Qt::blue, std::nullopt, size, spacing});
+                { "상태", Qt::black, style, icon, Qt::white, 16, c.alignment, Qt::blue, std::nullopt, size, spacing });
             label = l;
             circle = l->circleView();
             text = l->textView();
@@ -246,30 +248,35 @@ TEST_F(LabelTest, IconAndImageLabelsPlaceTheirPictureOnAnySide)
         IconLabelAlignment alignment;
         QString text;
     } cases[] = {
-        {IconLabelAlignment::left, "공지사항"},   {IconLabelAlignment::right, "공지사항"},
-        {IconLabelAlignment::top, "공지사항"},    {IconLabelAlignment::bottom, "공지사항"},
-        {IconLabelAlignment::top, ""},          {IconLabelAlignment::right, ""},
+        { IconLabelAlignment::left, "공지사항" },
+        { IconLabelAlignment::right, "공지사항" },
+        { IconLabelAlignment::top, "공지사항" },
+        { IconLabelAlignment::bottom, "공지사항" },
+        { IconLabelAlignment::top, "" },
+        { IconLabelAlignment::right, "" },
     };
     const double size = 20, spacing = 5;
-    for (const bool image : {false, true}) {
+    for (const bool image : { false, true }) {
         for (const auto &c : cases) {
             QWidget *label;
             IconView *picture;
             StyledText *text;
             if (image) {
-                auto *l = new ImageLabel({c.text, Qt::black, font, solid(40, 20, Qt::red), c.alignment, size, spacing});
+                auto *l
+                    = new ImageLabel({ c.text, Qt::black, font, solid(40, 20, Qt::red), c.alignment, size, spacing });
                 label = l;
                 picture = l->iconView();
                 text = l->textView();
             } else {
-                auto *l = new IconLabel({c.text, Qt::black, Qt::blue, font, solid(20, 20), c.alignment, size, spacing});
+                auto *l
+                    = new IconLabel({ c.text, Qt::black, Qt::blue, font, solid(20, 20), c.alignment, size, spacing });
                 label = l;
                 picture = l->iconView();
                 text = l->textView();
             }
             Host host(label);
-            const std::string name = std::string(image ? "image " : "icon ") + std::to_string(int(c.alignment)) +
-                                     (c.text.isEmpty() ? " empty" : "");
+            const std::string name = std::string(image ? "image " : "icon ") + std::to_string(int(c.alignment))
+                + (c.text.isEmpty() ? " empty" : "");
             ASSERT_TRUE(picture && text) << name << ": both are always present";
             EXPECT_EQ(picture->tint().has_value(), !image) << name;
             const QRectF p = in(picture, label), t = in(text, label);
@@ -299,7 +306,7 @@ TEST_F(LabelTest, IconAndImageLabelsPlaceTheirPictureOnAnySide)
 TEST_F(LabelTest, UnderlineLabelKeepsItsTextOnOneLineOverAFullWidthLine)
 {
     const QString longText = "서비스 이용약관 및 개인정보 처리방침에 동의합니다 (필수)";
-    auto *label = new UnderlineLabel({longText, Qt::darkGray, font, 3});
+    auto *label = new UnderlineLabel({ longText, Qt::darkGray, font, 3 });
     Host host(label, 80); // far narrower than the text
     const QRectF text = in(label->textView(), label);
     const QRectF line = in(label->line(), label);
@@ -313,45 +320,45 @@ TEST_F(LabelTest, UnderlineLabelKeepsItsTextOnOneLineOverAFullWidthLine)
 
 TEST_F(LabelTest, LabelsDrawTheirTextUnchanged)
 {
-    OutlineBoxLabel label({"Do_Connect", Qt::white, font, std::nullopt, 0, Qt::white, IconAlignment::left, Qt::blue,
-                           {}, Qt::gray, std::nullopt, 1, 0, 0, 0, 0});
+    OutlineBoxLabel label({ "Do_Connect", Qt::white, font, std::nullopt, 0, Qt::white, IconAlignment::left, Qt::blue,
+        {}, Qt::gray, std::nullopt, 1, 0, 0, 0, 0 });
     EXPECT_EQ(label.textView()->text(), "Do_Connect");
 }
 
 TEST_F(LabelTest, BackgroundLayersAndBorderPaintInTheirOrder)
 {
-    const auto redGradient = LinearGradient::colors({Qt::red, Qt::red});
-    const auto greenGradient = LinearGradient::colors({Qt::green, Qt::green});
+    const auto redGradient = LinearGradient::colors({ Qt::red, Qt::red });
+    const auto greenGradient = LinearGradient::colors({ Qt::green, Qt::green });
     const struct {
         const char *name;
         std::function<BoxLabel *()> make;
         QColor inside;
         std::optional<QColor> edge;
     } cases[] = {
-        {"outline: opaque colour hides the gradient",
-         [&] {
-             return new OutlineBoxLabel({"A", Qt::black, font, std::nullopt, 0, Qt::black, IconAlignment::left,
-                                         Qt::blue, redGradient, Qt::gray, std::nullopt, 4, 0, 30, 20, 6});
-         },
-         Qt::blue, QColor(Qt::gray)},
-        {"outline: transparent colour shows the gradient, gradient border wins",
-         [&] {
-             return new OutlineBoxLabel({"A", Qt::black, font, std::nullopt, 0, Qt::black, IconAlignment::left,
-                                         Qt::transparent, redGradient, Qt::gray, greenGradient, 4, 0, 30, 20, 6});
-         },
-         Qt::red, QColor(Qt::green)},
-        {"fill: gradient in front of the colour",
-         [&] {
-             return new FillBoxLabel({"A", Qt::black, font, std::nullopt, 0, Qt::black, IconAlignment::left, 0, 30, 20,
-                                      Qt::blue, redGradient, 6});
-         },
-         Qt::red, std::nullopt},
-        {"vertical fill: colour in front of the gradient",
-         [&] {
-             return new VerticalFillBoxLabel({"A", Qt::black, font, std::nullopt, 0, Qt::black, Qt::blue, redGradient,
-                                              0, 20, 30, 6});
-         },
-         Qt::blue, std::nullopt},
+        { "outline: opaque colour hides the gradient",
+            [&] {
+                return new OutlineBoxLabel({ "A", Qt::black, font, std::nullopt, 0, Qt::black, IconAlignment::left,
+                    Qt::blue, redGradient, Qt::gray, std::nullopt, 4, 0, 30, 20, 6 });
+            },
+            Qt::blue, QColor(Qt::gray) },
+        { "outline: transparent colour shows the gradient, gradient border wins",
+            [&] {
+                return new OutlineBoxLabel({ "A", Qt::black, font, std::nullopt, 0, Qt::black, IconAlignment::left,
+                    Qt::transparent, redGradient, Qt::gray, greenGradient, 4, 0, 30, 20, 6 });
+            },
+            Qt::red, QColor(Qt::green) },
+        { "fill: gradient in front of the colour",
+            [&] {
+                return new FillBoxLabel({ "A", Qt::black, font, std::nullopt, 0, Qt::black, IconAlignment::left, 0, 30,
+                    20, Qt::blue, redGradient, 6 });
+            },
+            Qt::red, std::nullopt },
+        { "vertical fill: colour in front of the gradient",
+            [&] {
+                return new VerticalFillBoxLabel(
+                    { "A", Qt::black, font, std::nullopt, 0, Qt::black, Qt::blue, redGradient, 0, 20, 30, 6 });
+            },
+            Qt::blue, std::nullopt },
     };
     for (const auto &c : cases) {
         BoxLabel *label = c.make();
@@ -371,15 +378,27 @@ TEST_F(LabelTest, BackgroundLayersAndBorderPaintInTheirOrder)
 
 TEST_F(LabelTest, IconsAreTintedTemplatesAndImagesKeepTheirColours)
 {
-    auto *iconLabel = new IconLabel({"", Qt::black, Qt::magenta, font, solid(20, 20, Qt::black), IconLabelAlignment::left,
-                                     20, 0});
+    auto *iconLabel = new IconLabel(
+        { "", Qt::black, Qt::magenta, font, solid(20, 20, Qt::black), IconLabelAlignment::left, 20, 0 });
     Host iconHost(iconLabel);
     QImage image = grabImage(iconLabel->iconView());
     EXPECT_TRUE(near(image.pixelColor(10, 10), Qt::magenta));
 
-    auto *imageLabel = new ImageLabel({"", Qt::black, font, solid(40, 20, Qt::red), IconLabelAlignment::left, 20, 0});
+    auto *imageLabel = new ImageLabel({ "", Qt::black, font, solid(40, 20, Qt::red), IconLabelAlignment::left, 20, 0 });
     Host imageHost(imageLabel);
     image = grabImage(imageLabel->iconView());
     EXPECT_TRUE(near(image.pixelColor(10, 10), Qt::red)) << "untinted";
     EXPECT_FALSE(near(image.pixelColor(10, 2), Qt::red)) << "a 2:1 image fitted into the square leaves bands";
+}
+
+TEST_F(LabelTest, BoxLabelGrowsWhenItsTextWrapsInANarrowColumn)
+{
+    auto *label
+        = new OutlineBoxLabel({ QStringLiteral("서비스 이용 기간이 만료되어 연결할 수 없습니다"), Qt::black, font,
+            std::nullopt, 0, Qt::black, IconAlignment::left, Qt::white, {}, Qt::gray, std::nullopt, 0, 0, 10, 12, 8 });
+    Host host(label, 140);
+    const auto lines = label->textView()->lineRects();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_NEAR(label->boxRect().height(), lines.size() * 24 + 2 * 12, tolerance);
+    EXPECT_LE(in(label->textView(), label).right(), label->boxRect().right() - 10 + tolerance);
 }

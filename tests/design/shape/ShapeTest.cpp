@@ -13,9 +13,8 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QTimer>
 #include <QMouseEvent>
-
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace kx::design;
@@ -23,12 +22,12 @@ using Edge = EdgeBorder::Edge;
 
 TEST(CornerTest, MembersCombineAsBits)
 {
-    EXPECT_EQ((Corner {Corner::topLeft, Corner::topRight}), Corner::top);
+    EXPECT_EQ((Corner { Corner::topLeft, Corner::topRight }), Corner::top);
     EXPECT_EQ(Corner::top.rawValue(), 3);
-    EXPECT_EQ((Corner {Corner::bottomLeft, Corner::bottomRight}), Corner::bottom);
+    EXPECT_EQ((Corner { Corner::bottomLeft, Corner::bottomRight }), Corner::bottom);
     EXPECT_EQ(Corner::top | Corner::bottom, Corner::all);
-    for (const auto member : {Corner::topLeft, Corner::topRight, Corner::bottomLeft, Corner::bottomRight,
-                              Corner::top, Corner::bottom})
+    for (const auto member :
+        { Corner::topLeft, Corner::topRight, Corner::bottomLeft, Corner::bottomRight, Corner::top, Corner::bottom })
         EXPECT_TRUE(Corner::all.contains(member));
     EXPECT_TRUE(Corner().isEmpty());
     EXPECT_EQ(Corner::all.subtracting(Corner::top), Corner::bottom);
@@ -52,20 +51,20 @@ TEST(RoundedCornerTest, OnlyChosenCornersAreRounded)
 {
     const QRectF rect(0, 0, 100, 50);
     // Probes one point from each corner, inside the square but outside a radius-10 arc.
-    const QPointF probes[4] = {{1, 1}, {99, 1}, {1, 49}, {99, 49}};
+    const QPointF probes[4] = { { 1, 1 }, { 99, 1 }, { 1, 49 }, { 99, 49 } };
     const struct {
         const char *name;
         Corner corner;
         bool sharp[4]; // top left, top right, bottom left, bottom right
     } cases[] = {
-        {"top", Corner::top, {false, false, true, true}},
-        {"bottom", Corner::bottom, {true, true, false, false}},
-        {"all", Corner::all, {false, false, false, false}},
-        {"none", Corner(), {true, true, true, true}},
-        {"top right and bottom left", Corner {Corner::topRight, Corner::bottomLeft}, {true, false, false, true}},
+        { "top", Corner::top, { false, false, true, true } },
+        { "bottom", Corner::bottom, { true, true, false, false } },
+        { "all", Corner::all, { false, false, false, false } },
+        { "none", Corner(), { true, true, true, true } },
+        { "top right and bottom left", Corner { Corner::topRight, Corner::bottomLeft }, { true, false, false, true } },
     };
     for (const auto &c : cases) {
-        const QPainterPath path = RoundedCorner {10, c.corner}.path(rect);
+        const QPainterPath path = RoundedCorner { 10, c.corner }.path(rect);
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(path.contains(probes[i]), c.sharp[i]) << c.name << " corner " << i;
         EXPECT_TRUE(path.contains(QPointF(50, 25))) << c.name;
@@ -73,7 +72,7 @@ TEST(RoundedCornerTest, OnlyChosenCornersAreRounded)
         EXPECT_EQ(path.boundingRect(), rect) << c.name;
     }
     // The arc is a quarter circle: its middle lies radius * (1 - 1/sqrt 2) in from both edges.
-    const QPainterPath top = RoundedCorner {10, Corner::top}.path(rect);
+    const QPainterPath top = RoundedCorner { 10, Corner::top }.path(rect);
     EXPECT_TRUE(top.contains(QPointF(3.2, 3.2)));
     EXPECT_FALSE(top.contains(QPointF(2.6, 2.6)));
 }
@@ -106,13 +105,13 @@ TEST(EdgeBorderTest, StripsFollowTheListedEdges)
         QList<Edge> edges;
         QList<QRectF> strips;
     } cases[] = {
-        {"none", {}, {}},
-        {"top and bottom", {Edge::top, Edge::bottom}, {{0, 0, 100, 1}, {0, 39, 100, 1}}},
-        {"leading and trailing", {Edge::leading, Edge::trailing}, {{0, 0, 1, 40}, {99, 0, 1, 40}}},
-        {"top twice", {Edge::top, Edge::top}, {{0, 0, 100, 1}, {0, 0, 100, 1}}},
+        { "none", {}, {} },
+        { "top and bottom", { Edge::top, Edge::bottom }, { { 0, 0, 100, 1 }, { 0, 39, 100, 1 } } },
+        { "leading and trailing", { Edge::leading, Edge::trailing }, { { 0, 0, 1, 40 }, { 99, 0, 1, 40 } } },
+        { "top twice", { Edge::top, Edge::top }, { { 0, 0, 100, 1 }, { 0, 0, 100, 1 } } },
     };
     for (const auto &c : cases) {
-        const QPainterPath path = EdgeBorder {1, c.edges}.path(rect);
+        const QPainterPath path = EdgeBorder { 1, c.edges }.path(rect);
         const auto polygons = path.toSubpathPolygons();
         ASSERT_EQ(polygons.size(), c.strips.size()) << c.name;
         for (qsizetype i = 0; i < polygons.size(); ++i)
@@ -120,7 +119,7 @@ TEST(EdgeBorderTest, StripsFollowTheListedEdges)
         EXPECT_FALSE(path.contains(QPointF(50, 20))) << c.name;
     }
     // Meeting strips overlap in the corner, which stays filled.
-    EXPECT_TRUE((EdgeBorder {2, {Edge::top, Edge::leading}}.path(rect).contains(QPointF(1, 1))));
+    EXPECT_TRUE((EdgeBorder { 2, { Edge::top, Edge::leading } }.path(rect).contains(QPointF(1, 1))));
 }
 
 TEST(EdgeBorderTest, OverlayPaintsOnlyTheChosenEdges)
@@ -131,7 +130,7 @@ TEST(EdgeBorderTest, OverlayPaintsOnlyTheChosenEdges)
     QPalette palette;
     palette.setColor(QPalette::Window, Qt::white);
     view.setPalette(palette);
-    border(&view, 2, {Edge::bottom}, Qt::blue);
+    border(&view, 2, { Edge::bottom }, Qt::blue);
     const QImage image = grabImage(&view);
     EXPECT_TRUE(near(image.pixelColor(50, 39), Qt::blue));
     EXPECT_TRUE(near(image.pixelColor(50, 38), Qt::blue));
@@ -164,16 +163,19 @@ TEST(DismissGestureTest, OnlyASwipeOfMoreThan100PointsToTheRightCallsBack)
         QPointF end;
         bool calls;
     } cases[] = {
-        {"exactly 100 right", {110, 50}, false},   {"100.5 right", {110.5, 50}, true},
-        {"far right", {300, 60}, true},            {"left", {-290, 50}, false},
-        {"vertical", {10, 400}, false},            {"short", {18, 50}, false},
+        { "exactly 100 right", { 110, 50 }, false },
+        { "100.5 right", { 110.5, 50 }, true },
+        { "far right", { 300, 60 }, true },
+        { "left", { -290, 50 }, false },
+        { "vertical", { 10, 400 }, false },
+        { "short", { 18, 50 }, false },
     };
     for (const auto &c : cases) {
         QWidget view;
         view.resize(400, 400);
         int calls = 0;
         auto *gesture = dismissGesture(&view, [&] { ++calls; });
-        drag(view, {10, 50}, {{15, 50}}, c.end);
+        drag(view, { 10, 50 }, { { 15, 50 } }, c.end);
         EXPECT_EQ(calls, c.calls ? 1 : 0) << c.name;
         EXPECT_EQ(gesture->dragOffset(), QSizeF()) << c.name;
     }
@@ -188,10 +190,10 @@ TEST(DismissGestureTest, DragOffsetFollowsTheDragOnceItPassesTenPoints)
         QMouseEvent event(type, at, view.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&view, &event);
     };
-    send(QEvent::MouseButtonPress, {10, 10});
-    send(QEvent::MouseMove, {15, 10});
+    send(QEvent::MouseButtonPress, { 10, 10 });
+    send(QEvent::MouseMove, { 15, 10 });
     EXPECT_EQ(gesture->dragOffset(), QSizeF());
-    send(QEvent::MouseMove, {60, 30});
+    send(QEvent::MouseMove, { 60, 30 });
     EXPECT_EQ(gesture->dragOffset(), QSizeF(50, 20));
 }
 
@@ -215,10 +217,11 @@ TEST(LazyViewTest, ContentIsBuiltWhenShownNotWhenCreated)
 TEST(PreferenceKeyTest, RectsKeepTheLastAndPointsAddUp)
 {
     EXPECT_EQ(reducePreference<RectPreferenceKey>({}), QRectF());
-    EXPECT_EQ(reducePreference<RectPreferenceKey>({{0, 0, 1, 1}, {2, 2, 3, 3}, {5, 6, 7, 8}}), QRectF(5, 6, 7, 8));
+    EXPECT_EQ(
+        reducePreference<RectPreferenceKey>({ { 0, 0, 1, 1 }, { 2, 2, 3, 3 }, { 5, 6, 7, 8 } }), QRectF(5, 6, 7, 8));
     EXPECT_EQ(reducePreference<PointPreferenceKey>({}), QPointF());
-    EXPECT_EQ(reducePreference<PointPreferenceKey>({{0, -120}, {0, 0}}), QPointF(0, -120));
-    EXPECT_EQ(reducePreference<PointPreferenceKey>({{1, 2}, {3, 4}}), QPointF(4, 6));
+    EXPECT_EQ(reducePreference<PointPreferenceKey>({ { 0, -120 }, { 0, 0 } }), QPointF(0, -120));
+    EXPECT_EQ(reducePreference<PointPreferenceKey>({ { 1, 2 }, { 3, 4 } }), QPointF(4, 6));
 }
 
 TEST(RectReaderTest, FrameArrivesAfterShowingAndOnEveryChange)

@@ -7,9 +7,8 @@ inline void registerDesignFonts()
 {
     static const bool done = [] {
         using kx::design::FontType;
-        kx::design::FontLoader::loadModuleFont(QList<FontType> {FontType::pretendardBold, FontType::pretendardSemiBold,
-                                                                FontType::pretendardMedium,
-                                                                FontType::pretendardRegular});
+        kx::design::FontLoader::loadModuleFont(QList<FontType> { FontType::pretendardBold, FontType::pretendardSemiBold,
+            FontType::pretendardMedium, FontType::pretendardRegular });
         return true;
     }();
     (void)done;

@@ -1,12 +1,12 @@
-#include "design/text/FontStyleMetrics.h"
 #include "design/text/StyledText.h"
+
+#include "design/text/FontStyleMetrics.h"
 #include "design/text/ViewModifiers.h"
 #include "tests/design/support/DesignFonts.h"
 #include "tests/design/support/Pixels.h"
 #include "tests/design/support/QtPrinters.h"
 
 #include <QLineEdit>
-
 #include <gtest/gtest.h>
 
 using namespace kx::design;
@@ -24,11 +24,11 @@ TEST_F(StyledTextTest, EveryLineTakesExactlyTheLineHeight)
         QString text;
         int lines;
     } cases[] = {
-        {"one line", {"Pretendard-Regular", 14, 22, -0.5}, "연결하기 Connect", 1},
-        {"three lines", {"Pretendard-Regular", 14, 22, -0.5}, "첫째 줄\n둘째 줄\n셋째 줄", 3},
-        {"bold, tall", {"Pretendard-Bold", 20, 32, -0.5}, "A\nB", 2},
-        {"line height below natural", {"Pretendard-Medium", 16, 12, 0}, "A\nB\nC\nD", 4},
-        {"face that cannot be made", {"SUIT-Bold", 14, 22, -0.5}, "one\ntwo", 2},
+        { "one line", { "Pretendard-Regular", 14, 22, -0.5 }, "연결하기 Connect", 1 },
+        { "three lines", { "Pretendard-Regular", 14, 22, -0.5 }, "첫째 줄\n둘째 줄\n셋째 줄", 3 },
+        { "bold, tall", { "Pretendard-Bold", 20, 32, -0.5 }, "A\nB", 2 },
+        { "line height below natural", { "Pretendard-Medium", 16, 12, 0 }, "A\nB\nC\nD", 4 },
+        { "face that cannot be made", { "SUIT-Bold", 14, 22, -0.5 }, "one\ntwo", 2 },
     };
     for (const auto &c : cases) {
         StyledText text(c.text, c.style);
@@ -53,9 +53,9 @@ TEST_F(StyledTextTest, SpacingAndPaddingComeFromTheNaturalHeight)
         double spacing;
         double padding;
     } cases[] = {
-        {"unknown face uses its size", {"SUIT-Bold", 14, 22, -0.5}, 8, 4},
-        {"line height equal to the size", {"SUIT-Bold", 14, 14, 0}, 0, 0},
-        {"negative", {"SUIT-Bold", 14, 10, 0}, -4, -2},
+        { "unknown face uses its size", { "SUIT-Bold", 14, 22, -0.5 }, 8, 4 },
+        { "line height equal to the size", { "SUIT-Bold", 14, 14, 0 }, 0, 0 },
+        { "negative", { "SUIT-Bold", 14, 10, 0 }, -4, -2 },
     };
     for (const auto &c : cases) {
         const auto metrics = FontStyleMetrics::of(c.style);
@@ -86,7 +86,7 @@ TEST_F(StyledTextTest, LinesAlignWithinTheBlock)
     const struct {
         Qt::Alignment alignment;
         int expected; // -1 left, 0 centre, 1 right for the short line
-    } cases[] = {{Qt::AlignLeft, -1}, {Qt::AlignHCenter, 0}, {Qt::AlignRight, 1}};
+    } cases[] = { { Qt::AlignLeft, -1 }, { Qt::AlignHCenter, 0 }, { Qt::AlignRight, 1 } };
     for (const auto &c : cases) {
         StyledText text("a much longer first line\nshort", FontData("Pretendard-Regular", 14, 22, 0));
         text.setWordWrap(false);

@@ -9,7 +9,6 @@
 #include <QEventLoop>
 #include <QMouseEvent>
 #include <QTimer>
-
 #include <gtest/gtest.h>
 
 using namespace kx::design;
@@ -18,7 +17,7 @@ namespace {
 
 OutlineCircleToggleData toggleData(double size, double width, double padding, double borderWidth)
 {
-    return {Qt::green, Qt::gray, Qt::blue, borderWidth, Qt::yellow, Qt::white, size, width, padding};
+    return { Qt::green, Qt::gray, Qt::blue, borderWidth, Qt::yellow, Qt::white, size, width, padding };
 }
 
 void tap(QWidget &w)
@@ -26,8 +25,8 @@ void tap(QWidget &w)
     const QPointF at(w.width() / 2.0, w.height() / 2.0);
     QMouseEvent press(QEvent::MouseButtonPress, at, w.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&w, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, w.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent release(
+        QEvent::MouseButtonRelease, at, w.mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&w, &release);
 }
 
@@ -56,13 +55,13 @@ TEST(OutlineCircleToggleTest, TrackAndKnobGeometryFollowTheRecord)
         double radius;
         double knobTravel; // knob centre on minus off
     } cases[] = {
-        {"the application's toggle", toggleData(14, 30, 2, 1), {36, 20}, 10, 16},
-        {"width equal to size: no travel", toggleData(14, 14, 2, 1), {20, 20}, 10, 0},
-        {"no border", toggleData(14, 30, 2, 0), {34, 18}, 9, 16},
-        {"thick border", toggleData(20, 44, 3, 2), {54, 30}, 15, 24},
+        { "the application's toggle", toggleData(14, 30, 2, 1), { 36, 20 }, 10, 16 },
+        { "width equal to size: no travel", toggleData(14, 14, 2, 1), { 20, 20 }, 10, 0 },
+        { "no border", toggleData(14, 30, 2, 0), { 34, 18 }, 9, 16 },
+        { "thick border", toggleData(20, 44, 3, 2), { 54, 30 }, 15, 24 },
     };
     for (const auto &c : cases) {
-        for (const bool on : {false, true}) {
+        for (const bool on : { false, true }) {
             OutlineCircleToggle toggle(on, c.data, Animation::linear(0));
             const QRectF track = toggle.trackRect();
             EXPECT_EQ(track.size(), c.track) << c.name;
@@ -91,7 +90,7 @@ TEST(OutlineCircleToggleTest, TapsFlipTheCallersValueAndAnimateTheKnob)
     QObject::connect(&toggle, &OutlineCircleToggle::isOnChanged, [&](bool on) { values.append(on); });
 
     tap(toggle);
-    EXPECT_EQ(values, QList<bool> {true});
+    EXPECT_EQ(values, QList<bool> { true });
     EXPECT_TRUE(toggle.isOn());
     EXPECT_LT(toggle.progress(), 1.0) << "the knob slides, it does not jump";
     wait(250);
@@ -99,7 +98,7 @@ TEST(OutlineCircleToggleTest, TapsFlipTheCallersValueAndAnimateTheKnob)
 
     tap(toggle);
     tap(toggle);
-    EXPECT_EQ(values, (QList<bool> {true, false, true}));
+    EXPECT_EQ(values, (QList<bool> { true, false, true }));
     wait(250);
     EXPECT_EQ(toggle.progress(), 1.0);
 
@@ -112,7 +111,7 @@ TEST(OutlineCircleToggleTest, TapsFlipTheCallersValueAndAnimateTheKnob)
 TEST(OutlineCircleToggleTest, ColoursFollowTheValue)
 {
     const auto data = toggleData(14, 30, 2, 2);
-    for (const bool on : {false, true}) {
+    for (const bool on : { false, true }) {
         OutlineCircleToggle toggle(on, data, Animation::linear(0));
         toggle.resize(toggle.sizeHint());
         const QImage image = grabImage(&toggle);
@@ -134,8 +133,8 @@ protected:
 
     static SquareCheckboxData data()
     {
-        return {FontData("Pretendard-Medium", 14, 20, -0.5), QString("아이디 저장"), Qt::black, 6, 18, solidImage(10, 10),
-                10, 4, Qt::white, Qt::red, 1, Qt::gray};
+        return { FontData("Pretendard-Medium", 14, 20, -0.5), QString("아이디 저장"), Qt::black, 6, 18,
+            solidImage(10, 10), 10, 4, Qt::white, Qt::red, 1, Qt::gray };
     }
 };
 
@@ -145,7 +144,8 @@ TEST_F(SquareCheckboxTest, CaptionShowsOnlyWithFontAndText)
         const char *name;
         bool font;
         bool text;
-    } cases[] = {{"both", true, true}, {"no font", false, true}, {"no text", true, false}, {"neither", false, false}};
+    } cases[] = { { "both", true, true }, { "no font", false, true }, { "no text", true, false },
+        { "neither", false, false } };
     for (const auto &c : cases) {
         auto record = data();
         if (!c.font)
@@ -174,7 +174,7 @@ TEST_F(SquareCheckboxTest, MarkIsCentredAndMayReachBeyondTheBox)
     const struct {
         double size;
         double iconSize;
-    } cases[] = {{18, 10}, {18, 18}, {12, 20}};
+    } cases[] = { { 18, 10 }, { 18, 18 }, { 12, 20 } };
     for (const auto &c : cases) {
         auto record = data();
         record.size = c.size;

@@ -28,11 +28,10 @@ QWidget *dividersPage()
     return columnOf({
         caption(QStringLiteral("HighlightText: first \"IP\" only")),
         new HighlightText(QStringLiteral("IP"), bold, QColor(0x3D, 0x6B, 0xF5),
-                          QStringLiteral("IP 변경 후 새 IP를 확인하세요"), regular, QColor(0x33, 0x33, 0x33),
-                          Qt::AlignLeft),
+            QStringLiteral("IP 변경 후 새 IP를 확인하세요"), regular, QColor(0x33, 0x33, 0x33), Qt::AlignLeft),
         caption(QStringLiteral("FrontHighlightText")),
         new FrontHighlightText(QStringLiteral("홍길동"), bold, QColor(0x3D, 0x6B, 0xF5),
-                               QStringLiteral(" 님, 환영합니다"), regular, QColor(0x33, 0x33, 0x33), Qt::AlignLeft),
+            QStringLiteral(" 님, 환영합니다"), regular, QColor(0x33, 0x33, 0x33), Qt::AlignLeft),
         caption(QStringLiteral("DashDivider 1 · LineDivider 1 · LineDivider 4")),
         new DashDivider(QColor(0x80, 0x86, 0x8F), 1),
         new LineDivider(QColor(0xC4, 0xC8, 0xCF), 1),

@@ -4,7 +4,6 @@
 #include "tests/design/gallery/PageParts.h"
 
 #include <QPainter>
-
 #include <functional>
 
 using namespace kx::design;
@@ -35,12 +34,12 @@ private:
 
 QWidget *rounded(Corner corner)
 {
-    return new ShapeSample([corner](QRectF r) { return RoundedCorner {12, corner}.path(r); });
+    return new ShapeSample([corner](QRectF r) { return RoundedCorner { 12, corner }.path(r); });
 }
 
 QWidget *edges(QList<EdgeBorder::Edge> list)
 {
-    return new ShapeSample([list](QRectF r) { return EdgeBorder {3, list}.path(r); });
+    return new ShapeSample([list](QRectF r) { return EdgeBorder { 3, list }.path(r); });
 }
 
 QWidget *shapesPage()
@@ -48,13 +47,13 @@ QWidget *shapesPage()
     using Edge = EdgeBorder::Edge;
     return columnOf({
         caption(QStringLiteral("RoundedCorner: all · top · bottom · top left + bottom right · none")),
-        rowOf({rounded(Corner::all), rounded(Corner::top), rounded(Corner::bottom),
-               rounded(Corner {Corner::topLeft, Corner::bottomRight}), rounded(Corner())},
-              8),
+        rowOf({ rounded(Corner::all), rounded(Corner::top), rounded(Corner::bottom),
+                  rounded(Corner { Corner::topLeft, Corner::bottomRight }), rounded(Corner()) },
+            8),
         caption(QStringLiteral("EdgeBorder: top + bottom · leading · trailing + bottom · all four")),
-        rowOf({edges({Edge::top, Edge::bottom}), edges({Edge::leading}), edges({Edge::trailing, Edge::bottom}),
-               edges({Edge::top, Edge::leading, Edge::bottom, Edge::trailing})},
-              8),
+        rowOf({ edges({ Edge::top, Edge::bottom }), edges({ Edge::leading }), edges({ Edge::trailing, Edge::bottom }),
+                  edges({ Edge::top, Edge::leading, Edge::bottom, Edge::trailing }) },
+            8),
     });
 }
 

@@ -1,0 +1,237 @@
+// The adapter against a real openvpn server in a network lab: run through
+// tests/e2e/lab/in-lab.sh, which puts this program in the lab's client namespace.
+
+#include "tests/e2e/lab/NetLab.h"
+#include "tests/support/RunTask.h"
+#include "tunnel/netsettings/NetworkSettingsApplier.h"
+#include "tunnel/openvpn/OpenVPNAdapter.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+using namespace kx;
+using kxtest::NetLab;
+
+namespace {
+
+/// A delegate that applies settings for real and records everything.
+class RecordingDelegate : public OpenVPNAdapterDelegate {
+public:
+    void configureTunnel(std::optional<NetworkSettings> settings,
+                         std::function<void(std::optional<QString>)> completion) override
+    {
+        received.push_back(settings);
+        if (failSettings) {
+            completion(QStringLiteral("refused by the test"));
+            return;
+        }
+        try {
+            // As the provider does: the whole IPv4 traffic goes through the tunnel.
+            if (settings && settings->ipv4Settings)
+                settings->ipv4Settings->includedRoutes = {IPv4Route::defaultRoute()};
+            if (settings)
+                applier.apply(*settings);
+            else
+                applier.revert();
+            completion(std::nullopt);
+        } catch (const std::exception &error) {
+            completion(QString::fromUtf8(error.what()));
+        }
+    }
+    void handleEvent(int event, const std::optional<QString> &) override { events.push_back(event); }
+    void handleError(const OpenVPNAdapterError &error) override
+    {
+        errors.push_back({error.isFatal(), error.message()});
+    }
+    void handleLog(const QString &line) override { logs << line; }
+
+    bool saw(int event) const { return std::find(events.begin(), events.end(), event) != events.end(); }
+    int count(int event) const { return int(std::count(events.begin(), events.end(), event)); }
+
+    NetworkSettingsApplier applier;
+    bool failSettings = false;
+    std::vector<std::optional<NetworkSettings>> received;
+    std::vector<int> events;
+    std::vector<std::pair<bool, QString>> errors;
+    QStringList logs;
+};
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class OpenVPNAdapterNetnsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        lab = NetLab::fromEnvironment();
+        if (!lab)
+            GTEST_SKIP() << NetLab::skipReason().toStdString();
+        profile = readFile(lab->profilePath);
+        routesBefore = lab->routes();
+        resolvBefore = readFile("/etc/resolv.conf");
+    }
+
+    OpenVPNAdapter::Options options() const
+    {
+        OpenVPNAdapter::Options o;
+        o.runtimeDirectory = lab->dir;
+        return o;
+    }
+
+    void connect(OpenVPNAdapter &adapter, const QString &password, int timeout = 0)
+    {
+        OpenVPNConfiguration configuration;
+        configuration.fileContent = profile;
+        configuration.privateKeyPassword = password;
+        configuration.connectionTimeout = timeout;
+        const auto evaluation = adapter.applyConfiguration(configuration);
+        ASSERT_FALSE(evaluation.autologin);
+        adapter.provideCredentials({lab->user, password});
+        adapter.connect(nullptr);
+    }
+
+    void disconnectAndWait(OpenVPNAdapter &adapter, RecordingDelegate &delegate)
+    {
+        adapter.disconnect();
+        ASSERT_TRUE(kxtest::spinUntil([&] { return !adapter.isRunning(); }, std::chrono::seconds(10)));
+        delegate.configureTunnel(std::nullopt, [](auto) {});
+    }
+
+    void expectNoSecretIn(const QStringList &lines)
+    {
+        const QList<QByteArray> caLines = readFile(lab->caPath).split('\n');
+        const QString caLine = QString::fromUtf8(caLines.value(1));
+        for (const auto &line : lines) {
+            EXPECT_FALSE(line.contains(lab->password)) << line.toStdString();
+            EXPECT_FALSE(!caLine.isEmpty() && line.contains(caLine)) << line.toStdString();
+        }
+    }
+
+    std::optional<NetLab> lab;
+    QByteArray profile;
+    QByteArray routesBefore;
+    QByteArray resolvBefore;
+};
+
+TEST_F(OpenVPNAdapterNetnsTest, ConnectsAppliesSettingsCarriesTrafficAndUndoesItAll)
+{
+    EXPECT_TRUE(lab->fetchTarget(2).isEmpty()) << "the target must not answer without the tunnel";
+
+    RecordingDelegate delegate;
+    OpenVPNAdapter adapter(&delegate, options());
+    connect(adapter, lab->password);
+    ASSERT_TRUE(kxtest::spinUntil([&] { return delegate.saw(1) || !delegate.errors.empty(); }, std::chrono::seconds(20)))
+        << delegate.logs.join('\n').toStdString();
+    ASSERT_TRUE(delegate.errors.empty()) << delegate.errors.front().second.toStdString();
+
+    // Settings arrive before connected is reported, from openvpn's own report.
+    ASSERT_FALSE(delegate.received.empty());
+    const auto &settings = *delegate.received.front();
+    EXPECT_EQ(settings.interfaceName, QStringLiteral("kxtun0"));
+    EXPECT_EQ(settings.tunnelRemoteAddress, lab->serverIP);
+    ASSERT_TRUE(settings.dnsSettings);
+    EXPECT_EQ(settings.dnsSettings->servers, QStringList{"10.8.0.1"});
+    EXPECT_TRUE(delegate.saw(7) || delegate.saw(5)) << "connecting or wait was reported before connected";
+
+    const QByteArray routes = lab->routes();
+    EXPECT_TRUE(routes.contains("0.0.0.0/1 dev kxtun0")) << routes.toStdString();
+    EXPECT_TRUE(routes.contains("128.0.0.0/1 dev kxtun0"));
+    EXPECT_FALSE(routes.contains("192.0.2.0")) << "the pushed route is replaced";
+    EXPECT_TRUE(readFile("/etc/resolv.conf").contains("nameserver 10.8.0.1"));
+    EXPECT_TRUE(lab->routes6().contains("unreachable ::/1"));
+    EXPECT_TRUE(lab->fetchTarget().startsWith("10.8.0.")) << "through the tunnel the target sees the tunnel address";
+
+    disconnectAndWait(adapter, delegate);
+    EXPECT_TRUE(delegate.saw(0));
+    EXPECT_TRUE(delegate.errors.empty()) << "a requested disconnect is no error";
+    EXPECT_EQ(lab->routes(), routesBefore);
+    EXPECT_EQ(readFile("/etc/resolv.conf"), resolvBefore);
+    EXPECT_FALSE(lab->routes6().contains("unreachable"));
+    expectNoSecretIn(delegate.logs);
+}
+
+TEST_F(OpenVPNAdapterNetnsTest, ReconnectPauseAndResumeAreReportedAndConnectedComesBack)
+{
+    RecordingDelegate delegate;
+    OpenVPNAdapter adapter(&delegate, options());
+    connect(adapter, lab->password);
+    ASSERT_TRUE(kxtest::spinUntil([&] { return delegate.saw(1); }, std::chrono::seconds(20)));
+
+    adapter.reconnect(std::chrono::milliseconds(100));
+    ASSERT_TRUE(kxtest::spinUntil([&] { return delegate.saw(2) && delegate.count(1) == 2; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(lab->fetchTarget().startsWith("10.8.0.")) << "settings of the new tunnel device are applied again";
+
+    adapter.pause(QStringLiteral("App Request to Pause"));
+    ASSERT_TRUE(kxtest::spinUntil([&] { return delegate.saw(14); }, std::chrono::seconds(10)));
+    const int reconnectingBeforeResume = delegate.count(2);
+    adapter.resume();
+    ASSERT_TRUE(kxtest::spinUntil([&] { return delegate.count(1) == 3; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(delegate.saw(15));
+    EXPECT_EQ(delegate.count(2), reconnectingBeforeResume) << "our own pause is not a reconnect";
+
+    disconnectAndWait(adapter, delegate);
+    EXPECT_TRUE(delegate.errors.empty());
+}
+
+TEST_F(OpenVPNAdapterNetnsTest, FailuresAreFatalErrorsFollowedByDisconnected)
+{
+    struct Case {
+        const char *name;
+        QString password;
+        bool failSettings;
+        bool stopServer;
+        int timeout;
+        QString fatalMessage;
+        bool authFailedLogged;
+    };
+    const Case cases[] = {
+        {"wrong password", QStringLiteral("wrong"), false, false, 0, QStringLiteral("AUTH_FAILED"), true},
+        {"settings not applied", lab->password, true, false, 0, QStringLiteral("refused by the test"), false},
+        {"connection time-out", lab->password, false, true, 2, QStringLiteral("CONNECTION_TIMEOUT"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.stopServer)
+            lab->lab({"server-stop"});
+        RecordingDelegate delegate;
+        delegate.failSettings = c.failSettings;
+        OpenVPNAdapter adapter(&delegate, options());
+        connect(adapter, c.password, c.timeout);
+        EXPECT_TRUE(kxtest::spinUntil([&] { return delegate.saw(0); }, std::chrono::seconds(30)))
+            << delegate.logs.join('\n').toStdString();
+        ASSERT_FALSE(delegate.errors.empty());
+        EXPECT_TRUE(delegate.errors.front().first);
+        EXPECT_EQ(delegate.errors.front().second, c.fatalMessage);
+        EXPECT_EQ(delegate.errors.size(), 1u) << "one failure, one report";
+        EXPECT_EQ(delegate.logs.contains(QStringLiteral("AUTH_FAILED")), c.authFailedLogged);
+        EXPECT_FALSE(delegate.saw(1));
+        EXPECT_FALSE(adapter.isRunning());
+        expectNoSecretIn(delegate.logs);
+        if (c.stopServer)
+            lab->lab({"server-start"});
+        delegate.configureTunnel(std::nullopt, [](auto) {});
+        EXPECT_EQ(lab->routes(), routesBefore);
+    }
+}
+
+TEST_F(OpenVPNAdapterNetnsTest, OpenVPNDyingUnexpectedlyIsAFatalErrorWithItsStatus)
+{
+    RecordingDelegate delegate;
+    OpenVPNAdapter adapter(&delegate, options());
+    connect(adapter, lab->password);
+    ASSERT_TRUE(kxtest::spinUntil([&] { return delegate.saw(1); }, std::chrono::seconds(20)));
+    ::kill(pid_t(adapter.processId()), SIGKILL);
+    ASSERT_TRUE(kxtest::spinUntil([&] { return delegate.saw(0); }, std::chrono::seconds(10)));
+    ASSERT_EQ(delegate.errors.size(), 1u);
+    EXPECT_TRUE(delegate.errors.front().first);
+    EXPECT_TRUE(delegate.errors.front().second.startsWith(QLatin1String("openvpn exited")));
+    delegate.configureTunnel(std::nullopt, [](auto) {});
+}
+
+} // namespace

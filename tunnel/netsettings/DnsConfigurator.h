@@ -1,0 +1,44 @@
+#pragma once
+
+#include "tunnel/netsettings/NetworkSettings.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace kx {
+
+/// Points the system's name resolution at the tunnel's DNS servers and back.
+/// With systemd-resolved running, the servers go on the tunnel's link (one
+/// empty match domain becomes the "~." routing domain); otherwise resolv.conf
+/// is rewritten in place (it may be a bind mount) and restored afterwards.
+class DnsConfigurator {
+public:
+    struct Options {
+        QString resolvConfPath = QStringLiteral("/etc/resolv.conf");
+        QString resolvedSocketPath = QStringLiteral("/run/systemd/resolve/io.systemd.Resolve");
+        QString resolvectlProgram = QStringLiteral("resolvectl");
+    };
+
+    DnsConfigurator() : DnsConfigurator(Options{}) {}
+    explicit DnsConfigurator(Options options) : m_options(std::move(options)) {}
+
+    /// Throws NetworkSettingsError for a server or domain that is not one.
+    void apply(const QString &interfaceName, const DNSSettings &dns);
+    /// Undoes apply; never throws.
+    void revert();
+    bool usesResolved() const;
+
+    /// The resolv.conf text for these settings; throws for values that are not
+    /// addresses or domain names.
+    static QByteArray resolvConfText(const QString &interfaceName, const DNSSettings &dns);
+
+private:
+    Options m_options;
+    std::optional<QByteArray> m_backup;
+    QByteArray m_written;
+    QString m_resolvedLink;
+};
+
+} // namespace kx
