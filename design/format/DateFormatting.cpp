@@ -9,8 +9,7 @@ namespace {
 
 /// Whole steps of `add` from `from` to `to`, truncated toward zero. `estimate` is a
 /// first guess that may be one step too far either way (calendar dates ignore the time).
-template <typename Add>
-int wholeSteps(const QDateTime &from, const QDateTime &to, int estimate, Add add)
+template <typename Add> int wholeSteps(const QDateTime &from, const QDateTime &to, int estimate, Add add)
 {
     int n = estimate;
     if (to >= from) {
@@ -129,8 +128,8 @@ QString DateFormatting::relativeDateTimeLocalized(const QDateTime &date, const Q
     return relativeDateTimeLocalized(date, "%02lld시 %02lld분", now);
 }
 
-QString DateFormatting::relativeDateTimeLocalized(const QDateTime &date, const char *hoursMinutesPattern,
-                                                  const QDateTime &now)
+QString DateFormatting::relativeDateTimeLocalized(
+    const QDateTime &date, const char *hoursMinutesPattern, const QDateTime &now)
 {
     const qint64 days = -qint64(elapsedDays(date, now));
     if (days > 0)
@@ -170,12 +169,13 @@ QString DateFormatting::convertTime(const QDateTime &date, bool padded, const QD
 }
 
 QString DateFormatting::dateTimeString(const std::optional<QString> &text, const QString &localeIdentifier,
-                                       const QString &timeZoneIdentifier, const QDateTime &now)
+    const QString &timeZoneIdentifier, const QDateTime &now)
 {
     const QLocale locale(localeIdentifier);
     const QString pattern = QString::fromLatin1(dateTextPattern);
     const QTimeZone zone(timeZoneIdentifier.toUtf8());
-    auto inZone = [&](const QDateTime &moment) { return zone.isValid() ? moment.toTimeZone(zone) : moment.toLocalTime(); };
+    auto inZone
+        = [&](const QDateTime &moment) { return zone.isValid() ? moment.toTimeZone(zone) : moment.toLocalTime(); };
     if (!text)
         return locale.toString(inZone(now), pattern);
     QDateTime parsed = QDateTime::fromString(*text, pattern);

@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QString>
-
 #include <optional>
 
 namespace kx::design {
@@ -26,26 +25,24 @@ public:
     /// True when the date falls on the calendar day before today.
     static bool isYesterday(const QDateTime &date, const QDateTime &now = QDateTime::currentDateTime());
 
-    static QString dateFormat(const QDateTime &date, DateFormat format,
-                              const QDateTime &now = QDateTime::currentDateTime());
+    static QString dateFormat(
+        const QDateTime &date, DateFormat format, const QDateTime &now = QDateTime::currentDateTime());
     static QString relativeDay(const QDateTime &date, const QDateTime &now = QDateTime::currentDateTime());
     static QString relativeDateTime(const QDateTime &date, const QDateTime &now = QDateTime::currentDateTime());
-    static QString relativeDateTimeLocalized(const QDateTime &date,
-                                             const QDateTime &now = QDateTime::currentDateTime());
+    static QString relativeDateTimeLocalized(
+        const QDateTime &date, const QDateTime &now = QDateTime::currentDateTime());
     static QString convertHyhpenDate(const QDateTime &date);
     static QString convertDotDate(const QDateTime &date);
     static QString convertDotFullDate(const QDateTime &date);
     static QString convertLocalDate(const QDateTime &date);
     /// Time elapsed since the date: "%02d:%02d:%02d" when `padded`, else "%01d:%01d:%01d".
-    static QString convertTime(const QDateTime &date, bool padded,
-                               const QDateTime &now = QDateTime::currentDateTime());
+    static QString convertTime(const QDateTime &date, bool padded, const QDateTime &now = QDateTime::currentDateTime());
 
     /// "yyyy-MM-dd HH:mm:ss" in the given locale and time zone (an unknown zone is
     /// ignored): the current moment without a text, a readable text in canonical form,
     /// and an unreadable text unchanged.
     static QString dateTimeString(const std::optional<QString> &text, const QString &localeIdentifier,
-                                  const QString &timeZoneIdentifier,
-                                  const QDateTime &now = QDateTime::currentDateTime());
+        const QString &timeZoneIdentifier, const QDateTime &now = QDateTime::currentDateTime());
 
     /// The pattern of the date texts the service sends.
     static constexpr const char *dateTextPattern = "yyyy-MM-dd HH:mm:ss";
@@ -54,8 +51,8 @@ private:
     friend class DateTextFormatting;
     /// The Korean remaining time with the hours-and-minutes pattern given: dates and
     /// date texts use different ones.
-    static QString relativeDateTimeLocalized(const QDateTime &date, const char *hoursMinutesPattern,
-                                             const QDateTime &now);
+    static QString relativeDateTimeLocalized(
+        const QDateTime &date, const char *hoursMinutesPattern, const QDateTime &now);
 };
 
 } // namespace kx::design

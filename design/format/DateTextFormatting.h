@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QString>
-
 #include <optional>
 
 namespace kx::design {
@@ -16,19 +15,17 @@ class DateTextFormatting {
 public:
     static std::optional<QDateTime> toDate(const QString &text);
 
-    static QString dateFormat(const QString &text, DateFormat format,
-                              const QDateTime &now = QDateTime::currentDateTime());
+    static QString dateFormat(
+        const QString &text, DateFormat format, const QDateTime &now = QDateTime::currentDateTime());
     static QString relativeDay(const QString &text, const QDateTime &now = QDateTime::currentDateTime());
     static QString relativeDateTime(const QString &text, const QDateTime &now = QDateTime::currentDateTime());
     /// Days left, else "%01d시간 %01d분" of the hours and minutes left.
-    static QString relativeDateTimeLocalized(const QString &text,
-                                             const QDateTime &now = QDateTime::currentDateTime());
+    static QString relativeDateTimeLocalized(const QString &text, const QDateTime &now = QDateTime::currentDateTime());
     static QString convertHyhpenDate(const QString &text);
     static QString convertDotDate(const QString &text);
     static QString convertDotFullDate(const QString &text);
     static QString convertLocalDate(const QString &text);
-    static QString convertTime(const QString &text, bool padded,
-                               const QDateTime &now = QDateTime::currentDateTime());
+    static QString convertTime(const QString &text, bool padded, const QDateTime &now = QDateTime::currentDateTime());
 
     /// Now is not earlier than the date plus 7 calendar days.
     static bool isPassWeek(const QString &text, const QDateTime &now = QDateTime::currentDateTime());

@@ -85,7 +85,11 @@ struct Currency {
 /// The US-English symbols and fraction digits of the currencies a price may come in;
 /// any other code is written as the code itself with two fraction digits.
 constexpr Currency usCurrencies[] = {
-    {"USD", "$", 2}, {"EUR", "€", 2}, {"GBP", "£", 2}, {"JPY", "¥", 0}, {"CNY", "CN¥", 2},
+    { "USD", "$", 2 },
+    { "EUR", "€", 2 },
+    { "GBP", "£", 2 },
+    { "JPY", "¥", 0 },
+    { "CNY", "CN¥", 2 },
 };
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "design/format/CurrencyStyle.h"
 
 #include <QString>
-
 #include <optional>
 
 namespace kx::design {

@@ -11,7 +11,9 @@ namespace kx::design {
 /// or back to the top.
 class ScrollProxy {
 public:
-    explicit ScrollProxy(QScrollArea *area) : m_area(area) { }
+    explicit ScrollProxy(QScrollArea *area)
+        : m_area(area)
+    { }
 
     /// Scrolls so that `child` (a widget inside the content) is at the top of the view,
     /// as far as the content allows.

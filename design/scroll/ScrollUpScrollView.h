@@ -5,7 +5,6 @@
 
 #include <QPointF>
 #include <QScrollArea>
-
 #include <chrono>
 #include <functional>
 
@@ -21,7 +20,7 @@ public:
     using Content = std::function<QWidget *(const ScrollProxy &)>;
 
     static constexpr double showThreshold = 300;
-    static constexpr std::chrono::seconds hideDelay{2};
+    static constexpr std::chrono::seconds hideDelay { 2 };
 
     explicit ScrollUpScrollView(const Content &content, QWidget *parent = nullptr);
     ~ScrollUpScrollView() override;

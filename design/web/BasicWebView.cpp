@@ -14,7 +14,6 @@ std::optional<QUrl> BasicWebView::parse(const QString &url)
 
 BasicWebView::BasicWebView(const QString &url, QWidget *parent)
     : LocationWebView(parse(url), false, parent)
-{
-}
+{ }
 
 } // namespace kx::design

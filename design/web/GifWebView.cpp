@@ -11,7 +11,7 @@ std::optional<QUrl> GifWebView::resource(const QString &name)
         return std::nullopt;
     const QString appDir = QCoreApplication::applicationDirPath();
     const QString file = name + QStringLiteral(".gif");
-    for (const QString &dir : {appDir + QStringLiteral("/../share/") + QCoreApplication::applicationName(), appDir}) {
+    for (const QString &dir : { appDir + QStringLiteral("/../share/") + QCoreApplication::applicationName(), appDir }) {
         const QFileInfo info(dir + QLatin1Char('/') + file);
         if (info.isFile())
             return QUrl::fromLocalFile(info.absoluteFilePath());
@@ -21,7 +21,6 @@ std::optional<QUrl> GifWebView::resource(const QString &name)
 
 GifWebView::GifWebView(const QString &name, QWidget *parent)
     : LocationWebView(resource(name), true, parent)
-{
-}
+{ }
 
 } // namespace kx::design

@@ -32,13 +32,11 @@ bool isNumber(const QVariant &value)
 } // namespace
 
 HTMLContentViewer::Content HTMLContentViewer::Content::make(const QString &htmlStr, const FontData &font,
-                                                            const QColor &color, double margin,
-                                                            std::optional<double> marginHorizontal,
-                                                            std::optional<double> marginVertical)
+    const QColor &color, double margin, std::optional<double> marginHorizontal, std::optional<double> marginVertical)
 {
     Content content;
     content.htmlStr = htmlStr;
-    content.fonts = {font.fontType.familiyName(), WebFontLinks::markup(font.fontType)};
+    content.fonts = { font.fontType.familiyName(), WebFontLinks::markup(font.fontType) };
     content.font = font;
     content.color = ColorFormat::toHex(color, false);
     content.marginHorizontal = marginHorizontal.value_or(margin);
@@ -53,8 +51,7 @@ QString HTMLContentViewer::Content::document() const
 }
 
 HTMLContentViewer::HTMLContentViewer(const QString &htmlStr, const FontData &font, const QColor &color, double margin,
-                                     std::optional<double> marginHorizontal, std::optional<double> marginVertical,
-                                     QWidget *parent)
+    std::optional<double> marginHorizontal, std::optional<double> marginVertical, QWidget *parent)
     : QWebEngineView(parent)
     , m_content(Content::make(htmlStr, font, color, margin, marginHorizontal, marginVertical))
 {
@@ -74,20 +71,20 @@ void HTMLContentViewer::measure()
 {
     QPointer<HTMLContentViewer> self(this);
     page()->runJavaScript(QStringLiteral("document.body.scrollHeight"), QWebEngineScript::ApplicationWorld,
-                          [self](const QVariant &result) {
-                              if (!self || !isNumber(result))
-                                  return;
-                              const double height = result.toDouble();
-                              QMetaObject::invokeMethod(
-                                  self.data(),
-                                  [self, height] {
-                                      if (!self)
-                                          return;
-                                      self->m_height = height;
-                                      emit self->heightChanged(height);
-                                  },
-                                  Qt::QueuedConnection);
-                          });
+        [self](const QVariant &result) {
+            if (!self || !isNumber(result))
+                return;
+            const double height = result.toDouble();
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, height] {
+                    if (!self)
+                        return;
+                    self->m_height = height;
+                    emit self->heightChanged(height);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 } // namespace kx::design

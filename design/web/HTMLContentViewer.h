@@ -5,7 +5,6 @@
 
 #include <QColor>
 #include <QWebEngineView>
-
 #include <optional>
 
 namespace kx::design {
@@ -28,14 +27,13 @@ public:
         /// The family link of the style's face, the colour as hexadecimal text without
         /// alpha, and `margin` where a side's margin is absent.
         static Content make(const QString &htmlStr, const FontData &font, const QColor &color, double margin,
-                            std::optional<double> marginHorizontal = std::nullopt,
-                            std::optional<double> marginVertical = std::nullopt);
+            std::optional<double> marginHorizontal = std::nullopt, std::optional<double> marginVertical = std::nullopt);
         QString document() const;
     };
 
     HTMLContentViewer(const QString &htmlStr, const FontData &font, const QColor &color, double margin,
-                      std::optional<double> marginHorizontal = std::nullopt,
-                      std::optional<double> marginVertical = std::nullopt, QWidget *parent = nullptr);
+        std::optional<double> marginHorizontal = std::nullopt, std::optional<double> marginVertical = std::nullopt,
+        QWidget *parent = nullptr);
 
     const Content &content() const { return m_content; }
     /// The last height the page reported; 0 until the first report.

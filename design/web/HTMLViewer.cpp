@@ -12,11 +12,9 @@
 namespace kx::design {
 
 HTMLViewer::Content HTMLViewer::Content::make(const QString &htmlStr, FontType fontType, double textSize,
-                                              const std::optional<QString> &title, double titleSize,
-                                              double titlePadding, const QString &description,
-                                              double descriptionSize, double descriptionPadding,
-                                              const QColor &descriptionColor, const QColor &dividerColor,
-                                              double spacing, double margin, const QString &bundle)
+    const std::optional<QString> &title, double titleSize, double titlePadding, const QString &description,
+    double descriptionSize, double descriptionPadding, const QColor &descriptionColor, const QColor &dividerColor,
+    double spacing, double margin, const QString &bundle)
 {
     Content content;
     content.htmlStr = htmlStr;
@@ -70,19 +68,17 @@ QString HTMLViewer::Content::document() const
                             "    margin-bottom: %5;\n"
                             "}\n")
                  .arg(CssNumber::px(titleSize), CssNumber::px(titlePadding), CssNumber::px(descriptionSize),
-                      descriptionColor, CssNumber::px(descriptionPadding));
+                     descriptionColor, CssNumber::px(descriptionPadding));
     return HtmlRules::document(QString(), rules, HtmlRules::header(title, description) + htmlStr);
 }
 
-HTMLViewer::HTMLViewer(const QString &htmlStr, FontType fontType, double textSize,
-                       const std::optional<QString> &title, double titleSize, double titlePadding,
-                       const QString &description, double descriptionSize, double descriptionPadding,
-                       const QColor &descriptionColor, const QColor &dividerColor, double spacing, double margin,
-                       QWidget *parent)
+HTMLViewer::HTMLViewer(const QString &htmlStr, FontType fontType, double textSize, const std::optional<QString> &title,
+    double titleSize, double titlePadding, const QString &description, double descriptionSize,
+    double descriptionPadding, const QColor &descriptionColor, const QColor &dividerColor, double spacing,
+    double margin, QWidget *parent)
     : QWebEngineView(parent)
-    , m_content(Content::make(htmlStr, fontType, textSize, title, titleSize, titlePadding, description,
-                              descriptionSize, descriptionPadding, descriptionColor, dividerColor, spacing, margin,
-                              DesignBundle::designModule()))
+    , m_content(Content::make(htmlStr, fontType, textSize, title, titleSize, titlePadding, description, descriptionSize,
+          descriptionPadding, descriptionColor, dividerColor, spacing, margin, DesignBundle::designModule()))
 {
     setPage(new FragmentPage(DesignBundle::designModule(), this));
     setHtml(m_content.document(), m_content.fontURL);

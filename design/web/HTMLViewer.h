@@ -5,7 +5,6 @@
 #include <QColor>
 #include <QUrl>
 #include <QWebEngineView>
-
 #include <optional>
 
 namespace kx::design {
@@ -32,17 +31,16 @@ public:
         double margin = 0;
 
         static Content make(const QString &htmlStr, FontType fontType, double textSize,
-                            const std::optional<QString> &title, double titleSize, double titlePadding,
-                            const QString &description, double descriptionSize, double descriptionPadding,
-                            const QColor &descriptionColor, const QColor &dividerColor, double spacing, double margin,
-                            const QString &bundle);
+            const std::optional<QString> &title, double titleSize, double titlePadding, const QString &description,
+            double descriptionSize, double descriptionPadding, const QColor &descriptionColor,
+            const QColor &dividerColor, double spacing, double margin, const QString &bundle);
         QString document() const;
     };
 
     HTMLViewer(const QString &htmlStr, FontType fontType, double textSize, const std::optional<QString> &title,
-               double titleSize, double titlePadding, const QString &description, double descriptionSize,
-               double descriptionPadding, const QColor &descriptionColor, const QColor &dividerColor, double spacing,
-               double margin, QWidget *parent = nullptr);
+        double titleSize, double titlePadding, const QString &description, double descriptionSize,
+        double descriptionPadding, const QColor &descriptionColor, const QColor &dividerColor, double spacing,
+        double margin, QWidget *parent = nullptr);
 
     const Content &content() const { return m_content; }
 

@@ -6,7 +6,6 @@
 #include <QColor>
 #include <QList>
 #include <QWebEngineView>
-
 #include <optional>
 
 namespace kx::design {
@@ -35,21 +34,19 @@ public:
         double marginVertical = 0;
 
         static Content make(const QString &htmlStr, const FontData &font, const FontData &titleFont,
-                            const FontData &descriptionFont, const QColor &color, const QColor &titleColor,
-                            const QColor &descriptionColor, const QColor &dividerColor,
-                            const std::optional<QString> &title, const QString &description, double titlePadding,
-                            double descriptionPadding, double spacing, double margin,
-                            std::optional<double> marginHorizontal = std::nullopt,
-                            std::optional<double> marginVertical = std::nullopt);
+            const FontData &descriptionFont, const QColor &color, const QColor &titleColor,
+            const QColor &descriptionColor, const QColor &dividerColor, const std::optional<QString> &title,
+            const QString &description, double titlePadding, double descriptionPadding, double spacing, double margin,
+            std::optional<double> marginHorizontal = std::nullopt, std::optional<double> marginVertical = std::nullopt);
         QString document() const;
     };
 
     HTMLWebViewer(const QString &htmlStr, const FontData &font, const FontData &titleFont,
-                  const FontData &descriptionFont, const QColor &color, const QColor &titleColor,
-                  const QColor &descriptionColor, const QColor &dividerColor, const std::optional<QString> &title,
-                  const QString &description, double titlePadding, double descriptionPadding, double spacing,
-                  double margin, std::optional<double> marginHorizontal = std::nullopt,
-                  std::optional<double> marginVertical = std::nullopt, QWidget *parent = nullptr);
+        const FontData &descriptionFont, const QColor &color, const QColor &titleColor, const QColor &descriptionColor,
+        const QColor &dividerColor, const std::optional<QString> &title, const QString &description,
+        double titlePadding, double descriptionPadding, double spacing, double margin,
+        std::optional<double> marginHorizontal = std::nullopt, std::optional<double> marginVertical = std::nullopt,
+        QWidget *parent = nullptr);
 
     const Content &content() const { return m_content; }
 

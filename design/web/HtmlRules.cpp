@@ -28,7 +28,7 @@ QString HtmlRules::body(const FontData &font, const QString &color, double margi
                           "    line-height: %7;\n"
                           "}\n")
         .arg(font.fontType.familiyName(), CssNumber::px(font.size), cssFontWeight(font.fontName), color,
-             CssNumber::px(marginHorizontal), CssNumber::px(marginVertical), CssNumber::px(font.lineHeight));
+            CssNumber::px(marginHorizontal), CssNumber::px(marginVertical), CssNumber::px(font.lineHeight));
 }
 
 QString HtmlRules::figureAndImage()

@@ -6,7 +6,6 @@ namespace kx::design {
 
 ImageWebView::ImageWebView(const QString &url, QWidget *parent)
     : LocationWebView(BasicWebView::parse(url), true, parent)
-{
-}
+{ }
 
 } // namespace kx::design

@@ -8,8 +8,7 @@ namespace kx::design {
 LocalFileGuard::LocalFileGuard(QString allowedDirectory, QObject *parent)
     : QWebEngineUrlRequestInterceptor(parent)
     , m_allowedDirectory(QDir::cleanPath(QFileInfo(allowedDirectory).absoluteFilePath()))
-{
-}
+{ }
 
 void LocalFileGuard::interceptRequest(QWebEngineUrlRequestInfo &info)
 {

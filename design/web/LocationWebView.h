@@ -2,7 +2,6 @@
 
 #include <QUrl>
 #include <QWebEngineView>
-
 #include <optional>
 
 namespace kx::design {

@@ -21,8 +21,9 @@ QString WebFontLinks::markup(FontType face, const QString &bundle)
         const auto shipped = FontType::fromRawValue(name);
         if (!shipped || shipped->familiyName() != family)
             continue;
-        rules += QStringLiteral("@font-face { font-family: '%1'; font-weight: %2; src: url('%3') format('truetype'); }\n")
-                     .arg(family, cssFontWeight(name), QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded));
+        rules
+            += QStringLiteral("@font-face { font-family: '%1'; font-weight: %2; src: url('%3') format('truetype'); }\n")
+                   .arg(family, cssFontWeight(name), QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded));
     }
     if (rules.isEmpty())
         return {};

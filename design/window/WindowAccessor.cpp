@@ -2,7 +2,6 @@
 
 #include <QLayout>
 #include <QTimer>
-
 #include <cmath>
 
 namespace kx::design {

@@ -43,8 +43,8 @@ void WindowController::restyle(QWidget *window)
 {
     Qt::WindowFlags flags = window->windowFlags();
     if (hasStandardButtons(flags)) {
-        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-            | Qt::WindowMinimizeButtonHint;
+        flags
+            |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint;
         flags &= ~Qt::WindowMaximizeButtonHint;
         // Changed in place: setWindowFlags() would hide a shown window.
         window->overrideWindowFlags(flags);

@@ -6,7 +6,7 @@ using namespace kx::design;
 
 namespace {
 
-class DateTextFormattingTest : public kxtest::PinnedPlace {};
+class DateTextFormattingTest : public kxtest::PinnedPlace { };
 
 const QDateTime now = QDateTime(QDate(2024, 3, 1), QTime(18, 30, 0));
 
@@ -25,23 +25,23 @@ TEST_F(DateTextFormattingTest, RendersReadableTextsAndEmptiesUnreadableOnes)
         const char *expected;
     };
     const Case cases[] = {
-        {text(26 * 3600), DateFormat::relativeDateTime, "1일"},
-        {text(5 * 3600 + 7 * 60 + 30), DateFormat::relativeDateTime, "05:07"},
-        {text(30), DateFormat::relativeDateTime, "00:00"},
-        {text(-60), DateFormat::relativeDateTime, "00:00"},
-        {text(5 * 3600 + 7 * 60 + 30), DateFormat::relativeDateTimeLocalized, "5시간 7분"},
-        {text(3 * 86400 + 10), DateFormat::relativeDateTimeLocalized, "3일"},
-        {text(-3 * 86400), DateFormat::relativeDay, "-3일"},
-        {text(-3725), DateFormat::convertTime, "01:02:05"},
-        {"2024-03-01 18:30:00", DateFormat::convertHyhpenDate, "2024-03-01"},
-        {"2024-03-01 18:30:00", DateFormat::convertDotDate, "2024.03.01"},
-        {"2024-03-01 18:30:00", DateFormat::convertDotFullDate, "2024.03.01 18:30:00"},
-        {"2024-03-01 18:30:00", DateFormat::convertLocalDate, "2024년 03월 01일"},
-        {"2024-03-01", DateFormat::convertHyhpenDate, ""},
-        {"2024-13-01 18:30:00", DateFormat::relativeDateTime, ""},
-        {"yesterday", DateFormat::convertLocalDate, ""},
-        {"", DateFormat::relativeDay, ""},
-        {"2024-03-01T18:30:00", DateFormat::convertTime, ""},
+        { text(26 * 3600), DateFormat::relativeDateTime, "1일" },
+        { text(5 * 3600 + 7 * 60 + 30), DateFormat::relativeDateTime, "05:07" },
+        { text(30), DateFormat::relativeDateTime, "00:00" },
+        { text(-60), DateFormat::relativeDateTime, "00:00" },
+        { text(5 * 3600 + 7 * 60 + 30), DateFormat::relativeDateTimeLocalized, "5시간 7분" },
+        { text(3 * 86400 + 10), DateFormat::relativeDateTimeLocalized, "3일" },
+        { text(-3 * 86400), DateFormat::relativeDay, "-3일" },
+        { text(-3725), DateFormat::convertTime, "01:02:05" },
+        { "2024-03-01 18:30:00", DateFormat::convertHyhpenDate, "2024-03-01" },
+        { "2024-03-01 18:30:00", DateFormat::convertDotDate, "2024.03.01" },
+        { "2024-03-01 18:30:00", DateFormat::convertDotFullDate, "2024.03.01 18:30:00" },
+        { "2024-03-01 18:30:00", DateFormat::convertLocalDate, "2024년 03월 01일" },
+        { "2024-03-01", DateFormat::convertHyhpenDate, "" },
+        { "2024-13-01 18:30:00", DateFormat::relativeDateTime, "" },
+        { "yesterday", DateFormat::convertLocalDate, "" },
+        { "", DateFormat::relativeDay, "" },
+        { "2024-03-01T18:30:00", DateFormat::convertTime, "" },
     };
     for (const Case &c : cases)
         EXPECT_EQ(DateTextFormatting::dateFormat(c.text, c.format, now), QString::fromUtf8(c.expected))
@@ -71,19 +71,19 @@ TEST_F(DateTextFormattingTest, DateTests)
         bool expected;
     };
     const Case cases[] = {
-        {passWeek, text(-7 * 86400), true},
-        {passWeek, text(-(6 * 86400 + 23 * 3600)), false},
-        {passWeek, "not a date", false},
-        {passNow, text(-1), true},
-        {passNow, text(0), false},
-        {passNow, "", false},
-        {remainOneDay, text(23 * 3600), true},
-        {remainOneDay, text(25 * 3600), false},
-        {remainOneDay, text(-3600), false},
-        {remainOneDay, text(86400), false},
-        {remainOneDay, "2024-02-30 10:00:00", false},
-        {remainThreeDays, text(2 * 86400), true},
-        {remainThreeDays, text(3 * 86400 + 1), false},
+        { passWeek, text(-7 * 86400), true },
+        { passWeek, text(-(6 * 86400 + 23 * 3600)), false },
+        { passWeek, "not a date", false },
+        { passNow, text(-1), true },
+        { passNow, text(0), false },
+        { passNow, "", false },
+        { remainOneDay, text(23 * 3600), true },
+        { remainOneDay, text(25 * 3600), false },
+        { remainOneDay, text(-3600), false },
+        { remainOneDay, text(86400), false },
+        { remainOneDay, "2024-02-30 10:00:00", false },
+        { remainThreeDays, text(2 * 86400), true },
+        { remainThreeDays, text(3 * 86400 + 1), false },
     };
     for (const Case &c : cases) {
         bool actual = false;

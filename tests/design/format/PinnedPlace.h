@@ -1,15 +1,13 @@
 #pragma once
 
+#include "tests/design/support/QtPrinters.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QTimeZone>
-
-#include "tests/design/support/QtPrinters.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <ctime>
+#include <gtest/gtest.h>
 
 namespace kxtest {
 
@@ -25,7 +23,10 @@ protected:
     }
 
     /// A local moment from a "yyyy-MM-dd HH:mm:ss" text.
-    static QDateTime at(const char *text) { return QDateTime::fromString(QString::fromLatin1(text), "yyyy-MM-dd HH:mm:ss"); }
+    static QDateTime at(const char *text)
+    {
+        return QDateTime::fromString(QString::fromLatin1(text), "yyyy-MM-dd HH:mm:ss");
+    }
 };
 
 } // namespace kxtest

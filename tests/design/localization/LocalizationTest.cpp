@@ -1,13 +1,12 @@
 #include "design/localization/Localization.h"
 
+#include "tests/design/support/QtPrinters.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-
-#include "tests/design/support/QtPrinters.h"
-
 #include <gtest/gtest.h>
 
 using namespace kx::design;
@@ -30,13 +29,13 @@ TEST(LocalizationTest, LooksKeysUpInTheTableOfTheUsersLanguage)
         const char *expected;
     };
     const Case cases[] = {
-        {QLocale(QLocale::Korean, QLocale::SouthKorea), "ko", "Tab_Setting", "설정"},
-        {QLocale(QLocale::English, QLocale::UnitedStates), "en", "Tab_Setting", "Settings"},
+        { QLocale(QLocale::Korean, QLocale::SouthKorea), "ko", "Tab_Setting", "설정" },
+        { QLocale(QLocale::English, QLocale::UnitedStates), "en", "Tab_Setting", "Settings" },
         // A language without a table uses the Korean one.
-        {QLocale(QLocale::French, QLocale::France), "ko", "Tab_Notice", "공지사항"},
+        { QLocale(QLocale::French, QLocale::France), "ko", "Tab_Notice", "공지사항" },
         // A key without a text comes back unchanged.
-        {QLocale(QLocale::Korean, QLocale::SouthKorea), "ko", "No_Such_Key", "No_Such_Key"},
-        {QLocale(QLocale::English, QLocale::UnitedStates), "en", "", ""},
+        { QLocale(QLocale::Korean, QLocale::SouthKorea), "ko", "No_Such_Key", "No_Such_Key" },
+        { QLocale(QLocale::English, QLocale::UnitedStates), "en", "", "" },
     };
     for (const Case &c : cases) {
         LocaleScope scope(c.locale);
@@ -57,7 +56,7 @@ TEST(LocalizationTest, EveryTableHasATextForEveryKoreanKey)
     const QString tables = QString::fromLatin1(Localization::tablesLocation);
     const QStringList korean = keys(tables + "/ko.json");
     EXPECT_FALSE(korean.isEmpty());
-    for (const QString &name : QDir(tables).entryList({"*.json"})) {
+    for (const QString &name : QDir(tables).entryList({ "*.json" })) {
         const QStringList other = keys(tables + "/" + name);
         for (const QString &key : korean)
             EXPECT_TRUE(other.contains(key)) << key.toStdString() << " missing from " << name.toStdString();

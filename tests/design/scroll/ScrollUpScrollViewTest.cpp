@@ -1,14 +1,12 @@
 #include "design/scroll/ScrollUpScrollView.h"
+
 #include "design/scroll/ShadowData.h"
-
 #include "platform/async/Clock.h"
-
 #include "tests/design/support/QtPrinters.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QScrollBar>
 #include <QVBoxLayout>
-
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -21,14 +19,23 @@ namespace {
 struct Step {
     enum Kind { scrollTo, wait, leave } kind;
     double y = 0;
-    Duration time{};
+    Duration time {};
     /// The flag writes the step causes, in order.
     std::vector<bool> writes;
 };
 
-Step scroll(double y, std::vector<bool> writes) { return {Step::scrollTo, y, {}, std::move(writes)}; }
-Step wait(Duration time, std::vector<bool> writes) { return {Step::wait, 0, time, std::move(writes)}; }
-Step leave(std::vector<bool> writes) { return {Step::leave, 0, {}, std::move(writes)}; }
+Step scroll(double y, std::vector<bool> writes)
+{
+    return { Step::scrollTo, y, {}, std::move(writes) };
+}
+Step wait(Duration time, std::vector<bool> writes)
+{
+    return { Step::wait, 0, time, std::move(writes) };
+}
+Step leave(std::vector<bool> writes)
+{
+    return { Step::leave, 0, {}, std::move(writes) };
+}
 
 /// A 400-point-high view over 3000 points of content, on a virtual clock.
 struct ScrollFixture {
@@ -42,7 +49,8 @@ struct ScrollFixture {
     {
         view.resize(300, 400);
         view.show();
-        QObject::connect(&view, &ScrollUpScrollView::isShowScrollUpChanged, [this](bool show) { writes.push_back(show); });
+        QObject::connect(
+            &view, &ScrollUpScrollView::isShowScrollUpChanged, [this](bool show) { writes.push_back(show); });
     }
 
     VirtualClock clock;
@@ -60,18 +68,19 @@ TEST(ScrollUpScrollViewTest, FlagFollowsTheScrollPosition)
         std::vector<Step> steps;
     };
     const Case cases[] = {
-        {"no write while the content stays at the top", {wait(5s, {})}},
-        {"300 is not beyond the mark", {scroll(300, {false}), wait(3s, {})}},
-        {"301 is", {scroll(301, {true})}},
-        {"on at once, off two seconds later", {scroll(400, {true}), wait(1999ms, {}), wait(1ms, {false})}},
-        {"keeps on while scrolling, off two seconds after the last move",
-         {scroll(400, {true}), wait(1500ms, {}), scroll(900, {true}), wait(1500ms, {}), scroll(500, {true}),
-          wait(1500ms, {}), wait(500ms, {false}), wait(5s, {})}},
-        {"back within the mark: off at once and the pending hide never fires",
-         {scroll(400, {true}), wait(500ms, {}), scroll(100, {false}), wait(5s, {})}},
-        {"every change writes, also the same value", {scroll(100, {false}), scroll(50, {false}), scroll(0, {false})}},
-        {"leaving the screen cancels the hide and leaves the flag on",
-         {scroll(400, {true}), leave({}), wait(5s, {})}},
+        { "no write while the content stays at the top", { wait(5s, {}) } },
+        { "300 is not beyond the mark", { scroll(300, { false }), wait(3s, {}) } },
+        { "301 is", { scroll(301, { true }) } },
+        { "on at once, off two seconds later", { scroll(400, { true }), wait(1999ms, {}), wait(1ms, { false }) } },
+        { "keeps on while scrolling, off two seconds after the last move",
+            { scroll(400, { true }), wait(1500ms, {}), scroll(900, { true }), wait(1500ms, {}), scroll(500, { true }),
+                wait(1500ms, {}), wait(500ms, { false }), wait(5s, {}) } },
+        { "back within the mark: off at once and the pending hide never fires",
+            { scroll(400, { true }), wait(500ms, {}), scroll(100, { false }), wait(5s, {}) } },
+        { "every change writes, also the same value",
+            { scroll(100, { false }), scroll(50, { false }), scroll(0, { false }) } },
+        { "leaving the screen cancels the hide and leaves the flag on",
+            { scroll(400, { true }), leave({}), wait(5s, {}) } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,7 +149,7 @@ TEST(ScrollUpScrollViewTest, ContentScrollsThroughTheProxy)
 TEST(ShadowDataTest, ShadowTakesColourRadiusAndOffset)
 {
     QWidget card;
-    const ShadowData data{QColor(0, 0, 0, 40), 8, 2, 4};
+    const ShadowData data { QColor(0, 0, 0, 40), 8, 2, 4 };
     auto *effect = shadow(&card, data);
     EXPECT_EQ(card.graphicsEffect(), effect);
     EXPECT_EQ(effect->color(), data.color);

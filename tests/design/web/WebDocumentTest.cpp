@@ -5,13 +5,11 @@
 #include "design/web/HTMLWebViewer.h"
 #include "design/web/LocalFileGuard.h"
 #include "design/web/WebFontLinks.h"
-
 #include "tests/design/support/QtPrinters.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace kx::design;
@@ -31,8 +29,8 @@ TEST(WebDocumentTest, CssNumbersAreShortestWithAFraction)
         double value;
         const char *expected;
     };
-    const Case cases[] = {{16, "16.0"}, {22.5, "22.5"}, {0, "0.0"}, {0.1, "0.1"}, {-4, "-4.0"}, {1234567, "1234567.0"},
-                          {1.0 / 3, "0.3333333333333333"}};
+    const Case cases[] = { { 16, "16.0" }, { 22.5, "22.5" }, { 0, "0.0" }, { 0.1, "0.1" }, { -4, "-4.0" },
+        { 1234567, "1234567.0" }, { 1.0 / 3, "0.3333333333333333" } };
     for (const Case &c : cases)
         EXPECT_EQ(CssNumber::text(c.value), c.expected) << c.value;
     EXPECT_EQ(CssNumber::px(16), "16.0px");
@@ -42,7 +40,7 @@ TEST(WebDocumentTest, ContentViewerDocumentTextForText)
 {
     HTMLContentViewer::Content content;
     content.htmlStr = "<p>공지 %1 본문</p>";
-    content.fonts = {"Pretendard", fontLink};
+    content.fonts = { "Pretendard", fontLink };
     content.font = semiBold16;
     content.color = "#7F7F7F";
     content.marginHorizontal = 20;
@@ -97,14 +95,14 @@ TEST(WebDocumentTest, ContentViewerTakesMarginsColourAndFamilyFromItsInputs)
         const char *left, *top;
     };
     const Case cases[] = {
-        {0, 20.0, 20.0, "margin-left: 20.0px;", "margin-top: 20.0px;"},
-        {12, std::nullopt, std::nullopt, "margin-left: 12.0px;", "margin-top: 12.0px;"},
-        {12, 30.0, std::nullopt, "margin-left: 30.0px;", "margin-top: 12.0px;"},
-        {12, std::nullopt, 0.0, "margin-left: 12.0px;", "margin-top: 0.0px;"},
+        { 0, 20.0, 20.0, "margin-left: 20.0px;", "margin-top: 20.0px;" },
+        { 12, std::nullopt, std::nullopt, "margin-left: 12.0px;", "margin-top: 12.0px;" },
+        { 12, 30.0, std::nullopt, "margin-left: 30.0px;", "margin-top: 12.0px;" },
+        { 12, std::nullopt, 0.0, "margin-left: 12.0px;", "margin-top: 0.0px;" },
     };
     for (const Case &c : cases) {
-        const auto content = HTMLContentViewer::Content::make("<p>x</p>", semiBold16, QColor::fromRgbF(0.5, 0.5, 0.5, 0.2),
-                                                              c.margin, c.horizontal, c.vertical);
+        const auto content = HTMLContentViewer::Content::make(
+            "<p>x</p>", semiBold16, QColor::fromRgbF(0.5, 0.5, 0.5, 0.2), c.margin, c.horizontal, c.vertical);
         const QString document = content.document();
         EXPECT_TRUE(document.contains(c.left)) << c.left;
         EXPECT_TRUE(document.contains(c.top)) << c.top;
@@ -122,10 +120,10 @@ TEST(WebDocumentTest, BodyWeightFollowsTheFaceName)
         const char *weight;
     };
     const Case cases[] = {
-        {"Pretendard-SemiBold", "'Pretendard'", "font-weight: 600;"},
-        {"Pretendard-Bold", "'Pretendard'", "font-weight: 700;"},
-        {"SUIT-ExtraBold", "'SUIT'", "font-weight: 800;"},
-        {"Helvetica", "'Noto Sans KR'", "font-weight: 400;"},
+        { "Pretendard-SemiBold", "'Pretendard'", "font-weight: 600;" },
+        { "Pretendard-Bold", "'Pretendard'", "font-weight: 700;" },
+        { "SUIT-ExtraBold", "'SUIT'", "font-weight: 800;" },
+        { "Helvetica", "'Noto Sans KR'", "font-weight: 400;" },
     };
     for (const Case &c : cases) {
         HTMLContentViewer::Content content;
@@ -140,7 +138,7 @@ TEST(WebDocumentTest, WebViewerDocumentTextForText)
 {
     HTMLWebViewer::Content content;
     content.htmlStr = "<p>본문</p>";
-    content.fonts = {{"Pretendard", fontLink}, {"Pretendard", fontLink}, {"SUIT", ""}};
+    content.fonts = { { "Pretendard", fontLink }, { "Pretendard", fontLink }, { "SUIT", "" } };
     content.font = FontData("Pretendard-Regular", 14, 22, 0);
     content.color = "#111111";
     content.title = "제목 <b>&</b>";
@@ -231,7 +229,7 @@ TEST(WebDocumentTest, WebViewerLinksEveryStyleInOrder)
     const FontData regular("Pretendard-Regular", 14, 22, 0);
     const FontData suit("SUIT-Bold", 18, 28, 0);
     const auto content = HTMLWebViewer::Content::make("<p>x</p>", regular, suit, regular, Qt::black, Qt::red, Qt::gray,
-                                                      Qt::lightGray, std::nullopt, "hidden", 0, 0, 10, 12);
+        Qt::lightGray, std::nullopt, "hidden", 0, 0, 10, 12);
     ASSERT_EQ(content.fonts.size(), 3);
     EXPECT_EQ(content.fonts[0].name, "Pretendard");
     EXPECT_EQ(content.fonts[1].name, "SUIT");
@@ -248,11 +246,10 @@ TEST(WebDocumentTest, WithoutATitleThereIsNoHeaderAtAll)
 {
     const FontData regular("Pretendard-Regular", 14, 22, 0);
     const auto web = HTMLWebViewer::Content::make("<p>body</p>", regular, regular, regular, Qt::black, Qt::black,
-                                                  Qt::black, Qt::black, std::nullopt, "a description", 0, 0, 10, 12);
+        Qt::black, Qt::black, std::nullopt, "a description", 0, 0, 10, 12);
     const auto viewer = HTMLViewer::Content::make("<p>body</p>", FontType::pretendardRegular, 14, std::nullopt, 18, 8,
-                                                  "a description", 12, 16, Qt::gray, Qt::gray, 10, 12,
-                                                  DesignBundle::designModule());
-    for (const QString &document : {web.document(), viewer.document()}) {
+        "a description", 12, 16, Qt::gray, Qt::gray, 10, 12, DesignBundle::designModule());
+    for (const QString &document : { web.document(), viewer.document() }) {
         const QString body = document.section("<body>", 1);
         EXPECT_FALSE(body.contains("class=\"title\""));
         EXPECT_FALSE(body.contains("a description"));
@@ -264,8 +261,7 @@ TEST(WebDocumentTest, WithoutATitleThereIsNoHeaderAtAll)
 TEST(WebDocumentTest, ViewerDocumentTextForText)
 {
     const auto content = HTMLViewer::Content::make("<p>본문</p>", FontType::pretendardMedium, 15, QString("제목"), 18,
-                                                   8, "설명", 12, 16, QColor(0x33, 0x33, 0x33),
-                                                   QColor(0x44, 0x44, 0x44), 20, 24, DesignBundle::designModule());
+        8, "설명", 12, 16, QColor(0x33, 0x33, 0x33), QColor(0x44, 0x44, 0x44), 20, 24, DesignBundle::designModule());
     const QString expected = QString::fromUtf8(R"(<html>
 <head>
 <meta name="viewport" content="width=device-width, initial-scale=1.0">
@@ -335,13 +331,13 @@ TEST(WebDocumentTest, ViewerBaseIsTheFaceFileOrElseTheBundle)
         QString expected;
     };
     const Case cases[] = {
-        {FontType::pretendardBold, QDir(bundle).filePath("Pretendard-Bold.ttf")},
+        { FontType::pretendardBold, QDir(bundle).filePath("Pretendard-Bold.ttf") },
         // Not shipped: the bundle itself.
-        {FontType::suitBold, bundle},
+        { FontType::suitBold, bundle },
     };
     for (const Case &c : cases) {
-        const auto content = HTMLViewer::Content::make("", c.face, 14, std::nullopt, 0, 0, "", 0, 0, Qt::black,
-                                                       Qt::black, 0, 0, bundle);
+        const auto content = HTMLViewer::Content::make(
+            "", c.face, 14, std::nullopt, 0, 0, "", 0, 0, Qt::black, Qt::black, 0, 0, bundle);
         EXPECT_EQ(content.fontURL, QUrl::fromLocalFile(c.expected)) << c.face.rawValue().toStdString();
     }
 }
@@ -350,18 +346,20 @@ TEST(WebDocumentTest, FontLinksNameOnlyTheShippedFacesOfTheFamily)
 {
     QTemporaryDir bundle;
     ASSERT_TRUE(bundle.isValid());
-    for (const char *name : {"Pretendard-Bold.ttf", "Pretendard-Regular.ttf", "SUITE-Bold.ttf", "Other.ttf"}) {
+    for (const char *name : { "Pretendard-Bold.ttf", "Pretendard-Regular.ttf", "SUITE-Bold.ttf", "Other.ttf" }) {
         QFile file(bundle.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     const QString markup = WebFontLinks::markup(FontType::pretendardSemiBold, bundle.path());
     const QString prefix = "<link rel=\"stylesheet\" as=\"style\" crossorigin href=\"data:text/css;base64,";
     ASSERT_TRUE(markup.startsWith(prefix));
-    const QString css = QString::fromUtf8(QByteArray::fromBase64(markup.mid(prefix.size()).section('"', 0, 0).toLatin1()));
-    const QString expected = QString("@font-face { font-family: 'Pretendard'; font-weight: 700; src: url('%1') format('truetype'); }\n"
-                                     "@font-face { font-family: 'Pretendard'; font-weight: 400; src: url('%2') format('truetype'); }\n")
-                                 .arg(QUrl::fromLocalFile(bundle.filePath("Pretendard-Bold.ttf")).toString(),
-                                      QUrl::fromLocalFile(bundle.filePath("Pretendard-Regular.ttf")).toString());
+    const QString css
+        = QString::fromUtf8(QByteArray::fromBase64(markup.mid(prefix.size()).section('"', 0, 0).toLatin1()));
+    const QString expected
+        = QString("@font-face { font-family: 'Pretendard'; font-weight: 700; src: url('%1') format('truetype'); }\n"
+                  "@font-face { font-family: 'Pretendard'; font-weight: 400; src: url('%2') format('truetype'); }\n")
+              .arg(QUrl::fromLocalFile(bundle.filePath("Pretendard-Bold.ttf")).toString(),
+                  QUrl::fromLocalFile(bundle.filePath("Pretendard-Regular.ttf")).toString());
     EXPECT_EQ(css, expected);
     // Families the bundle does not ship load nothing, from nowhere.
     EXPECT_EQ(WebFontLinks::markup(FontType::suitBold, bundle.path()), "");
@@ -385,16 +383,16 @@ TEST(WebDocumentTest, LocalFileGuardKeepsPagesInsideTheBundle)
         bool allowed;
     };
     const Case cases[] = {
-        {QUrl::fromLocalFile(root.filePath("bundle/face.ttf")), true},
-        {QUrl::fromLocalFile(root.filePath("bundle/")), true},
-        {QUrl::fromLocalFile(root.filePath("secret.txt")), false},
-        {QUrl::fromLocalFile(root.filePath("bundle/../secret.txt")), false},
-        {QUrl::fromLocalFile(root.filePath("bundle/link.txt")), false},
-        {QUrl::fromLocalFile(root.filePath("bundle-other/x.ttf")), false},
-        {QUrl::fromLocalFile(root.filePath("bundle/missing.ttf")), false},
-        {QUrl("file:///etc/passwd"), false},
-        {QUrl("https://example.com/notice.png"), true},
-        {QUrl("data:text/css;base64,AAAA"), true},
+        { QUrl::fromLocalFile(root.filePath("bundle/face.ttf")), true },
+        { QUrl::fromLocalFile(root.filePath("bundle/")), true },
+        { QUrl::fromLocalFile(root.filePath("secret.txt")), false },
+        { QUrl::fromLocalFile(root.filePath("bundle/../secret.txt")), false },
+        { QUrl::fromLocalFile(root.filePath("bundle/link.txt")), false },
+        { QUrl::fromLocalFile(root.filePath("bundle-other/x.ttf")), false },
+        { QUrl::fromLocalFile(root.filePath("bundle/missing.ttf")), false },
+        { QUrl("file:///etc/passwd"), false },
+        { QUrl("https://example.com/notice.png"), true },
+        { QUrl("data:text/css;base64,AAAA"), true },
     };
     for (const Case &c : cases)
         EXPECT_EQ(guard.allows(c.url), c.allowed) << c.url.toString().toStdString();

@@ -2,7 +2,6 @@
 #include "design/web/GifWebView.h"
 #include "design/web/HTMLContentViewer.h"
 #include "design/web/ImageWebView.h"
-
 #include "tests/design/support/QtPrinters.h"
 #include "tests/support/RunTask.h"
 
@@ -11,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
-
 #include <gtest/gtest.h>
 
 using namespace kx::design;
@@ -23,10 +21,11 @@ const FontData semiBold16("Pretendard-SemiBold", 16, 26, -0.5);
 
 /// A notice view the way a screen holds it: given a width, its height left to the page.
 struct ShownNotice {
-    explicit ShownNotice(const QString &fragment)
-        : view(fragment, semiBold16, QColor(0x33, 0x33, 0x33), 20)
+    explicit ShownNotice(const QString &fragment, double margin = 20)
+        : view(fragment, semiBold16, QColor(0x33, 0x33, 0x33), margin)
     {
-        QObject::connect(&view, &HTMLContentViewer::heightChanged, [this](double height) { heights.push_back(height); });
+        QObject::connect(
+            &view, &HTMLContentViewer::heightChanged, [this](double height) { heights.push_back(height); });
         view.resize(300, 0);
         view.show();
     }
@@ -43,8 +42,8 @@ struct ShownNotice {
     QVariant evaluate(const QString &script)
     {
         std::optional<QVariant> result;
-        view.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                                   [&](const QVariant &value) { result = value; });
+        view.page()->runJavaScript(
+            script, QWebEngineScript::ApplicationWorld, [&](const QVariant &value) { result = value; });
         kxtest::spinUntil([&] { return result.has_value(); }, 10s);
         return result.value_or(QVariant());
     }
@@ -77,7 +76,7 @@ QByteArray png(int width, int height)
 TEST(WebViewTest, NoticeHeightGrowsWithItsContent)
 {
     double previous = 0;
-    for (int count : {1, 4, 12}) {
+    for (int count : { 1, 4, 12 }) {
         ShownNotice notice(paragraphs(count));
         const double height = notice.height();
         EXPECT_GT(height, previous) << count << " paragraphs";
@@ -86,6 +85,19 @@ TEST(WebViewTest, NoticeHeightGrowsWithItsContent)
     }
     // Twelve paragraphs of at least one 26-pixel line each, and two 20-pixel margins.
     EXPECT_GE(previous, 12 * 26 + 40);
+}
+
+TEST(WebViewTest, ReportedHeightIsTheWholeDocumentMarginsIncluded)
+{
+    struct Case {
+        int blockHeight;
+        double margin;
+        double expected;
+    };
+    for (const Case c : {Case{480, 0, 480}, Case{440, 20, 480}}) {
+        ShownNotice notice(QString("<div style=\"height:%1px\"></div>").arg(c.blockHeight), c.margin);
+        EXPECT_EQ(notice.height(), c.expected) << c.blockHeight << " + 2 x " << c.margin;
+    }
 }
 
 TEST(WebViewTest, ScriptsInsideTheFragmentDoNotRun)
@@ -127,7 +139,8 @@ TEST(WebViewTest, ViewsWithoutALocationLoadNothing)
     BasicWebView malformed("http://exa mple.com/");
     ImageWebView image("");
     GifWebView gif("no-such-animation");
-    for (const LocationWebView *view : std::initializer_list<const LocationWebView *>{&empty, &malformed, &image, &gif}) {
+    for (const LocationWebView *view :
+        std::initializer_list<const LocationWebView *> { &empty, &malformed, &image, &gif }) {
         EXPECT_FALSE(view->location().has_value());
         EXPECT_TRUE(view->url().isEmpty());
     }

@@ -1,6 +1,5 @@
 #include "design/window/WindowAccessor.h"
 #include "design/window/WindowController.h"
-
 #include "tests/design/support/QtPrinters.h"
 #include "tests/support/RunTask.h"
 
@@ -8,9 +7,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWindow>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 
 using namespace kx::design;
@@ -71,7 +68,7 @@ TEST(WindowAccessorTest, MinimumSizeSetsTheWindowsContentSizeOnce)
 TEST(WindowAccessorTest, EachNewContentSizesTheWindowAgain)
 {
     HostWindow host;
-    const QSize sizes[] = {{630, 612}, {400, 500}, {630, 612}};
+    const QSize sizes[] = { { 630, 612 }, { 400, 500 }, { 630, 612 } };
     for (const QSize &size : sizes) {
         host.setContent(windowMinSize(new QWidget, size.width(), size.height()));
         settle();
@@ -86,7 +83,7 @@ TEST(WindowAccessorTest, CallbackRunsOnceOnlyForAViewThatIsStillInAWindow)
         Fate fate;
         int calls;
     };
-    const Case cases[] = {{stays, 1}, {deleted, 0}, {removedFromWindow, 0}, {neverInAWindow, 0}};
+    const Case cases[] = { { stays, 1 }, { deleted, 0 }, { removedFromWindow, 0 }, { neverInAWindow, 0 } };
     for (const Case &c : cases) {
         HostWindow host;
         int calls = 0;
@@ -158,13 +155,13 @@ TEST(WindowControllerTest, ButtonsChangeOnlyWhenAllThreeExist)
         bool changed;
     };
     const Case cases[] = {
-        {Qt::Window, true},
-        {Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-             | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint,
-         true},
-        {Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint, false},
-        {Qt::Dialog, false},
-        {Qt::Tool, false},
+        { Qt::Window, true },
+        { Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint,
+            true },
+        { Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint, false },
+        { Qt::Dialog, false },
+        { Qt::Tool, false },
     };
     for (const Case &c : cases) {
         QWidget window(nullptr, c.flags);
