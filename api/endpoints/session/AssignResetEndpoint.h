@@ -1,0 +1,24 @@
+#pragma once
+
+#include "api/endpoint/Endpoint.h"
+#include "api/endpoints/session/SubIDBody.h"
+
+namespace kx {
+
+/// Resets the assignment of a sub-ID; always version v1.
+struct AssignResetEndpoint : StoredEndpoint {
+    static constexpr const char *pathSuffix = "/assign/reset";
+
+    AssignResetEndpoint(QUrl baseURL, const TokenModel &token, const QString &data)
+    {
+        fields.baseURL = std::move(baseURL);
+        fields.method = HTTPMethod::post;
+        fields.header = authorizedHeader(token);
+        fields.body = subIDBody(data);
+        fields.version = APIVersion::v1;
+    }
+
+    QString path() const override { return versionedPath(fields.version, QString::fromLatin1(pathSuffix)); }
+};
+
+} // namespace kx

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace kx {
+
+/// The tokens an authorised endpoint puts into its headers; the facade makes one per call.
+struct TokenModel {
+    std::optional<QString> accessToken;
+    std::optional<QString> refreshToken;
+
+    /// Header names, which are also the record's JSON keys.
+    static constexpr const char *accessTokenKey = "Authorization";
+    static constexpr const char *refreshTokenKey = "QOVA-RT";
+};
+
+} // namespace kx

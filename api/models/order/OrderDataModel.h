@@ -1,0 +1,28 @@
+#pragma once
+
+#include "api/json/Decimal.h"
+
+#include <QString>
+
+namespace kx {
+
+class JsonValue;
+
+/// The body of the order call. The product code travels as text here.
+struct OrderDataModel {
+    QString uuid;
+    QString subID;
+    QString productCode;
+    QString orderID;
+    Decimal orderAmount;
+
+    static constexpr const char *uuidKey = "uuid";
+    static constexpr const char *subIDKey = "subId";
+    static constexpr const char *productCodeKey = "prdCode";
+    static constexpr const char *orderIDKey = "ordId";
+    static constexpr const char *orderAmountKey = "ordAmt";
+
+    JsonValue encode() const;
+};
+
+} // namespace kx

@@ -1,0 +1,186 @@
+#include "platform/hostlink/FrameChannel.h"
+
+#include "platform/hostlink/Protocol.h"
+
+#include "platform/hostlink/Latch.h"
+#include <QLocalSocket>
+#include <QDebug>
+
+namespace kx::hostlink {
+
+/// A request waiting for its reply; finish() is called once, after result or
+/// error has been set.
+class PendingReply {
+public:
+    std::optional<QJsonObject> result;
+    std::optional<PlatformError> error;
+    Latch done;
+    void finish() { done.open(); }
+};
+
+FrameChannel::FrameChannel(QLocalSocket *socket, QObject *parent) : QObject(parent), m_socket(socket)
+{
+    socket->setParent(this);
+    connect(socket, &QLocalSocket::readyRead, this, &FrameChannel::onReadyRead);
+    connect(socket, &QLocalSocket::disconnected, this, &FrameChannel::shutDown);
+    connect(socket, &QLocalSocket::errorOccurred, this, [this](QLocalSocket::LocalSocketError error) {
+        if (error != QLocalSocket::UnknownSocketError || m_socket->state() != QLocalSocket::ConnectedState)
+            shutDown();
+    });
+    if (socket->state() != QLocalSocket::ConnectedState)
+        m_closed = true;
+}
+
+FrameChannel *FrameChannel::fromDescriptor(int descriptor, QObject *parent)
+{
+    auto *socket = new QLocalSocket;
+    socket->setSocketDescriptor(descriptor, QLocalSocket::ConnectedState, QIODevice::ReadWrite);
+    return new FrameChannel(socket, parent);
+}
+
+FrameChannel::~FrameChannel()
+{
+    // Waiters still suspended must not hang on a channel that is gone.
+    auto pending = std::move(m_pending);
+    for (auto &[id, waiter] : pending) {
+        waiter->error = PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("link closed"));
+        waiter->finish();
+    }
+}
+
+int FrameChannel::descriptor() const
+{
+    return m_socket && !m_closed ? int(m_socket->socketDescriptor()) : -1;
+}
+
+QCoro::Task<QJsonObject> FrameChannel::request(const QString &name, const QJsonObject &body)
+{
+    if (m_closed)
+        throw PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("link closed"));
+    const qint64 id = m_nextId++;
+    auto pending = std::make_shared<PendingReply>();
+    m_pending.emplace(id, pending);
+    try {
+        send(QJsonObject{{kId, id}, {kRequest, name}, {kBody, body}});
+    } catch (const FrameError &error) {
+        m_pending.erase(id);
+        throw PlatformError(HostError::domain, HostError::badRequest, QString::fromUtf8(error.what()));
+    }
+    co_await pending->done.wait();
+    if (pending->error)
+        throw *pending->error;
+    co_return *pending->result;
+}
+
+void FrameChannel::reply(qint64 id, const QJsonObject &result)
+{
+    try {
+        send(QJsonObject{{kId, id}, {kResult, result}});
+    } catch (const FrameError &) {
+        replyError(id, PlatformError(HostError::domain, HostError::internalFailure, QStringLiteral("reply too large")));
+    }
+}
+
+void FrameChannel::replyError(qint64 id, const PlatformError &error)
+{
+    send(QJsonObject{{kId, id}, {kError, error.toJson()}});
+}
+
+void FrameChannel::sendEvent(const QString &name, const QJsonObject &body)
+{
+    send(QJsonObject{{kEvent, name}, {kBody, body}});
+}
+
+void FrameChannel::send(const QJsonObject &frame)
+{
+    if (m_closed || !m_socket)
+        return;
+    m_socket->write(FrameCodec::encode(frame));
+}
+
+void FrameChannel::close()
+{
+    if (m_socket && !m_closed)
+        m_socket->abort();
+    shutDown();
+}
+
+void FrameChannel::shutDown()
+{
+    if (m_closed && m_pending.empty())
+        return;
+    const bool wasOpen = !m_closed;
+    m_closed = true;
+    auto pending = std::move(m_pending);
+    m_pending.clear();
+    QPointer<FrameChannel> self(this);
+    for (auto &[id, waiter] : pending) {
+        waiter->error = PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("link closed"));
+        waiter->finish();
+        if (!self)
+            return;
+    }
+    if (wasOpen)
+        emit closed();
+}
+
+void FrameChannel::onReadyRead()
+{
+    QPointer<FrameChannel> self(this);
+    try {
+        while (self && !m_closed && m_socket && m_socket->bytesAvailable() > 0) {
+            m_codec.append(m_socket->readAll());
+            while (self && !m_closed) {
+                auto frame = m_codec.next();
+                if (!frame)
+                    break;
+                dispatch(*frame);
+            }
+        }
+    } catch (const FrameError &error) {
+        if (!self)
+            return;
+        qWarning().noquote() << "hostlink: closing link:" << error.what();
+        close();
+    }
+}
+
+void FrameChannel::dispatch(const QJsonObject &frame)
+{
+    const auto id = frame.value(kId);
+    if (frame.contains(kRequest)) {
+        const auto name = frame.value(kRequest);
+        const auto body = frame.value(kBody);
+        if (!id.isDouble() || !name.isString() || !(body.isObject() || body.isUndefined()))
+            throw FrameError("malformed request");
+        emit requestReceived(id.toInteger(), name.toString(), body.toObject());
+        return;
+    }
+    if (frame.contains(kEvent)) {
+        const auto name = frame.value(kEvent);
+        const auto body = frame.value(kBody);
+        if (!name.isString() || !(body.isObject() || body.isUndefined()))
+            throw FrameError("malformed event");
+        emit eventReceived(name.toString(), body.toObject());
+        return;
+    }
+    if (!id.isDouble())
+        throw FrameError("frame is neither request, reply nor event");
+    const auto it = m_pending.find(id.toInteger());
+    if (it == m_pending.end())
+        throw FrameError("reply to no request");
+    auto waiter = it->second;
+    m_pending.erase(it);
+    const auto result = frame.value(kResult);
+    const auto error = frame.value(kError);
+    if (result.isObject())
+        waiter->result = result.toObject();
+    else if (error.isObject())
+        waiter->error = PlatformError::fromJson(error.toObject());
+    else
+        waiter->error = PlatformError(HostError::domain, HostError::protocolViolation, QStringLiteral("malformed reply"));
+    waiter->finish();
+}
+
+} // namespace kx::hostlink
+

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/hostlink/FrameCodec.h"
+#include "platform/hostlink/PlatformError.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+
+#include <map>
+#include <memory>
+
+class QLocalSocket;
+
+namespace kx::hostlink {
+
+class PendingReply;
+
+/// One end of a framed JSON link over a Unix stream socket, used the same way
+/// by the application, the host and a provider. Either side may send requests
+/// (answered by id), replies and events. A frame that breaks the protocol
+/// closes the link; every request still waiting then fails with
+/// HostError::notConnected.
+class FrameChannel : public QObject {
+    Q_OBJECT
+public:
+    /// Takes ownership of a connected socket.
+    explicit FrameChannel(QLocalSocket *socket, QObject *parent = nullptr);
+    /// Wraps an already connected stream socket descriptor (for example an
+    /// inherited end of a socket pair); the channel owns it from now on.
+    static FrameChannel *fromDescriptor(int descriptor, QObject *parent = nullptr);
+    ~FrameChannel() override;
+
+    /// Sends a request and waits for its reply's result. Throws the reply's
+    /// PlatformError, or HostError::notConnected when the link closes first.
+    QCoro::Task<QJsonObject> request(const QString &name, const QJsonObject &body = {});
+
+    void reply(qint64 id, const QJsonObject &result = {});
+    void replyError(qint64 id, const PlatformError &error);
+    void sendEvent(const QString &name, const QJsonObject &body = {});
+
+    bool isOpen() const { return !m_closed; }
+    /// The socket's descriptor (for peer credentials), -1 once closed.
+    int descriptor() const;
+    /// Closes the link; pending requests fail. Emits closed() once.
+    void close();
+
+signals:
+    void requestReceived(qint64 id, const QString &name, const QJsonObject &body);
+    void eventReceived(const QString &name, const QJsonObject &body);
+    /// The link ended: closed by the peer, by close(), or after a protocol violation.
+    void closed();
+
+private:
+    void onReadyRead();
+    void dispatch(const QJsonObject &frame);
+    void send(const QJsonObject &frame);
+    void shutDown();
+
+    QPointer<QLocalSocket> m_socket;
+    FrameCodec m_codec;
+    qint64 m_nextId = 1;
+    bool m_closed = false;
+    std::map<qint64, std::shared_ptr<PendingReply>> m_pending;
+};
+
+} // namespace kx::hostlink

@@ -1,0 +1,106 @@
+#include "platform/hostlink/HostClient.h"
+
+#include "platform/async/NotificationCenter.h"
+#include "platform/hostlink/FrameChannel.h"
+#include "platform/hostlink/Latch.h"
+#include "platform/hostlink/Protocol.h"
+
+#include <QCoroLocalSocket>
+#include <QLocalSocket>
+
+namespace kx::hostlink {
+
+namespace {
+constexpr auto kConnectTimeout = std::chrono::seconds(5);
+}
+
+HostClient &HostClient::shared()
+{
+    static HostClient *client = new HostClient(defaultSocketPath());
+    return *client;
+}
+
+QString HostClient::defaultSocketPath()
+{
+    const auto configured = qEnvironmentVariable(kSocketPathVariable.toLatin1().constData());
+    return configured.isEmpty() ? kDefaultSocketPath : configured;
+}
+
+HostClient::HostClient(QString socketPath, QObject *parent) : QObject(parent), m_socketPath(std::move(socketPath)) {}
+
+HostClient::~HostClient() = default;
+
+bool HostClient::isConnected() const
+{
+    return m_channel && m_channel->isOpen();
+}
+
+QCoro::Task<void> HostClient::ensureConnected()
+{
+    QPointer<HostClient> self(this);
+    while (m_connecting) {
+        auto latch = std::make_shared<Latch>();
+        connect(this, &HostClient::connectAttemptFinished, latch.get(), &Latch::open);
+        co_await latch->wait();
+        if (!self)
+            throw PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("client gone"));
+    }
+    if (isConnected())
+        co_return;
+    if (m_channel)
+        m_channel->deleteLater();
+    m_connecting = true;
+    auto *socket = new QLocalSocket;
+    socket->connectToServer(m_socketPath);
+    const bool connected = socket->state() == QLocalSocket::ConnectedState
+                           || co_await qCoro(socket).waitForConnected(kConnectTimeout);
+    if (!self) {
+        delete socket;
+        throw PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("client gone"));
+    }
+    std::optional<PlatformError> failure;
+    if (!connected) {
+        failure = PlatformError(HostError::domain, HostError::notConnected,
+                                QStringLiteral("tunnel host not reachable: ") + socket->errorString());
+        delete socket;
+    } else {
+        m_channel = new FrameChannel(socket, this);
+        connect(m_channel, &FrameChannel::eventReceived, this, &HostClient::onEvent);
+        try {
+            co_await m_channel->request(request::subscribe);
+        } catch (const PlatformError &error) {
+            failure = error;
+        }
+        if (!self)
+            throw PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("client gone"));
+    }
+    m_connecting = false;
+    emit connectAttemptFinished();
+    if (failure)
+        throw *failure;
+}
+
+QCoro::Task<QJsonObject> HostClient::call(QString request, QJsonObject body)
+{
+    co_await ensureConnected();
+    QPointer<FrameChannel> channel = m_channel;
+    if (!channel)
+        throw PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("link closed"));
+    co_return co_await channel->request(request, body);
+}
+
+void HostClient::onEvent(const QString &name, const QJsonObject &body)
+{
+    emit eventReceived(name, body);
+    if (name != event::tunnelStatus)
+        return;
+    const auto identifier = body.value(key::identifier).toString();
+    const auto state = ConnectionState::fromJson(body);
+    emit tunnelStatusChanged(identifier, state);
+    QVariantMap userInfo{{key::status, int(state.status)}};
+    if (state.connectedDate)
+        userInfo.insert(key::connectedDate, *state.connectedDate);
+    NotificationCenter::shared().post(kVPNStatusDidChangeNotification, identifier, userInfo);
+}
+
+} // namespace kx::hostlink

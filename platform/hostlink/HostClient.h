@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/hostlink/ConnectionState.h"
+#include "platform/hostlink/PlatformError.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+namespace kx::hostlink {
+
+class FrameChannel;
+
+/// Name of the in-process notification posted for every status change the
+/// host pushes: object = the profile identifier (QString), user info
+/// "status" (int, VPNStatus) and "connectedDate" (QDateTime, absent when none).
+inline const QString kVPNStatusDidChangeNotification = QStringLiteral("VPNStatusDidChange");
+
+/// The application's connection to the tunnel host. Connects on first use and
+/// again after the host went away; every connection subscribes to status
+/// changes, which arrive as tunnelStatusChanged() and as the
+/// VPNStatusDidChange notification.
+class HostClient : public QObject {
+    Q_OBJECT
+public:
+    /// The process's client, on defaultSocketPath().
+    static HostClient &shared();
+    /// KELDRIX_TUNNELD_SOCKET when set, else the production socket path.
+    static QString defaultSocketPath();
+
+    explicit HostClient(QString socketPath, QObject *parent = nullptr);
+    ~HostClient() override;
+
+    const QString &socketPath() const { return m_socketPath; }
+
+    /// Sends one request and returns its result. Throws the host's
+    /// PlatformError, or HostError::notConnected when the host cannot be
+    /// reached or the link breaks before the reply.
+    QCoro::Task<QJsonObject> call(QString request, QJsonObject body = {});
+
+    bool isConnected() const;
+
+signals:
+    void eventReceived(const QString &name, const QJsonObject &body);
+    void tunnelStatusChanged(const QString &identifier, const kx::hostlink::ConnectionState &state);
+    /// Internal: a connect attempt ended (either way).
+    void connectAttemptFinished();
+
+private:
+    QCoro::Task<void> ensureConnected();
+    void onEvent(const QString &name, const QJsonObject &body);
+
+    QString m_socketPath;
+    QPointer<FrameChannel> m_channel;
+    bool m_connecting = false;
+};
+
+} // namespace kx::hostlink

@@ -1,0 +1,52 @@
+#include "platform/hostlink/TunnelConnection.h"
+
+#include "platform/hostlink/HostClient.h"
+#include "platform/hostlink/PropertyCodec.h"
+#include "platform/hostlink/Protocol.h"
+#include "platform/hostlink/TunnelProviderManager.h"
+
+#include <QDebug>
+
+namespace kx::hostlink {
+
+namespace {
+void requireSaved(const TunnelProviderManager &manager)
+{
+    if (manager.identifier().isEmpty())
+        throw PlatformError(VPNError::domain, VPNError::configurationInvalid, QStringLiteral("profile not saved"));
+}
+} // namespace
+
+QCoro::Task<void> TunnelConnection::startVPNTunnel(QVariantMap options)
+{
+    requireSaved(m_manager);
+    // Bodies are built before the await: GCC 12 miscompiles braced lists inside co_await.
+    QJsonObject body{{key::identifier, m_manager.identifier()}, {key::options, PropertyCodec::encodeMap(options)}};
+    co_await m_manager.client().call(request::start, body);
+}
+
+QCoro::Task<void> TunnelConnection::stopVPNTunnel()
+{
+    if (m_manager.identifier().isEmpty())
+        co_return;
+    try {
+        QJsonObject body{{key::identifier, m_manager.identifier()}};
+        co_await m_manager.client().call(request::stop, body);
+    } catch (const PlatformError &error) {
+        // A stop has no failure of its own to report; what happened shows in the next status read.
+        qWarning().noquote() << "tunnel stop not taken:" << error.what();
+    }
+}
+
+QCoro::Task<std::optional<QByteArray>> TunnelConnection::sendProviderMessage(QByteArray message)
+{
+    requireSaved(m_manager);
+    QJsonObject body{{key::identifier, m_manager.identifier()}, {key::data, QString::fromLatin1(message.toBase64())}};
+    const auto reply = co_await m_manager.client().call(request::message, body);
+    const auto data = reply.value(key::data);
+    if (!data.isString())
+        co_return std::nullopt;
+    co_return QByteArray::fromBase64(data.toString().toLatin1());
+}
+
+} // namespace kx::hostlink

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/hostlink/ConnectionState.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+namespace kx::hostlink {
+
+class TunnelProviderManager;
+
+/// The connection of one tunnel profile: its live status (kept current by the
+/// host's status pushes and by every reload) and the start, stop and message
+/// calls.
+class TunnelConnection {
+public:
+    explicit TunnelConnection(TunnelProviderManager &manager) : m_manager(manager) {}
+
+    VPNStatus status() const { return m_state.status; }
+    std::optional<QDateTime> connectedDate() const { return m_state.connectedDate; }
+    const ConnectionState &state() const { return m_state; }
+
+    /// Asks the host to start the tunnel; returns once the host accepted.
+    /// Throws the host's PlatformError when it refuses.
+    QCoro::Task<void> startVPNTunnel(QVariantMap options = {});
+    /// Asks the host to stop the tunnel. Never fails: a refusal is logged and
+    /// shows in the status the caller reads next.
+    QCoro::Task<void> stopVPNTunnel();
+    /// Sends one message to the running provider and returns its reply bytes,
+    /// or nothing when the provider gave none (also when it ended meanwhile).
+    /// Throws the host's PlatformError when the message cannot be sent.
+    QCoro::Task<std::optional<QByteArray>> sendProviderMessage(QByteArray message);
+
+    void setState(const ConnectionState &state) { m_state = state; }
+
+private:
+    TunnelProviderManager &m_manager;
+    ConnectionState m_state;
+};
+
+} // namespace kx::hostlink

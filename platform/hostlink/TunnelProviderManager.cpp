@@ -1,0 +1,64 @@
+#include "platform/hostlink/TunnelProviderManager.h"
+
+#include "platform/hostlink/HostClient.h"
+#include "platform/hostlink/Protocol.h"
+
+#include <QJsonArray>
+
+namespace kx::hostlink {
+
+TunnelProviderManager::TunnelProviderManager(HostClient *client)
+    : m_client(client ? client : &HostClient::shared())
+{
+    connect(m_client, &HostClient::tunnelStatusChanged, this,
+            [this](const QString &identifier, const ConnectionState &state) {
+                if (!identifier.isEmpty() && identifier == m_profile.identifier)
+                    m_connection.setState(state);
+            });
+}
+
+void TunnelProviderManager::apply(const QJsonObject &profile)
+{
+    m_profile = TunnelProfile::fromJson(profile);
+    m_connection.setState(ConnectionState::fromJson(profile.value(key::connection).toObject()));
+}
+
+QCoro::Task<QList<std::shared_ptr<TunnelProviderManager>>>
+TunnelProviderManager::loadAllFromPreferences(HostClient *client)
+{
+    QPointer<HostClient> host = client ? client : &HostClient::shared();
+    const auto reply = co_await host->call(request::loadAll);
+    QList<std::shared_ptr<TunnelProviderManager>> managers;
+    for (const auto &item : reply.value(key::profiles).toArray()) {
+        auto manager = std::make_shared<TunnelProviderManager>(host.data());
+        manager->apply(item.toObject());
+        managers.append(manager);
+    }
+    co_return managers;
+}
+
+QCoro::Task<void> TunnelProviderManager::loadFromPreferences()
+{
+    if (m_profile.identifier.isEmpty())
+        co_return;
+    QJsonObject body{{key::identifier, m_profile.identifier}};
+    const auto reply = co_await m_client->call(request::load, body);
+    apply(reply.value(key::profile).toObject());
+}
+
+QCoro::Task<void> TunnelProviderManager::saveToPreferences()
+{
+    QJsonObject body{{key::profile, m_profile.toJson()}};
+    const auto reply = co_await m_client->call(request::save, body);
+    apply(reply.value(key::profile).toObject());
+}
+
+QCoro::Task<void> TunnelProviderManager::removeFromPreferences()
+{
+    if (m_profile.identifier.isEmpty())
+        throw PlatformError(VPNError::domain, VPNError::configurationInvalid, QStringLiteral("profile not saved"));
+    QJsonObject body{{key::identifier, m_profile.identifier}};
+    co_await m_client->call(request::remove, body);
+}
+
+} // namespace kx::hostlink

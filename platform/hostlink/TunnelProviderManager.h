@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/hostlink/TunnelConnection.h"
+#include "platform/hostlink/TunnelProfile.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+namespace kx::hostlink {
+
+class HostClient;
+
+/// The application's handle on one tunnel profile kept by the tunnel host.
+/// Edit profile(), then saveToPreferences(); identity is the object, so keep
+/// managers in shared pointers and compare those.
+class TunnelProviderManager : public QObject {
+    Q_OBJECT
+public:
+    /// A new, unsaved profile.
+    explicit TunnelProviderManager(HostClient *client = nullptr);
+
+    /// Every profile of the calling user (root: of every user), in the order
+    /// they were first saved.
+    static QCoro::Task<QList<std::shared_ptr<TunnelProviderManager>>>
+    loadAllFromPreferences(HostClient *client = nullptr);
+
+    /// Reads the saved profile and its connection state again. A manager that
+    /// was never saved has nothing to read and stays as it is.
+    QCoro::Task<void> loadFromPreferences();
+    /// Saves the profile; the first save gives it its identifier.
+    QCoro::Task<void> saveToPreferences();
+    /// Removes the saved profile (the host stops its tunnel first).
+    QCoro::Task<void> removeFromPreferences();
+
+    TunnelProfile &profile() { return m_profile; }
+    const TunnelProfile &profile() const { return m_profile; }
+    const QString &identifier() const { return m_profile.identifier; }
+
+    TunnelConnection &connection() { return m_connection; }
+    const TunnelConnection &connection() const { return m_connection; }
+
+    HostClient &client() const { return *m_client; }
+
+private:
+    void apply(const QJsonObject &reply);
+
+    QPointer<HostClient> m_client;
+    TunnelProfile m_profile;
+    TunnelConnection m_connection{*this};
+};
+
+} // namespace kx::hostlink

@@ -1,0 +1,69 @@
+#include "platform/tunneld/ProviderRegistry.h"
+
+#include "platform/hostlink/PlatformError.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kx::tunneld {
+
+namespace {
+[[noreturn]] void refuse(const QString &why)
+{
+    throw PlatformError(VPNError::domain, VPNError::configurationInvalid, QStringLiteral("provider: ") + why);
+}
+
+bool trustedOwner(uid_t owner)
+{
+    return owner == 0 || owner == ::geteuid();
+}
+
+/// Owned by root or the host's user, and writable by nobody else.
+void requireTrusted(const QByteArray &path, bool directory)
+{
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0)
+        refuse(QStringLiteral("not registered"));
+    if (directory ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode))
+        refuse(QStringLiteral("registry entry of the wrong kind"));
+    if (!trustedOwner(info.st_uid) || (info.st_mode & (S_IWGRP | S_IWOTH)))
+        refuse(QStringLiteral("registry entry not owned by the host or writable by others"));
+    if (!directory && !(info.st_mode & S_IXUSR))
+        refuse(QStringLiteral("registered provider is not executable"));
+}
+} // namespace
+
+ProviderRegistry::ProviderRegistry(QString directory) : m_directory(std::move(directory)) {}
+
+bool ProviderRegistry::isValidBundleIdentifier(const QString &bundleIdentifier)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9_-]*(\\.[A-Za-z0-9_-]+)*$"));
+    return bundleIdentifier.size() <= 255 && pattern.match(bundleIdentifier).hasMatch();
+}
+
+QString ProviderRegistry::executableFor(const QString &bundleIdentifier) const
+{
+    if (!isValidBundleIdentifier(bundleIdentifier))
+        refuse(QStringLiteral("malformed bundle identifier"));
+    const QByteArray directory = QFile::encodeName(m_directory);
+    requireTrusted(directory, true);
+    const QByteArray entry = directory + '/' + QFile::encodeName(bundleIdentifier);
+    // The entry itself, when it is a link, must be ours too; then the file it leads to.
+    struct stat link {};
+    if (::lstat(entry.constData(), &link) != 0)
+        refuse(QStringLiteral("not registered: ") + bundleIdentifier);
+    if (!trustedOwner(link.st_uid))
+        refuse(QStringLiteral("registry entry not owned by the host"));
+    char resolved[PATH_MAX];
+    if (!::realpath(entry.constData(), resolved))
+        refuse(QStringLiteral("registered provider missing: ") + bundleIdentifier);
+    requireTrusted(QByteArray(resolved), false);
+    return QFile::decodeName(resolved);
+}
+
+} // namespace kx::tunneld

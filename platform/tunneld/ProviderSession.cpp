@@ -1,0 +1,283 @@
+#include "platform/tunneld/ProviderSession.h"
+
+#include "platform/hostlink/FrameChannel.h"
+#include "platform/hostlink/Latch.h"
+#include "platform/hostlink/Protocol.h"
+
+#include <QDebug>
+#include <QProcess>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace kx::tunneld {
+
+using namespace hostlink;
+
+namespace {
+/// Sleeps on the shared clock, then sets `timedOut` and pokes the waiter,
+/// unless the wait was called off first.
+QCoro::Task<void> deadline(QPointer<ProviderSession> session, Duration limit, CancelToken token,
+                           std::shared_ptr<bool> timedOut)
+{
+    try {
+        co_await Clock::shared().sleep(limit, token);
+    } catch (const CancellationError &) {
+        co_return; // the wait ended another way
+    }
+    *timedOut = true;
+    if (session)
+        emit session->progressed();
+}
+} // namespace
+
+ProviderSession::ProviderSession(QString executable, Timing timing, QObject *parent)
+    : QObject(parent), m_executable(std::move(executable)), m_timing(timing)
+{
+}
+
+ProviderSession::~ProviderSession()
+{
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(1000);
+    }
+}
+
+qint64 ProviderSession::processId() const
+{
+    return m_process ? m_process->processId() : 0;
+}
+
+void ProviderSession::launch()
+{
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        throw PlatformError(VPNError::domain, VPNError::connectionFailed, QStringLiteral("no socket pair for provider"));
+    const int childEnd = pair[1];
+
+    m_process = new QProcess(this);
+    m_process->setProgram(m_executable);
+    m_process->setProcessChannelMode(QProcess::ForwardedChannels);
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kProviderLinkVariable, QString::number(kProviderLinkDescriptor));
+    m_process->setProcessEnvironment(environment);
+    m_process->setChildProcessModifier([childEnd] {
+        // Runs in the child between fork and exec: only async-signal-safe calls.
+        if (childEnd == kProviderLinkDescriptor) {
+            ::fcntl(childEnd, F_SETFD, 0);
+        } else {
+            ::dup2(childEnd, kProviderLinkDescriptor);
+        }
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    });
+    connect(m_process, &QProcess::finished, this, &ProviderSession::onProcessEnded);
+    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            onProcessEnded();
+    });
+
+    m_channel = FrameChannel::fromDescriptor(pair[0], this);
+    connect(m_channel, &FrameChannel::requestReceived, this, &ProviderSession::onRequest);
+    connect(m_channel, &FrameChannel::eventReceived, this, &ProviderSession::onEvent);
+    connect(m_channel, &FrameChannel::closed, this, &ProviderSession::onLinkClosed);
+
+    m_process->setStandardInputFile(QProcess::nullDevice());
+    m_process->start();
+    ::close(childEnd);
+    if (m_process->state() == QProcess::NotRunning && !m_process->waitForStarted(0)) {
+        m_channel->close();
+        throw PlatformError(VPNError::domain, VPNError::connectionFailed,
+                            QStringLiteral("provider did not start: ") + m_process->errorString());
+    }
+}
+
+QCoro::Task<void> ProviderSession::start(ProviderStart start)
+{
+    if (!m_channel || !m_channel->isOpen())
+        throw PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("provider not running"));
+    const QJsonObject body = start.toJson();
+    co_await m_channel->request(provider::start, body);
+}
+
+QCoro::Task<void> ProviderSession::sendStop(int reason)
+{
+    QPointer<ProviderSession> self(this);
+    QPointer<FrameChannel> channel = m_channel;
+    try {
+        const QJsonObject body{{key::reason, reason}};
+        if (channel && channel->isOpen())
+            co_await channel->request(provider::stop, body);
+    } catch (const PlatformError &error) {
+        // Ending the process instead of answering is the usual way to finish a stop.
+        if (!error.is(HostError::domain, HostError::notConnected))
+            qWarning().noquote() << "provider stop answered with" << error.what();
+    }
+    if (!self)
+        co_return;
+    *m_stopAnswered = true;
+    emit progressed();
+}
+
+QCoro::Task<void> ProviderSession::stop(int reason)
+{
+    QPointer<ProviderSession> self(this);
+    if (m_exited)
+        co_return;
+    if (!m_stopping) {
+        m_stopping = true;
+        sendStop(reason);
+    }
+    bool ended = co_await waitFor(m_timing.stopGrace, m_stopAnswered);
+    if (!self || ended)
+        co_return;
+    // Answered (or silent): the link is done, and the provider should now end by itself.
+    if (m_channel)
+        m_channel->close();
+    ended = co_await waitFor(m_timing.stopGrace);
+    if (!self || ended)
+        co_return;
+    co_await terminate();
+}
+
+QCoro::Task<void> ProviderSession::terminate()
+{
+    QPointer<ProviderSession> self(this);
+    if (m_exited || !m_process)
+        co_return;
+    if (m_terminating) {
+        co_await waitFor(m_timing.killGrace * 2);
+        co_return;
+    }
+    m_terminating = true;
+    qWarning().noquote() << "provider" << m_process->processId() << "did not end; terminating it";
+    m_process->terminate();
+    if (co_await waitFor(m_timing.killGrace) || !self)
+        co_return;
+    m_process->kill();
+    co_await waitFor(m_timing.killGrace);
+}
+
+QCoro::Task<std::optional<QByteArray>> ProviderSession::message(QByteArray data)
+{
+    QPointer<FrameChannel> channel = m_channel;
+    if (!channel || !channel->isOpen())
+        throw PlatformError(VPNError::domain, VPNError::connectionFailed, QStringLiteral("tunnel not running"));
+    QJsonObject reply;
+    try {
+        const QJsonObject body{{key::data, QString::fromLatin1(data.toBase64())}};
+        reply = co_await channel->request(provider::message, body);
+    } catch (const PlatformError &error) {
+        // A provider that ends while a message waits leaves it without reply data.
+        if (error.is(HostError::domain, HostError::notConnected))
+            co_return std::nullopt;
+        throw;
+    }
+    const auto value = reply.value(key::data);
+    if (!value.isString())
+        co_return std::nullopt;
+    co_return QByteArray::fromBase64(value.toString().toLatin1());
+}
+
+QCoro::Task<void> ProviderSession::sendSleep(std::shared_ptr<bool> answered)
+{
+    QPointer<ProviderSession> self(this);
+    QPointer<FrameChannel> channel = m_channel;
+    if (channel) {
+        try {
+            co_await channel->request(provider::sleep);
+        } catch (const PlatformError &error) {
+            qWarning().noquote() << "provider sleep:" << error.what();
+        }
+    }
+    *answered = true;
+    if (self)
+        emit progressed();
+}
+
+QCoro::Task<void> ProviderSession::sleep()
+{
+    if (m_exited || !m_channel)
+        co_return;
+    auto answered = std::make_shared<bool>(false);
+    sendSleep(answered);
+    co_await waitFor(m_timing.stopGrace, answered);
+}
+
+void ProviderSession::wake()
+{
+    if (m_channel)
+        m_channel->sendEvent(provider::wake);
+}
+
+QCoro::Task<bool> ProviderSession::waitFor(Duration limit, std::shared_ptr<bool> done)
+{
+    QPointer<ProviderSession> self(this);
+    if (m_exited)
+        co_return true;
+    if (done && *done)
+        co_return false;
+    auto token = CancelToken::make();
+    auto timedOut = std::make_shared<bool>(false);
+    deadline(self, limit, token, timedOut);
+    while (self && !m_exited && !*timedOut && !(done && *done)) {
+        // A fresh latch per round: progressed() may fire many times.
+        auto latch = std::make_shared<Latch>();
+        connect(this, &ProviderSession::progressed, latch.get(), &Latch::open);
+        co_await latch->wait();
+    }
+    token.cancel();
+    co_return !self || m_exited;
+}
+
+void ProviderSession::onRequest(qint64 id, const QString &name, const QJsonObject &body)
+{
+    if (name == provider::networkSettings) {
+        const auto settings = body.value(key::settings);
+        m_channel->reply(id);
+        emit networkSettingsApplied(settings.isObject());
+        return;
+    }
+    m_channel->replyError(id, PlatformError(HostError::domain, HostError::unknownRequest, name));
+}
+
+void ProviderSession::onEvent(const QString &name, const QJsonObject &body)
+{
+    if (name == provider::reasserting)
+        emit reassertingChanged(body.value(key::value).toBool());
+    else if (name == provider::cancel)
+        emit cancelRequested(body.value(key::error).toObject());
+}
+
+void ProviderSession::onLinkClosed()
+{
+    emit progressed();
+    if (!m_exited && !m_stopping)
+        reap();
+}
+
+QCoro::Task<void> ProviderSession::reap()
+{
+    // A provider whose link broke outside a stop can no longer be driven: it
+    // gets the grace time to end by itself, then it is terminated.
+    QPointer<ProviderSession> self(this);
+    if (co_await waitFor(m_timing.stopGrace) || !self)
+        co_return;
+    co_await terminate();
+}
+
+void ProviderSession::onProcessEnded()
+{
+    if (m_exited)
+        return;
+    m_exited = true;
+    if (m_channel)
+        m_channel->close();
+    emit progressed();
+    emit exited();
+}
+
+} // namespace kx::tunneld

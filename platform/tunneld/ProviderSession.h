@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/async/Clock.h"
+#include "platform/hostlink/PlatformError.h"
+#include "platform/hostlink/ProviderStart.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+
+#include <optional>
+
+class QProcess;
+
+namespace kx::hostlink {
+class FrameChannel;
+}
+
+namespace kx::tunneld {
+
+/// One running provider process and the host's end of its link. The process
+/// gets the link as descriptor 3 and dies with the host (parent-death signal).
+class ProviderSession : public QObject {
+    Q_OBJECT
+public:
+    struct Timing {
+        /// How long a provider may take to answer a stop or a sleep, and to
+        /// exit after it closed its link, before it is terminated.
+        Duration stopGrace = std::chrono::seconds(5);
+        /// How long after SIGTERM before SIGKILL.
+        Duration killGrace = std::chrono::seconds(5);
+    };
+
+    ProviderSession(QString executable, Timing timing, QObject *parent = nullptr);
+    ~ProviderSession() override;
+
+    /// Starts the process. Throws PlatformError (VPNError::connectionFailed)
+    /// when it cannot be started.
+    void launch();
+    /// Hands the provider its start and waits for the outcome; throws the
+    /// provider's error, or HostError::notConnected when it ended first.
+    QCoro::Task<void> start(hostlink::ProviderStart start);
+    /// Stops the provider and returns once its process has ended, terminating
+    /// it when it does not end within the grace times.
+    QCoro::Task<void> stop(int reason);
+    /// One message; nothing when the provider gave no data or ended first.
+    QCoro::Task<std::optional<QByteArray>> message(QByteArray data);
+    /// Tells the provider the machine sleeps; returns when it is ready, ended
+    /// or took longer than the stop grace.
+    QCoro::Task<void> sleep();
+    void wake();
+
+    bool hasExited() const { return m_exited; }
+    qint64 processId() const;
+
+signals:
+    void networkSettingsApplied(bool applied);
+    void reassertingChanged(bool reasserting);
+    /// The provider ended the tunnel itself; `error` is its error's wire form or empty.
+    void cancelRequested(const QJsonObject &error);
+    /// The process has ended; emitted once.
+    void exited();
+    /// Internal: something a waiter may look at changed.
+    void progressed();
+
+private:
+    void onRequest(qint64 id, const QString &name, const QJsonObject &body);
+    void onEvent(const QString &name, const QJsonObject &body);
+    void onLinkClosed();
+    void onProcessEnded();
+    QCoro::Task<void> sendStop(int reason);
+    QCoro::Task<void> sendSleep(std::shared_ptr<bool> answered);
+    /// Waits until the process ended, `done` holds, or `limit` passed; true when the process ended.
+    QCoro::Task<bool> waitFor(Duration limit, std::shared_ptr<bool> done = {});
+    QCoro::Task<void> terminate();
+    QCoro::Task<void> reap();
+
+    QString m_executable;
+    Timing m_timing;
+    QProcess *m_process = nullptr;
+    QPointer<hostlink::FrameChannel> m_channel;
+    bool m_exited = false;
+    bool m_stopping = false;
+    bool m_terminating = false;
+    std::shared_ptr<bool> m_stopAnswered = std::make_shared<bool>(false);
+};
+
+} // namespace kx::tunneld

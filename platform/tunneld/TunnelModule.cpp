@@ -1,0 +1,447 @@
+#include "platform/tunneld/TunnelModule.h"
+
+#include "platform/hostlink/PropertyCodec.h"
+#include "platform/hostlink/Protocol.h"
+
+#include <QDebug>
+#include <QJsonArray>
+
+namespace kx::tunneld {
+
+using namespace hostlink;
+
+namespace {
+[[noreturn]] void badRequest(const QString &what)
+{
+    throw PlatformError(HostError::domain, HostError::badRequest, what);
+}
+
+QString identifierOf(const QJsonObject &body)
+{
+    const auto value = body.value(key::identifier);
+    if (!value.isString() || value.toString().isEmpty())
+        badRequest(QStringLiteral("identifier missing"));
+    return value.toString();
+}
+} // namespace
+
+TunnelModule::TunnelModule(Settings settings, HostEvents &events, QObject *parent)
+    : QObject(parent), m_settings(std::move(settings)), m_events(events), m_store(m_settings.profileDirectory),
+      m_registry(m_settings.providerDirectory)
+{
+}
+
+TunnelModule::~TunnelModule()
+{
+    for (auto &[identifier, runtime] : m_runtimes)
+        runtime.restart.cancel();
+}
+
+void TunnelModule::open()
+{
+    m_store.open();
+}
+
+QStringList TunnelModule::requestNames() const
+{
+    return {request::loadAll, request::load, request::save, request::remove,
+            request::start,   request::stop, request::status, request::message};
+}
+
+QCoro::Task<QJsonObject> TunnelModule::handle(QString name, QJsonObject body, Caller caller)
+{
+    if (name == request::loadAll)
+        co_return loadAll(caller);
+    if (name == request::load)
+        co_return QJsonObject{{key::profile, describe(requireAccess(body, caller))}};
+    if (name == request::save)
+        co_return save(body, caller);
+    if (name == request::remove)
+        co_return remove(body, caller);
+    if (name == request::start)
+        co_return start(body, caller);
+    if (name == request::stop)
+        co_return stop(body, caller);
+    if (name == request::status)
+        co_return connectionState(requireAccess(body, caller).profile.identifier).toJson();
+    if (name == request::message)
+        co_return co_await message(body, caller);
+    throw PlatformError(HostError::domain, HostError::unknownRequest, name);
+}
+
+StoredProfile TunnelModule::requireAccess(const QJsonObject &body, const Caller &caller) const
+{
+    const auto stored = m_store.find(identifierOf(body));
+    if (!stored)
+        throw PlatformError(VPNError::domain, VPNError::configurationInvalid, QStringLiteral("no such profile"));
+    if (!caller.mayAccess(stored->ownerUid))
+        throw PlatformError(HostError::domain, HostError::notPermitted, QStringLiteral("profile of another user"));
+    return *stored;
+}
+
+hostlink::ConnectionState TunnelModule::connectionState(const QString &identifier) const
+{
+    ConnectionState state;
+    const auto it = m_runtimes.find(identifier);
+    if (it != m_runtimes.end()) {
+        state.status = it->second.status;
+        state.connectedDate = it->second.connectedDate;
+        return state;
+    }
+    const auto stored = m_store.find(identifier);
+    state.status = stored && stored->profile.enabled ? VPNStatus::disconnected : VPNStatus::invalid;
+    return state;
+}
+
+QJsonObject TunnelModule::describe(const StoredProfile &stored) const
+{
+    auto object = stored.profile.toJson();
+    object.insert(key::connection, connectionState(stored.profile.identifier).toJson());
+    return object;
+}
+
+QJsonObject TunnelModule::loadAll(const Caller &caller) const
+{
+    QJsonArray profiles;
+    for (const auto &stored : m_store.all())
+        if (caller.mayAccess(stored.ownerUid))
+            profiles.append(describe(stored));
+    return QJsonObject{{key::profiles, profiles}};
+}
+
+QJsonObject TunnelModule::save(const QJsonObject &body, const Caller &caller)
+{
+    const auto value = body.value(key::profile);
+    if (!value.isObject())
+        badRequest(QStringLiteral("profile missing"));
+    StoredProfile stored;
+    stored.profile = TunnelProfile::fromJson(value.toObject());
+    if (!stored.profile.protocolConfiguration)
+        throw PlatformError(VPNError::domain, VPNError::configurationInvalid, QStringLiteral("profile has no protocol"));
+    const auto existing =
+        stored.profile.identifier.isEmpty() ? std::nullopt : m_store.find(stored.profile.identifier);
+    if (existing) {
+        if (!caller.mayAccess(existing->ownerUid))
+            throw PlatformError(HostError::domain, HostError::notPermitted, QStringLiteral("profile of another user"));
+        stored.ownerUid = existing->ownerUid;
+        stored.ownerGid = existing->ownerGid;
+    } else {
+        if (!stored.profile.identifier.isEmpty() && !ProfileStore::isValidIdentifier(stored.profile.identifier))
+            badRequest(QStringLiteral("malformed profile identifier"));
+        stored.ownerUid = caller.uid;
+        stored.ownerGid = caller.gid;
+    }
+    stored = m_store.save(stored);
+    const auto it = m_runtimes.find(stored.profile.identifier);
+    if (it != m_runtimes.end() && !stored.profile.wantsOnDemandConnect())
+        cancelRestart(it->second);
+    return QJsonObject{{key::profile, describe(stored)}};
+}
+
+QJsonObject TunnelModule::remove(const QJsonObject &body, const Caller &caller)
+{
+    const auto stored = requireAccess(body, caller);
+    const QString identifier = stored.profile.identifier;
+    m_store.remove(identifier);
+    const auto it = m_runtimes.find(identifier);
+    if (it != m_runtimes.end()) {
+        cancelRestart(it->second);
+        it->second.startAfterStop = false;
+        if (it->second.session)
+            stopTunnel(identifier, StopReason::configurationRemoved, true);
+        else
+            m_runtimes.erase(it);
+    }
+    return {};
+}
+
+TunnelModule::Runtime &TunnelModule::runtimeFor(const StoredProfile &stored)
+{
+    auto &runtime = m_runtimes[stored.profile.identifier];
+    runtime.owner = stored.ownerUid;
+    return runtime;
+}
+
+QJsonObject TunnelModule::start(const QJsonObject &body, const Caller &caller)
+{
+    const auto stored = requireAccess(body, caller);
+    if (!stored.profile.enabled)
+        throw PlatformError(VPNError::domain, VPNError::configurationDisabled, QStringLiteral("profile disabled"));
+    const auto options = PropertyCodec::decodeMap(body.value(key::options).toObject());
+    auto &runtime = runtimeFor(stored);
+    cancelRestart(runtime);
+    runtime.backoff = Duration{0};
+    if (runtime.session) {
+        // Still shutting down: start again as soon as the old provider has ended.
+        if (runtime.status == VPNStatus::disconnecting) {
+            runtime.startAfterStop = true;
+            runtime.startOptions = options;
+        }
+        return {};
+    }
+    launch(stored, options);
+    return {};
+}
+
+void TunnelModule::launch(const StoredProfile &stored, const QVariantMap &options)
+{
+    const QString identifier = stored.profile.identifier;
+    if (!stored.profile.protocolConfiguration)
+        throw PlatformError(VPNError::domain, VPNError::configurationInvalid, QStringLiteral("profile has no protocol"));
+    const QString executable = m_registry.executableFor(stored.profile.protocolConfiguration->providerBundleIdentifier);
+    auto &runtime = runtimeFor(stored);
+    auto *session = new ProviderSession(executable, m_settings.timing, this);
+    session->launch(); // throws before any state changed
+    runtime.session = session;
+    runtime.startCompleted = false;
+    runtime.settingsApplied = false;
+    runtime.reasserting = false;
+    runtime.stopRequested = false;
+    runtime.startAfterStop = false;
+    connect(session, &ProviderSession::networkSettingsApplied, this, [this, identifier, session](bool applied) {
+        auto it = m_runtimes.find(identifier);
+        if (it == m_runtimes.end() || it->second.session != session || !applied)
+            return;
+        it->second.settingsApplied = true;
+        updateStatus(identifier);
+    });
+    connect(session, &ProviderSession::reassertingChanged, this, [this, identifier, session](bool reasserting) {
+        auto it = m_runtimes.find(identifier);
+        if (it == m_runtimes.end() || it->second.session != session)
+            return;
+        it->second.reasserting = reasserting;
+        updateStatus(identifier);
+    });
+    connect(session, &ProviderSession::cancelRequested, this, [this, identifier, session](const QJsonObject &error) {
+        auto it = m_runtimes.find(identifier);
+        if (it == m_runtimes.end() || it->second.session != session)
+            return;
+        if (!error.isEmpty())
+            qInfo().noquote() << "tunnel" << identifier << "cancelled by its provider:"
+                              << PlatformError::fromJson(error).what();
+        stopTunnel(identifier, error.isEmpty() ? StopReason::none : StopReason::providerFailed, false);
+    });
+    connect(session, &ProviderSession::exited, this, [this, identifier, session] { onExited(identifier, session); });
+    setStatus(identifier, VPNStatus::connecting);
+    runStart(identifier, session, ProviderStart{stored.profile, stored.ownerUid, stored.ownerGid, options});
+}
+
+QCoro::Task<void> TunnelModule::runStart(QString identifier, QPointer<ProviderSession> session, ProviderStart start)
+{
+    QPointer<TunnelModule> self(this);
+    std::optional<PlatformError> failure;
+    try {
+        co_await session->start(start);
+    } catch (const PlatformError &error) {
+        failure = error;
+    }
+    if (!self || !session)
+        co_return;
+    auto it = m_runtimes.find(identifier);
+    if (it == m_runtimes.end() || it->second.session != session || it->second.status != VPNStatus::connecting)
+        co_return;
+    if (failure) {
+        qInfo().noquote() << "tunnel" << identifier << "start failed:" << failure->what();
+        stopTunnel(identifier, StopReason::providerFailed, false);
+        co_return;
+    }
+    it->second.startCompleted = true;
+    updateStatus(identifier);
+}
+
+QJsonObject TunnelModule::stop(const QJsonObject &body, const Caller &caller)
+{
+    const auto stored = requireAccess(body, caller);
+    const auto it = m_runtimes.find(stored.profile.identifier);
+    if (it == m_runtimes.end())
+        return {};
+    cancelRestart(it->second);
+    it->second.startAfterStop = false;
+    if (it->second.session)
+        stopTunnel(stored.profile.identifier, StopReason::userInitiated, true);
+    return {};
+}
+
+void TunnelModule::stopTunnel(const QString &identifier, StopReason reason, bool requested)
+{
+    auto it = m_runtimes.find(identifier);
+    if (it == m_runtimes.end() || !it->second.session)
+        return;
+    auto &runtime = it->second;
+    runtime.stopRequested = runtime.stopRequested || requested;
+    if (runtime.status == VPNStatus::disconnecting)
+        return;
+    setStatus(identifier, VPNStatus::disconnecting);
+    stopSession(runtime.session, int(reason));
+}
+
+QCoro::Task<void> TunnelModule::stopSession(QPointer<ProviderSession> session, int reason)
+{
+    if (session)
+        co_await session->stop(reason);
+}
+
+void TunnelModule::onExited(const QString &identifier, ProviderSession *session)
+{
+    session->deleteLater();
+    auto it = m_runtimes.find(identifier);
+    if (it == m_runtimes.end() || it->second.session != session)
+        return;
+    auto &runtime = it->second;
+    const bool requested = runtime.stopRequested;
+    const bool startAgain = runtime.startAfterStop;
+    const auto options = runtime.startOptions;
+    runtime.session = nullptr;
+    runtime.startCompleted = runtime.settingsApplied = runtime.reasserting = false;
+    runtime.stopRequested = runtime.startAfterStop = false;
+    setStatus(identifier, VPNStatus::disconnected);
+
+    const auto stored = m_store.find(identifier);
+    if (!stored) {
+        m_runtimes.erase(identifier);
+        return;
+    }
+    if (startAgain) {
+        try {
+            launch(*stored, options);
+        } catch (const PlatformError &error) {
+            qWarning().noquote() << "tunnel" << identifier << "could not start again:" << error.what();
+        }
+        return;
+    }
+    if (!requested && stored->profile.wantsOnDemandConnect())
+        scheduleRestart(identifier);
+}
+
+void TunnelModule::scheduleRestart(const QString &identifier)
+{
+    auto &runtime = m_runtimes[identifier];
+    const Duration delay = runtime.backoff > Duration{0} ? runtime.backoff : m_settings.backoffBase;
+    runtime.backoff = std::min(delay * 2, m_settings.backoffMax);
+    runtime.restart.cancel();
+    runtime.restart = CancelToken::make();
+    qInfo().noquote() << "tunnel" << identifier << "ended on its own; on-demand start in"
+                      << std::chrono::duration_cast<std::chrono::milliseconds>(delay).count() << "ms";
+    restartAfter(identifier, delay, runtime.restart);
+}
+
+QCoro::Task<void> TunnelModule::restartAfter(QString identifier, Duration delay, CancelToken token)
+{
+    QPointer<TunnelModule> self(this);
+    try {
+        co_await Clock::shared().sleep(delay, token);
+    } catch (const CancellationError &) {
+        co_return; // called off by a start, stop, save or removal
+    }
+    if (!self)
+        co_return;
+    const auto stored = m_store.find(identifier);
+    const auto it = m_runtimes.find(identifier);
+    if (!stored || it == m_runtimes.end() || it->second.session || !stored->profile.wantsOnDemandConnect())
+        co_return;
+    try {
+        launch(*stored, {});
+    } catch (const PlatformError &error) {
+        qWarning().noquote() << "tunnel" << identifier << "on-demand start failed:" << error.what();
+        scheduleRestart(identifier);
+    }
+}
+
+void TunnelModule::cancelRestart(Runtime &runtime)
+{
+    runtime.restart.cancel();
+    runtime.restart = {};
+}
+
+void TunnelModule::updateStatus(const QString &identifier)
+{
+    auto &runtime = m_runtimes[identifier];
+    switch (runtime.status) {
+    case VPNStatus::connecting:
+        if (runtime.startCompleted && runtime.settingsApplied) {
+            runtime.connectedDate = QDateTime::currentDateTimeUtc();
+            runtime.backoff = Duration{0};
+            setStatus(identifier, runtime.reasserting ? VPNStatus::reasserting : VPNStatus::connected);
+        }
+        break;
+    case VPNStatus::connected:
+    case VPNStatus::reasserting:
+        setStatus(identifier, runtime.reasserting ? VPNStatus::reasserting : VPNStatus::connected);
+        break;
+    default:
+        break;
+    }
+}
+
+void TunnelModule::setStatus(const QString &identifier, VPNStatus status)
+{
+    auto &runtime = m_runtimes[identifier];
+    if (status != VPNStatus::connected && status != VPNStatus::reasserting)
+        runtime.connectedDate.reset();
+    if (runtime.status == status)
+        return;
+    runtime.status = status;
+    QJsonObject body = ConnectionState{status, runtime.connectedDate}.toJson();
+    body.insert(key::identifier, identifier);
+    m_events.publish(event::tunnelStatus, body, runtime.owner);
+}
+
+QCoro::Task<QJsonObject> TunnelModule::message(QJsonObject body, Caller caller)
+{
+    const auto stored = requireAccess(body, caller);
+    const auto data = body.value(key::data);
+    if (!data.isString())
+        badRequest(QStringLiteral("data missing"));
+    const auto it = m_runtimes.find(stored.profile.identifier);
+    QPointer<ProviderSession> session = it != m_runtimes.end() ? it->second.session : nullptr;
+    if (!session || session->hasExited())
+        throw PlatformError(VPNError::domain, VPNError::connectionFailed, QStringLiteral("tunnel not running"));
+    const auto reply = co_await session->message(QByteArray::fromBase64(data.toString().toLatin1()));
+    co_return QJsonObject{{key::data, reply ? QJsonValue(QString::fromLatin1(reply->toBase64())) : QJsonValue()}};
+}
+
+QCoro::Task<void> TunnelModule::willSleep()
+{
+    QPointer<TunnelModule> self(this);
+    QList<std::pair<QString, QPointer<ProviderSession>>> running;
+    for (const auto &[identifier, runtime] : m_runtimes)
+        if (runtime.session)
+            running.append({identifier, runtime.session});
+    for (const auto &[identifier, session] : running) {
+        if (!self)
+            co_return;
+        const auto stored = m_store.find(identifier);
+        if (stored && stored->profile.protocolConfiguration && stored->profile.protocolConfiguration->disconnectOnSleep)
+            stopTunnel(identifier, StopReason::sleep, false);
+        else if (session)
+            co_await session->sleep();
+    }
+}
+
+void TunnelModule::didWake()
+{
+    for (const auto &[identifier, runtime] : m_runtimes)
+        if (runtime.session && runtime.status != VPNStatus::disconnecting)
+            runtime.session->wake();
+}
+
+QCoro::Task<void> TunnelModule::shutdown()
+{
+    QPointer<TunnelModule> self(this);
+    QList<QPointer<ProviderSession>> running;
+    for (auto &[identifier, runtime] : m_runtimes) {
+        cancelRestart(runtime);
+        if (runtime.session) {
+            runtime.stopRequested = true;
+            running.append(runtime.session);
+        }
+    }
+    for (const auto &session : running) {
+        if (!self)
+            co_return;
+        if (session)
+            co_await session->stop(int(StopReason::none));
+    }
+}
+
+} // namespace kx::tunneld

@@ -1,0 +1,134 @@
+#include "tests/tunneld/HostFixture.h"
+
+#include "tests/support/RunTask.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QLocalSocket>
+
+#include <csignal>
+
+namespace kxtest {
+
+using namespace kx::hostlink;
+
+HostFixture::HostFixture()
+{
+    // Other users (the second-user probe) must reach the socket directory.
+    QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                            | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QDir(m_dir.path()).mkpath(QStringLiteral("providers"));
+    m_client = std::make_unique<HostClient>(socketPath());
+}
+
+HostFixture::~HostFixture()
+{
+    m_client.reset();
+    stop();
+}
+
+QString HostFixture::hostExecutable()
+{
+    return QStringLiteral(KX_TUNNELD_EXECUTABLE);
+}
+
+QString HostFixture::providerExecutable()
+{
+    return QStringLiteral(KX_SCRIPTED_PROVIDER);
+}
+
+QString HostFixture::probeExecutable()
+{
+    return QStringLiteral(KX_HOST_PROBE);
+}
+
+void HostFixture::addProvider(const QString &bundleIdentifier, const QStringList &arguments)
+{
+    QStringList quoted;
+    for (const auto &argument : arguments)
+        quoted << QLatin1Char('\'') + argument + QLatin1Char('\'');
+    const QString script = QStringLiteral("#!/bin/sh\nexec '%1' --log '%2' %3\n")
+                               .arg(providerExecutable(), m_dir.path() + QLatin1Char('/') + bundleIdentifier
+                                                              + QStringLiteral(".log"),
+                                    quoted.join(QLatin1Char(' ')));
+    QFile file(providerDirectory() + QLatin1Char('/') + bundleIdentifier);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(script.toUtf8());
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                        | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                        | QFileDevice::ExeOther);
+}
+
+QList<QJsonObject> HostFixture::calls(const QString &bundleIdentifier) const
+{
+    QList<QJsonObject> result;
+    QFile file(m_dir.path() + QLatin1Char('/') + bundleIdentifier + QStringLiteral(".log"));
+    if (!file.open(QIODevice::ReadOnly))
+        return result;
+    for (const auto &line : file.readAll().split('\n'))
+        if (!line.isEmpty())
+            result.append(QJsonDocument::fromJson(line).object());
+    return result;
+}
+
+QList<QJsonObject> HostFixture::calls(const QString &bundleIdentifier, const QString &call) const
+{
+    QList<QJsonObject> result;
+    for (const auto &entry : calls(bundleIdentifier))
+        if (entry.value(QStringLiteral("call")).toString() == call)
+            result.append(entry);
+    return result;
+}
+
+bool HostFixture::start(const QStringList &extraArguments)
+{
+    m_host.setProgram(hostExecutable());
+    m_host.setArguments(QStringList{QStringLiteral("--socket"), socketPath(), QStringLiteral("--profiles"),
+                                    profileDirectory(), QStringLiteral("--providers"), providerDirectory(),
+                                    QStringLiteral("--backoff-ms"), QStringLiteral("300"),
+                                    QStringLiteral("--stop-grace-ms"), QStringLiteral("1000")}
+                        + extraArguments);
+    m_host.setProcessChannelMode(QProcess::ForwardedChannels);
+    m_host.start();
+    if (!m_host.waitForStarted(5000))
+        return false;
+    return spinUntil([this] {
+        QLocalSocket probe;
+        probe.connectToServer(socketPath());
+        return probe.waitForConnected(100);
+    });
+}
+
+void HostFixture::stop()
+{
+    if (m_host.state() == QProcess::NotRunning)
+        return;
+    ::kill(pid_t(m_host.processId()), SIGTERM);
+    if (!m_host.waitForFinished(5000)) {
+        m_host.kill();
+        m_host.waitForFinished(2000);
+    }
+}
+
+std::shared_ptr<TunnelProviderManager> HostFixture::saveProfile(const QString &bundleIdentifier, bool onDemand)
+{
+    auto manager = std::make_shared<TunnelProviderManager>(m_client.get());
+    auto &profile = manager->profile();
+    profile.localizedDescription = QStringLiteral("S1");
+    profile.enabled = true;
+    profile.onDemandEnabled = onDemand;
+    if (onDemand)
+        profile.onDemandRules = {OnDemandRule{}};
+    TunnelProviderProtocol protocol;
+    protocol.providerBundleIdentifier = bundleIdentifier;
+    protocol.serverAddress = QStringLiteral("192.0.2.1");
+    profile.protocolConfiguration = protocol;
+    runTask(manager->saveToPreferences());
+    return manager;
+}
+
+} // namespace kxtest
