@@ -22,6 +22,8 @@ packages=(
 
 missing=()
 for p in "${packages[@]}"; do
+  # A nodejs build that bundles npm (e.g. NodeSource) conflicts with Debian's npm package.
+  [[ "$p" == npm ]] && command -v npm >/dev/null && continue
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if ((${#missing[@]})); then

@@ -5,6 +5,7 @@
 #include "platform/tunneld/SleepMonitor.h"
 #include "platform/tunneld/TunnelHost.h"
 #include "platform/tunneld/TunnelModule.h"
+#include "platform/tunneld/personal/PersonalVPNModule.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -73,6 +74,7 @@ int main(int argc, char **argv)
                                    QStringLiteral("Time a provider gets to stop before it is terminated."),
                                    QStringLiteral("ms"), QStringLiteral("5000"));
     parser.addOptions({socketOption, profilesOption, providersOption, backoffOption, backoffMaxOption, graceOption});
+    parser.addOptions(PersonalVPNModule::options());
     parser.process(app);
 
     TunnelModule::Settings settings;
@@ -88,6 +90,9 @@ int main(int argc, char **argv)
     try {
         tunnels->open();
         host.addModule(tunnels);
+        auto personalVPN = std::make_shared<PersonalVPNModule>(PersonalVPNModule::settingsFrom(parser), host);
+        personalVPN->open();
+        host.addModule(personalVPN);
         // Further modules register here with host.addModule(...).
         host.listen(parser.value(socketOption));
     } catch (const std::exception &error) {

@@ -38,6 +38,10 @@ using HeaderList = QList<std::pair<QString, QString>>;
 
 /// One scripted answer.
 struct Reply {
+    Reply(int status = 200, QByteArray body = {}, HeaderList headers = {}, int delayMs = 0)
+        : status(status), body(std::move(body)), headers(std::move(headers)), delayMs(delayMs)
+    {
+    }
     int status = 200;
     QByteArray body;      // sent as is (empty: no body)
     HeaderList headers;   // in this order, letter case as given

@@ -1,0 +1,109 @@
+#include "api/client/URLSession.h"
+
+#include "api/base/APIClientError.h"
+#include "api/client/URLError.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkReply>
+#include <QPointer>
+
+namespace kx {
+
+namespace {
+
+URLError::Code codeFor(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError: // only the transfer time-out aborts a reply we did not cancel
+        return URLError::Code::timedOut;
+    case QNetworkReply::HostNotFoundError: return URLError::Code::cannotFindHost;
+    case QNetworkReply::ConnectionRefusedError: return URLError::Code::cannotConnectToHost;
+    case QNetworkReply::RemoteHostClosedError: return URLError::Code::networkConnectionLost;
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError: return URLError::Code::notConnectedToInternet;
+    case QNetworkReply::SslHandshakeFailedError: return URLError::Code::serverCertificateUntrusted;
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError: return URLError::Code::cannotConnectToHost;
+    default: return URLError::Code::unknown;
+    }
+}
+
+} // namespace
+
+URLSession::URLSession(QSslConfiguration configuration)
+    : m_manager(std::make_unique<QNetworkAccessManager>()), m_configuration(std::move(configuration))
+{
+    // Answers arrive whole and are never cached between calls.
+    m_manager->setCache(nullptr);
+    // A redirect is handed to the client as its status: following it would carry
+    // the token headers to wherever the answer points.
+    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+URLSession::~URLSession() = default;
+
+URLSession &URLSession::shared()
+{
+    static URLSession session;
+    return session;
+}
+
+QCoro::Task<URLResponse> URLSession::data(URLRequest request, CancelToken cancel)
+{
+    if (request.url.scheme() != QLatin1String("https"))
+        throw APIClientError::invalidURL();
+    cancel.check();
+
+    QNetworkRequest networkRequest(request.url);
+    networkRequest.setSslConfiguration(m_configuration);
+    networkRequest.setTransferTimeout(int(std::max<qint64>(1, request.timeoutInterval.count())));
+    for (const auto &[name, value] : request.headerFields)
+        networkRequest.setRawHeader(name.toUtf8(), value.toUtf8());
+
+    QPointer<QNetworkReply> reply = request.httpBody
+                                        ? m_manager->sendCustomRequest(networkRequest, request.httpMethod, *request.httpBody)
+                                        : m_manager->sendCustomRequest(networkRequest, request.httpMethod);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply.data(),
+                                                                   [](QNetworkReply *r) { r->deleteLater(); });
+    bool cancelled = false;
+    QMetaObject::Connection onCancel;
+    if (CancelSource *source = cancel.source()) {
+        onCancel = QObject::connect(source, &CancelSource::cancelled, reply.data(), [&cancelled, reply] {
+            cancelled = true;
+            if (reply)
+                reply->abort();
+        });
+    }
+
+    co_await qCoro(reply.data()).waitForFinished();
+    QObject::disconnect(onCancel);
+
+    if (cancelled || cancel.isCancelled())
+        throw CancellationError();
+
+    // Network, proxy and protocol failures (codes below 200 and 3xx) mean no whole
+    // answer arrived, even when a status line did; content and server codes
+    // (2xx, 4xx) only mirror the HTTP status, which the client judges itself.
+    const int error = int(reply->error());
+    if ((error > 0 && error < 200) || (error >= 300 && error < 400))
+        throw URLError(codeFor(reply->error()), reply->error(), reply->errorString());
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        co_return URLResponse{};
+    URLResponse response;
+    response.isHTTP = true;
+    response.statusCode = status.toInt();
+    QList<ResponseHeaders::Field> fields;
+    for (const auto &[name, value] : reply->rawHeaderPairs())
+        fields.append({QString::fromUtf8(name), QString::fromUtf8(value)});
+    response.headers = ResponseHeaders(std::move(fields));
+    response.body = reply->readAll();
+    co_return response;
+}
+
+} // namespace kx
+

@@ -1,3 +1,0 @@
-namespace kx {
-// The layer exists before its first unit lands.
-}

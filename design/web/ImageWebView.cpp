@@ -1,0 +1,12 @@
+#include "design/web/ImageWebView.h"
+
+#include "design/web/BasicWebView.h"
+
+namespace kx::design {
+
+ImageWebView::ImageWebView(const QString &url, QWidget *parent)
+    : LocationWebView(BasicWebView::parse(url), true, parent)
+{
+}
+
+} // namespace kx::design

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/keychain/Keychain.h"
+
+#include <QString>
+
+namespace kx::keychain {
+
+/// The keychain over the freedesktop Secret Service (gnome-keyring, KWallet)
+/// through libsecret. Items live in the default collection under one schema
+/// of our own, so only our items are ever seen or changed; the attributes are
+/// stored as Secret Service attributes, and the persistent reference is the
+/// item's D-Bus object path.
+class SecretServiceKeychain : public Keychain {
+public:
+    /// The schema name our items carry.
+    static const char *const SchemaName;
+
+    KeychainStatus add(const KeychainAttributes &attributes, const QByteArray &value,
+                       QByteArray *persistentReference = nullptr) override;
+    KeychainStatus remove(const KeychainAttributes &query) override;
+    KeychainStatus find(const KeychainAttributes &query, KeychainItem *item) override;
+    KeychainStatus findByReference(const QByteArray &persistentReference, KeychainItem *item) override;
+};
+
+} // namespace kx::keychain

@@ -1,0 +1,401 @@
+#include "platform/tunneld/personal/PersonalVPNModule.h"
+
+#include "platform/tunneld/personal/CharonMessages.h"
+#include "platform/vici/ViciErrors.h"
+
+#include <QCommandLineParser>
+#include <QDebug>
+
+namespace kx::tunneld {
+
+using personal::PersonalProfile;
+using personal::PersonalVPNError::domain;
+namespace PersonalVPNError = personal::PersonalVPNError;
+
+namespace {
+
+const QString kViciSocketOption = QStringLiteral("vici-socket");
+const QString kPersonalDirectoryOption = QStringLiteral("personal-profiles");
+constexpr int kTerminateTimeoutMs = 5000;
+const QByteArray kNamePrefix = "keldrix-personal-";
+
+bool isUp(VPNStatus status)
+{
+    return status == VPNStatus::connecting || status == VPNStatus::connected || status == VPNStatus::reasserting;
+}
+
+PlatformError daemonUnavailable(const std::exception &error)
+{
+    return PlatformError(PersonalVPNError::domain, PersonalVPNError::daemonUnavailable,
+                         QStringLiteral("the IKEv2 service (charon) cannot be used: ") + QString::fromUtf8(error.what()));
+}
+
+} // namespace
+
+QList<QCommandLineOption> PersonalVPNModule::options()
+{
+    const Settings defaults;
+    return {
+        QCommandLineOption(kViciSocketOption, QStringLiteral("charon's VICI socket."), QStringLiteral("path"),
+                           defaults.viciSocket),
+        QCommandLineOption(kPersonalDirectoryOption, QStringLiteral("Personal VPN configuration directory."),
+                           QStringLiteral("dir"), defaults.profileDirectory),
+    };
+}
+
+PersonalVPNModule::Settings PersonalVPNModule::settingsFrom(const QCommandLineParser &parser)
+{
+    Settings settings;
+    settings.viciSocket = parser.value(kViciSocketOption);
+    settings.profileDirectory = parser.value(kPersonalDirectoryOption);
+    return settings;
+}
+
+PersonalVPNModule::PersonalVPNModule(Settings settings, HostEvents &events, QObject *parent)
+    : QObject(parent), m_settings(std::move(settings)), m_events(events), m_store(m_settings.profileDirectory)
+{
+}
+
+PersonalVPNModule::~PersonalVPNModule()
+{
+    for (auto &[uid, runtime] : m_runtimes)
+        runtime.restart.cancel();
+}
+
+void PersonalVPNModule::open()
+{
+    m_store.open();
+}
+
+QStringList PersonalVPNModule::requestNames() const
+{
+    return {personal::request::load, personal::request::save,  personal::request::remove,
+            personal::request::start, personal::request::stop, personal::request::status};
+}
+
+QJsonObject PersonalVPNModule::connection(uid_t uid) const
+{
+    hostlink::ConnectionState state;
+    std::optional<PlatformError> lastError;
+    auto it = m_runtimes.find(uid);
+    if (it != m_runtimes.end()) {
+        state.status = it->second.status;
+        state.connectedDate = it->second.connectedDate;
+        lastError = it->second.lastError;
+    }
+    // Without a saved configuration there is nothing to connect: invalid.
+    if (!m_store.load(uid) && !isUp(state.status))
+        state = hostlink::ConnectionState{};
+    QJsonObject object = state.toJson();
+    object.insert(personal::key::lastDisconnectError, lastError ? QJsonValue(lastError->toJson()) : QJsonValue());
+    return object;
+}
+
+QCoro::Task<QJsonObject> PersonalVPNModule::handle(QString name, QJsonObject body, Caller caller)
+{
+    // Each request acts on the caller's own configuration only; no request names another user's.
+    const uid_t uid = caller.uid;
+    if (name == personal::request::load)
+        co_return load(uid);
+    if (name == personal::request::save)
+        co_return save(body, uid);
+    if (name == personal::request::remove)
+        co_return co_await remove(uid);
+    if (name == personal::request::start)
+        co_return start(body, uid);
+    if (name == personal::request::stop)
+        co_return stop(uid);
+    if (name == personal::request::status)
+        co_return connection(uid);
+    throw PlatformError(HostError::domain, HostError::unknownRequest, name);
+}
+
+QJsonObject PersonalVPNModule::load(uid_t uid)
+{
+    const auto profile = m_store.load(uid);
+    QJsonObject reply;
+    reply.insert(personal::key::profile, profile ? QJsonValue(profile->toJson()) : QJsonValue());
+    reply.insert(personal::key::connection, connection(uid));
+    return reply;
+}
+
+QJsonObject PersonalVPNModule::save(const QJsonObject &body, uid_t uid)
+{
+    const auto value = body.value(personal::key::profile);
+    if (!value.isObject())
+        throw PlatformError(HostError::domain, HostError::badRequest, QStringLiteral("profile missing"));
+    const auto profile = PersonalProfile::fromJson(value.toObject());
+    m_store.save(uid, profile);
+    QJsonObject reply;
+    reply.insert(personal::key::profile, profile.toJson());
+    reply.insert(personal::key::connection, connection(uid));
+    return reply;
+}
+
+QCoro::Task<QJsonObject> PersonalVPNModule::remove(uid_t uid)
+{
+    auto &rt = runtime(uid);
+    if (isUp(rt.status) || rt.loaded) {
+        ++rt.generation;
+        rt.restart.cancel();
+        setStatus(uid, VPNStatus::disconnecting);
+        co_await teardown(uid);
+    }
+    m_store.remove(uid);
+    m_runtimes.erase(uid);
+    m_events.publish(personal::event::status, connection(uid), uid);
+    co_return QJsonObject{};
+}
+
+QJsonObject PersonalVPNModule::start(const QJsonObject &body, uid_t uid)
+{
+    const auto password = body.value(personal::key::password);
+    if (!password.isString())
+        throw PlatformError(HostError::domain, HostError::badRequest, QStringLiteral("password missing"));
+    const auto profile = m_store.load(uid);
+    if (!profile || !profile->protocolConfiguration)
+        throw PlatformError(VPNError::domain, VPNError::configurationInvalid,
+                            QStringLiteral("no personal VPN configuration"));
+    if (!profile->enabled)
+        throw PlatformError(VPNError::domain, VPNError::configurationDisabled,
+                            QStringLiteral("the personal VPN configuration is disabled"));
+    // Checked now so that a configuration charon cannot use is refused, not started.
+    CharonMessages::loadConnection(uid, *profile->protocolConfiguration);
+
+    auto &rt = runtime(uid);
+    if (isUp(rt.status))
+        return {};
+    const quint64 generation = ++rt.generation;
+    rt.restart.cancel();
+    rt.backoff = Duration(0);
+    rt.lastError.reset();
+    rt.connectedDate.reset();
+    setStatus(uid, VPNStatus::connecting);
+    connectTunnel(uid, generation, *profile->protocolConfiguration, password.toString());
+    return {};
+}
+
+QJsonObject PersonalVPNModule::stop(uid_t uid)
+{
+    auto &rt = runtime(uid);
+    rt.restart.cancel();
+    if (!isUp(rt.status) && !rt.loaded)
+        return {};
+    const quint64 generation = ++rt.generation;
+    setStatus(uid, VPNStatus::disconnecting);
+    [](QPointer<PersonalVPNModule> self, uid_t uid, quint64 generation) -> QCoro::Task<void> {
+        co_await self->teardown(uid);
+        if (!self)
+            co_return;
+        auto &rt = self->runtime(uid);
+        if (rt.generation == generation) {
+            rt.connectedDate.reset();
+            self->setStatus(uid, VPNStatus::disconnected);
+        }
+    }(this, uid, generation);
+    return {};
+}
+
+void PersonalVPNModule::setStatus(uid_t uid, VPNStatus status)
+{
+    auto &rt = runtime(uid);
+    if (status == VPNStatus::connected && !rt.connectedDate)
+        rt.connectedDate = QDateTime::currentDateTimeUtc();
+    if (status == VPNStatus::disconnected || status == VPNStatus::connecting)
+        rt.connectedDate.reset();
+    rt.status = status;
+    qInfo().noquote() << "personal VPN of uid" << uid << "status" << int(status);
+    m_events.publish(personal::event::status, connection(uid), uid);
+}
+
+QCoro::Task<std::unique_ptr<vici::ViciClient>> PersonalVPNModule::openVici()
+{
+    auto client = std::make_unique<vici::ViciClient>();
+    // An initiate may take the whole attempt time; leave room for the daemon's own answer.
+    client->setReplyTimeout(m_settings.initiateTimeout + std::chrono::seconds(10));
+    co_await client->connectTo(m_settings.viciSocket);
+    co_return client;
+}
+
+QCoro::Task<void> PersonalVPNModule::watchEvents()
+{
+    if (m_watching)
+        co_return;
+    m_watching = true;
+    QPointer<PersonalVPNModule> self(this);
+    try {
+        auto watcher = co_await openVici();
+        if (!self)
+            co_return;
+        QObject::connect(watcher.get(), &vici::ViciClient::eventReceived, this, &PersonalVPNModule::onViciEvent);
+        QObject::connect(watcher.get(), &vici::ViciClient::disconnected, this, [this] { m_watching = false; });
+        co_await watcher->registerEvent("ike-updown");
+        if (!self)
+            co_return;
+        m_watcher = std::move(watcher);
+    } catch (const vici::ViciError &error) {
+        if (self)
+            m_watching = false;
+        qWarning().noquote() << "personal VPN cannot watch charon's events:" << error.what();
+    }
+}
+
+void PersonalVPNModule::onViciEvent(const QByteArray &name, const vici::ViciMessage &message)
+{
+    if (name != "ike-updown" || message.value("up"))
+        return;
+    for (const auto &entry : message.entries()) {
+        if (entry.kind != vici::ViciMessage::Entry::Kind::Section || !entry.name.startsWith(kNamePrefix))
+            continue;
+        bool ok = false;
+        const uid_t uid = uid_t(entry.name.mid(kNamePrefix.size()).toUInt(&ok));
+        auto it = m_runtimes.find(uid);
+        if (!ok || it == m_runtimes.end() || it->second.status != VPNStatus::connected)
+            continue;
+        // Went down without a stop request: the server or the network ended it.
+        auto &rt = it->second;
+        const quint64 generation = ++rt.generation;
+        rt.lastError = PlatformError(PersonalVPNError::domain, PersonalVPNError::connectionLost,
+                                     QStringLiteral("the VPN server or the network ended the connection"));
+        const auto profile = m_store.load(uid);
+        const bool onDemand = profile && profile->enabled && profile->onDemandEnabled
+            && std::any_of(profile->onDemandRules.begin(), profile->onDemandRules.end(), [](const auto &rule) {
+                   return rule.action == hostlink::OnDemandRule::Action::connect;
+               });
+        if (onDemand) {
+            rt.backoff = rt.backoff == Duration(0) ? m_settings.backoffBase
+                                                   : std::min(rt.backoff * 2, m_settings.backoffMax);
+            rt.restart = CancelToken::make();
+            setStatus(uid, VPNStatus::disconnected);
+            restartAfter(uid, generation, rt.backoff, rt.restart);
+        } else {
+            setStatus(uid, VPNStatus::disconnecting);
+            [](QPointer<PersonalVPNModule> self, uid_t uid, quint64 generation) -> QCoro::Task<void> {
+                co_await self->teardown(uid);
+                if (self && self->runtime(uid).generation == generation)
+                    self->setStatus(uid, VPNStatus::disconnected);
+            }(this, uid, generation);
+        }
+    }
+}
+
+QCoro::Task<void> PersonalVPNModule::restartAfter(uid_t uid, quint64 generation, Duration delay, CancelToken token)
+{
+    QPointer<PersonalVPNModule> self(this);
+    try {
+        co_await Clock::shared().sleep(delay, token);
+    } catch (const CancellationError &) {
+        // Stopped, removed or started anew meanwhile: that request decides.
+        co_return;
+    }
+    if (!self || runtime(uid).generation != generation)
+        co_return;
+    setStatus(uid, VPNStatus::connecting);
+    const auto failure = co_await initiate(uid);
+    if (!self)
+        co_return;
+    auto &rt = runtime(uid);
+    if (rt.generation != generation)
+        co_return;
+    if (!failure) {
+        rt.backoff = Duration(0);
+        setStatus(uid, VPNStatus::connected);
+        co_return;
+    }
+    rt.lastError = *failure;
+    rt.backoff = std::min(rt.backoff * 2, m_settings.backoffMax);
+    rt.restart = CancelToken::make();
+    setStatus(uid, VPNStatus::disconnected);
+    restartAfter(uid, generation, rt.backoff, rt.restart);
+}
+
+QCoro::Task<void> PersonalVPNModule::connectTunnel(uid_t uid, quint64 generation, personal::IKEv2ProtocolRecord protocol,
+                                             QString password)
+{
+    QPointer<PersonalVPNModule> self(this);
+    std::optional<PlatformError> failure;
+    try {
+        co_await watchEvents();
+        if (!self)
+            co_return;
+        auto client = co_await openVici();
+        if (!self || runtime(uid).generation != generation)
+            co_return;
+        // A clean slate: whatever an earlier run of the host left for this user.
+        const auto unloadConn = CharonMessages::unloadConnection(uid);
+        co_await client->request("unload-conn", unloadConn);
+        const auto unloadShared = CharonMessages::unloadSharedSecret(uid);
+        co_await client->request("unload-shared", unloadShared);
+        runtime(uid).loaded = true;
+        runtime(uid).username = *protocol.username;
+        auto secret = CharonMessages::loadSharedSecret(uid, *protocol.username, password);
+        password.fill(QLatin1Char('\0'));
+        co_await client->command("load-shared", std::move(secret));
+        const auto conn = CharonMessages::loadConnection(uid, protocol);
+        co_await client->command("load-conn", conn);
+    } catch (const vici::ViciCommandError &error) {
+        failure = PlatformError(PersonalVPNError::domain, PersonalVPNError::connectionFailed,
+                                QStringLiteral("charon refused the configuration: ") + QString::fromUtf8(error.message()));
+    } catch (const vici::ViciError &error) {
+        failure = daemonUnavailable(error);
+    }
+    password.fill(QLatin1Char('\0'));
+    if (!self || runtime(uid).generation != generation)
+        co_return;
+    if (!failure)
+        failure = co_await initiate(uid);
+    if (!self || runtime(uid).generation != generation)
+        co_return;
+    if (!failure) {
+        setStatus(uid, VPNStatus::connected);
+        co_return;
+    }
+    qWarning().noquote() << "personal VPN of uid" << uid << "failed:" << failure->message();
+    runtime(uid).lastError = *failure;
+    co_await teardown(uid);
+    if (self && runtime(uid).generation == generation)
+        setStatus(uid, VPNStatus::disconnected);
+}
+
+QCoro::Task<std::optional<PlatformError>> PersonalVPNModule::initiate(uid_t uid)
+{
+    QPointer<PersonalVPNModule> self(this);
+    try {
+        auto client = co_await openVici();
+        QStringList log;
+        QObject::connect(client.get(), &vici::ViciClient::eventReceived,
+                         [&log](const QByteArray &name, const vici::ViciMessage &message) {
+                             if (name == "control-log")
+                                 log.append(QString::fromUtf8(message.value("msg").value_or(QByteArray())));
+                         });
+        co_await client->registerEvent("control-log");
+        const auto request = CharonMessages::initiate(uid, int(m_settings.initiateTimeout.count()));
+        const auto reply = co_await client->request("initiate", request);
+        if (vici::ViciClient::succeeded(reply))
+            co_return std::nullopt;
+        co_return CharonMessages::failure(log, QString::fromUtf8(reply.value("errmsg").value_or(QByteArray())));
+    } catch (const vici::ViciError &error) {
+        co_return daemonUnavailable(error);
+    }
+}
+
+QCoro::Task<void> PersonalVPNModule::teardown(uid_t uid)
+{
+    QPointer<PersonalVPNModule> self(this);
+    try {
+        auto client = co_await openVici();
+        // Each step on its own: a tunnel that never came up has nothing to terminate.
+        const auto terminate = CharonMessages::terminate(uid, kTerminateTimeoutMs);
+        co_await client->request("terminate", terminate);
+        const auto unloadConn = CharonMessages::unloadConnection(uid);
+        co_await client->request("unload-conn", unloadConn);
+        const auto unloadShared = CharonMessages::unloadSharedSecret(uid);
+        co_await client->request("unload-shared", unloadShared);
+    } catch (const vici::ViciError &error) {
+        qWarning().noquote() << "personal VPN of uid" << uid << "teardown incomplete:" << error.what();
+    }
+    if (self)
+        runtime(uid).loaded = false;
+}
+
+} // namespace kx::tunneld

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "platform/async/CancelToken.h"
+#include "platform/async/Clock.h"
+#include "platform/hostlink/ConnectionState.h"
+#include "platform/tunneld/HostEvents.h"
+#include "platform/tunneld/HostModule.h"
+#include "platform/tunneld/personal/PersonalProfileStore.h"
+#include "platform/vici/ViciClient.h"
+
+#include <QCommandLineOption>
+#include <QObject>
+#include <QPointer>
+
+#include <map>
+#include <memory>
+
+class QCommandLineParser;
+
+namespace kx::tunneld {
+
+/// The personal (IKEv2) VPN of the tunnel host: one configuration per user,
+/// connected through strongSwan's charon over its VICI socket. The EAP
+/// password arrives with each start request and goes only into charon's
+/// memory (load-shared); it is unloaded when the tunnel is stopped or removed.
+class PersonalVPNModule : public QObject, public HostModule {
+    Q_OBJECT
+public:
+    struct Settings {
+        QString profileDirectory = QStringLiteral("/var/lib/keldrix-tunneld/personal");
+        /// charon's VICI socket.
+        QString viciSocket = QStringLiteral("/var/run/charon.vici");
+        /// How long charon may take to bring a tunnel up (or fail) before the attempt counts as failed.
+        std::chrono::milliseconds initiateTimeout = std::chrono::seconds(30);
+        /// On-demand restarts after a lost tunnel: first wait, doubled up to the maximum.
+        Duration backoffBase = std::chrono::seconds(5);
+        Duration backoffMax = std::chrono::minutes(5);
+    };
+
+    /// The host's command-line options for this module, and the settings they give.
+    static QList<QCommandLineOption> options();
+    static Settings settingsFrom(const QCommandLineParser &parser);
+
+    PersonalVPNModule(Settings settings, HostEvents &events, QObject *parent = nullptr);
+    ~PersonalVPNModule() override;
+
+    /// Prepares the configuration directory. Throws PlatformError.
+    void open();
+
+    QStringList requestNames() const override;
+    QCoro::Task<QJsonObject> handle(QString name, QJsonObject body, Caller caller) override;
+
+    QJsonObject connection(uid_t uid) const;
+
+private:
+    struct Runtime {
+        VPNStatus status = VPNStatus::disconnected;
+        std::optional<QDateTime> connectedDate;
+        std::optional<PlatformError> lastError;
+        /// Counts starts and stops; a finishing attempt of an older generation changes nothing.
+        quint64 generation = 0;
+        /// The connection and secret are loaded in charon.
+        bool loaded = false;
+        QString username;
+        Duration backoff{0};
+        CancelToken restart;
+    };
+
+    QJsonObject load(uid_t uid);
+    QJsonObject save(const QJsonObject &body, uid_t uid);
+    QCoro::Task<QJsonObject> remove(uid_t uid);
+    QJsonObject start(const QJsonObject &body, uid_t uid);
+    QJsonObject stop(uid_t uid);
+
+    QCoro::Task<void> connectTunnel(uid_t uid, quint64 generation, personal::IKEv2ProtocolRecord protocol, QString password);
+    /// Brings the loaded connection up; returns the failure, if any.
+    QCoro::Task<std::optional<PlatformError>> initiate(uid_t uid);
+    QCoro::Task<void> teardown(uid_t uid);
+    QCoro::Task<void> restartAfter(uid_t uid, quint64 generation, Duration delay, CancelToken token);
+    QCoro::Task<std::unique_ptr<vici::ViciClient>> openVici();
+    QCoro::Task<void> watchEvents();
+    void onViciEvent(const QByteArray &name, const vici::ViciMessage &message);
+
+    Runtime &runtime(uid_t uid) { return m_runtimes[uid]; }
+    void setStatus(uid_t uid, VPNStatus status);
+
+    Settings m_settings;
+    HostEvents &m_events;
+    PersonalProfileStore m_store;
+    std::map<uid_t, Runtime> m_runtimes;
+    std::unique_ptr<vici::ViciClient> m_watcher;
+    bool m_watching = false;
+};
+
+} // namespace kx::tunneld

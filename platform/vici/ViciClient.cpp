@@ -1,0 +1,217 @@
+#include "platform/vici/ViciClient.h"
+
+#include "platform/vici/ViciErrors.h"
+
+#include <QCoroLocalSocket>
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace kx::vici {
+
+struct ViciClient::Wait {
+    ViciClient *client;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) { client->m_waiters.push_back(handle); }
+    void await_resume() const noexcept {}
+};
+
+ViciClient::Wait ViciClient::waitForChange()
+{
+    return Wait{this};
+}
+
+void ViciClient::wake()
+{
+    auto waiters = std::exchange(m_waiters, {});
+    for (auto handle : waiters)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+}
+
+void ViciClient::finishExchange()
+{
+    m_replyTimer->stop();
+    m_busy = false;
+    wake();
+}
+
+ViciClient::ViciClient(QObject *parent)
+    : QObject(parent), m_socket(new QLocalSocket(this)), m_replyTimer(new QTimer(this))
+{
+    m_replyTimer->setSingleShot(true);
+    connect(m_replyTimer, &QTimer::timeout, this, [this] {
+        fail(QStringLiteral("VICI daemon did not answer in time"));
+        m_socket->abort();
+    });
+    connect(m_socket, &QLocalSocket::readyRead, this, &ViciClient::onReadyRead);
+    connect(m_socket, &QLocalSocket::disconnected, this, [this] { fail(QStringLiteral("VICI socket closed")); });
+}
+
+ViciClient::~ViciClient()
+{
+    // Waiting coroutines find the client gone and fail.
+    m_socket->disconnect(this);
+    wake();
+}
+
+QCoro::Task<void> ViciClient::connectTo(const QString &socketPath, std::chrono::milliseconds timeout)
+{
+    m_codec = ViciCodec();
+    m_failure.clear();
+    QPointer<ViciClient> self(this);
+    const bool ok = co_await qCoro(m_socket).connectToServer(socketPath, QIODevice::ReadWrite, timeout);
+    if (!self)
+        throw ViciConnectionError("VICI client went away while connecting");
+    if (!ok)
+        throw ViciConnectionError("cannot reach VICI socket " + socketPath.toStdString() + ": "
+                                  + m_socket->errorString().toStdString());
+}
+
+bool ViciClient::isConnected() const
+{
+    return m_socket->state() == QLocalSocket::ConnectedState && m_failure.isEmpty();
+}
+
+void ViciClient::close()
+{
+    m_socket->abort();
+}
+
+bool ViciClient::succeeded(const ViciMessage &reply)
+{
+    return reply.value("success") == QByteArray("yes");
+}
+
+void ViciClient::fail(const QString &reason)
+{
+    if (m_failure.isEmpty())
+        m_failure = reason;
+    wake();
+    emit disconnected();
+}
+
+void ViciClient::onReadyRead()
+{
+    QPointer<ViciClient> self(this);
+    try {
+        m_codec.feed(m_socket->readAll());
+        while (self) {
+            auto packet = m_codec.takePacket();
+            if (!packet)
+                break;
+            if (packet->type == ViciPacket::Type::Event) {
+                if (m_collect && packet->name == m_collectEvent)
+                    m_collect->push_back(packet->message);
+                emit eventReceived(packet->name, packet->message);
+                continue;
+            }
+            if (packet->type == ViciPacket::Type::CmdRequest || packet->type == ViciPacket::Type::EventRegister
+                || packet->type == ViciPacket::Type::EventUnregister)
+                throw ViciProtocolError("VICI daemon sent a request packet");
+            if (!m_busy || m_reply)
+                throw ViciProtocolError("VICI reply without a request");
+            m_reply = std::move(*packet);
+            wake();
+        }
+    } catch (const ViciProtocolError &error) {
+        if (!self)
+            return;
+        fail(QString::fromStdString(error.what()));
+        m_socket->abort();
+    }
+}
+
+QCoro::Task<ViciPacket> ViciClient::exchange(ViciPacket packet)
+{
+    QPointer<ViciClient> self(this);
+    while (self && m_busy)
+        co_await waitForChange();
+    if (!self)
+        throw ViciConnectionError("VICI client went away");
+    if (!isConnected())
+        throw ViciConnectionError(m_failure.isEmpty() ? std::string("VICI socket not connected")
+                                                      : m_failure.toStdString());
+    m_busy = true;
+    m_reply.reset();
+    m_socket->write(ViciCodec::frame(packet));
+    m_socket->flush();
+    m_replyTimer->start(m_replyTimeout);
+    while (self && !m_reply && m_failure.isEmpty())
+        co_await waitForChange();
+    if (!self)
+        throw ViciConnectionError("VICI client went away");
+    finishExchange();
+    if (!m_reply)
+        throw ViciConnectionError(m_failure.toStdString());
+    ViciPacket reply = std::move(*m_reply);
+    m_reply.reset();
+    co_return reply;
+}
+
+QCoro::Task<ViciMessage> ViciClient::request(QByteArray command, ViciMessage message)
+{
+    ViciPacket packet{ViciPacket::Type::CmdRequest, command, std::move(message)};
+    ViciPacket reply = co_await exchange(std::move(packet));
+    if (reply.type == ViciPacket::Type::CmdUnknown)
+        throw ViciUnknownCommandError(command);
+    if (reply.type != ViciPacket::Type::CmdResponse)
+        throw ViciProtocolError("VICI daemon answered a command with packet type "
+                                + std::to_string(int(reply.type)));
+    co_return std::move(reply.message);
+}
+
+QCoro::Task<ViciMessage> ViciClient::command(QByteArray command, ViciMessage message)
+{
+    ViciMessage reply = co_await request(command, std::move(message));
+    if (!succeeded(reply))
+        throw ViciCommandError(command, reply.value("errmsg").value_or(QByteArray("no reason given")));
+    co_return reply;
+}
+
+QCoro::Task<void> ViciClient::registerEvent(QByteArray event)
+{
+    // A named packet, not a braced temporary: GCC 12 destroys temporaries in a co_await expression twice.
+    ViciPacket packet{ViciPacket::Type::EventRegister, event, {}};
+    ViciPacket reply = co_await exchange(std::move(packet));
+    if (reply.type == ViciPacket::Type::EventUnknown)
+        throw ViciUnknownCommandError(event);
+    if (reply.type != ViciPacket::Type::EventConfirm)
+        throw ViciProtocolError("VICI daemon answered a registration with packet type "
+                                + std::to_string(int(reply.type)));
+}
+
+QCoro::Task<void> ViciClient::unregisterEvent(QByteArray event)
+{
+    ViciPacket packet{ViciPacket::Type::EventUnregister, event, {}};
+    ViciPacket reply = co_await exchange(std::move(packet));
+    if (reply.type == ViciPacket::Type::EventUnknown)
+        throw ViciUnknownCommandError(event);
+    if (reply.type != ViciPacket::Type::EventConfirm)
+        throw ViciProtocolError("VICI daemon answered an unregistration with packet type "
+                                + std::to_string(int(reply.type)));
+}
+
+QCoro::Task<ViciClient::Streamed> ViciClient::streamedCommand(QByteArray command, ViciMessage message,
+                                                              QByteArray event)
+{
+    co_await registerEvent(event);
+    Streamed result;
+    m_collect = &result.events;
+    m_collectEvent = event;
+    std::exception_ptr error;
+    try {
+        result.reply = co_await request(command, std::move(message));
+    } catch (...) {
+        // Kept to rethrow after the collector is detached and the event unregistered.
+        error = std::current_exception();
+    }
+    m_collect = nullptr;
+    m_collectEvent.clear();
+    if (error)
+        std::rethrow_exception(error);
+    co_await unregisterEvent(event);
+    if (!succeeded(result.reply) && result.reply.value("success"))
+        throw ViciCommandError(command, result.reply.value("errmsg").value_or(QByteArray("no reason given")));
+    co_return result;
+}
+
+} // namespace kx::vici

@@ -1,0 +1,129 @@
+#include "vpn/ikev2/PersonalVPNManager.h"
+
+#include "platform/async/NotificationCenter.h"
+#include "platform/hostlink/HostClient.h"
+#include "platform/hostlink/Protocol.h"
+
+#include <QDebug>
+
+namespace kx {
+
+namespace {
+
+PlatformError notConnected()
+{
+    return PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("tunnel host client gone"));
+}
+
+} // namespace
+
+PersonalVPNManager &PersonalVPNManager::shared()
+{
+    static auto *manager = new PersonalVPNManager(hostlink::HostClient::shared());
+    return *manager;
+}
+
+PersonalVPNManager::PersonalVPNManager(hostlink::HostClient &client, keychain::Keychain &keychain, QObject *parent)
+    : QObject(parent), m_client(&client), m_keychain(keychain)
+{
+    connect(&client, &hostlink::HostClient::eventReceived, this, &PersonalVPNManager::onEvent);
+}
+
+void PersonalVPNManager::applyConnection(const QJsonObject &connection)
+{
+    const auto state = hostlink::ConnectionState::fromJson(connection);
+    const auto error = connection.value(personal::key::lastDisconnectError);
+    std::optional<PlatformError> lastError;
+    if (error.isObject())
+        lastError = PlatformError::fromJson(error.toObject());
+    const bool changed = state != m_state;
+    m_state = state;
+    m_lastError = lastError;
+    if (changed) {
+        emit statusChanged();
+        QVariantMap userInfo{{hostlink::key::status, int(state.status)}};
+        if (state.connectedDate)
+            userInfo.insert(hostlink::key::connectedDate, *state.connectedDate);
+        NotificationCenter::shared().post(hostlink::kVPNStatusDidChangeNotification, NotificationObject, userInfo);
+    }
+}
+
+void PersonalVPNManager::onEvent(const QString &name, const QJsonObject &body)
+{
+    if (name == personal::event::status)
+        applyConnection(body);
+}
+
+QCoro::Task<void> PersonalVPNManager::loadFromPreferences()
+{
+    QPointer<PersonalVPNManager> self(this);
+    if (!m_client)
+        throw notConnected();
+    const QJsonObject reply = co_await m_client->call(personal::request::load);
+    if (!self)
+        throw notConnected();
+    const auto profile = reply.value(personal::key::profile);
+    m_profile = profile.isObject() ? personal::PersonalProfile::fromJson(profile.toObject()) : personal::PersonalProfile();
+    applyConnection(reply.value(personal::key::connection).toObject());
+}
+
+QCoro::Task<void> PersonalVPNManager::saveToPreferences()
+{
+    QPointer<PersonalVPNManager> self(this);
+    if (!m_client)
+        throw notConnected();
+    QJsonObject body;
+    body.insert(personal::key::profile, m_profile.toJson());
+    const QJsonObject reply = co_await m_client->call(personal::request::save, body);
+    if (!self)
+        throw notConnected();
+    applyConnection(reply.value(personal::key::connection).toObject());
+}
+
+QCoro::Task<void> PersonalVPNManager::removeFromPreferences()
+{
+    QPointer<PersonalVPNManager> self(this);
+    if (!m_client)
+        throw notConnected();
+    co_await m_client->call(personal::request::remove);
+    if (!self)
+        throw notConnected();
+    m_profile = personal::PersonalProfile();
+}
+
+QCoro::Task<void> PersonalVPNManager::startVPNTunnel()
+{
+    if (!m_client)
+        throw notConnected();
+    if (!m_profile.protocolConfiguration)
+        throw PlatformError(VPNError::domain, VPNError::configurationInvalid,
+                            QStringLiteral("no personal VPN configuration"));
+    keychain::KeychainItem item;
+    const auto status = m_keychain.findByReference(m_profile.protocolConfiguration->passwordReference, &item);
+    if (status != keychain::KeychainStatus::Success)
+        throw PlatformError(VPNError::domain, VPNError::configurationInvalid,
+                            QStringLiteral("the VPN password cannot be read from the keychain (status %1)")
+                                .arg(keychain::statusNumber(status)));
+    const QString password = QString::fromUtf8(item.value);
+    item.value.fill('\0');
+    QJsonObject body;
+    body.insert(personal::key::password, password);
+    co_await m_client->call(personal::request::start, body);
+}
+
+void PersonalVPNManager::stopVPNTunnel()
+{
+    if (!m_client)
+        return;
+    [](QPointer<hostlink::HostClient> client) -> QCoro::Task<void> {
+        try {
+            if (client)
+                co_await client->call(personal::request::stop);
+        } catch (const PlatformError &error) {
+            // The caller reads the outcome from the status; the refusal is only logged.
+            qWarning().noquote() << "personal VPN stop refused:" << error.message();
+        }
+    }(m_client);
+}
+
+} // namespace kx

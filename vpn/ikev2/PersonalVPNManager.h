@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/hostlink/ConnectionState.h"
+#include "platform/hostlink/PlatformError.h"
+#include "platform/keychain/Keychain.h"
+#include "platform/tunneld/personal/PersonalProtocol.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+
+#include <optional>
+
+namespace kx::hostlink {
+class HostClient;
+}
+
+namespace kx {
+
+/// The application's one personal-VPN (IKEv2) configuration, kept by the
+/// tunnel host. Load before changing and saving, as with any saved profile.
+/// The connection status follows the host's pushes and every reload.
+class PersonalVPNManager : public QObject {
+    Q_OBJECT
+public:
+    /// Object of the VPN-status notification posted for the personal VPN.
+    static inline const QString NotificationObject = QStringLiteral("personal");
+
+    /// The process's manager, over the shared host client and keychain.
+    static PersonalVPNManager &shared();
+
+    explicit PersonalVPNManager(hostlink::HostClient &client,
+                                keychain::Keychain &keychain = keychain::Keychain::shared(),
+                                QObject *parent = nullptr);
+
+    personal::PersonalProfile &profile() { return m_profile; }
+    const personal::PersonalProfile &profile() const { return m_profile; }
+
+    /// Reads the saved configuration and the connection state. Throws the host's PlatformError.
+    QCoro::Task<void> loadFromPreferences();
+    QCoro::Task<void> saveToPreferences();
+    QCoro::Task<void> removeFromPreferences();
+
+    /// Reads the password through the configuration's keychain reference and
+    /// asks the host to connect. Returns once the host accepted; the outcome
+    /// shows in the status. Throws PlatformError (configuration invalid when
+    /// there is no configuration or its password cannot be read).
+    QCoro::Task<void> startVPNTunnel();
+    /// Asks the host to disconnect and returns at once.
+    void stopVPNTunnel();
+
+    VPNStatus status() const { return m_state.status; }
+    std::optional<QDateTime> connectedDate() const { return m_state.connectedDate; }
+    /// Why the last attempt or tunnel ended, when it ended by a failure.
+    const std::optional<PlatformError> &lastDisconnectError() const { return m_lastError; }
+
+signals:
+    void statusChanged();
+
+private:
+    void applyConnection(const QJsonObject &connection);
+    void onEvent(const QString &name, const QJsonObject &body);
+
+    QPointer<hostlink::HostClient> m_client;
+    keychain::Keychain &m_keychain;
+    personal::PersonalProfile m_profile;
+    hostlink::ConnectionState m_state;
+    std::optional<PlatformError> m_lastError;
+};
+
+} // namespace kx
