@@ -142,8 +142,9 @@ TEST_P(SafeDecodingFailure, ReportsKindKeyAndReason)
         EXPECT_EQ(APIClientError::caseName(error.errorCase()), std::string(APIClientError::caseName(c.expected)));
         EXPECT_EQ(error.field().toStdString(), c.field);
         EXPECT_EQ(error.reason().toStdString(), c.reason);
-        if (c.expected == APIClientError::Case::invalidData)
+        if (c.expected == APIClientError::Case::invalidData) {
             EXPECT_TRUE(error.underlyingError());
+        }
     }
 }
 

@@ -1,0 +1,101 @@
+#include "api/facade/APIManager.h"
+
+#include "api/base/APIClientError.h"
+#include "api/json/JsonDecoder.h"
+
+#include <cstdio>
+
+namespace kx {
+
+namespace {
+const char *const authorizationHeader = "Authorization";
+// The refresh token's header, in order of preference.
+const char *const refreshTokenHeader = "QOVA-RT";
+const char *const refreshTokenHeaderLower = "qova-rt";
+} // namespace
+
+APIManager &APIManager::shared()
+{
+    static APIManager instance; // thread-safe one-time initialisation
+    return instance;
+}
+
+void APIManager::initialize(QString baseURL, std::optional<QString> accessToken, std::optional<QString> refreshToken,
+    URLSession &session, OSPlatform xPlatform, bool isDebugMode, TokenStorage &storage)
+{
+    m_baseURL = std::move(baseURL);
+    m_storage = &storage;
+    m_storage->saveAccessToken(std::move(accessToken));
+    m_storage->saveRefreshToken(std::move(refreshToken));
+    m_xPlatform = xPlatform;
+    m_isDebugMode = isDebugMode;
+    m_client = std::make_shared<APIClient>(session, storage, isDebugMode);
+}
+
+std::optional<QString> APIManager::accessToken() const
+{
+    return m_storage ? m_storage->getAccessToken() : std::nullopt;
+}
+
+void APIManager::setAccessToken(std::optional<QString> token)
+{
+    if (m_storage)
+        m_storage->saveAccessToken(std::move(token));
+}
+
+std::optional<QString> APIManager::refreshToken() const
+{
+    return m_storage ? m_storage->getRefreshToken() : std::nullopt;
+}
+
+void APIManager::setRefreshToken(std::optional<QString> token)
+{
+    if (m_storage)
+        m_storage->saveRefreshToken(std::move(token));
+}
+
+APIManager::Call APIManager::begin() const
+{
+    if (!m_client)
+        throw APIClientError::clientNotInitialized();
+    const QUrl url(m_baseURL, QUrl::StrictMode);
+    if (m_baseURL.isEmpty() || !url.isValid() || url.isRelative())
+        throw APIClientError::invalidURL();
+    return Call { m_client, url };
+}
+
+TokenModel APIManager::tokens(Tokens which) const
+{
+    TokenModel model;
+    model.accessToken = accessToken();
+    if (which == Tokens::accessAndRefresh)
+        model.refreshToken = refreshToken();
+    return model;
+}
+
+void APIManager::saveTokens(const ResponseHeaders &headers) const
+{
+    if (!m_storage)
+        return;
+    if (auto access = headers.value(QString::fromLatin1(authorizationHeader)))
+        m_storage->saveAccessToken(std::move(access));
+    if (auto refresh
+        = headers.firstValue({ QString::fromLatin1(refreshTokenHeader), QString::fromLatin1(refreshTokenHeaderLower) }))
+        m_storage->saveRefreshToken(std::move(refresh));
+}
+
+void APIManager::debugPrint(const QString &line) const
+{
+    if (!m_isDebugMode)
+        return;
+    std::fputs(line.toUtf8().append('\n').constData(), stdout);
+    std::fflush(stdout);
+}
+
+void APIManager::debugPrintFalseStatus(bool status, const CodeMessageModel &data) const
+{
+    if (!status)
+        debugPrint(QStringLiteral("code: %1, message: %2").arg(data.code, data.message));
+}
+
+} // namespace kx

@@ -1,0 +1,197 @@
+#pragma once
+
+// The one object through which the rest of the system talks to the service's web API.
+//
+//   APIManager::shared().initialize(baseURL, std::nullopt, storedRefreshToken, session,
+//                                   OSPlatform::macOS, false, tokenStorage);
+//   ServiceModel service = co_await APIManager::shared().requestVPNDetail(subID, APIVersion::v2);
+//
+// Every operation is a coroutine that checks for a client and a usable base URL, puts
+// the stored tokens into its endpoint (authorised calls), sends it through the client,
+// saves the tokens the answer's headers carry and unwraps the envelope. An envelope whose
+// status is false is returned like any other; the caller decides. Errors of the pipeline
+// pass through unchanged; only the error reports swallow theirs.
+
+#include "api/base/APIStatus.h"
+#include "api/base/APIVersion.h"
+#include "api/base/OSPlatform.h"
+#include "api/client/APIClient.h"
+#include "api/client/ResponseHeaders.h"
+#include "api/client/TokenStorage.h"
+#include "api/client/URLSession.h"
+#include "api/envelope/BodyModel.h"
+#include "api/envelope/CodeMessageModel.h"
+#include "api/envelope/PageBodyModel.h"
+#include "api/envelope/SearchModel.h"
+#include "api/envelope/TokenModel.h"
+#include "api/models/app/AppInfoModel.h"
+#include "api/models/app/AppVersionModel.h"
+#include "api/models/errorreport/ErrorDataModel.h"
+#include "api/models/errorreport/ErrorReportType.h"
+#include "api/models/login/AccountModel.h"
+#include "api/models/membership/SignUpDataModel.h"
+#include "api/models/notice/NoticeDetailModel.h"
+#include "api/models/notice/NoticeModel.h"
+#include "api/models/order/OrderCancelDataModel.h"
+#include "api/models/order/OrderCompleteModel.h"
+#include "api/models/order/OrderDataModel.h"
+#include "api/models/order/OrderModel.h"
+#include "api/models/order/ProductInfoModel.h"
+#include "api/models/payment/PaymentDetailModel.h"
+#include "api/models/payment/PaymentListDataModel.h"
+#include "api/models/payment/PaymentModel.h"
+#include "api/models/payment/PaymentProductDataModel.h"
+#include "api/models/payment/PaymentProductModel.h"
+#include "api/models/recovery/ContactArgument.h"
+#include "api/models/recovery/IDsFindDataModel.h"
+#include "api/models/recovery/IDsFindModel.h"
+#include "api/models/service/ServiceDataModel.h"
+#include "api/models/service/ServiceModel.h"
+#include "api/models/service/ServiceProductType.h"
+#include "api/models/service/VPNServicePaymentType.h"
+#include "api/models/session/ConnectModel.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QUrl>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kx {
+
+class Endpoint;
+
+class APIManager {
+public:
+    /// The one instance of the process, made on first use.
+    static APIManager &shared();
+
+    APIManager() = default;
+    APIManager(const APIManager &) = delete;
+    APIManager &operator=(const APIManager &) = delete;
+
+    /// Stores the settings, hands both tokens to the storage (access first, absent ones too)
+    /// and makes a new client. May be called again; calls already running keep the client
+    /// and base URL they started with. `session` and `storage` must outlive the facade's use.
+    void initialize(QString baseURL, std::optional<QString> accessToken, std::optional<QString> refreshToken,
+        URLSession &session, OSPlatform xPlatform, bool isDebugMode, TokenStorage &storage);
+
+    /// Request-state flag for callers; no operation of the facade changes it.
+    APIStatus apiStatus = APIStatus::idle;
+
+    const QString &baseURL() const { return m_baseURL; }
+    OSPlatform xPlatform() const { return m_xPlatform; }
+    bool isDebugMode() const { return m_isDebugMode; }
+    bool isInitialized() const { return m_client != nullptr; }
+
+    /// The tokens live only in the storage; without one they read as absent and writes do nothing.
+    std::optional<QString> accessToken() const;
+    void setAccessToken(std::optional<QString> token);
+    std::optional<QString> refreshToken() const;
+    void setRefreshToken(std::optional<QString> token);
+
+    // VPN session.
+    QCoro::Task<BodyModel<CodeMessageModel>> requestTerminateRequest(
+        QString subID, std::optional<QString> deviceID, APIVersion version);
+    QCoro::Task<bool> requestTerminateStatus(QString subID);
+    QCoro::Task<BodyModel<ConnectModel>> requestConnectInfo(
+        QString vpnName, QString subID, std::optional<QString> deviceID, APIVersion version);
+    QCoro::Task<void> requestAssignReset(QString subID);
+    QCoro::Task<void> requestTerminated(QString subID, APIVersion version);
+    QCoro::Task<bool> requestRestart(QString subID, QString deviceID, APIVersion version);
+
+    // Client information.
+    QCoro::Task<AppInfoModel> reqeustAppInfo(APIVersion version);
+    QCoro::Task<AppVersionModel> requestAppVersion(APIVersion version);
+
+    // Error reports: they never fail and return once the report was answered or lost.
+    ErrorDataModel getErrorData(const ErrorReportType &type) const;
+    QCoro::Task<void> requestErrorReport(ErrorReportType type, APIVersion version);
+    QCoro::Task<void> requestErrorReport(
+        QString errorType, QString message, ServiceModel service, QString vpnType, QString subID, APIVersion version);
+    QCoro::Task<void> requestErrorReport(
+        QString code, QString message, QString subID, QString vpnType, QString serviceType, APIVersion version);
+
+    // VPN services.
+    QCoro::Task<PageBodyModel<ServiceModel>> requestVPNList(ServiceDataModel data, APIVersion version);
+    QCoro::Task<ServiceModel> requestVPNDetail(QString subID, APIVersion version);
+
+    // Notices.
+    QCoro::Task<PageBodyModel<NoticeModel>> requestNoticeList(SearchModel search, APIVersion version);
+    QCoro::Task<NoticeDetailModel> requestNoticeDetail(qint64 no, APIVersion version);
+
+    // Products and orders of service time.
+    QCoro::Task<std::vector<ProductInfoModel>> requestProductsInfo(
+        ServiceProductType serviceType, VPNServicePaymentType payType, APIVersion version);
+    QCoro::Task<bool> requestOrderToken(QString uuid, APIVersion version);
+    QCoro::Task<OrderModel> requestOrder(OrderDataModel data, APIVersion version);
+    QCoro::Task<OrderCompleteModel> requestOrderComplete(QString orderID, QString transactionID, APIVersion version);
+    QCoro::Task<bool> requestOrderCancel(OrderCancelDataModel data, APIVersion version);
+
+    // Payment history.
+    QCoro::Task<PageBodyModel<PaymentModel>> requestPaymentList(PaymentListDataModel data, APIVersion version);
+    QCoro::Task<PaymentDetailModel> requestPaymentDetail(QString orderID, APIVersion version);
+    QCoro::Task<PageBodyModel<PaymentProductModel>> requestPaymentProducts(
+        PaymentProductDataModel data, APIVersion version);
+
+    // Membership.
+    QCoro::Task<bool> requestDuplicateID(QString memberID, APIVersion version);
+    QCoro::Task<bool> requestDuplicateEmail(QString email, APIVersion version);
+    QCoro::Task<bool> requestEmailVerificate(QString memberID, QString email, APIVersion version);
+    QCoro::Task<bool> requestEmailVerificateCode(QString email, QString code, APIVersion version);
+    QCoro::Task<bool> requestPhoneVerificate(QString memberID, QString phone, APIVersion version);
+    QCoro::Task<bool> requestPhoneVerificateCode(QString phone, QString code, APIVersion version);
+    QCoro::Task<bool> requestPasswordMatch(QString password, APIVersion version);
+    QCoro::Task<bool> requestSignUp(SignUpDataModel data, APIVersion version);
+    QCoro::Task<bool> requestUserCancel(QString password, APIVersion version);
+
+    // Account recovery. requestIDFind returns the service's text; requestIDFindStatus asks the
+    // same with the contact under "contact" and returns the answer's status.
+    QCoro::Task<QString> requestIDFind(QString memberName, PhoneContact contact, APIVersion version);
+    QCoro::Task<QString> requestIDFind(QString memberName, EmailContact contact, APIVersion version);
+    QCoro::Task<bool> requestIDFindStatus(QString memberName, PhoneContact contact, APIVersion version);
+    QCoro::Task<bool> requestIDFindStatus(QString memberName, EmailContact contact, APIVersion version);
+    QCoro::Task<PageBodyModel<IDsFindModel>> requestIDsFind(IDsFindDataModel data, APIVersion version);
+    QCoro::Task<bool> requestPasswordIssueTmp(
+        QString memberID, QString memberName, PhoneContact contact, APIVersion version);
+    QCoro::Task<bool> requestPasswordIssueTmp(
+        QString memberID, QString memberName, EmailContact contact, APIVersion version);
+    QCoro::Task<bool> requestPasswordReset(
+        QString memberID, QString memberName, PhoneContact contact, APIVersion version);
+    QCoro::Task<bool> requestPasswordReset(
+        QString memberID, QString memberName, EmailContact contact, APIVersion version);
+
+    // Login and account.
+    /// Logs in; keeps the tokens of the answer's headers and returns the member type ("" when none).
+    QCoro::Task<QString> requestLogin(QString id, QString password);
+    QCoro::Task<AccountModel> requestAccountInfo(APIVersion version);
+
+private:
+    /// What a call takes once, at its start: later initialisations do not change it.
+    struct Call {
+        std::shared_ptr<APIClient> client;
+        QUrl baseURL;
+    };
+    enum class Tokens { accessOnly, accessAndRefresh };
+
+    /// Fails with clientNotInitialized or invalidURL before anything is built.
+    Call begin() const;
+    TokenModel tokens(Tokens which) const;
+    /// Saves the "Authorization" and refresh-token headers of a successful answer, access first.
+    void saveTokens(const ResponseHeaders &headers) const;
+    void debugPrint(const QString &line) const;
+    void debugPrintFalseStatus(bool status, const CodeMessageModel &data) const;
+
+    QCoro::Task<void> sendErrorReport(ErrorDataModel report, APIVersion version);
+    QCoro::Task<bool> sendIDFindStatus(QString memberName, QString contact, bool printFalseStatus, APIVersion version);
+
+    TokenStorage *m_storage = nullptr;
+    QString m_baseURL;
+    bool m_isDebugMode = false;
+    std::shared_ptr<APIClient> m_client;
+    OSPlatform m_xPlatform = OSPlatform::iOS;
+};
+
+} // namespace kx

@@ -1,0 +1,26 @@
+// What the service publishes about the client: terms texts and the latest version.
+
+#include "api/endpoints/app/AppInfoEndpoint.h"
+#include "api/endpoints/app/AppVersionEndpoint.h"
+#include "api/facade/APIManager.h"
+
+namespace kx {
+
+QCoro::Task<AppInfoModel> APIManager::reqeustAppInfo(APIVersion version)
+{
+    const Call call = begin();
+    const AppInfoEndpoint endpoint(call.baseURL, version);
+    auto response = co_await call.client->request<BodyModel<AppInfoModel>>(endpoint);
+    co_return response.value.data;
+}
+
+QCoro::Task<AppVersionModel> APIManager::requestAppVersion(APIVersion version)
+{
+    const Call call = begin();
+    // The platform is the facade's own; callers never choose it.
+    const AppVersionEndpoint endpoint(call.baseURL, m_xPlatform, version);
+    auto response = co_await call.client->request<BodyModel<AppVersionModel>>(endpoint);
+    co_return response.value.data;
+}
+
+} // namespace kx

@@ -1,0 +1,37 @@
+// Login and the account of the member who is logged in.
+
+#include "api/endpoints/login/AccountInfoEndpoint.h"
+#include "api/endpoints/login/LoginEndpoint.h"
+#include "api/envelope/EmptyModel.h"
+#include "api/facade/APIManager.h"
+
+namespace kx {
+
+namespace {
+// The member type's header, in order of preference.
+const char *const memberTypeHeaderLower = "member-type";
+const char *const memberTypeHeader = "Member-Type";
+} // namespace
+
+QCoro::Task<QString> APIManager::requestLogin(QString id, QString password)
+{
+    const Call call = begin();
+    const LoginEndpoint endpoint(call.baseURL, LoginDataModel { id, password, m_xPlatform });
+    // Only the answer's headers matter: the body is not read.
+    auto response = co_await call.client->request<EmptyModel>(endpoint);
+    saveTokens(response.headers);
+    co_return response.headers
+        .firstValue({ QString::fromLatin1(memberTypeHeaderLower), QString::fromLatin1(memberTypeHeader) })
+        .value_or(QString());
+}
+
+QCoro::Task<AccountModel> APIManager::requestAccountInfo(APIVersion version)
+{
+    const Call call = begin();
+    const AccountInfoEndpoint endpoint(call.baseURL, tokens(Tokens::accessOnly), version);
+    auto response = co_await call.client->request<BodyModel<AccountModel>>(endpoint);
+    saveTokens(response.headers);
+    co_return response.value.data;
+}
+
+} // namespace kx

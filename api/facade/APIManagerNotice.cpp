@@ -1,0 +1,25 @@
+// The service's notices: sent without tokens, and the answer's headers are not read.
+
+#include "api/endpoints/notice/NoticeDetailEndpoint.h"
+#include "api/endpoints/notice/NoticeListEndpoint.h"
+#include "api/facade/APIManager.h"
+
+namespace kx {
+
+QCoro::Task<PageBodyModel<NoticeModel>> APIManager::requestNoticeList(SearchModel search, APIVersion version)
+{
+    const Call call = begin();
+    const NoticeListEndpoint endpoint(call.baseURL, search, version);
+    auto response = co_await call.client->request<PageBodyModel<NoticeModel>>(endpoint);
+    co_return response.value;
+}
+
+QCoro::Task<NoticeDetailModel> APIManager::requestNoticeDetail(qint64 no, APIVersion version)
+{
+    const Call call = begin();
+    const NoticeDetailEndpoint endpoint(call.baseURL, no, version);
+    auto response = co_await call.client->request<BodyModel<NoticeDetailModel>>(endpoint);
+    co_return response.value.data;
+}
+
+} // namespace kx

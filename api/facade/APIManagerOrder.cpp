@@ -1,0 +1,63 @@
+// Products and orders of service time bought through the store. Each call sends the access token.
+
+#include "api/endpoints/order/OrderCancelEndpoint.h"
+#include "api/endpoints/order/OrderCompleteEndpoint.h"
+#include "api/endpoints/order/OrderEndpoint.h"
+#include "api/endpoints/order/OrderTokenEndpoint.h"
+#include "api/endpoints/order/ProductEndpoint.h"
+#include "api/envelope/StatusModel.h"
+#include "api/facade/APIManager.h"
+
+namespace kx {
+
+QCoro::Task<std::vector<ProductInfoModel>> APIManager::requestProductsInfo(
+    ServiceProductType serviceType, VPNServicePaymentType payType, APIVersion version)
+{
+    const Call call = begin();
+    const ProductEndpoint endpoint(
+        call.baseURL, tokens(Tokens::accessOnly), ProductInfoDataModel(serviceType, payType), version);
+    auto response = co_await call.client->request<BodyModel<std::vector<ProductInfoModel>>>(endpoint);
+    saveTokens(response.headers);
+    co_return response.value.data;
+}
+
+QCoro::Task<bool> APIManager::requestOrderToken(QString uuid, APIVersion version)
+{
+    const Call call = begin();
+    const OrderTokenEndpoint endpoint(call.baseURL, tokens(Tokens::accessOnly), uuid, version);
+    auto response = co_await call.client->request<StatusModel>(endpoint);
+    saveTokens(response.headers);
+    co_return response.value.status;
+}
+
+QCoro::Task<OrderModel> APIManager::requestOrder(OrderDataModel data, APIVersion version)
+{
+    const Call call = begin();
+    const OrderEndpoint endpoint(call.baseURL, tokens(Tokens::accessOnly), data, version);
+    auto response = co_await call.client->request<BodyModel<OrderModel>>(endpoint);
+    saveTokens(response.headers);
+    co_return response.value.data;
+}
+
+QCoro::Task<OrderCompleteModel> APIManager::requestOrderComplete(
+    QString orderID, QString transactionID, APIVersion version)
+{
+    const Call call = begin();
+    const OrderCompleteEndpoint endpoint(
+        call.baseURL, tokens(Tokens::accessOnly), OrderCompleteDataModel { orderID, transactionID }, version);
+    auto response = co_await call.client->request<BodyModel<OrderCompleteModel>>(endpoint);
+    saveTokens(response.headers);
+    co_return response.value.data;
+}
+
+QCoro::Task<bool> APIManager::requestOrderCancel(OrderCancelDataModel data, APIVersion version)
+{
+    const Call call = begin();
+    const OrderCancelEndpoint endpoint(call.baseURL, tokens(Tokens::accessOnly), data, version);
+    auto response = co_await call.client->request<BodyModel<CodeMessageModel>>(endpoint);
+    debugPrintFalseStatus(response.value.status, response.value.data);
+    saveTokens(response.headers);
+    co_return response.value.status;
+}
+
+} // namespace kx

@@ -1,0 +1,38 @@
+// The customer's payment history. Each call sends the access token.
+
+#include "api/endpoints/payment/PaymentDetailEndpoint.h"
+#include "api/endpoints/payment/PaymentListEndpoint.h"
+#include "api/endpoints/payment/PaymentProductListEndpoint.h"
+#include "api/facade/APIManager.h"
+
+namespace kx {
+
+QCoro::Task<PageBodyModel<PaymentModel>> APIManager::requestPaymentList(PaymentListDataModel data, APIVersion version)
+{
+    const Call call = begin();
+    const PaymentListEndpoint endpoint(call.baseURL, tokens(Tokens::accessOnly), data, version);
+    auto response = co_await call.client->request<PageBodyModel<PaymentModel>>(endpoint);
+    saveTokens(response.headers);
+    co_return response.value;
+}
+
+QCoro::Task<PaymentDetailModel> APIManager::requestPaymentDetail(QString orderID, APIVersion version)
+{
+    const Call call = begin();
+    const PaymentDetailEndpoint endpoint(call.baseURL, tokens(Tokens::accessOnly), orderID, version);
+    auto response = co_await call.client->request<BodyModel<PaymentDetailModel>>(endpoint);
+    saveTokens(response.headers);
+    co_return response.value.data;
+}
+
+QCoro::Task<PageBodyModel<PaymentProductModel>> APIManager::requestPaymentProducts(
+    PaymentProductDataModel data, APIVersion version)
+{
+    const Call call = begin();
+    const PaymentProductListEndpoint endpoint(call.baseURL, tokens(Tokens::accessOnly), data, version);
+    auto response = co_await call.client->request<PageBodyModel<PaymentProductModel>>(endpoint);
+    saveTokens(response.headers);
+    co_return response.value;
+}
+
+} // namespace kx

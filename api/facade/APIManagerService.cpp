@@ -1,0 +1,27 @@
+// The customer's VPN services: one page of the list, or the service of one sub-ID.
+
+#include "api/endpoints/service/VPNDetailEndpoint.h"
+#include "api/endpoints/service/VPNListEndpoint.h"
+#include "api/facade/APIManager.h"
+
+namespace kx {
+
+QCoro::Task<PageBodyModel<ServiceModel>> APIManager::requestVPNList(ServiceDataModel data, APIVersion version)
+{
+    const Call call = begin();
+    const VPNListEndpoint endpoint(call.baseURL, tokens(Tokens::accessOnly), data, version);
+    auto response = co_await call.client->request<PageBodyModel<ServiceModel>>(endpoint);
+    saveTokens(response.headers);
+    co_return response.value;
+}
+
+QCoro::Task<ServiceModel> APIManager::requestVPNDetail(QString subID, APIVersion version)
+{
+    const Call call = begin();
+    const VPNDetailEndpoint endpoint(call.baseURL, tokens(Tokens::accessOnly), subID, version);
+    auto response = co_await call.client->request<BodyModel<ServiceModel>>(endpoint);
+    saveTokens(response.headers);
+    co_return response.value.data;
+}
+
+} // namespace kx

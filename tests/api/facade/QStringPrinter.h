@@ -1,0 +1,18 @@
+#pragma once
+
+// Lets GoogleTest print Qt texts as text in failure messages.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QStringList &list, std::ostream *os)
+{
+    *os << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
+}

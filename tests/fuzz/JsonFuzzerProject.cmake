@@ -1,0 +1,19 @@
+cmake_minimum_required(VERSION 3.25)
+project(KeldrixJsonFuzzer LANGUAGES C CXX)
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+
+find_package(Qt6 REQUIRED COMPONENTS Core)
+find_package(nlohmann_json 3.10 REQUIRED)
+
+set(src ${KELDRIX_SOURCE_DIR})
+file(GLOB json_sources ${src}/api/json/*.cpp ${src}/api/envelope/*.cpp)
+add_executable(JsonFuzzer
+  ${KELDRIX_SOURCE_DIR}/tests/fuzz/JsonFuzzer.cpp
+  ${json_sources}
+  ${src}/api/base/APIClientError.cpp
+  ${src}/api/client/DebugDump.cpp)
+target_include_directories(JsonFuzzer PRIVATE ${src})
+target_link_libraries(JsonFuzzer PRIVATE Qt6::Core nlohmann_json::nlohmann_json)
+target_compile_options(JsonFuzzer PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+target_link_options(JsonFuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
