@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/hostlink/TunnelConnection.h"
+#include "platform/hostlink/HostClient.h"
 #include "platform/hostlink/TunnelProfile.h"
 
 #include <QCoroTask>

@@ -5,8 +5,10 @@
 //   --start-fails         fail the start with ("KXTestDomain", 7)
 //   --no-settings         never report network settings
 //   --settings-first      report settings before completing the start
-//   --exit-after-ms N     end the process N ms after reporting settings
+//   --exit-after-ms N     end the process N ms after reporting settings (with
+//                         --no-settings: N ms after the start completed)
 //   --ignore-stop         neither answer a stop nor end
+//   --reply TEXT          answer ordinary messages with TEXT instead of an echo
 // Messages: "none" → no reply data, "hold" → never answered, "exit" → end the
 // process unanswered, "reassert:1" / "reassert:0", "cancel", anything else →
 // "echo:" + the message.
@@ -35,6 +37,7 @@ public:
     bool settingsFirst = false;
     int exitAfterMs = -1;
     bool ignoreStop = false;
+    std::optional<QByteArray> reply;
     ProviderLink *link = nullptr;
 
     void log(QJsonObject entry)
@@ -62,6 +65,8 @@ public:
             co_await reportSettings();
         else if (!noSettings)
             QTimer::singleShot(20, [this] { reportSettings(); });
+        else if (exitAfterMs >= 0)
+            QTimer::singleShot(exitAfterMs, [] { std::_Exit(0); });
     }
 
     void stopTunnel(int reason, std::function<void()> completion) override
@@ -90,7 +95,7 @@ public:
             completion(std::nullopt);
             link->cancelTunnelWithError(PlatformError(QStringLiteral("KXTestDomain"), 9, QStringLiteral("gave up")));
         } else
-            completion("echo:" + message);
+            completion(reply ? *reply : "echo:" + message);
     }
 
     void sleep(std::function<void()> completion) override
@@ -114,7 +119,8 @@ int main(int argc, char **argv)
     const QCommandLineOption settingsFirst(QStringLiteral("settings-first"), QStringLiteral("settings first"));
     const QCommandLineOption exitAfter(QStringLiteral("exit-after-ms"), QStringLiteral("exit"), QStringLiteral("ms"));
     const QCommandLineOption ignoreStop(QStringLiteral("ignore-stop"), QStringLiteral("ignore stop"));
-    parser.addOptions({logOption, startFails, noSettings, settingsFirst, exitAfter, ignoreStop});
+    const QCommandLineOption replyOption(QStringLiteral("reply"), QStringLiteral("reply"), QStringLiteral("text"));
+    parser.addOptions({logOption, startFails, noSettings, settingsFirst, exitAfter, ignoreStop, replyOption});
     parser.process(app);
 
     ScriptedProvider provider;
@@ -124,6 +130,8 @@ int main(int argc, char **argv)
     provider.settingsFirst = parser.isSet(settingsFirst);
     provider.exitAfterMs = parser.isSet(exitAfter) ? parser.value(exitAfter).toInt() : -1;
     provider.ignoreStop = parser.isSet(ignoreStop);
+    if (parser.isSet(replyOption))
+        provider.reply = parser.value(replyOption).toUtf8();
     provider.log(QJsonObject{{QStringLiteral("call"), QStringLiteral("launch")},
                              {QStringLiteral("uid"), qint64(::getuid())}});
 

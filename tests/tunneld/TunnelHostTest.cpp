@@ -1,6 +1,7 @@
 // The real keldrix-tunneld with scripted providers: profiles, status,
 // messages, on-demand restarts, and what other users and broken peers get.
 
+#include "platform/async/NotificationCenter.h"
 #include "platform/hostlink/FrameCodec.h"
 #include "platform/hostlink/ProviderStart.h"
 #include "platform/hostlink/Protocol.h"
@@ -112,9 +113,14 @@ TEST_F(TunnelHostTest, StartConnectsWithDateAndStopDisconnects)
 {
     ASSERT_TRUE(startHost());
     auto manager = host.saveProfile(kProvider);
+    // The status changes arrive as the in-process VPN status notification.
     QList<VPNStatus> seen;
-    QObject::connect(&host.client(), &HostClient::tunnelStatusChanged,
-                     [&](const QString &, const ConnectionState &state) { seen.append(state.status); });
+    QObject context;
+    NotificationCenter::shared().observe(kVPNStatusDidChangeNotification, &context, [&](const Notification &note) {
+        EXPECT_EQ(note.object.toString(), manager->identifier());
+        seen.append(VPNStatus(note.userInfo.value(key::status).toInt()));
+        EXPECT_EQ(note.userInfo.contains(key::connectedDate), seen.last() == VPNStatus::connected);
+    });
     const auto before = QDateTime::currentDateTimeUtc().addSecs(-1);
     runTask(manager->connection().startVPNTunnel());
     ASSERT_TRUE(waitStatus(*manager, VPNStatus::connected));
@@ -166,9 +172,9 @@ TEST_F(TunnelHostTest, ConnectedNeedsCompletedStartAndAppliedSettings)
         auto manager = host.saveProfile(bundle);
         runTask(manager->connection().startVPNTunnel());
         ASSERT_TRUE(spinUntil([&] { return !host.calls(bundle, QStringLiteral("start")).isEmpty(); }));
-        // Give a wrong transition time to show before judging the settled state.
-        spinUntil([] { return false; }, std::chrono::milliseconds(300));
-        EXPECT_EQ(manager->connection().status(), c.settlesAt);
+        if (c.settlesAt == VPNStatus::connecting) // give a wrong transition time to show
+            spinUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_TRUE(waitStatus(*manager, c.settlesAt));
         runTask(manager->loadFromPreferences());
         EXPECT_EQ(manager->connection().status(), c.settlesAt);
         EXPECT_EQ(manager->connection().connectedDate().has_value(), c.settlesAt == VPNStatus::connected);

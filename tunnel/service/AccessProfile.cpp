@@ -1,0 +1,120 @@
+#include "tunnel/service/AccessProfile.h"
+
+#include "platform/hostlink/HostClient.h"
+
+#include <QDebug>
+
+namespace kx {
+
+using namespace hostlink;
+
+AccessProfile::AccessProfile(HostClient *client, QObject *parent)
+    : QObject(parent), m_client(client ? client : &HostClient::shared())
+{
+    initialLoad();
+}
+
+QCoro::Task<void> AccessProfile::initialLoad()
+{
+    try {
+        co_await loadAll();
+    } catch (const PlatformError &error) {
+        // Only a warm-up: every operation that needs the list loads or reports on its own.
+        qDebug().noquote() << "initial profile load failed:" << error.what();
+    }
+}
+
+QCoro::Task<QList<AccessProfile::Manager>> AccessProfile::loadAll()
+{
+    QPointer<AccessProfile> self(this);
+    auto managers = co_await TunnelProviderManager::loadAllFromPreferences(m_client);
+    if (self)
+        m_managers = managers;
+    co_return managers;
+}
+
+QCoro::Task<void> AccessProfile::load(Manager manager)
+{
+    co_await manager->loadFromPreferences();
+}
+
+QCoro::Task<void> AccessProfile::add(Manager manager, ProfileInfo info)
+{
+    // A new protocol replaces the manager's earlier one rather than editing it.
+    TunnelProviderProtocol protocol;
+    if (info.username)
+        protocol.username = info.username;
+    protocol.serverAddress = info.serverIP;
+    protocol.providerBundleIdentifier = info.bundleID;
+    protocol.providerConfiguration = info.config;
+    protocol.disconnectOnSleep = false;
+    protocol.includeAllNetworks = true;
+    if (info.isSystemextension)
+        protocol.excludeLocalNetworks = true;
+
+    auto &profile = manager->profile();
+    profile.protocolConfiguration = protocol;
+    profile.localizedDescription = info.profileName;
+    profile.enabled = true;
+    if (info.isAutoConnect) {
+        profile.onDemandRules = {OnDemandRule{OnDemandRule::Action::connect, OnDemandRule::any}};
+        profile.onDemandEnabled = true;
+    }
+    QPointer<AccessProfile> self(this);
+    co_await manager->saveToPreferences();
+    if (self)
+        m_managers.append(manager);
+}
+
+QCoro::Task<void> AccessProfile::disable(Manager manager)
+{
+    co_await manager->loadFromPreferences();
+    manager->profile().onDemandEnabled = false;
+    co_await manager->saveToPreferences();
+}
+
+QCoro::Task<void> AccessProfile::disableAll()
+{
+    std::optional<PlatformError> failure;
+    const auto managers = m_managers;
+    for (const auto &manager : managers) {
+        try {
+            co_await disable(manager);
+        } catch (const PlatformError &error) {
+            failure = error; // the next manager still gets its turn
+        }
+    }
+    if (failure)
+        throw *failure;
+}
+
+QCoro::Task<void> AccessProfile::remove(Manager manager)
+{
+    QPointer<AccessProfile> self(this);
+    co_await manager->removeFromPreferences();
+    if (self)
+        m_managers.removeAll(manager);
+}
+
+QCoro::Task<void> AccessProfile::removeAll()
+{
+    QPointer<AccessProfile> self(this);
+    std::optional<PlatformError> failure;
+    const auto managers = m_managers;
+    for (const auto &manager : managers) {
+        try {
+            co_await manager->removeFromPreferences();
+            if (self)
+                m_managers.removeAll(manager);
+        } catch (const PlatformError &error) {
+            failure = error; // the next manager still gets its turn
+        }
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        throw *failure;
+    m_managers.clear();
+}
+
+} // namespace kx
