@@ -191,7 +191,13 @@ void TunnelModule::launch(const StoredProfile &stored, const QVariantMap &option
     const QString executable = m_registry.executableFor(stored.profile.protocolConfiguration->providerBundleIdentifier);
     auto &runtime = runtimeFor(stored);
     auto *session = new ProviderSession(executable, m_settings.timing, this);
-    session->launch(); // throws before any state changed
+    try {
+        session->launch();
+    } catch (const PlatformError &) {
+        // Nothing changed yet: drop the session and pass the failure on.
+        delete session;
+        throw;
+    }
     runtime.session = session;
     runtime.startCompleted = false;
     runtime.settingsApplied = false;
