@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/facade/APIManager.h"
 #include "api/models/session/ConnectModel.h"
 #include "platform/async/CancelToken.h"
 #include "tunnel/config/ProviderConfig.h"
@@ -49,6 +50,8 @@ public:
     std::function<void()> stopHandler;
     /// The configuration read at the last start.
     std::optional<ProviderConfig> config;
+    /// The web-API facade: the process's shared instance.
+    APIManager &apiManager = APIManager::shared();
     /// Reconnecting events since the last connected or disconnected event.
     std::int64_t reconnectCount = 0;
     /// The connect-loop task, by its cancel token; absent when none is held.

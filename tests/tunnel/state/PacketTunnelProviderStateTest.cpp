@@ -65,6 +65,7 @@ TEST(PacketTunnelProviderStateTest, FreshProviderHoldsNothing)
     EXPECT_FALSE(provider.isNeedTerminated);
     EXPECT_EQ(provider.step.getCurrent(), OpenVPNConnectState::service);
     EXPECT_EQ(provider.keychain.baseDirectory(), "/var/tmp/");
+    EXPECT_EQ(&provider.apiManager, &APIManager::shared());
 }
 
 TEST(PacketTunnelProviderStateTest, DebugLogNeedsAConfigurationWithTheFlagOn)
