@@ -311,6 +311,29 @@ TEST_F(APIManagerCallPatternTest, FalseStatusPrintsOneDebugLineOnlyInDebugMode)
     }
 }
 
+TEST_F(APIManagerCallPatternTest, RecordsWrittenInBracesStraightIntoACallAreSafe)
+{
+    // GCC 12 destroys a braced aggregate argument of a co_await-ed call twice; the records
+    // callers pass this way have constructors, so each is made and destroyed once.
+    APIManager m;
+    initialize(m);
+    s_api->setRoutes({}, Reply { 200, R"({"status":true,"data":[],"pagination":{"totalElements":0,"totalPages":0}})" });
+    auto calls = [](APIManager &m) -> QCoro::Task<int> {
+        int pages = 0;
+        for (int i = 0; i < 20; ++i) {
+            co_await m.requestVPNList(
+                { QStringLiteral("connected-filter-long-enough-for-the-heap"), i, 20 }, APIVersion::v2);
+            co_await m.requestPaymentList(
+                { i, 20, QStringLiteral("regDate,desc-long-enough-for-the-heap") }, APIVersion::v1);
+            co_await m.requestIDsFind(
+                { QStringLiteral("홍길동홍길동홍길동홍길동"), QStringLiteral("010-0000-0000"), i, 1 }, APIVersion::v1);
+            ++pages;
+        }
+        co_return pages;
+    };
+    EXPECT_EQ(kxtest::runTask(calls(m)), 20);
+}
+
 TEST_F(APIManagerCallPatternTest, ManyCallsRunAtOnce)
 {
     APIManager m;
