@@ -14,9 +14,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkReply>
-
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <map>
 
@@ -30,15 +28,13 @@ enum class ServiceKind { staticVPN, dynamicVPN };
 enum class ConnectKind { connected, disconnected };
 } // namespace
 
-template <>
-struct kx::RawValues<ServiceKind> {
-    static constexpr std::pair<ServiceKind, std::string_view> table[] = {{ServiceKind::staticVPN, "static"},
-                                                                         {ServiceKind::dynamicVPN, "dynamic"}};
+template <> struct kx::RawValues<ServiceKind> {
+    static constexpr std::pair<ServiceKind, std::string_view> table[]
+        = { { ServiceKind::staticVPN, "static" }, { ServiceKind::dynamicVPN, "dynamic" } };
 };
-template <>
-struct kx::RawValues<ConnectKind> {
-    static constexpr std::pair<ConnectKind, std::string_view> table[] = {{ConnectKind::connected, "connected"},
-                                                                         {ConnectKind::disconnected, "disconnected"}};
+template <> struct kx::RawValues<ConnectKind> {
+    static constexpr std::pair<ConnectKind, std::string_view> table[]
+        = { { ConnectKind::connected, "connected" }, { ConnectKind::disconnected, "disconnected" } };
 };
 
 namespace {
@@ -92,8 +88,8 @@ QByteArray servicePage()
 
 class NoTokens : public TokenStorage {
 public:
-    void saveRefreshToken(std::optional<QString>) override {}
-    void saveAccessToken(std::optional<QString>) override {}
+    void saveRefreshToken(std::optional<QString>) override { }
+    void saveAccessToken(std::optional<QString>) override { }
     std::optional<QString> getRefreshToken() override { return std::nullopt; }
     std::optional<QString> getAccessToken() override { return std::nullopt; }
 };
@@ -102,16 +98,15 @@ struct ListEndpoint : StoredEndpoint {
     explicit ListEndpoint(QUrl base)
     {
         fields.baseURL = std::move(base);
-        fields.header = authorizedHeader(TokenModel{"bench-access", std::nullopt});
-        fields.queryItem = QList<QueryItem>{{"page", "1"}, {"size", "10"}};
+        fields.header = authorizedHeader(TokenModel { "bench-access", std::nullopt });
+        fields.queryItem = QList<QueryItem> { { "page", "1" }, { "size", "10" } };
     }
     QString path() const override { return versionedPath(fields.version, "/app/service"); }
 };
 
 kxtest::FakeWebApi *server = nullptr;
 
-template <typename Task>
-auto runToEnd(Task task)
+template <typename Task> auto runToEnd(Task task)
 {
     using T = typename decltype(task)::value_type;
     std::optional<T> result;
@@ -185,7 +180,7 @@ public:
         if (bare == m_perIteration.end() || client == m_perIteration.end() || bare->second <= 0)
             return;
         std::printf("\nAPIClient per call: %.1f us, bare QNetworkAccessManager: %.1f us, ratio %.2f\n", client->second,
-                    bare->second, client->second / bare->second);
+            bare->second, client->second / bare->second);
     }
 
 private:
@@ -200,7 +195,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     kxtest::FakeWebApi api;
     api.start();
-    api.setRoutes({kxtest::Route::on("GET", "/api/v1/app/service").reply(200, servicePage())});
+    api.setRoutes({ kxtest::Route::on("GET", "/api/v1/app/service").reply(200, servicePage()) });
     server = &api;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

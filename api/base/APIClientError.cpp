@@ -2,7 +2,10 @@
 
 namespace kx {
 
-APIClientError::APIClientError(Case value) : m_case(value), m_what(std::string("APIClientError.") + caseName(value)) {}
+APIClientError::APIClientError(Case value)
+    : m_case(value)
+    , m_what(std::string("APIClientError.") + caseName(value))
+{ }
 
 APIClientError APIClientError::invalidData(std::exception_ptr error)
 {
@@ -48,17 +51,28 @@ APIClientError APIClientError::serverError(CodeMessageModel error)
 const char *APIClientError::caseName(Case value)
 {
     switch (value) {
-    case Case::invalidData: return "invalidData";
-    case Case::httpErrorResponse: return "httpErrorResponse";
-    case Case::decoding: return "decoding";
-    case Case::decodingFailed: return "decodingFailed";
-    case Case::serverError: return "serverError";
-    case Case::wrongBodyData: return "wrongBodyData";
-    case Case::invalidURL: return "invalidURL";
-    case Case::invalidPath: return "invalidPath";
-    case Case::invalidResponse: return "invalidResponse";
-    case Case::unauthorized: return "unauthorized";
-    case Case::clientNotInitialized: return "clientNotInitialized";
+    case Case::invalidData:
+        return "invalidData";
+    case Case::httpErrorResponse:
+        return "httpErrorResponse";
+    case Case::decoding:
+        return "decoding";
+    case Case::decodingFailed:
+        return "decodingFailed";
+    case Case::serverError:
+        return "serverError";
+    case Case::wrongBodyData:
+        return "wrongBodyData";
+    case Case::invalidURL:
+        return "invalidURL";
+    case Case::invalidPath:
+        return "invalidPath";
+    case Case::invalidResponse:
+        return "invalidResponse";
+    case Case::unauthorized:
+        return "unauthorized";
+    case Case::clientNotInitialized:
+        return "clientNotInitialized";
     }
     return "unknown";
 }

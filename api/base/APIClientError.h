@@ -13,7 +13,6 @@
 #include "api/envelope/CodeMessageModel.h"
 
 #include <QString>
-
 #include <exception>
 #include <string>
 

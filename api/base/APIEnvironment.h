@@ -7,10 +7,9 @@ namespace kx {
 /// The prefix put between "https://" and the service's API host when the base URL is composed.
 enum class APIEnvironment { stage, dev };
 
-template <>
-struct RawValues<APIEnvironment> {
-    static constexpr std::pair<APIEnvironment, std::string_view> table[] = {{APIEnvironment::stage, ""},
-                                                                            {APIEnvironment::dev, "dev."}};
+template <> struct RawValues<APIEnvironment> {
+    static constexpr std::pair<APIEnvironment, std::string_view> table[]
+        = { { APIEnvironment::stage, "" }, { APIEnvironment::dev, "dev." } };
 };
 
 } // namespace kx

@@ -7,10 +7,9 @@ namespace kx {
 /// The method of an endpoint; sent upper-cased.
 enum class HTTPMethod { get, post, put, delete_ };
 
-template <>
-struct RawValues<HTTPMethod> {
-    static constexpr std::pair<HTTPMethod, std::string_view> table[] = {
-        {HTTPMethod::get, "get"}, {HTTPMethod::post, "post"}, {HTTPMethod::put, "put"}, {HTTPMethod::delete_, "delete"}};
+template <> struct RawValues<HTTPMethod> {
+    static constexpr std::pair<HTTPMethod, std::string_view> table[] = { { HTTPMethod::get, "get" },
+        { HTTPMethod::post, "post" }, { HTTPMethod::put, "put" }, { HTTPMethod::delete_, "delete" } };
 };
 
 } // namespace kx

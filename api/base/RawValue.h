@@ -13,21 +13,21 @@
 // letter case counts), and the JSON layer reads and writes it as its raw text.
 
 #include <QString>
-
 #include <optional>
 #include <string_view>
 #include <utility>
 
 namespace kx {
 
-template <typename E>
-struct RawValues;
+template <typename E> struct RawValues;
 
 template <typename E>
-concept RawValueEnum = std::is_enum_v<E> && requires { RawValues<E>::table; };
+concept RawValueEnum = std::is_enum_v<E> && requires
+{
+    RawValues<E>::table;
+};
 
-template <RawValueEnum E>
-std::string_view rawValueView(E value)
+template <RawValueEnum E> std::string_view rawValueView(E value)
 {
     for (const auto &[item, text] : RawValues<E>::table) {
         if (item == value)
@@ -36,15 +36,13 @@ std::string_view rawValueView(E value)
     return {};
 }
 
-template <RawValueEnum E>
-QString rawValue(E value)
+template <RawValueEnum E> QString rawValue(E value)
 {
     auto text = rawValueView(value);
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-template <RawValueEnum E>
-std::optional<E> fromRawValue(std::string_view text)
+template <RawValueEnum E> std::optional<E> fromRawValue(std::string_view text)
 {
     for (const auto &[item, raw] : RawValues<E>::table) {
         if (raw == text)
@@ -53,8 +51,7 @@ std::optional<E> fromRawValue(std::string_view text)
     return std::nullopt;
 }
 
-template <RawValueEnum E>
-std::optional<E> fromRawValue(const QString &text)
+template <RawValueEnum E> std::optional<E> fromRawValue(const QString &text)
 {
     return fromRawValue<E>(std::string_view(text.toStdString()));
 }

@@ -14,9 +14,11 @@ struct APIClient::RefreshFlight {
 };
 
 APIClient::APIClient(URLSession &session, TokenStorage &storage, bool isDebugMode)
-    : m_session(session), m_storage(storage), m_isDebugMode(isDebugMode), m_sink(DebugDump::standardOutput())
-{
-}
+    : m_session(session)
+    , m_storage(storage)
+    , m_isDebugMode(isDebugMode)
+    , m_sink(DebugDump::standardOutput())
+{ }
 
 void APIClient::rethrowDecodingFailure(std::exception_ptr error, const JsonValue *tree)
 {
@@ -68,7 +70,7 @@ QCoro::Task<RefreshResult> APIClient::awaitRefresh(const URLRequest &failed)
         // not stop it for the calls that joined. Its task is not kept: a dropped
         // QCoro task runs on and frees itself when done.
         [](std::shared_ptr<APIClient> self, std::shared_ptr<RefreshFlight> flight,
-                          URLRequest request) -> QCoro::Task<void> {
+            URLRequest request) -> QCoro::Task<void> {
             try {
                 RefreshResult result = co_await self->renewTokens(std::move(request));
                 flight->promise.addResult(result);
@@ -100,8 +102,9 @@ QCoro::Task<RefreshResult> APIClient::renewTokens(URLRequest request)
     }
     APIResponse<AnyDecodable> answer = co_await perform<AnyDecodable>(std::move(request));
     RefreshResult result;
-    result.authorization = answer.headers.firstValue({Endpoint::authorizationHeader, QStringLiteral("authorization")});
-    result.refreshToken = answer.headers.firstValue({Endpoint::refreshTokenHeader, QStringLiteral("qova-rt")});
+    result.authorization
+        = answer.headers.firstValue({ Endpoint::authorizationHeader, QStringLiteral("authorization") });
+    result.refreshToken = answer.headers.firstValue({ Endpoint::refreshTokenHeader, QStringLiteral("qova-rt") });
     if (result.authorization)
         m_storage.saveAccessToken(result.authorization);
     if (result.refreshToken)

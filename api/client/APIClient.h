@@ -32,14 +32,12 @@
 #include "api/json/JsonReader.h"
 
 #include <QCoroTask>
-
 #include <memory>
 
 namespace kx {
 
 /// The answer of a call: its header fields and the decoded value.
-template <typename T>
-struct APIResponse {
+template <typename T> struct APIResponse {
     ResponseHeaders headers;
     T value;
 };
@@ -53,8 +51,7 @@ public:
     /// Where the debug dumps go (standard output unless replaced).
     void setDebugSink(DebugDump::Sink sink) { m_sink = std::move(sink); }
 
-    template <typename T>
-    QCoro::Task<APIResponse<T>> request(const Endpoint &endpoint, CancelToken cancel = {})
+    template <typename T> QCoro::Task<APIResponse<T>> request(const Endpoint &endpoint, CancelToken cancel = {})
     {
         auto self = shared_from_this();
         URLRequest built = endpoint.asURLRequest();
@@ -71,17 +68,15 @@ public:
     }
 
     /// Sends `request` once (no renewal) and decodes the answer as T.
-    template <typename T>
-    QCoro::Task<APIResponse<T>> perform(URLRequest request, CancelToken cancel = {})
+    template <typename T> QCoro::Task<APIResponse<T>> perform(URLRequest request, CancelToken cancel = {})
     {
         auto self = shared_from_this();
         URLResponse answer = co_await send(std::move(request), cancel);
-        co_return APIResponse<T>{std::move(answer.headers), decodeAnswer<T>(answer.body)};
+        co_return APIResponse<T> { std::move(answer.headers), decodeAnswer<T>(answer.body) };
     }
 
 private:
-    template <typename T>
-    QCoro::Task<APIResponse<T>> retryAfterRefresh(URLRequest request, CancelToken cancel)
+    template <typename T> QCoro::Task<APIResponse<T>> retryAfterRefresh(URLRequest request, CancelToken cancel)
     {
         RefreshResult renewed = co_await awaitRefresh(request);
         cancel.check();
@@ -92,11 +87,10 @@ private:
         co_return co_await perform<T>(std::move(request), cancel);
     }
 
-    template <typename T>
-    static T decodeAnswer(const QByteArray &body)
+    template <typename T> static T decodeAnswer(const QByteArray &body)
     {
         if constexpr (std::is_same_v<T, EmptyModel>) {
-            return EmptyModel{};
+            return EmptyModel {};
         } else {
             std::optional<JsonValue> tree;
             try {

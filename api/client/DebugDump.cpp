@@ -48,8 +48,8 @@ DebugDump::Sink DebugDump::standardOutput()
 
 bool DebugDump::isTokenHeader(const QString &name)
 {
-    return name.compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0 ||
-           name.compare(QLatin1String("QOVA-RT"), Qt::CaseInsensitive) == 0;
+    return name.compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("QOVA-RT"), Qt::CaseInsensitive) == 0;
 }
 
 bool DebugDump::isSensitiveKey(std::string_view key)
@@ -57,8 +57,8 @@ bool DebugDump::isSensitiveKey(std::string_view key)
     std::string lower(key);
     for (auto &c : lower)
         c = char(std::tolower(static_cast<unsigned char>(c)));
-    static const char *const words[] = {"password", "passwd", "token", "credential", "cert",
-                                        "secret",   "profile", "authorization", "qova-rt"};
+    static const char *const words[]
+        = { "password", "passwd", "token", "credential", "cert", "secret", "profile", "authorization", "qova-rt" };
     for (const char *word : words) {
         if (lower.find(word) != std::string::npos)
             return true;
@@ -76,8 +76,8 @@ QString DebugDump::headerLine(const QList<std::pair<QString, QString>> &fields)
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (i)
             line += QStringLiteral(", ");
-        line += fields[i].first + QStringLiteral(": ") +
-                (isTokenHeader(fields[i].first) ? QString::fromLatin1(mask) : fields[i].second);
+        line += fields[i].first + QStringLiteral(": ")
+            + (isTokenHeader(fields[i].first) ? QString::fromLatin1(mask) : fields[i].second);
     }
     return line + QStringLiteral("]");
 }

@@ -4,7 +4,7 @@ namespace kx {
 
 std::optional<QString> ResponseHeaders::value(const QString &name) const
 {
-    return firstValue({name});
+    return firstValue({ name });
 }
 
 std::optional<QString> ResponseHeaders::firstValue(std::initializer_list<QString> spellings) const

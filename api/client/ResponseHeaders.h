@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -17,7 +16,9 @@ public:
     using Field = std::pair<QString, QString>;
 
     ResponseHeaders() = default;
-    explicit ResponseHeaders(QList<Field> fields) : m_fields(std::move(fields)) {}
+    explicit ResponseHeaders(QList<Field> fields)
+        : m_fields(std::move(fields))
+    { }
 
     const QList<Field> &fields() const { return m_fields; }
     bool isEmpty() const { return m_fields.isEmpty(); }

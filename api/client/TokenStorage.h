@@ -7,7 +7,6 @@
 // Token values are opaque: stored and sent exactly as received.
 
 #include <QString>
-
 #include <optional>
 
 namespace kx {

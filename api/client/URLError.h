@@ -2,7 +2,6 @@
 
 #include <QNetworkReply>
 #include <QString>
-
 #include <exception>
 #include <string>
 
@@ -13,12 +12,12 @@ namespace kx {
 class URLError : public std::exception {
 public:
     enum class Code {
-        timedOut,                   // no complete answer within the request's time-out
+        timedOut, // no complete answer within the request's time-out
         cannotFindHost,
         cannotConnectToHost,
         networkConnectionLost,
         notConnectedToInternet,
-        secureConnectionFailed,     // TLS failed
+        secureConnectionFailed, // TLS failed
         serverCertificateUntrusted, // the server's certificate is not trusted
         unknown,
     };

@@ -18,25 +18,33 @@ URLError::Code codeFor(QNetworkReply::NetworkError error)
     case QNetworkReply::TimeoutError:
     case QNetworkReply::OperationCanceledError: // only the transfer time-out aborts a reply we did not cancel
         return URLError::Code::timedOut;
-    case QNetworkReply::HostNotFoundError: return URLError::Code::cannotFindHost;
-    case QNetworkReply::ConnectionRefusedError: return URLError::Code::cannotConnectToHost;
-    case QNetworkReply::RemoteHostClosedError: return URLError::Code::networkConnectionLost;
+    case QNetworkReply::HostNotFoundError:
+        return URLError::Code::cannotFindHost;
+    case QNetworkReply::ConnectionRefusedError:
+        return URLError::Code::cannotConnectToHost;
+    case QNetworkReply::RemoteHostClosedError:
+        return URLError::Code::networkConnectionLost;
     case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::TemporaryNetworkFailureError: return URLError::Code::notConnectedToInternet;
-    case QNetworkReply::SslHandshakeFailedError: return URLError::Code::serverCertificateUntrusted;
+    case QNetworkReply::TemporaryNetworkFailureError:
+        return URLError::Code::notConnectedToInternet;
+    case QNetworkReply::SslHandshakeFailedError:
+        return URLError::Code::serverCertificateUntrusted;
     case QNetworkReply::UnknownNetworkError:
     case QNetworkReply::ProxyConnectionRefusedError:
     case QNetworkReply::ProxyConnectionClosedError:
     case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError: return URLError::Code::cannotConnectToHost;
-    default: return URLError::Code::unknown;
+    case QNetworkReply::ProxyTimeoutError:
+        return URLError::Code::cannotConnectToHost;
+    default:
+        return URLError::Code::unknown;
     }
 }
 
 } // namespace
 
 URLSession::URLSession(QSslConfiguration configuration)
-    : m_manager(std::make_unique<QNetworkAccessManager>()), m_configuration(std::move(configuration))
+    : m_manager(std::make_unique<QNetworkAccessManager>())
+    , m_configuration(std::move(configuration))
 {
     // Answers arrive whole and are never cached between calls.
     m_manager->setCache(nullptr);
@@ -66,8 +74,8 @@ QCoro::Task<URLResponse> URLSession::data(URLRequest request, CancelToken cancel
         networkRequest.setRawHeader(name.toUtf8(), value.toUtf8());
 
     QPointer<QNetworkReply> reply = request.httpBody
-                                        ? m_manager->sendCustomRequest(networkRequest, request.httpMethod, *request.httpBody)
-                                        : m_manager->sendCustomRequest(networkRequest, request.httpMethod);
+        ? m_manager->sendCustomRequest(networkRequest, request.httpMethod, *request.httpBody)
+        : m_manager->sendCustomRequest(networkRequest, request.httpMethod);
     struct ReplyOwner {
         QPointer<QNetworkReply> reply;
         ~ReplyOwner()
@@ -75,11 +83,11 @@ QCoro::Task<URLResponse> URLSession::data(URLRequest request, CancelToken cancel
             if (reply)
                 reply->deleteLater();
         }
-    } owner{reply};
+    } owner { reply };
     bool cancelled = false;
     bool certificateRefused = false;
     QObject::connect(reply.data(), &QNetworkReply::sslErrors, reply.data(),
-                     [&certificateRefused](const QList<QSslError> &) { certificateRefused = true; });
+        [&certificateRefused](const QList<QSslError> &) { certificateRefused = true; });
     QMetaObject::Connection onCancel;
     if (CancelSource *source = cancel.source()) {
         onCancel = QObject::connect(source, &CancelSource::cancelled, reply.data(), [&cancelled, reply] {
@@ -93,7 +101,7 @@ QCoro::Task<URLResponse> URLSession::data(URLRequest request, CancelToken cancel
     QObject::disconnect(onCancel);
     if (!reply) // the session went away under the call
         throw URLError(URLError::Code::networkConnectionLost, QNetworkReply::OperationCanceledError,
-                       QStringLiteral("the session was closed"));
+            QStringLiteral("the session was closed"));
 
     if (cancelled || cancel.isCancelled())
         throw CancellationError();
@@ -104,23 +112,22 @@ QCoro::Task<URLResponse> URLSession::data(URLRequest request, CancelToken cancel
     const int error = int(reply->error());
     if ((error > 0 && error < 200) || (error >= 300 && error < 400)) {
         const URLError::Code code = reply->error() == QNetworkReply::SslHandshakeFailedError && !certificateRefused
-                                        ? URLError::Code::secureConnectionFailed
-                                        : codeFor(reply->error());
+            ? URLError::Code::secureConnectionFailed
+            : codeFor(reply->error());
         throw URLError(code, reply->error(), reply->errorString());
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
-        co_return URLResponse{};
+        co_return URLResponse {};
     URLResponse response;
     response.isHTTP = true;
     response.statusCode = status.toInt();
     QList<ResponseHeaders::Field> fields;
     for (const auto &[name, value] : reply->rawHeaderPairs())
-        fields.append({QString::fromUtf8(name), QString::fromUtf8(value)});
+        fields.append({ QString::fromUtf8(name), QString::fromUtf8(value) });
     response.headers = ResponseHeaders(std::move(fields));
     response.body = reply->readAll();
     co_return response;
 }
 
 } // namespace kx
-

@@ -17,7 +17,6 @@
 #include <QCoroTask>
 #include <QNetworkAccessManager>
 #include <QSslConfiguration>
-
 #include <memory>
 
 namespace kx {

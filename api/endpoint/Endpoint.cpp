@@ -56,7 +56,7 @@ URLRequest Endpoint::asURLRequest() const
     request.httpMethod = rawValue(method()).toUpper().toLatin1();
     const HeaderMap fields = header();
     for (auto it = fields.begin(); it != fields.end(); ++it)
-        request.headerFields.append({it.key(), it.value()});
+        request.headerFields.append({ it.key(), it.value() });
     request.httpBody = body();
     return request;
 }
@@ -73,7 +73,7 @@ QString Endpoint::pathSegment(const QString &parameter)
 
 HeaderMap Endpoint::jsonHeader()
 {
-    return HeaderMap{{contentTypeHeader, jsonContentType}};
+    return HeaderMap { { contentTypeHeader, jsonContentType } };
 }
 
 HeaderMap Endpoint::authorizedHeader(const TokenModel &token)

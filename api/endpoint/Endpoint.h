@@ -36,7 +36,6 @@
 #include <QMap>
 #include <QString>
 #include <QUrl>
-
 #include <optional>
 
 namespace kx {
@@ -78,8 +77,7 @@ public:
     URLRequest asURLRequest() const;
 
     /// The JSON encoding of a body record, or nothing when it cannot be encoded.
-    template <typename T>
-    static std::optional<QByteArray> getBody(const T &value)
+    template <typename T> static std::optional<QByteArray> getBody(const T &value)
     {
         try {
             return JsonWriter::write(toJson(value));

@@ -13,9 +13,9 @@ namespace kx {
 
 struct EndpointIndexEntry {
     enum class VersionRule {
-        callers,  // the caller's version
+        callers, // the caller's version
         alwaysV1, // always "v1"
-        none,     // no version segment (the whole path is given)
+        none, // no version segment (the whole path is given)
     };
 
     const char *name;
@@ -24,8 +24,8 @@ struct EndpointIndexEntry {
     VersionRule version;
     double timeout;
     bool authorization; // "Authorization" when an access token is stored
-    bool refreshToken;  // "QOVA-RT" when a refresh token is stored
-    bool platform;      // "X-Platform"
+    bool refreshToken; // "QOVA-RT" when a refresh token is stored
+    bool platform; // "X-Platform"
 };
 
 std::span<const EndpointIndexEntry> endpointIndex();

@@ -11,13 +11,13 @@ void URLRequest::setValue(const QString &value, const QString &field)
                 it = headerFields.erase(it);
                 continue;
             }
-            *it = {field, value};
+            *it = { field, value };
             replaced = true;
         }
         ++it;
     }
     if (!replaced)
-        headerFields.append({field, value});
+        headerFields.append({ field, value });
 }
 
 std::optional<QString> URLRequest::value(const QString &field) const

@@ -4,7 +4,6 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
-
 #include <chrono>
 #include <optional>
 #include <utility>
@@ -18,7 +17,7 @@ struct URLRequest {
     /// Header fields in the order they were set; names are matched without regard to case.
     QList<std::pair<QString, QString>> headerFields;
     std::optional<QByteArray> httpBody;
-    std::chrono::milliseconds timeoutInterval{60'000};
+    std::chrono::milliseconds timeoutInterval { 60'000 };
 
     /// Sets a header field, replacing any field of the same name in any letter case.
     void setValue(const QString &value, const QString &field);

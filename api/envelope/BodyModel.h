@@ -6,10 +6,9 @@
 namespace kx {
 
 /// The standard envelope {"status": Bool, "data": T}; both members read safely.
-template <typename T>
-struct BodyModel {
+template <typename T> struct BodyModel {
     bool status = false;
-    T data{};
+    T data {};
 
     static constexpr const char *statusKey = "status";
     static constexpr const char *dataKey = "data";

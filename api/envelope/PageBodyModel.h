@@ -10,8 +10,7 @@ namespace kx {
 
 /// The paged envelope {"status": Bool, "data": [T], "pagination": {...}}.
 /// A missing or null "data" is an empty page; "pagination" is required.
-template <typename T>
-struct PageBodyModel {
+template <typename T> struct PageBodyModel {
     bool status = false;
     std::vector<T> data;
     PaginationModel pagination;
@@ -25,7 +24,7 @@ struct PageBodyModel {
         auto c = decoder.container();
         PageBodyModel model;
         model.status = c.safeDecode<bool>(statusKey);
-        model.data = c.safeDecodeIfPresent<std::vector<T>>(dataKey).value_or(std::vector<T>{});
+        model.data = c.safeDecodeIfPresent<std::vector<T>>(dataKey).value_or(std::vector<T> {});
         model.pagination = c.safeDecode<PaginationModel>(paginationKey);
         return model;
     }

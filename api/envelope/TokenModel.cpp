@@ -8,7 +8,7 @@ namespace kx {
 TokenModel TokenModel::decode(const JsonDecoder &decoder)
 {
     auto c = decoder.container();
-    return {c.decodeIfPresent<QString>(accessTokenKey), c.decodeIfPresent<QString>(refreshTokenKey)};
+    return { c.decodeIfPresent<QString>(accessTokenKey), c.decodeIfPresent<QString>(refreshTokenKey) };
 }
 
 JsonValue TokenModel::encode() const

@@ -10,7 +10,6 @@
 //   QString shown = price->toQString();
 
 #include <QString>
-
 #include <compare>
 #include <cstdint>
 #include <optional>
@@ -49,7 +48,7 @@ private:
 
     bool m_negative = false;
     std::string m_digits = "0"; // no leading zeros; "0" for zero
-    int m_exponent = 0;         // value = digits x 10^exponent
+    int m_exponent = 0; // value = digits x 10^exponent
 };
 
 } // namespace kx

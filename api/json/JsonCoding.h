@@ -11,7 +11,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <charconv>
 #include <cmath>
 #include <concepts>
@@ -28,8 +27,7 @@ inline std::string found(const JsonValue &value)
 }
 
 /// Types whose decoding also takes a JSON null (it is theirs to read).
-template <typename T>
-constexpr bool acceptsNull()
+template <typename T> constexpr bool acceptsNull()
 {
     if constexpr (requires { T::acceptsNull; })
         return T::acceptsNull;
@@ -37,8 +35,7 @@ constexpr bool acceptsNull()
         return false;
 }
 
-template <typename T>
-T decodeSequence(const JsonDecoder &decoder)
+template <typename T> T decodeSequence(const JsonDecoder &decoder)
 {
     const JsonValue &value = decoder.value();
     if (!value.isArray())
@@ -54,8 +51,7 @@ T decodeSequence(const JsonDecoder &decoder)
     return result;
 }
 
-template <typename T>
-JsonValue encodeSequence(const T &values)
+template <typename T> JsonValue encodeSequence(const T &values)
 {
     JsonValue array = JsonValue::array();
     for (const auto &item : values)
@@ -66,15 +62,13 @@ JsonValue encodeSequence(const T &values)
 } // namespace jsoncoding
 
 /// Records: `static T decode(const JsonDecoder &)` and `JsonValue encode() const`.
-template <typename T>
-struct JsonCoding {
+template <typename T> struct JsonCoding {
     static std::string typeName() { return "Dictionary<String, Any>"; }
     static T decode(const JsonDecoder &decoder) { return T::decode(decoder); }
     static JsonValue encode(const T &value) { return value.encode(); }
 };
 
-template <>
-struct JsonCoding<bool> {
+template <> struct JsonCoding<bool> {
     static std::string typeName() { return "Bool"; }
     static bool decode(const JsonDecoder &decoder)
     {
@@ -86,8 +80,7 @@ struct JsonCoding<bool> {
 };
 
 template <std::integral I>
-    requires(!std::same_as<I, bool>)
-struct JsonCoding<I> {
+requires(!std::same_as<I, bool>) struct JsonCoding<I> {
     static std::string typeName() { return std::is_signed_v<I> ? "Int" : "UInt"; }
     static I decode(const JsonDecoder &decoder)
     {
@@ -106,14 +99,13 @@ struct JsonCoding<I> {
             if (ec == std::errc() && end == text.data() + text.size() && std::in_range<I>(big))
                 return I(big);
         }
-        throw JsonDecodingError::dataCorrupted(decoder.codingPath(),
-                                               "number " + value.numberText() + " does not fit in " + typeName());
+        throw JsonDecodingError::dataCorrupted(
+            decoder.codingPath(), "number " + value.numberText() + " does not fit in " + typeName());
     }
     static JsonValue encode(I value) { return JsonValue::number(std::to_string(value)); }
 };
 
-template <>
-struct JsonCoding<double> {
+template <> struct JsonCoding<double> {
     static std::string typeName() { return "Double"; }
     static double decode(const JsonDecoder &decoder)
     {
@@ -135,8 +127,7 @@ struct JsonCoding<double> {
     }
 };
 
-template <>
-struct JsonCoding<Decimal> {
+template <> struct JsonCoding<Decimal> {
     static std::string typeName() { return "Decimal"; }
     static Decimal decode(const JsonDecoder &decoder)
     {
@@ -151,8 +142,7 @@ struct JsonCoding<Decimal> {
     static JsonValue encode(const Decimal &value) { return JsonValue::number(value.toString()); }
 };
 
-template <>
-struct JsonCoding<std::string> {
+template <> struct JsonCoding<std::string> {
     static std::string typeName() { return "String"; }
     static std::string decode(const JsonDecoder &decoder)
     {
@@ -163,8 +153,7 @@ struct JsonCoding<std::string> {
     static JsonValue encode(const std::string &value) { return JsonValue(value); }
 };
 
-template <>
-struct JsonCoding<QString> {
+template <> struct JsonCoding<QString> {
     static std::string typeName() { return "String"; }
     static QString decode(const JsonDecoder &decoder)
     {
@@ -173,16 +162,14 @@ struct JsonCoding<QString> {
     static JsonValue encode(const QString &value) { return JsonValue(value); }
 };
 
-template <>
-struct JsonCoding<JsonValue> {
+template <> struct JsonCoding<JsonValue> {
     static constexpr bool acceptsNull = true;
     static std::string typeName() { return "Any"; }
     static JsonValue decode(const JsonDecoder &decoder) { return decoder.value(); }
     static JsonValue encode(const JsonValue &value) { return value; }
 };
 
-template <RawValueEnum E>
-struct JsonCoding<E> {
+template <RawValueEnum E> struct JsonCoding<E> {
     static std::string typeName() { return "String"; }
     static E decode(const JsonDecoder &decoder)
     {
@@ -197,43 +184,40 @@ struct JsonCoding<E> {
     static JsonValue encode(E value) { return JsonValue(std::string(rawValueView(value))); }
 };
 
-template <typename T>
-struct JsonCoding<std::vector<T>> {
+template <typename T> struct JsonCoding<std::vector<T>> {
     static std::string typeName() { return "Array<Any>"; }
-    static std::vector<T> decode(const JsonDecoder &decoder) { return jsoncoding::decodeSequence<std::vector<T>>(decoder); }
+    static std::vector<T> decode(const JsonDecoder &decoder)
+    {
+        return jsoncoding::decodeSequence<std::vector<T>>(decoder);
+    }
     static JsonValue encode(const std::vector<T> &value) { return jsoncoding::encodeSequence(value); }
 };
 
-template <typename T>
-struct JsonCoding<QList<T>> {
+template <typename T> struct JsonCoding<QList<T>> {
     static std::string typeName() { return "Array<Any>"; }
     static QList<T> decode(const JsonDecoder &decoder) { return jsoncoding::decodeSequence<QList<T>>(decoder); }
     static JsonValue encode(const QList<T> &value) { return jsoncoding::encodeSequence(value); }
 };
 
-template <typename T>
-JsonValue toJson(const T &value)
+template <typename T> JsonValue toJson(const T &value)
 {
     return JsonCoding<T>::encode(value);
 }
 
-template <typename T>
-T JsonDecoder::decode() const
+template <typename T> T JsonDecoder::decode() const
 {
     if (m_value->isNull() && !jsoncoding::acceptsNull<T>() && !jsoncoding::acceptsNull<JsonCoding<T>>())
         throw JsonDecodingError::valueNotFound(m_path, JsonCoding<T>::typeName());
     return JsonCoding<T>::decode(*this);
 }
 
-template <typename T>
-T JsonDecoder::decodeBody(const QByteArray &body)
+template <typename T> T JsonDecoder::decodeBody(const QByteArray &body)
 {
     const JsonValue tree = JsonReader::parse(body);
     return JsonDecoder(tree).decode<T>();
 }
 
-template <typename T>
-T JsonKeyedDecoder::decode(std::string_view key) const
+template <typename T> T JsonKeyedDecoder::decode(std::string_view key) const
 {
     const JsonValue *member = m_object->find(key);
     if (!member)
@@ -241,8 +225,7 @@ T JsonKeyedDecoder::decode(std::string_view key) const
     return JsonDecoder(*member, childPath(key)).decode<T>();
 }
 
-template <typename T>
-std::optional<T> JsonKeyedDecoder::decodeIfPresent(std::string_view key) const
+template <typename T> std::optional<T> JsonKeyedDecoder::decodeIfPresent(std::string_view key) const
 {
     const JsonValue *member = m_object->find(key);
     if (!member || member->isNull())

@@ -40,14 +40,15 @@ void JsonKeyedDecoder::rethrowSafely(std::exception_ptr error, bool required)
     } catch (const JsonDecodingError &e) {
         switch (e.kind()) {
         case JsonDecodingError::Kind::typeMismatch:
-            throw APIClientError::decodingFailed(lastKey(e.codingPath()),
-                                                 QString::fromStdString(e.typeName()) + QString::fromUtf8(mismatchReason));
+            throw APIClientError::decodingFailed(
+                lastKey(e.codingPath()), QString::fromStdString(e.typeName()) + QString::fromUtf8(mismatchReason));
         case JsonDecodingError::Kind::valueNotFound:
-            throw APIClientError::decodingFailed(lastKey(e.codingPath()),
-                                                 QString::fromStdString(e.typeName()) + QString::fromUtf8(nullReason));
+            throw APIClientError::decodingFailed(
+                lastKey(e.codingPath()), QString::fromStdString(e.typeName()) + QString::fromUtf8(nullReason));
         case JsonDecodingError::Kind::keyNotFound:
             if (required)
-                throw APIClientError::decodingFailed(QString::fromStdString(e.key()), QString::fromUtf8(missingKeyReason));
+                throw APIClientError::decodingFailed(
+                    QString::fromStdString(e.key()), QString::fromUtf8(missingKeyReason));
             throw APIClientError::invalidData(error);
         case JsonDecodingError::Kind::dataCorrupted:
             throw APIClientError::invalidData(error);

@@ -34,7 +34,6 @@
 #include "api/json/JsonValue.h"
 
 #include <QByteArray>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,14 +44,16 @@ class JsonKeyedDecoder;
 
 /// How a type reads from and writes to JSON; specialised for the built-in types,
 /// and for records through their static `decode` and member `encode`.
-template <typename T>
-struct JsonCoding;
+template <typename T> struct JsonCoding;
 
 class JsonDecoder {
 public:
     using CodingPath = JsonDecodingError::CodingPath;
 
-    explicit JsonDecoder(const JsonValue &value, CodingPath path = {}) : m_value(&value), m_path(std::move(path)) {}
+    explicit JsonDecoder(const JsonValue &value, CodingPath path = {})
+        : m_value(&value)
+        , m_path(std::move(path))
+    { }
 
     const JsonValue &value() const { return *m_value; }
     const CodingPath &codingPath() const { return m_path; }
@@ -61,12 +62,10 @@ public:
     JsonKeyedDecoder container() const;
 
     /// Decodes this value as T (plain).
-    template <typename T>
-    T decode() const;
+    template <typename T> T decode() const;
 
     /// Parses `body` and decodes its top-level value as T.
-    template <typename T>
-    static T decodeBody(const QByteArray &body);
+    template <typename T> static T decodeBody(const QByteArray &body);
 
 private:
     const JsonValue *m_value;
@@ -77,21 +76,21 @@ class JsonKeyedDecoder {
 public:
     using CodingPath = JsonDecodingError::CodingPath;
 
-    JsonKeyedDecoder(const JsonValue &object, CodingPath path) : m_object(&object), m_path(std::move(path)) {}
+    JsonKeyedDecoder(const JsonValue &object, CodingPath path)
+        : m_object(&object)
+        , m_path(std::move(path))
+    { }
 
     bool contains(std::string_view key) const { return m_object->find(key) != nullptr; }
     const CodingPath &codingPath() const { return m_path; }
 
     /// Plain required read: the decoder's own errors.
-    template <typename T>
-    T decode(std::string_view key) const;
+    template <typename T> T decode(std::string_view key) const;
     /// Plain optional read: no value for an absent key or null.
-    template <typename T>
-    std::optional<T> decodeIfPresent(std::string_view key) const;
+    template <typename T> std::optional<T> decodeIfPresent(std::string_view key) const;
 
     /// Safe required read (see the head of this file).
-    template <typename T>
-    T safeDecode(std::string_view key) const
+    template <typename T> T safeDecode(std::string_view key) const
     {
         try {
             return decode<T>(key);
@@ -102,8 +101,7 @@ public:
 
     /// Safe optional read: no value for an absent key or null; other failures as safeDecode,
     /// except that a key missing inside the value is invalidData.
-    template <typename T>
-    std::optional<T> safeDecodeIfPresent(std::string_view key) const
+    template <typename T> std::optional<T> safeDecodeIfPresent(std::string_view key) const
     {
         try {
             return decodeIfPresent<T>(key);

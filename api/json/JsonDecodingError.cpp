@@ -2,24 +2,26 @@
 
 namespace kx {
 
-JsonDecodingError::JsonDecodingError(Kind kind, CodingPath path, std::string typeName, std::string key,
-                                     const std::string &message)
-    : std::runtime_error(message), m_kind(kind), m_path(std::move(path)), m_typeName(std::move(typeName)),
-      m_key(std::move(key))
-{
-}
+JsonDecodingError::JsonDecodingError(
+    Kind kind, CodingPath path, std::string typeName, std::string key, const std::string &message)
+    : std::runtime_error(message)
+    , m_kind(kind)
+    , m_path(std::move(path))
+    , m_typeName(std::move(typeName))
+    , m_key(std::move(key))
+{ }
 
-JsonDecodingError JsonDecodingError::typeMismatch(const CodingPath &path, const std::string &typeName,
-                                                  const std::string &found)
+JsonDecodingError JsonDecodingError::typeMismatch(
+    const CodingPath &path, const std::string &typeName, const std::string &found)
 {
     return JsonDecodingError(Kind::typeMismatch, path, typeName, {},
-                             "type mismatch at " + pathText(path) + ": expected " + typeName + ", found " + found);
+        "type mismatch at " + pathText(path) + ": expected " + typeName + ", found " + found);
 }
 
 JsonDecodingError JsonDecodingError::valueNotFound(const CodingPath &path, const std::string &typeName)
 {
     return JsonDecodingError(Kind::valueNotFound, path, typeName, {},
-                             "value not found at " + pathText(path) + ": expected " + typeName + ", found null");
+        "value not found at " + pathText(path) + ": expected " + typeName + ", found null");
 }
 
 JsonDecodingError JsonDecodingError::keyNotFound(const CodingPath &path, const std::string &key)

@@ -12,16 +12,17 @@ namespace kx {
 class JsonDecodingError : public std::runtime_error {
 public:
     enum class Kind {
-        typeMismatch,  // the value has another JSON kind than the type needs
+        typeMismatch, // the value has another JSON kind than the type needs
         valueNotFound, // the value is null where the type needs one
-        keyNotFound,   // a required key is absent
+        keyNotFound, // a required key is absent
         dataCorrupted, // the value has the right kind but cannot be read (bad raw value, number out of range)
     };
     using CodingPath = std::vector<std::string>;
 
     JsonDecodingError(Kind kind, CodingPath path, std::string typeName, std::string key, const std::string &message);
 
-    static JsonDecodingError typeMismatch(const CodingPath &path, const std::string &typeName, const std::string &found);
+    static JsonDecodingError typeMismatch(
+        const CodingPath &path, const std::string &typeName, const std::string &found);
     static JsonDecodingError valueNotFound(const CodingPath &path, const std::string &typeName);
     static JsonDecodingError keyNotFound(const CodingPath &path, const std::string &key);
     static JsonDecodingError dataCorrupted(const CodingPath &path, const std::string &message);

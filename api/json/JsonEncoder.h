@@ -21,23 +21,19 @@
 
 namespace kx {
 
-template <typename T>
-struct JsonCoding;
+template <typename T> struct JsonCoding;
 
-template <typename T>
-JsonValue toJson(const T &value);
+template <typename T> JsonValue toJson(const T &value);
 
 class JsonEncoder {
 public:
-    template <typename T>
-    JsonEncoder &encode(std::string_view key, const T &value)
+    template <typename T> JsonEncoder &encode(std::string_view key, const T &value)
     {
         m_value.insert(std::string(key), toJson(value));
         return *this;
     }
 
-    template <typename T>
-    JsonEncoder &encodeIfPresent(std::string_view key, const std::optional<T> &value)
+    template <typename T> JsonEncoder &encodeIfPresent(std::string_view key, const std::optional<T> &value)
     {
         if (value)
             encode(key, *value);

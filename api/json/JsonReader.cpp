@@ -1,7 +1,6 @@
 #include "api/json/JsonReader.h"
 
 #include <nlohmann/json.hpp>
-
 #include <optional>
 
 namespace kx {
@@ -73,7 +72,7 @@ private:
     {
         if (m_stack.size() >= JsonReader::maxDepth)
             return fail("JSON nesting deeper than " + std::to_string(JsonReader::maxDepth));
-        m_stack.push_back(Open{std::move(container), {}});
+        m_stack.push_back(Open { std::move(container), {} });
         return true;
     }
 

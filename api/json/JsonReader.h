@@ -10,7 +10,6 @@
 #include "api/json/JsonValue.h"
 
 #include <QByteArray>
-
 #include <stdexcept>
 #include <string_view>
 
@@ -20,9 +19,9 @@ namespace kx {
 class JsonParseError : public std::runtime_error {
 public:
     JsonParseError(std::size_t position, const std::string &message)
-        : std::runtime_error(message), m_position(position)
-    {
-    }
+        : std::runtime_error(message)
+        , m_position(position)
+    { }
     /// Byte offset where reading stopped.
     std::size_t position() const { return m_position; }
 
@@ -37,7 +36,10 @@ public:
     static constexpr std::size_t maxDepth = 256;
 
     static JsonValue parse(std::string_view text);
-    static JsonValue parse(const QByteArray &bytes) { return parse(std::string_view(bytes.constData(), std::size_t(bytes.size()))); }
+    static JsonValue parse(const QByteArray &bytes)
+    {
+        return parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    }
 };
 
 } // namespace kx

@@ -14,7 +14,7 @@ namespace {
 JsonValue JsonValue::number(std::string text)
 {
     JsonValue value;
-    value.m_data = Number{std::move(text)};
+    value.m_data = Number { std::move(text) };
     return value;
 }
 
@@ -109,12 +109,18 @@ void JsonValue::append(JsonValue value)
 const char *jsonKindName(JsonValue::Kind kind)
 {
     switch (kind) {
-    case JsonValue::Kind::null: return "null";
-    case JsonValue::Kind::boolean: return "boolean";
-    case JsonValue::Kind::number: return "number";
-    case JsonValue::Kind::string: return "string";
-    case JsonValue::Kind::array: return "array";
-    case JsonValue::Kind::object: return "object";
+    case JsonValue::Kind::null:
+        return "null";
+    case JsonValue::Kind::boolean:
+        return "boolean";
+    case JsonValue::Kind::number:
+        return "number";
+    case JsonValue::Kind::string:
+        return "string";
+    case JsonValue::Kind::array:
+        return "array";
+    case JsonValue::Kind::object:
+        return "object";
     }
     return "unknown";
 }

@@ -8,7 +8,6 @@
 // with JsonWriter, map it to records with JsonDecoder / JsonEncoder.
 
 #include <QString>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,29 +26,40 @@ public:
     using Object = std::vector<Member>;
 
     JsonValue() = default;
-    JsonValue(std::nullptr_t) {}
-    JsonValue(bool value) : m_data(value) {}
+    JsonValue(std::nullptr_t) { }
+    JsonValue(bool value)
+        : m_data(value)
+    { }
     /// Whole numbers become JSON numbers (not Booleans, which a plain conversion would give).
     template <typename I>
-        requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-    JsonValue(I value) : m_data(Number{std::to_string(value)})
-    {
-    }
+    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) JsonValue(I value)
+        : m_data(Number { std::to_string(value) })
+    { }
     /// Floating point goes through toJson(), which refuses values JSON cannot carry.
     template <typename F>
-        requires std::is_floating_point_v<F>
-    JsonValue(F) = delete;
-    JsonValue(std::string text) : m_data(std::move(text)) {}
-    JsonValue(const char *text) : m_data(std::string(text)) {}
-    JsonValue(const QString &text) : m_data(text.toStdString()) {}
-    JsonValue(Array items) : m_data(std::move(items)) {}
-    JsonValue(Object members) : m_data(std::move(members)) {}
+    requires std::is_floating_point_v<F> JsonValue(F)
+    = delete;
+    JsonValue(std::string text)
+        : m_data(std::move(text))
+    { }
+    JsonValue(const char *text)
+        : m_data(std::string(text))
+    { }
+    JsonValue(const QString &text)
+        : m_data(text.toStdString())
+    { }
+    JsonValue(Array items)
+        : m_data(std::move(items))
+    { }
+    JsonValue(Object members)
+        : m_data(std::move(members))
+    { }
 
     /// A number from its JSON text, taken as given (the caller vouches for the syntax).
     static JsonValue number(std::string text);
     static JsonValue integer(std::int64_t value);
-    static JsonValue array() { return JsonValue(Array{}); }
-    static JsonValue object() { return JsonValue(Object{}); }
+    static JsonValue array() { return JsonValue(Array {}); }
+    static JsonValue object() { return JsonValue(Object {}); }
 
     Kind kind() const { return Kind(m_data.index()); }
     bool isNull() const { return kind() == Kind::null; }

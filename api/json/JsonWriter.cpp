@@ -10,13 +10,27 @@ void writeString(std::string &out, const std::string &text)
     out += '"';
     for (unsigned char c : text) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
         default:
             if (c < 0x20) {
                 out += "\\u00";
@@ -39,10 +53,18 @@ void newline(std::string &out, int depth)
 void writeValue(std::string &out, const JsonValue &value, bool indented, int depth)
 {
     switch (value.kind()) {
-    case JsonValue::Kind::null: out += "null"; break;
-    case JsonValue::Kind::boolean: out += value.boolValue() ? "true" : "false"; break;
-    case JsonValue::Kind::number: out += value.numberText(); break;
-    case JsonValue::Kind::string: writeString(out, value.stringValue()); break;
+    case JsonValue::Kind::null:
+        out += "null";
+        break;
+    case JsonValue::Kind::boolean:
+        out += value.boolValue() ? "true" : "false";
+        break;
+    case JsonValue::Kind::number:
+        out += value.numberText();
+        break;
+    case JsonValue::Kind::string:
+        writeString(out, value.stringValue());
+        break;
     case JsonValue::Kind::array: {
         const auto &items = value.items();
         out += '[';

@@ -10,7 +10,6 @@
 #include "api/json/JsonValue.h"
 
 #include <QByteArray>
-
 #include <string>
 
 namespace kx {

@@ -8,7 +8,6 @@
 #include <QMap>
 #include <QSaveFile>
 #include <QStringDecoder>
-
 #include <stdexcept>
 
 namespace kxtest {
@@ -24,7 +23,7 @@ const QString scriptDir = QStringLiteral(KXTEST_FAKEAPI_DIR);
 
 QJsonObject replyJson(const Reply &reply)
 {
-    QJsonObject object{{"status", reply.status}};
+    QJsonObject object { { "status", reply.status } };
     if (!reply.body.isEmpty()) {
         auto decoder = QStringDecoder(QStringDecoder::Utf8);
         QString text = decoder(reply.body);
@@ -35,7 +34,7 @@ QJsonObject replyJson(const Reply &reply)
     }
     QJsonArray headers;
     for (const auto &[name, value] : reply.headers)
-        headers.append(QJsonArray{name, value});
+        headers.append(QJsonArray { name, value });
     object.insert("headers", headers);
     if (reply.delayMs)
         object.insert("delay_ms", reply.delayMs);
@@ -71,19 +70,19 @@ Route Route::on(QString method, QString path)
 
 Route &Route::whenHeader(const QString &name, std::optional<QString> value)
 {
-    headers.append({name, std::move(value)});
+    headers.append({ name, std::move(value) });
     return *this;
 }
 
 Route &Route::whenQuery(const QString &name, const QString &value)
 {
-    query.append({name, value});
+    query.append({ name, value });
     return *this;
 }
 
 Route &Route::reply(int status, QByteArray body, HeaderList replyHeaders, int delayMs)
 {
-    replies.append(Reply{status, std::move(body), std::move(replyHeaders), delayMs});
+    replies.append(Reply { status, std::move(body), std::move(replyHeaders), delayMs });
     return *this;
 }
 
@@ -105,7 +104,7 @@ std::optional<QString> LoggedRequest::header(const QString &name) const
 TestPki TestPki::make(const QString &directory, const QStringList &subjectAltNames)
 {
     QProcess process;
-    process.start(QStringLiteral("bash"), QStringList{scriptDir + "/make-pki.sh", directory} + subjectAltNames);
+    process.start(QStringLiteral("bash"), QStringList { scriptDir + "/make-pki.sh", directory } + subjectAltNames);
     if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         fail("make-pki.sh failed: " + QString::fromLocal8Bit(process.readAllStandardError()));
     TestPki pki;
@@ -128,9 +127,13 @@ QSslConfiguration TestPki::sslConfiguration() const
     return configuration;
 }
 
-FakeWebApi::FakeWebApi() : FakeWebApi(Options()) {}
+FakeWebApi::FakeWebApi()
+    : FakeWebApi(Options())
+{ }
 
-FakeWebApi::FakeWebApi(Options options) : m_options(std::move(options)) {}
+FakeWebApi::FakeWebApi(Options options)
+    : m_options(std::move(options))
+{ }
 
 FakeWebApi::~FakeWebApi()
 {
@@ -151,12 +154,12 @@ void FakeWebApi::start()
     QFile(m_logPath).open(QIODevice::WriteOnly);
 
     // -S: no site packages, which only slow the start.
-    QStringList args{"-S", scriptDir + "/fake_api.py", "--bind", m_options.bindAddress, "--port",
-                     QString::number(m_options.port), "--cert", m_pki.serverCertificate, "--key", m_pki.serverKey,
-                     "--scenario", m_scenarioPath, "--log", m_logPath};
+    QStringList args { "-S", scriptDir + "/fake_api.py", "--bind", m_options.bindAddress, "--port",
+        QString::number(m_options.port), "--cert", m_pki.serverCertificate, "--key", m_pki.serverKey, "--scenario",
+        m_scenarioPath, "--log", m_logPath };
     QString program = QStringLiteral("python3");
     if (!m_options.netns.isEmpty()) {
-        args = QStringList{"netns", "exec", m_options.netns, program} + args;
+        args = QStringList { "netns", "exec", m_options.netns, program } + args;
         program = QStringLiteral("ip");
     }
     m_process = std::make_unique<QProcess>();
@@ -235,11 +238,11 @@ void FakeWebApi::setRoutes(const QList<Route> &routes, std::optional<Reply> fall
         for (const Reply &reply : route.replies)
             replies.append(replyJson(reply));
         if (replies.isEmpty())
-            replies.append(replyJson(Reply{}));
+            replies.append(replyJson(Reply {}));
         object.insert("responses", replies);
         list.append(object);
     }
-    QJsonObject scenario{{"routes", list}};
+    QJsonObject scenario { { "routes", list } };
     if (fallback)
         scenario.insert("default", replyJson(*fallback));
     setScenarioJson(QJsonDocument(scenario).toJson(QJsonDocument::Compact));
@@ -268,9 +271,9 @@ QList<LoggedRequest> FakeWebApi::requests() const
         request.path = entry.value("path").toString();
         request.query = entry.value("query").toString();
         for (const QJsonValue &item : entry.value("query_items").toArray())
-            request.queryItems.append({item.toArray().at(0).toString(), item.toArray().at(1).toString()});
+            request.queryItems.append({ item.toArray().at(0).toString(), item.toArray().at(1).toString() });
         for (const QJsonValue &item : entry.value("headers").toArray())
-            request.headers.append({item.toArray().at(0).toString(), item.toArray().at(1).toString()});
+            request.headers.append({ item.toArray().at(0).toString(), item.toArray().at(1).toString() });
         request.body = QByteArray::fromBase64(entry.value("body_base64").toString().toLatin1());
         result.append(request);
     }

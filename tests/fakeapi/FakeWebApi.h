@@ -27,7 +27,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
-
 #include <memory>
 #include <optional>
 #include <utility>
@@ -39,23 +38,25 @@ using HeaderList = QList<std::pair<QString, QString>>;
 /// One scripted answer.
 struct Reply {
     Reply(int status = 200, QByteArray body = {}, HeaderList headers = {}, int delayMs = 0)
-        : status(status), body(std::move(body)), headers(std::move(headers)), delayMs(delayMs)
-    {
-    }
+        : status(status)
+        , body(std::move(body))
+        , headers(std::move(headers))
+        , delayMs(delayMs)
+    { }
     int status = 200;
-    QByteArray body;      // sent as is (empty: no body)
-    HeaderList headers;   // in this order, letter case as given
-    int delayMs = 0;      // wait before answering
+    QByteArray body; // sent as is (empty: no body)
+    HeaderList headers; // in this order, letter case as given
+    int delayMs = 0; // wait before answering
 };
 
 /// Answers for requests that match; a route with several replies gives them in
 /// turn and repeats the last. The first matching route answers.
 struct Route {
-    QString method;                    // empty: any method
-    QString path;                      // exact path (percent-encoded as sent); empty: any
-    QString pathPrefix;                // when set, the path must start with it
+    QString method; // empty: any method
+    QString path; // exact path (percent-encoded as sent); empty: any
+    QString pathPrefix; // when set, the path must start with it
     QList<std::pair<QString, std::optional<QString>>> headers; // must equal (nullopt: must be absent)
-    QList<std::pair<QString, QString>> query;                  // query items that must be present
+    QList<std::pair<QString, QString>> query; // query items that must be present
     QList<Reply> replies;
 
     static Route on(QString method, QString path);
@@ -68,8 +69,8 @@ struct Route {
 /// A request as the server received it.
 struct LoggedRequest {
     QString method;
-    QString path;      // as sent, percent-encoding kept
-    QString query;     // raw query text
+    QString path; // as sent, percent-encoding kept
+    QString query; // raw query text
     QList<std::pair<QString, QString>> queryItems; // decoded, in order
     HeaderList headers;
     QByteArray body;
@@ -97,10 +98,10 @@ class FakeWebApi {
 public:
     struct Options {
         QString bindAddress = QStringLiteral("127.0.0.1");
-        quint16 port = 0;                 // 0: a free port
+        quint16 port = 0; // 0: a free port
         QString host = QStringLiteral("localhost"); // the host name of baseURL()
-        QStringList subjectAltNames;      // default: DNS:localhost, IP:127.0.0.1
-        QString netns;                    // run inside this network namespace (needs root)
+        QStringList subjectAltNames; // default: DNS:localhost, IP:127.0.0.1
+        QString netns; // run inside this network namespace (needs root)
     };
 
     FakeWebApi();

@@ -3,9 +3,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QStandardPaths>
-
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 using namespace kxtest;
@@ -39,20 +37,20 @@ protected:
     {
         if (geteuid() != 0)
             GTEST_SKIP() << "needs root to make a network namespace";
-        for (const char *tool : {"ip", "curl"}) {
+        for (const char *tool : { "ip", "curl" }) {
             if (QStandardPaths::findExecutable(tool).isEmpty())
                 GTEST_SKIP() << tool << " is not installed";
         }
         ns = QStringLiteral("kxfakeapi%1").arg(QCoreApplication::applicationPid());
-        if (run("ip", {"netns", "add", ns}).exitCode != 0)
+        if (run("ip", { "netns", "add", ns }).exitCode != 0)
             GTEST_SKIP() << "cannot make a network namespace here";
         made = true;
-        ASSERT_EQ(run("ip", {"-n", ns, "link", "set", "lo", "up"}).exitCode, 0);
+        ASSERT_EQ(run("ip", { "-n", ns, "link", "set", "lo", "up" }).exitCode, 0);
     }
     void TearDown() override
     {
         if (made)
-            run("ip", {"netns", "del", ns});
+            run("ip", { "netns", "del", ns });
     }
     QString ns;
     bool made = false;
@@ -64,16 +62,18 @@ TEST_F(NetnsTest, ServesInsideItsOwnNamespace)
     options.netns = ns;
     FakeWebApi api(options);
     api.start();
-    api.setRoutes({Route::on("GET", "/api/v1/config/info").reply(200, R"({"status":true})")});
+    api.setRoutes({ Route::on("GET", "/api/v1/config/info").reply(200, R"({"status":true})") });
 
-    Result inside = run("ip", {"netns", "exec", ns, "curl", "-s", "--cacert", api.pki().caCertificate,
-                               api.baseURL().toString() + "/api/v1/config/info"});
+    Result inside = run("ip",
+        { "netns", "exec", ns, "curl", "-s", "--cacert", api.pki().caCertificate,
+            api.baseURL().toString() + "/api/v1/config/info" });
     EXPECT_EQ(inside.exitCode, 0);
     EXPECT_EQ(inside.out, R"({"status":true})");
 
     // The host's own loopback does not reach it.
-    Result outside = run("curl", {"-s", "--max-time", "5", "--cacert", api.pki().caCertificate,
-                                  api.baseURL().toString() + "/api/v1/config/info"});
+    Result outside = run("curl",
+        { "-s", "--max-time", "5", "--cacert", api.pki().caCertificate,
+            api.baseURL().toString() + "/api/v1/config/info" });
     EXPECT_NE(outside.exitCode, 0);
     EXPECT_EQ(api.requestCount(), 1);
     api.stop();

@@ -4,7 +4,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-
 #include <gtest/gtest.h>
 
 using namespace kxtest;
@@ -19,7 +18,7 @@ struct Answer {
 };
 
 Answer fetch(const QByteArray &method, const QUrl &url, const QSslConfiguration &ssl, HeaderList headers = {},
-             QByteArray body = {})
+    QByteArray body = {})
 {
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
@@ -49,8 +48,9 @@ protected:
 TEST_F(FakeWebApiTest, AnswersByMethodPathAndHeaderInTurn)
 {
     api.setRoutes({
-        Route::on("POST", "/api/v1/app/connect").whenHeader("Authorization", "A2").reply(200, R"({"ok":1})",
-                                                                                        {{"QOVA-RT", "R2"}}),
+        Route::on("POST", "/api/v1/app/connect")
+            .whenHeader("Authorization", "A2")
+            .reply(200, R"({"ok":1})", { { "QOVA-RT", "R2" } }),
         Route::on("POST", "/api/v1/app/connect").reply(401).reply(500),
         Route::on("GET", "/api/v1/config/info").whenQuery("page", "2").reply(204),
     });
@@ -61,28 +61,28 @@ TEST_F(FakeWebApiTest, AnswersByMethodPathAndHeaderInTurn)
         HeaderList headers;
         int status;
     } cases[] = {
-        {"POST", "/api/v1/app/connect", {{"Authorization", "A1"}}, 401},
-        {"POST", "/api/v1/app/connect", {{"Authorization", "A1"}}, 500},
-        {"POST", "/api/v1/app/connect", {{"Authorization", "A1"}}, 500},
-        {"POST", "/api/v1/app/connect", {{"authorization", "A2"}}, 200},
-        {"GET", "/api/v1/app/connect", {}, 404},
-        {"GET", "/api/v1/config/info?page=2", {}, 204},
-        {"GET", "/api/v1/config/info?page=3", {}, 404},
+        { "POST", "/api/v1/app/connect", { { "Authorization", "A1" } }, 401 },
+        { "POST", "/api/v1/app/connect", { { "Authorization", "A1" } }, 500 },
+        { "POST", "/api/v1/app/connect", { { "Authorization", "A1" } }, 500 },
+        { "POST", "/api/v1/app/connect", { { "authorization", "A2" } }, 200 },
+        { "GET", "/api/v1/app/connect", {}, 404 },
+        { "GET", "/api/v1/config/info?page=2", {}, 204 },
+        { "GET", "/api/v1/config/info?page=3", {}, 404 },
     };
     for (const auto &c : cases) {
         Answer answer = fetch(c.method, url(c.target), ssl, c.headers);
         EXPECT_EQ(answer.status, c.status) << c.method.constData() << " " << c.target.toStdString();
     }
-    Answer ok = fetch("POST", url("/api/v1/app/connect"), ssl, {{"Authorization", "A2"}});
+    Answer ok = fetch("POST", url("/api/v1/app/connect"), ssl, { { "Authorization", "A2" } });
     EXPECT_EQ(ok.body, R"({"ok":1})");
-    EXPECT_TRUE(ok.headers.contains({"QOVA-RT", "R2"}));
+    EXPECT_TRUE(ok.headers.contains({ "QOVA-RT", "R2" }));
 }
 
 TEST_F(FakeWebApiTest, LogsEveryRequestAsReceived)
 {
-    api.setRoutes({}, Reply{200, "{}"});
+    api.setRoutes({}, Reply { 200, "{}" });
     fetch("PUT", url("/api/v2/user/a%40b.kr/exists?subId=S%201&x=%2B"), api.sslConfiguration(),
-          {{"X-Platform", "mac"}}, R"({"mberPw":"secret"})");
+        { { "X-Platform", "mac" } }, R"({"mberPw":"secret"})");
     const auto requests = api.requests();
     ASSERT_EQ(requests.size(), 1);
     const auto &r = requests.first();
@@ -100,15 +100,15 @@ TEST_F(FakeWebApiTest, LogsEveryRequestAsReceived)
 
 TEST_F(FakeWebApiTest, ScenarioChangesWhileRunning)
 {
-    api.setRoutes({Route::on("GET", "/a").reply(201)});
+    api.setRoutes({ Route::on("GET", "/a").reply(201) });
     EXPECT_EQ(fetch("GET", url("/a"), api.sslConfiguration()).status, 201);
-    api.setRoutes({Route::on("GET", "/a").reply(202)});
+    api.setRoutes({ Route::on("GET", "/a").reply(202) });
     EXPECT_EQ(fetch("GET", url("/a"), api.sslConfiguration()).status, 202);
 }
 
 TEST_F(FakeWebApiTest, ClientWithoutThisRunsCaRefusesTheServer)
 {
-    api.setRoutes({}, Reply{200, "{}"});
+    api.setRoutes({}, Reply { 200, "{}" });
     Answer answer = fetch("GET", url("/a"), QSslConfiguration::defaultConfiguration());
     EXPECT_EQ(answer.error, QNetworkReply::SslHandshakeFailedError);
     EXPECT_EQ(api.requestCount(), 0);

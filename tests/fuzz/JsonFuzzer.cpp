@@ -28,7 +28,7 @@ struct Leaf {
     static Leaf decode(const JsonDecoder &decoder)
     {
         auto c = decoder.container();
-        return {c.safeDecode<QString>("name"), c.safeDecodeIfPresent<Decimal>("amount")};
+        return { c.safeDecode<QString>("name"), c.safeDecodeIfPresent<Decimal>("amount") };
     }
 };
 
@@ -48,15 +48,14 @@ struct Record {
         r.no = c.safeDecode<qint64>("no");
         r.ratio = c.safeDecodeIfPresent<double>("ratio").value_or(0);
         r.os = c.safeDecodeIfPresent<OSPlatform>("os").value_or(OSPlatform::macOS);
-        r.leaves = c.safeDecodeIfPresent<std::vector<Leaf>>("leaves").value_or(std::vector<Leaf>{});
+        r.leaves = c.safeDecodeIfPresent<std::vector<Leaf>>("leaves").value_or(std::vector<Leaf> {});
         r.flag = c.safeDecodeIfPresent<bool>("flag");
         r.plain = c.safeDecodeIfPresent<StatusModel>("plain");
         return r;
     }
 };
 
-template <typename T>
-void decodeQuietly(const JsonValue &tree)
+template <typename T> void decodeQuietly(const JsonValue &tree)
 {
     try {
         JsonDecoder(tree).decode<T>();
@@ -87,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } catch (const JsonParseError &) {
         return 0;
     }
-    for (auto style : {JsonWriter::Style::compact, JsonWriter::Style::indented}) {
+    for (auto style : { JsonWriter::Style::compact, JsonWriter::Style::indented }) {
         if (!(JsonReader::parse(std::string_view(JsonWriter::toString(tree, style))) == tree))
             std::abort();
     }

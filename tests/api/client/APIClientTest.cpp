@@ -1,9 +1,8 @@
-#include "tests/api/client/ClientTestSupport.h"
-
 #include "api/client/URLError.h"
 #include "api/envelope/EmptyModel.h"
 #include "api/envelope/StatusModel.h"
 #include "platform/async/Clock.h"
+#include "tests/api/client/ClientTestSupport.h"
 
 #include <QTimer>
 
@@ -26,39 +25,47 @@ struct StatusCase {
 };
 
 const StatusCase statusCases[] = {
-    {"record decodes", {200, validRecord}, Answer::record, "success"},
-    {"any 2xx decodes", {203, validRecord}, Answer::record, "success"},
-    {"error envelope in a 2xx becomes serverError", {200, errorEnvelope}, Answer::record, "serverError"},
-    {"error envelope read as code and message succeeds", {200, errorEnvelope}, Answer::codeMessage, "success"},
-    {"missing member and no envelope", {200, R"({"status":true,"data":{"no":7}})"}, Answer::record, "decodingFailed",
-     "subId"},
-    {"unreadable raw value has no envelope fallback", {200, R"({"status":true,"data":{"subId":"S","no":1,"os":"win"}})"},
-     Answer::record, "invalidData"},
-    {"body that is not JSON", {200, "<html>busy</html>"}, Answer::record, "decoding"},
-    {"empty body", {200, ""}, Answer::record, "decoding"},
-    {"empty body for an unread answer", {200, ""}, Answer::empty, "success"},
-    {"non-JSON body for an unread answer", {201, "OK"}, Answer::empty, "success"},
-    {"plainly read record never falls back", {200, R"({"status":"true"})"}, Answer::status, "decoding"},
-    {"500 with an envelope is an HTTP error", {500, errorEnvelope}, Answer::record, "httpErrorResponse"},
-    {"404", {404, ""}, Answer::record, "httpErrorResponse"},
-    {"403 does not renew", {403, errorEnvelope}, Answer::empty, "httpErrorResponse"},
-    {"302 not followed", {302, "", {{"Location", "/elsewhere"}}}, Answer::record, "httpErrorResponse"},
+    { "record decodes", { 200, validRecord }, Answer::record, "success" },
+    { "any 2xx decodes", { 203, validRecord }, Answer::record, "success" },
+    { "error envelope in a 2xx becomes serverError", { 200, errorEnvelope }, Answer::record, "serverError" },
+    { "error envelope read as code and message succeeds", { 200, errorEnvelope }, Answer::codeMessage, "success" },
+    { "missing member and no envelope", { 200, R"({"status":true,"data":{"no":7}})" }, Answer::record, "decodingFailed",
+        "subId" },
+    { "unreadable raw value has no envelope fallback",
+        { 200, R"({"status":true,"data":{"subId":"S","no":1,"os":"win"}})" }, Answer::record, "invalidData" },
+    { "body that is not JSON", { 200, "<html>busy</html>" }, Answer::record, "decoding" },
+    { "empty body", { 200, "" }, Answer::record, "decoding" },
+    { "empty body for an unread answer", { 200, "" }, Answer::empty, "success" },
+    { "non-JSON body for an unread answer", { 201, "OK" }, Answer::empty, "success" },
+    { "plainly read record never falls back", { 200, R"({"status":"true"})" }, Answer::status, "decoding" },
+    { "500 with an envelope is an HTTP error", { 500, errorEnvelope }, Answer::record, "httpErrorResponse" },
+    { "404", { 404, "" }, Answer::record, "httpErrorResponse" },
+    { "403 does not renew", { 403, errorEnvelope }, Answer::empty, "httpErrorResponse" },
+    { "302 not followed", { 302, "", { { "Location", "/elsewhere" } } }, Answer::record, "httpErrorResponse" },
 };
 
-class ClientStatusRules : public FakeApiTest, public testing::WithParamInterface<StatusCase> {};
+class ClientStatusRules : public FakeApiTest, public testing::WithParamInterface<StatusCase> { };
 
 TEST_P(ClientStatusRules, MapsStatusAndBodyToOutcome)
 {
     const auto &c = GetParam();
-    api().setRoutes({Route::on("GET", "/api/v1/app/service").reply(c.reply)});
+    api().setRoutes({ Route::on("GET", "/api/v1/app/service").reply(c.reply) });
     auto client = makeClient();
-    TestEndpoint endpoint(base(), "/app/service", TokenModel{"A1", std::nullopt});
+    TestEndpoint endpoint(base(), "/app/service", TokenModel { "A1", std::nullopt });
     std::optional<APIClientError> error;
     switch (c.answer) {
-    case Answer::record: error = clientError(client->request<BodyModel<ServiceRecord>>(endpoint)); break;
-    case Answer::empty: error = clientError(client->request<EmptyModel>(endpoint)); break;
-    case Answer::codeMessage: error = clientError(client->request<BodyModel<CodeMessageModel>>(endpoint)); break;
-    case Answer::status: error = clientError(client->request<StatusModel>(endpoint)); break;
+    case Answer::record:
+        error = clientError(client->request<BodyModel<ServiceRecord>>(endpoint));
+        break;
+    case Answer::empty:
+        error = clientError(client->request<EmptyModel>(endpoint));
+        break;
+    case Answer::codeMessage:
+        error = clientError(client->request<BodyModel<CodeMessageModel>>(endpoint));
+        break;
+    case Answer::status:
+        error = clientError(client->request<StatusModel>(endpoint));
+        break;
     }
     EXPECT_EQ(caseName(error), c.outcome);
     if (error && error->errorCase() == APIClientError::Case::httpErrorResponse) {
@@ -87,22 +94,22 @@ using APIClientTest = FakeApiTest;
 
 TEST_F(APIClientTest, ReturnsValueAndHeadersAsDelivered)
 {
-    api().setRoutes({Route::on("GET", "/api/v1/app/service").reply(200, validRecord, {{"qova-rt", "R9"}})});
+    api().setRoutes({ Route::on("GET", "/api/v1/app/service").reply(200, validRecord, { { "qova-rt", "R9" } }) });
     auto answer = runTask(makeClient()->request<BodyModel<ServiceRecord>>(TestEndpoint(base(), "/app/service")));
     EXPECT_EQ(answer.value.data.subID, "S-1");
     EXPECT_EQ(answer.value.data.no, 7);
     EXPECT_EQ(answer.value.data.os, OSPlatform::macOS);
     EXPECT_EQ(answer.headers.value("QOVA-RT"), "R9");
-    EXPECT_TRUE(answer.headers.fields().contains(ResponseHeaders::Field{"qova-rt", "R9"}));
+    EXPECT_TRUE(answer.headers.fields().contains(ResponseHeaders::Field { "qova-rt", "R9" }));
 }
 
 TEST_F(APIClientTest, SendsExactlyWhatTheEndpointBuilt)
 {
-    api().setRoutes({}, Reply{200, "{}"});
-    TestEndpoint endpoint(base(), "/user/" + Endpoint::pathSegment("a+b@c.kr/x") + "/exists", TokenModel{"A1", "R1"},
-                          HTTPMethod::post);
+    api().setRoutes({}, Reply { 200, "{}" });
+    TestEndpoint endpoint(base(), "/user/" + Endpoint::pathSegment("a+b@c.kr/x") + "/exists", TokenModel { "A1", "R1" },
+        HTTPMethod::post);
     endpoint.fields.version = APIVersion::v2;
-    endpoint.fields.queryItem = QList<QueryItem>{{"subId", "S 1"}, {"deviceId", "+"}};
+    endpoint.fields.queryItem = QList<QueryItem> { { "subId", "S 1" }, { "deviceId", "+" } };
     endpoint.fields.body = QByteArray(R"({"subId":"S1","amount":12345678901234567.89})");
     runTask(makeClient()->request<EmptyModel>(endpoint));
     const auto sent = api().requests();
@@ -118,7 +125,7 @@ TEST_F(APIClientTest, SendsExactlyWhatTheEndpointBuilt)
 
 TEST_F(APIClientTest, TimeOutIsToldApartFromCancellation)
 {
-    api().setRoutes({Route::on("GET", "/api/v1/slow").reply(200, "{}", {}, 3000)});
+    api().setRoutes({ Route::on("GET", "/api/v1/slow").reply(200, "{}", {}, 3000) });
     auto client = makeClient();
 
     TestEndpoint slow(base(), "/slow");
@@ -139,7 +146,7 @@ TEST_F(APIClientTest, TimeOutIsToldApartFromCancellation)
 
 TEST_F(APIClientTest, AnswerWithinTheTimeOutSucceeds)
 {
-    api().setRoutes({Route::on("GET", "/api/v1/slow").reply(200, "{}", {}, 300)});
+    api().setRoutes({ Route::on("GET", "/api/v1/slow").reply(200, "{}", {}, 300) });
     TestEndpoint endpoint(base(), "/slow");
     endpoint.fields.timeout = 5.0;
     EXPECT_NO_THROW(runTask(makeClient()->request<EmptyModel>(endpoint)));
@@ -147,7 +154,7 @@ TEST_F(APIClientTest, AnswerWithinTheTimeOutSucceeds)
 
 TEST_F(APIClientTest, UntrustedServerCertificateFailsTheCall)
 {
-    api().setRoutes({}, Reply{200, validRecord});
+    api().setRoutes({}, Reply { 200, validRecord });
     URLSession systemTrust; // the system's CAs only, which never signed the test server
     auto client = std::make_shared<APIClient>(systemTrust, storage, false);
     try {

@@ -9,7 +9,6 @@
 #include "tests/support/RunTask.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace kxtest {
@@ -47,8 +46,8 @@ public:
 /// An endpoint with a fixed path suffix, for driving the client.
 struct TestEndpoint : kx::StoredEndpoint {
     QString suffix;
-    TestEndpoint(QUrl baseURL, QString pathSuffix, kx::TokenModel token = {},
-                 kx::HTTPMethod method = kx::HTTPMethod::get)
+    TestEndpoint(
+        QUrl baseURL, QString pathSuffix, kx::TokenModel token = {}, kx::HTTPMethod method = kx::HTTPMethod::get)
         : suffix(std::move(pathSuffix))
     {
         fields.baseURL = std::move(baseURL);
@@ -110,8 +109,7 @@ protected:
 };
 
 /// Runs `task` and returns the APIClientError it raised (fails the test when none or another error).
-template <typename T>
-std::optional<kx::APIClientError> clientError(QCoro::Task<T> task)
+template <typename T> std::optional<kx::APIClientError> clientError(QCoro::Task<T> task)
 {
     try {
         runTask(std::move(task));

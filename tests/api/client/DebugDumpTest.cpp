@@ -1,7 +1,7 @@
-#include "tests/api/client/ClientTestSupport.h"
-
 #include "api/client/DebugDump.h"
+
 #include "api/envelope/EmptyModel.h"
+#include "tests/api/client/ClientTestSupport.h"
 
 using namespace kx;
 using namespace kxtest;
@@ -9,18 +9,18 @@ using namespace kxtest;
 namespace {
 
 // Every value that must never appear in a dump contains "SECRET".
-const QByteArray requestBody =
-    R"({"mberId":"kx-user","mberPw":"pw-SECRET","device":{"list":[{"cert":"cert-SECRET","apw":"apw-SECRET"}]},)"
-    R"("ovpnProfile":"profile-SECRET","password":{"nested":"whole-SECRET"},"amount":1.50})";
-const QByteArray responseBody =
-    R"({"status":true,"data":{"pip":"203.0.113.7","sip":"198.51.100.2","aid":"access-id","apw":"apw-SECRET",)"
-    R"("cert":"-----BEGIN CERTIFICATE-----SECRET","credentials":[{"token":"t-SECRET"}],"refreshToken":"r-SECRET"}})";
+const QByteArray requestBody
+    = R"({"mberId":"kx-user","mberPw":"pw-SECRET","device":{"list":[{"cert":"cert-SECRET","apw":"apw-SECRET"}]},)"
+      R"("ovpnProfile":"profile-SECRET","password":{"nested":"whole-SECRET"},"amount":1.50})";
+const QByteArray responseBody
+    = R"({"status":true,"data":{"pip":"203.0.113.7","sip":"198.51.100.2","aid":"access-id","apw":"apw-SECRET",)"
+      R"("cert":"-----BEGIN CERTIFICATE-----SECRET","credentials":[{"token":"t-SECRET"}],"refreshToken":"r-SECRET"}})";
 
 class DebugDumpTest : public FakeApiTest {
 protected:
     TestEndpoint endpoint(const QString &suffix)
     {
-        TestEndpoint e(base(), suffix, TokenModel{"access-SECRET", "refresh-SECRET"}, HTTPMethod::post);
+        TestEndpoint e(base(), suffix, TokenModel { "access-SECRET", "refresh-SECRET" }, HTTPMethod::post);
         e.fields.body = requestBody;
         return e;
     }
@@ -33,8 +33,9 @@ protected:
 
 TEST_F(DebugDumpTest, RequestAndResponseDumpsMaskEverySecret)
 {
-    api().setRoutes({Route::on("POST", "/api/v1/app/connect")
-                         .reply(200, responseBody, {{"Authorization", "new-SECRET"}, {"qova-rt", "new-r-SECRET"}})});
+    api().setRoutes(
+        { Route::on("POST", "/api/v1/app/connect")
+                .reply(200, responseBody, { { "Authorization", "new-SECRET" }, { "qova-rt", "new-r-SECRET" } }) });
     runTask(makeClient(true)->request<EmptyModel>(endpoint("/app/connect")));
 
     ASSERT_EQ(dump.size(), 8) << dump.join('\n').toStdString();
@@ -55,7 +56,7 @@ TEST_F(DebugDumpTest, RequestAndResponseDumpsMaskEverySecret)
 
 TEST_F(DebugDumpTest, ErrorStatusDumpsTheRequestOnly)
 {
-    api().setRoutes({Route::on("POST", "/api/v1/missing").reply(404, responseBody)});
+    api().setRoutes({ Route::on("POST", "/api/v1/missing").reply(404, responseBody) });
     EXPECT_EQ(caseName(clientError(makeClient(true)->request<EmptyModel>(endpoint("/missing")))), "httpErrorResponse");
     ASSERT_EQ(dump.size(), 5);
     EXPECT_EQ(dump[0], "🔴 Request");
@@ -65,7 +66,7 @@ TEST_F(DebugDumpTest, ErrorStatusDumpsTheRequestOnly)
 
 TEST_F(DebugDumpTest, BodyThatIsNotJsonIsLeftOut)
 {
-    api().setRoutes({Route::on("POST", "/api/v1/text").reply(200, "password=SECRET")});
+    api().setRoutes({ Route::on("POST", "/api/v1/text").reply(200, "password=SECRET") });
     TestEndpoint e = endpoint("/text");
     e.fields.body = QByteArray("mberPw=SECRET&x=1");
     runTask(makeClient(true)->request<EmptyModel>(e));
@@ -78,7 +79,7 @@ TEST_F(DebugDumpTest, BodyThatIsNotJsonIsLeftOut)
 
 TEST_F(DebugDumpTest, NothingIsPrintedWithDebugOff)
 {
-    api().setRoutes({Route::on("POST", "/api/v1/app/connect").reply(200, responseBody)});
+    api().setRoutes({ Route::on("POST", "/api/v1/app/connect").reply(200, responseBody) });
     // The production sink, standard output, stays silent too.
     auto client = std::make_shared<APIClient>(*session, storage, false);
     testing::internal::CaptureStdout();
@@ -92,10 +93,10 @@ TEST_F(DebugDumpTest, NothingIsPrintedWithDebugOff)
 
 TEST(DebugDumpKeys, WireKeysOfSecretsAreMasked)
 {
-    for (const char *key : {"apw", "mberPw", "password", "newPassword", "cert", "caCertificate", "accessToken",
-                            "refreshToken", "profile", "ovpnProfile", "credential", "Authorization", "QOVA-RT"})
+    for (const char *key : { "apw", "mberPw", "password", "newPassword", "cert", "caCertificate", "accessToken",
+             "refreshToken", "profile", "ovpnProfile", "credential", "Authorization", "QOVA-RT" })
         EXPECT_TRUE(DebugDump::isSensitiveKey(key)) << key;
-    for (const char *key : {"aid", "sip", "pip", "subId", "keyword", "deviceId", "mberId", "code", "message"})
+    for (const char *key : { "aid", "sip", "pip", "subId", "keyword", "deviceId", "mberId", "code", "message" })
         EXPECT_FALSE(DebugDump::isSensitiveKey(key)) << key;
 }
 

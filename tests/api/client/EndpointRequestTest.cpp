@@ -2,9 +2,8 @@
 #include "api/endpoint/Endpoint.h"
 #include "api/json/JsonEncoder.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace kx;
 
@@ -34,22 +33,23 @@ TEST(EndpointRequest, BuildsTheUrlFromBasePathVersionAndQuery)
         std::optional<QList<QueryItem>> query;
         const char *url;
     } cases[] = {
-        {"v1 path", "https://adm.example.kr", "/app/connect", APIVersion::v1, std::nullopt,
-         "https://adm.example.kr/api/v1/app/connect"},
-        {"v2 path", "https://adm.example.kr", "/app/terminate", APIVersion::v2, std::nullopt,
-         "https://adm.example.kr/api/v2/app/terminate"},
-        {"base path kept", "https://adm.example.kr/gate/", "/config/info", APIVersion::v1, std::nullopt,
-         "https://adm.example.kr/gate/api/v1/config/info"},
-        {"base query dropped when there are no items", "https://adm.example.kr/?debug=1#top", "/app/noti",
-         APIVersion::v1, std::nullopt, "https://adm.example.kr/api/v1/app/noti"},
-        {"items in order", "https://adm.example.kr:8443", "/app/restart/status", APIVersion::v1,
-         QList<QueryItem>{{"subId", "S1"}, {"deviceId", "00:11"}},
-         "https://adm.example.kr:8443/api/v1/app/restart/status?subId=S1&deviceId=00%3A11"},
-        {"reserved characters in values are escaped", "https://h.kr", "/app/noti", APIVersion::v1,
-         QList<QueryItem>{{"keyword", "a+b&c=d e"}, {"target", "제목"}, {"flag", std::nullopt}},
-         "https://h.kr/api/v1/app/noti?keyword=a%2Bb%26c%3Dd%20e&target=%EC%A0%9C%EB%AA%A9&flag"},
-        {"path parameter is one segment", "https://h.kr", "/user/" + Endpoint::pathSegment("a+b@c.kr/../x y") + "/exists",
-         APIVersion::v1, std::nullopt, "https://h.kr/api/v1/user/a%2Bb%40c.kr%2F..%2Fx%20y/exists"},
+        { "v1 path", "https://adm.example.kr", "/app/connect", APIVersion::v1, std::nullopt,
+            "https://adm.example.kr/api/v1/app/connect" },
+        { "v2 path", "https://adm.example.kr", "/app/terminate", APIVersion::v2, std::nullopt,
+            "https://adm.example.kr/api/v2/app/terminate" },
+        { "base path kept", "https://adm.example.kr/gate/", "/config/info", APIVersion::v1, std::nullopt,
+            "https://adm.example.kr/gate/api/v1/config/info" },
+        { "base query dropped when there are no items", "https://adm.example.kr/?debug=1#top", "/app/noti",
+            APIVersion::v1, std::nullopt, "https://adm.example.kr/api/v1/app/noti" },
+        { "items in order", "https://adm.example.kr:8443", "/app/restart/status", APIVersion::v1,
+            QList<QueryItem> { { "subId", "S1" }, { "deviceId", "00:11" } },
+            "https://adm.example.kr:8443/api/v1/app/restart/status?subId=S1&deviceId=00%3A11" },
+        { "reserved characters in values are escaped", "https://h.kr", "/app/noti", APIVersion::v1,
+            QList<QueryItem> { { "keyword", "a+b&c=d e" }, { "target", "제목" }, { "flag", std::nullopt } },
+            "https://h.kr/api/v1/app/noti?keyword=a%2Bb%26c%3Dd%20e&target=%EC%A0%9C%EB%AA%A9&flag" },
+        { "path parameter is one segment", "https://h.kr",
+            "/user/" + Endpoint::pathSegment("a+b@c.kr/../x y") + "/exists", APIVersion::v1, std::nullopt,
+            "https://h.kr/api/v1/user/a%2Bb%40c.kr%2F..%2Fx%20y/exists" },
     };
     for (const auto &c : cases) {
         PlainEndpoint e = endpoint(c.base, c.suffix);
@@ -65,7 +65,7 @@ TEST(EndpointRequest, CarriesMethodHeadersBodyAndTimeout)
     PlainEndpoint e = endpoint("https://h.kr", "/member");
     e.fields.method = HTTPMethod::delete_;
     e.fields.timeout = 15.0;
-    e.fields.header = Endpoint::authorizedHeader(TokenModel{"Bearer abc", "rt-1"});
+    e.fields.header = Endpoint::authorizedHeader(TokenModel { "Bearer abc", "rt-1" });
     e.fields.body = QByteArray(R"({"mberPw":"x"})");
     URLRequest request = e.asURLRequest();
     EXPECT_EQ(request.httpMethod, "DELETE");
@@ -83,10 +83,10 @@ TEST(EndpointRequest, TokenHeadersOnlyForPresentTokens)
         TokenModel token;
         QStringList names;
     } cases[] = {
-        {{}, {"Content-Type"}},
-        {{"A1", std::nullopt}, {"Authorization", "Content-Type"}},
-        {{std::nullopt, "R1"}, {"Content-Type", "QOVA-RT"}},
-        {{"A1", "R1"}, {"Authorization", "Content-Type", "QOVA-RT"}},
+        { {}, { "Content-Type" } },
+        { { "A1", std::nullopt }, { "Authorization", "Content-Type" } },
+        { { std::nullopt, "R1" }, { "Content-Type", "QOVA-RT" } },
+        { { "A1", "R1" }, { "Authorization", "Content-Type", "QOVA-RT" } },
     };
     for (const auto &c : cases)
         EXPECT_EQ(Endpoint::authorizedHeader(c.token).keys(), c.names);
@@ -94,7 +94,7 @@ TEST(EndpointRequest, TokenHeadersOnlyForPresentTokens)
 
 TEST(EndpointRequest, UnusableBaseUrlIsInvalidPath)
 {
-    for (const char *base : {"", "adm.example.kr", "/relative", "https://"}) {
+    for (const char *base : { "", "adm.example.kr", "/relative", "https://" }) {
         PlainEndpoint e = endpoint(base, "/x");
         try {
             e.asURLRequest();
@@ -120,8 +120,8 @@ struct BodyRecord {
 
 TEST(EndpointRequest, BodyIsCompactOrderedJsonOrNothing)
 {
-    EXPECT_EQ(Endpoint::getBody(BodyRecord{"kx", 0.5}), QByteArray(R"({"mberId":"kx","ratio":0.5})"));
-    EXPECT_EQ(Endpoint::getBody(BodyRecord{"kx", std::nan("")}), std::nullopt);
+    EXPECT_EQ(Endpoint::getBody(BodyRecord { "kx", 0.5 }), QByteArray(R"({"mberId":"kx","ratio":0.5})"));
+    EXPECT_EQ(Endpoint::getBody(BodyRecord { "kx", std::nan("") }), std::nullopt);
 }
 
 } // namespace

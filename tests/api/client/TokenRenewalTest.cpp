@@ -1,6 +1,5 @@
-#include "tests/api/client/ClientTestSupport.h"
-
 #include "api/envelope/EmptyModel.h"
+#include "tests/api/client/ClientTestSupport.h"
 
 #include <QTimer>
 
@@ -25,9 +24,9 @@ QList<Route> renewingService(Reply renewal, const QString &newAccess = "A2")
 }
 
 struct Exchanges {
-    int first = 0;    // no refresh token sent
+    int first = 0; // no refresh token sent
     int renewals = 0; // the stored refresh token sent
-    int retries = 0;  // the new access token sent
+    int retries = 0; // the new access token sent
 };
 
 Exchanges classify(const QList<LoggedRequest> &requests)
@@ -54,8 +53,8 @@ protected:
     }
     TestEndpoint endpoint(int n = 0) const
     {
-        TestEndpoint e(base(), "/app/service", TokenModel{"A1", std::nullopt});
-        e.fields.queryItem = QList<QueryItem>{{"n", QString::number(n)}};
+        TestEndpoint e(base(), "/app/service", TokenModel { "A1", std::nullopt });
+        e.fields.queryItem = QList<QueryItem> { { "n", QString::number(n) } };
         return e;
     }
 };
@@ -63,18 +62,18 @@ protected:
 TEST_F(TokenRenewalTest, RenewalIsSharedByConcurrentUnauthorizedCalls)
 {
     // The renewal answer is slow, so every call's 401 arrives while it runs.
-    api().setRoutes(renewingService(Reply(200, "{}", {{"Authorization", "A2"}, {"QOVA-RT", "R2"}}, 600)));
+    api().setRoutes(renewingService(Reply(200, "{}", { { "Authorization", "A2" }, { "QOVA-RT", "R2" } }, 600)));
     auto client = makeClient();
     auto a = client->request<BodyModel<ServiceRecord>>(endpoint(1));
     auto b = client->request<BodyModel<ServiceRecord>>(endpoint(2));
     auto c = client->request<BodyModel<ServiceRecord>>(endpoint(3));
     auto all = [&]() -> QCoro::Task<QStringList> {
         QStringList ids;
-        for (auto *task : {&a, &b, &c})
+        for (auto *task : { &a, &b, &c })
             ids << (co_await std::move(*task)).value.data.subID;
         co_return ids;
     };
-    EXPECT_EQ(runTask(all()), QStringList({"S-1", "S-1", "S-1"}));
+    EXPECT_EQ(runTask(all()), QStringList({ "S-1", "S-1", "S-1" }));
 
     const auto sent = api().requests();
     const Exchanges e = classify(sent);
@@ -90,14 +89,14 @@ TEST_F(TokenRenewalTest, RenewalIsSharedByConcurrentUnauthorizedCalls)
         }
     }
     retried.sort();
-    EXPECT_EQ(retried, QStringList({"n=1", "n=2", "n=3"}));
+    EXPECT_EQ(retried, QStringList({ "n=1", "n=2", "n=3" }));
     // Access first, refresh second, once each.
-    EXPECT_EQ(storage.saves(), QStringList({"saveAccess:A2", "saveRefresh:R2"}));
+    EXPECT_EQ(storage.saves(), QStringList({ "saveAccess:A2", "saveRefresh:R2" }));
 }
 
 TEST_F(TokenRenewalTest, RenewalIsTheFailedCallWithTheStoredRefreshToken)
 {
-    api().setRoutes(renewingService(Reply(200, "{}", {{"Authorization", "A2"}, {"QOVA-RT", "R2"}})));
+    api().setRoutes(renewingService(Reply(200, "{}", { { "Authorization", "A2" }, { "QOVA-RT", "R2" } })));
     runTask(makeClient()->request<BodyModel<ServiceRecord>>(endpoint(5)));
     const auto sent = api().requests();
     ASSERT_EQ(sent.size(), 3);
@@ -110,7 +109,7 @@ TEST_F(TokenRenewalTest, RenewalIsTheFailedCallWithTheStoredRefreshToken)
 TEST_F(TokenRenewalTest, NoStoredRefreshTokenFailsWaitingCallsUnauthorized)
 {
     storage.refresh.reset();
-    api().setRoutes(renewingService(Reply(200, "{}", {{"Authorization", "A2"}})));
+    api().setRoutes(renewingService(Reply(200, "{}", { { "Authorization", "A2" } })));
     auto client = makeClient();
     auto a = client->request<EmptyModel>(endpoint(1));
     auto b = client->request<EmptyModel>(endpoint(2));
@@ -124,25 +123,25 @@ TEST_F(TokenRenewalTest, NoStoredRefreshTokenFailsWaitingCallsUnauthorized)
 struct Outcome {
     const char *name;
     Reply renewal;
-    const char *result;   // "success" or the APIClientError case
-    int exchanges;        // requests the service saw for one call
+    const char *result; // "success" or the APIClientError case
+    int exchanges; // requests the service saw for one call
     QStringList saves;
 };
 
 const Outcome outcomes[] = {
-    {"second 401 after a renewal does not renew again", Reply(200, "{}", {{"Authorization", "A3"}}), "unauthorized", 3,
-     {"saveAccess:A3"}},
-    {"renewal without token fields retries with the old tokens", Reply(200, "{}"), "unauthorized", 3, {}},
-    {"lower-case token fields are read", Reply(200, "{}", {{"authorization", "A2"}, {"qova-rt", "R2"}}), "success", 3,
-     {"saveAccess:A2", "saveRefresh:R2"}},
-    {"token stored exactly as received", Reply(200, "{}", {{"Authorization", "Bearer A2"}}), "unauthorized", 3,
-     {"saveAccess:Bearer A2"}},
-    {"renewal answered 401", Reply(401), "unauthorized", 2, {}},
-    {"renewal answered 500", Reply(500, "{}", {{"Authorization", "A2"}}), "httpErrorResponse", 2, {}},
-    {"renewal body not JSON", Reply(200, "fine", {{"Authorization", "A2"}}), "decoding", 2, {}},
+    { "second 401 after a renewal does not renew again", Reply(200, "{}", { { "Authorization", "A3" } }),
+        "unauthorized", 3, { "saveAccess:A3" } },
+    { "renewal without token fields retries with the old tokens", Reply(200, "{}"), "unauthorized", 3, {} },
+    { "lower-case token fields are read", Reply(200, "{}", { { "authorization", "A2" }, { "qova-rt", "R2" } }),
+        "success", 3, { "saveAccess:A2", "saveRefresh:R2" } },
+    { "token stored exactly as received", Reply(200, "{}", { { "Authorization", "Bearer A2" } }), "unauthorized", 3,
+        { "saveAccess:Bearer A2" } },
+    { "renewal answered 401", Reply(401), "unauthorized", 2, {} },
+    { "renewal answered 500", Reply(500, "{}", { { "Authorization", "A2" } }), "httpErrorResponse", 2, {} },
+    { "renewal body not JSON", Reply(200, "fine", { { "Authorization", "A2" } }), "decoding", 2, {} },
 };
 
-class RenewalOutcome : public TokenRenewalTest, public testing::WithParamInterface<Outcome> {};
+class RenewalOutcome : public TokenRenewalTest, public testing::WithParamInterface<Outcome> { };
 
 TEST_P(RenewalOutcome, DecidesTheCallAndTheStoredTokens)
 {
@@ -167,7 +166,7 @@ TEST_F(TokenRenewalTest, FailedRenewalDoesNotStickToLaterCalls)
     api().setRoutes(renewingService(Reply(500)));
     auto client = makeClient();
     EXPECT_EQ(caseName(clientError(client->request<EmptyModel>(endpoint(1)))), "httpErrorResponse");
-    api().setRoutes(renewingService(Reply(200, "{}", {{"Authorization", "A2"}})));
+    api().setRoutes(renewingService(Reply(200, "{}", { { "Authorization", "A2" } })));
     api().clearLog();
     EXPECT_EQ(caseName(clientError(client->request<BodyModel<ServiceRecord>>(endpoint(2)))), "success");
     EXPECT_EQ(classify(api().requests()).renewals, 1);
@@ -175,7 +174,7 @@ TEST_F(TokenRenewalTest, FailedRenewalDoesNotStickToLaterCalls)
 
 TEST_F(TokenRenewalTest, CancellingTheStarterDoesNotStopTheSharedRenewal)
 {
-    api().setRoutes(renewingService(Reply(200, "{}", {{"Authorization", "A2"}, {"QOVA-RT", "R2"}}, 600)));
+    api().setRoutes(renewingService(Reply(200, "{}", { { "Authorization", "A2" }, { "QOVA-RT", "R2" } }, 600)));
     auto client = makeClient();
     CancelToken cancel = CancelToken::make();
     auto starter = client->request<BodyModel<ServiceRecord>>(endpoint(1), cancel);
@@ -188,12 +187,12 @@ TEST_F(TokenRenewalTest, CancellingTheStarterDoesNotStopTheSharedRenewal)
     const Exchanges e = classify(api().requests());
     EXPECT_EQ(e.renewals, 1);
     EXPECT_EQ(e.retries, 1);
-    EXPECT_EQ(storage.saves(), QStringList({"saveAccess:A2", "saveRefresh:R2"}));
+    EXPECT_EQ(storage.saves(), QStringList({ "saveAccess:A2", "saveRefresh:R2" }));
 }
 
 TEST_F(TokenRenewalTest, DumpsTheRenewalMasked)
 {
-    api().setRoutes(renewingService(Reply(200, "{}", {{"Authorization", "A2"}, {"QOVA-RT", "R2"}})));
+    api().setRoutes(renewingService(Reply(200, "{}", { { "Authorization", "A2" }, { "QOVA-RT", "R2" } })));
     runTask(makeClient(true)->request<BodyModel<ServiceRecord>>(endpoint()));
     const qsizetype at = dump.indexOf("🔴 refresh Request");
     ASSERT_GE(at, 0) << dump.join('\n').toStdString();
@@ -201,7 +200,7 @@ TEST_F(TokenRenewalTest, DumpsTheRenewalMasked)
     EXPECT_TRUE(dump[at + 1].endsWith("/api/v1/app/service?n=0"));
     EXPECT_TRUE(dump[at + 2].contains("QOVA-RT: <masked>"));
     for (const QString &line : dump) {
-        for (const char *token : {"A1", "A2", "R1", "R2"})
+        for (const char *token : { "A1", "A2", "R1", "R2" })
             EXPECT_FALSE(line.contains(token)) << line.toStdString();
     }
     // The retry prints no request dump of its own.

@@ -1,4 +1,5 @@
 #include "api/json/Decimal.h"
+
 #include "api/json/JsonDecoder.h"
 #include "api/json/JsonEncoder.h"
 #include "api/json/JsonWriter.h"
@@ -15,25 +16,25 @@ struct Parse {
 };
 
 const Parse parses[] = {
-    {"12345678901234567.89", "12345678901234567.89"},
-    {"-0.01", "-0.01"},
-    {"1.50", "1.50"},
-    {"0", "0"},
-    {"-0", "0"},
-    {"0.000", "0.000"},
-    {"1.5e3", "1500"},
-    {"25E-4", "0.0025"},
-    {"007", "7"},
-    {"99999999999999999999999999999999999999.5", "99999999999999999999999999999999999999.5"},
-    {"1e1025", nullptr},
-    {"1e-99999999999999999999", nullptr},
-    {"", nullptr},
-    {"-", nullptr},
-    {".", nullptr},
-    {"1e", nullptr},
-    {"1.2.3", nullptr},
-    {"12a", nullptr},
-    {"₩1000", nullptr},
+    { "12345678901234567.89", "12345678901234567.89" },
+    { "-0.01", "-0.01" },
+    { "1.50", "1.50" },
+    { "0", "0" },
+    { "-0", "0" },
+    { "0.000", "0.000" },
+    { "1.5e3", "1500" },
+    { "25E-4", "0.0025" },
+    { "007", "7" },
+    { "99999999999999999999999999999999999999.5", "99999999999999999999999999999999999999.5" },
+    { "1e1025", nullptr },
+    { "1e-99999999999999999999", nullptr },
+    { "", nullptr },
+    { "-", nullptr },
+    { ".", nullptr },
+    { "1e", nullptr },
+    { "1.2.3", nullptr },
+    { "12a", nullptr },
+    { "₩1000", nullptr },
 };
 
 TEST(Decimal, ReadsAndWritesExactly)
@@ -56,9 +57,16 @@ TEST(Decimal, ComparesByValue)
         const char *b;
         int expected;
     } orders[] = {
-        {"1.5", "1.50", 0},  {"0", "-0.00", 0},       {"-1", "1", -1},        {"2", "10", -1},
-        {"0.1", "0.09", 1},  {"-0.1", "-0.09", -1},   {"0", "0.0001", -1},    {"-0.0001", "0", -1},
-        {"1e3", "999.99", 1}, {"12345678901234567.89", "12345678901234567.88", 1},
+        { "1.5", "1.50", 0 },
+        { "0", "-0.00", 0 },
+        { "-1", "1", -1 },
+        { "2", "10", -1 },
+        { "0.1", "0.09", 1 },
+        { "-0.1", "-0.09", -1 },
+        { "0", "0.0001", -1 },
+        { "-0.0001", "0", -1 },
+        { "1e3", "999.99", 1 },
+        { "12345678901234567.89", "12345678901234567.88", 1 },
     };
     for (const auto &o : orders) {
         auto a = *Decimal::fromString(o.a);
@@ -81,7 +89,7 @@ TEST(Decimal, ConvertsToWholeNumbersOnlyWhenExact)
 
 struct Price {
     Decimal amount;
-    static Price decode(const JsonDecoder &decoder) { return {decoder.container().safeDecode<Decimal>("amount")}; }
+    static Price decode(const JsonDecoder &decoder) { return { decoder.container().safeDecode<Decimal>("amount") }; }
     JsonValue encode() const
     {
         JsonEncoder e;

@@ -18,21 +18,22 @@ TEST(EnvelopeEncoding, WritesTheWireKeysInOrder)
 {
     PageBodyModel<CodeMessageModel> page;
     page.status = true;
-    page.data = {{"C1", "첫째"}};
-    page.pagination = {21, 3};
+    page.data = { { "C1", "첫째" } };
+    page.pagination = { 21, 3 };
     SearchModel search;
     search.keyword = "공지";
     search.page = 2;
     const std::pair<JsonValue, const char *> cases[] = {
-        {toJson(BodyModel<CodeMessageModel>{false, {"E1", "실패"}}),
-         R"({"status":false,"data":{"code":"E1","message":"실패"}})"},
-        {toJson(page), R"({"status":true,"data":[{"code":"C1","message":"첫째"}],"pagination":{"totalElements":21,"totalPages":3}})"},
-        {toJson(StatusModel{true}), R"({"status":true})"},
-        {toJson(EmptyModel{}), "{}"},
-        {toJson(search), R"({"keyword":"공지","page":2})"},
-        {toJson(SearchModel{}), "{}"},
-        {toJson(TokenModel{"A", std::nullopt}), R"({"Authorization":"A"})"},
-        {toJson(TokenModel{"A", "R"}), R"({"Authorization":"A","QOVA-RT":"R"})"},
+        { toJson(BodyModel<CodeMessageModel> { false, { "E1", "실패" } }),
+            R"({"status":false,"data":{"code":"E1","message":"실패"}})" },
+        { toJson(page),
+            R"({"status":true,"data":[{"code":"C1","message":"첫째"}],"pagination":{"totalElements":21,"totalPages":3}})" },
+        { toJson(StatusModel { true }), R"({"status":true})" },
+        { toJson(EmptyModel {}), "{}" },
+        { toJson(search), R"({"keyword":"공지","page":2})" },
+        { toJson(SearchModel {}), "{}" },
+        { toJson(TokenModel { "A", std::nullopt }), R"({"Authorization":"A"})" },
+        { toJson(TokenModel { "A", "R" }), R"({"Authorization":"A","QOVA-RT":"R"})" },
     };
     for (const auto &[value, expected] : cases)
         EXPECT_EQ(JsonWriter::toString(value), expected);

@@ -15,20 +15,21 @@ struct RoundTrip {
 
 // Numbers must come back digit for digit; members in the order written.
 const RoundTrip roundTrips[] = {
-    {"amount beyond double precision", R"({"price":12345678901234567.89})", R"({"price":12345678901234567.89})"},
-    {"integer beyond 64 bits", "[123456789012345678901234567890]", "[123456789012345678901234567890]"},
-    {"trailing zeros of a fraction", "[1.50,0.000,100]", "[1.50,0.000,100]"},
-    {"exponent kept as written", "[1E300,-2.5e-3]", "[1E300,-2.5e-3]"},
-    {"64-bit extremes", "[-9223372036854775808,18446744073709551615]", "[-9223372036854775808,18446744073709551615]"},
-    {"member order is not sorted", R"({"z":1,"a":2,"m":{"y":true,"b":null}})", R"({"z":1,"a":2,"m":{"y":true,"b":null}})"},
-    {"white space dropped", " {\n \"a\" : [ 1 , 2 ] ,\t\"b\" : { } } ", R"({"a":[1,2],"b":{}})"},
-    {"escapes", R"(["q\"b\\s\/n\n\t\u0001"])", R"(["q\"b\\s/n\n\t\u0001"])"},
-    {"unicode raw and escaped", R"(["키 없음","\ud55c"])", R"(["키 없음","한"])"},
-    {"top-level fragment", "\"text\"", "\"text\""},
-    {"empty containers", "[[],{}]", "[[],{}]"},
+    { "amount beyond double precision", R"({"price":12345678901234567.89})", R"({"price":12345678901234567.89})" },
+    { "integer beyond 64 bits", "[123456789012345678901234567890]", "[123456789012345678901234567890]" },
+    { "trailing zeros of a fraction", "[1.50,0.000,100]", "[1.50,0.000,100]" },
+    { "exponent kept as written", "[1E300,-2.5e-3]", "[1E300,-2.5e-3]" },
+    { "64-bit extremes", "[-9223372036854775808,18446744073709551615]", "[-9223372036854775808,18446744073709551615]" },
+    { "member order is not sorted", R"({"z":1,"a":2,"m":{"y":true,"b":null}})",
+        R"({"z":1,"a":2,"m":{"y":true,"b":null}})" },
+    { "white space dropped", " {\n \"a\" : [ 1 , 2 ] ,\t\"b\" : { } } ", R"({"a":[1,2],"b":{}})" },
+    { "escapes", R"(["q\"b\\s\/n\n\t\u0001"])", R"(["q\"b\\s/n\n\t\u0001"])" },
+    { "unicode raw and escaped", R"(["키 없음","\ud55c"])", R"(["키 없음","한"])" },
+    { "top-level fragment", "\"text\"", "\"text\"" },
+    { "empty containers", "[[],{}]", "[[],{}]" },
 };
 
-class JsonRoundTrip : public testing::TestWithParam<RoundTrip> {};
+class JsonRoundTrip : public testing::TestWithParam<RoundTrip> { };
 
 TEST_P(JsonRoundTrip, WritesBackWhatWasRead)
 {
@@ -40,22 +41,37 @@ TEST_P(JsonRoundTrip, WritesBackWhatWasRead)
     EXPECT_EQ(JsonReader::parse(std::string_view(JsonWriter::toString(tree, JsonWriter::Style::indented))), tree);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, JsonRoundTrip, testing::ValuesIn(roundTrips),
-                         [](const auto &info) {
-                             std::string name = info.param.name;
-                             for (auto &ch : name)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, JsonRoundTrip, testing::ValuesIn(roundTrips), [](const auto &info) {
+    std::string name = info.param.name;
+    for (auto &ch : name)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+});
 
 TEST(JsonReader, RefusesMalformedInput)
 {
     const std::string tooDeep = std::string(JsonReader::maxDepth + 1, '[') + std::string(JsonReader::maxDepth + 1, ']');
     const std::string deepEnough = std::string(JsonReader::maxDepth, '[') + std::string(JsonReader::maxDepth, ']');
     const std::string cases[] = {
-        "", "   ", "{", R"({"a":1,})", "[1 2]", "{} {}", "[01]", "nul", "\"\xff\xfe\"", "\"\xc3\"",
-        "[1.]", "[-]", "[1E400]", "{\"a\"}", "'single'", "[NaN]", "\"\x01\"", tooDeep,
+        "",
+        "   ",
+        "{",
+        R"({"a":1,})",
+        "[1 2]",
+        "{} {}",
+        "[01]",
+        "nul",
+        "\"\xff\xfe\"",
+        "\"\xc3\"",
+        "[1.]",
+        "[-]",
+        "[1E400]",
+        "{\"a\"}",
+        "'single'",
+        "[NaN]",
+        "\"\x01\"",
+        tooDeep,
     };
     for (const auto &input : cases)
         EXPECT_THROW(JsonReader::parse(std::string_view(input)), JsonParseError) << input.substr(0, 40);
@@ -84,7 +100,7 @@ TEST(JsonWriter, IndentsNestedValues)
 {
     JsonValue tree = JsonReader::parse(std::string_view(R"({"a":[1,{"b":null}],"c":{}})"));
     EXPECT_EQ(JsonWriter::toString(tree, JsonWriter::Style::indented),
-              "{\n  \"a\" : [\n    1,\n    {\n      \"b\" : null\n    }\n  ],\n  \"c\" : {}\n}");
+        "{\n  \"a\" : [\n    1,\n    {\n      \"b\" : null\n    }\n  ],\n  \"c\" : {}\n}");
 }
 
 } // namespace

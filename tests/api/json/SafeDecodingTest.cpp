@@ -10,9 +10,8 @@
 #include "api/json/JsonReader.h"
 #include "api/json/JsonWriter.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 using namespace kx;
 
@@ -22,12 +21,12 @@ namespace {
 // inside the envelope, and one nested record that reads its member plainly.
 struct Leaf {
     QString value;
-    static Leaf decode(const JsonDecoder &decoder) { return {decoder.container().safeDecode<QString>("leafKey")}; }
+    static Leaf decode(const JsonDecoder &decoder) { return { decoder.container().safeDecode<QString>("leafKey") }; }
 };
 
 struct PlainLeaf {
     qint64 n = 0;
-    static PlainLeaf decode(const JsonDecoder &decoder) { return {decoder.container().decode<qint64>("n")}; }
+    static PlainLeaf decode(const JsonDecoder &decoder) { return { decoder.container().decode<qint64>("n") }; }
 };
 
 struct Record {
@@ -89,46 +88,46 @@ struct Failure {
 };
 
 const Failure failures[] = {
-    {"missing required key names the wire key", set({"data", "subId"}, std::nullopt),
-     APIClientError::Case::decodingFailed, "subId", "키 없음"},
-    {"text member holding a number", set({"data", "subId"}, JsonValue::integer(7)),
-     APIClientError::Case::decodingFailed, "subId", "String 타입 불일치"},
-    {"integer member holding null", set({"data", "count"}, JsonValue()), APIClientError::Case::decodingFailed, "count",
-     "Int null 값"},
-    {"integer member holding text", set({"data", "count"}, "3"), APIClientError::Case::decodingFailed, "count",
-     "Int 타입 불일치"},
-    {"optional member of the wrong kind fails like a required one", set({"data", "memo"}, JsonValue::array()),
-     APIClientError::Case::decodingFailed, "memo", "String 타입 불일치"},
-    {"raw value outside the cases", set({"data", "os"}, "windows"), APIClientError::Case::invalidData, "", ""},
-    {"raw value in the wrong letter case", set({"data", "os"}, "MAC"), APIClientError::Case::invalidData, "", ""},
-    {"integer out of range", set({"data", "count"}, JsonValue::number("99999999999")),
-     APIClientError::Case::invalidData, "", ""},
-    {"fraction where an integer is needed", set({"data", "count"}, JsonValue::number("1.5")),
-     APIClientError::Case::invalidData, "", ""},
-    {"nested two levels: innermost key missing", set({"data", "leaf", "leafKey"}, std::nullopt),
-     APIClientError::Case::decodingFailed, "leafKey", "키 없음"},
-    {"nested two levels: innermost member null", set({"data", "leaf", "leafKey"}, JsonValue()),
-     APIClientError::Case::decodingFailed, "leafKey", "String null 값"},
-    {"nested record holding text", set({"data", "leaf"}, "x"), APIClientError::Case::decodingFailed, "leaf",
-     "Dictionary<String, Any> 타입 불일치"},
-    {"data holding text where a record is expected", set({"data"}, "oops"), APIClientError::Case::decodingFailed,
-     "data", "Dictionary<String, Any> 타입 불일치"},
-    {"data holding an array where a record is expected", set({"data"}, JsonValue::array()),
-     APIClientError::Case::decodingFailed, "data", "Dictionary<String, Any> 타입 불일치"},
-    {"data null", set({"data"}, JsonValue()), APIClientError::Case::decodingFailed, "data",
-     "Dictionary<String, Any> null 값"},
-    {"data missing", set({"data"}, std::nullopt), APIClientError::Case::decodingFailed, "data", "키 없음"},
-    {"status missing", set({"status"}, std::nullopt), APIClientError::Case::decodingFailed, "status", "키 없음"},
-    {"status as text", set({"status"}, "true"), APIClientError::Case::decodingFailed, "status", "Bool 타입 불일치"},
-    {"plainly read member missing under a required member", set({"data", "plainReq", "n"}, std::nullopt),
-     APIClientError::Case::decodingFailed, "n", "키 없음"},
-    {"plainly read member missing under an optional member", set({"data", "plain", "n"}, std::nullopt),
-     APIClientError::Case::invalidData, "", ""},
-    {"plainly read member of the wrong kind under an optional member", set({"data", "plain", "n"}, "1"),
-     APIClientError::Case::decodingFailed, "n", "Int 타입 불일치"},
+    { "missing required key names the wire key", set({ "data", "subId" }, std::nullopt),
+        APIClientError::Case::decodingFailed, "subId", "키 없음" },
+    { "text member holding a number", set({ "data", "subId" }, JsonValue::integer(7)),
+        APIClientError::Case::decodingFailed, "subId", "String 타입 불일치" },
+    { "integer member holding null", set({ "data", "count" }, JsonValue()), APIClientError::Case::decodingFailed,
+        "count", "Int null 값" },
+    { "integer member holding text", set({ "data", "count" }, "3"), APIClientError::Case::decodingFailed, "count",
+        "Int 타입 불일치" },
+    { "optional member of the wrong kind fails like a required one", set({ "data", "memo" }, JsonValue::array()),
+        APIClientError::Case::decodingFailed, "memo", "String 타입 불일치" },
+    { "raw value outside the cases", set({ "data", "os" }, "windows"), APIClientError::Case::invalidData, "", "" },
+    { "raw value in the wrong letter case", set({ "data", "os" }, "MAC"), APIClientError::Case::invalidData, "", "" },
+    { "integer out of range", set({ "data", "count" }, JsonValue::number("99999999999")),
+        APIClientError::Case::invalidData, "", "" },
+    { "fraction where an integer is needed", set({ "data", "count" }, JsonValue::number("1.5")),
+        APIClientError::Case::invalidData, "", "" },
+    { "nested two levels: innermost key missing", set({ "data", "leaf", "leafKey" }, std::nullopt),
+        APIClientError::Case::decodingFailed, "leafKey", "키 없음" },
+    { "nested two levels: innermost member null", set({ "data", "leaf", "leafKey" }, JsonValue()),
+        APIClientError::Case::decodingFailed, "leafKey", "String null 값" },
+    { "nested record holding text", set({ "data", "leaf" }, "x"), APIClientError::Case::decodingFailed, "leaf",
+        "Dictionary<String, Any> 타입 불일치" },
+    { "data holding text where a record is expected", set({ "data" }, "oops"), APIClientError::Case::decodingFailed,
+        "data", "Dictionary<String, Any> 타입 불일치" },
+    { "data holding an array where a record is expected", set({ "data" }, JsonValue::array()),
+        APIClientError::Case::decodingFailed, "data", "Dictionary<String, Any> 타입 불일치" },
+    { "data null", set({ "data" }, JsonValue()), APIClientError::Case::decodingFailed, "data",
+        "Dictionary<String, Any> null 값" },
+    { "data missing", set({ "data" }, std::nullopt), APIClientError::Case::decodingFailed, "data", "키 없음" },
+    { "status missing", set({ "status" }, std::nullopt), APIClientError::Case::decodingFailed, "status", "키 없음" },
+    { "status as text", set({ "status" }, "true"), APIClientError::Case::decodingFailed, "status", "Bool 타입 불일치" },
+    { "plainly read member missing under a required member", set({ "data", "plainReq", "n" }, std::nullopt),
+        APIClientError::Case::decodingFailed, "n", "키 없음" },
+    { "plainly read member missing under an optional member", set({ "data", "plain", "n" }, std::nullopt),
+        APIClientError::Case::invalidData, "", "" },
+    { "plainly read member of the wrong kind under an optional member", set({ "data", "plain", "n" }, "1"),
+        APIClientError::Case::decodingFailed, "n", "Int 타입 불일치" },
 };
 
-class SafeDecodingFailure : public testing::TestWithParam<Failure> {};
+class SafeDecodingFailure : public testing::TestWithParam<Failure> { };
 
 TEST_P(SafeDecodingFailure, ReportsKindKeyAndReason)
 {
@@ -172,10 +171,10 @@ TEST(SafeDecoding, ValidBodyDecodesEveryMember)
 
 TEST(SafeDecoding, OptionalMemberAbsentOrNullGivesNoValue)
 {
-    for (auto value : {std::optional<JsonValue>(), std::optional<JsonValue>(JsonValue())}) {
+    for (auto value : { std::optional<JsonValue>(), std::optional<JsonValue>(JsonValue()) }) {
         JsonValue body = JsonReader::parse(std::string_view(validBody));
-        set({"data", "memo"}, value)(body);
-        set({"data", "plain"}, value)(body);
+        set({ "data", "memo" }, value)(body);
+        set({ "data", "plain" }, value)(body);
         auto decoded = JsonDecoder(body).decode<BodyModel<Record>>();
         EXPECT_EQ(decoded.data.memo, std::nullopt);
         EXPECT_FALSE(decoded.data.plain.has_value());
@@ -184,8 +183,8 @@ TEST(SafeDecoding, OptionalMemberAbsentOrNullGivesNoValue)
 
 TEST(SafeDecoding, PageEnvelopeWithoutDataIsAnEmptyPage)
 {
-    for (const char *body : {R"({"status":true,"pagination":{"totalElements":0,"totalPages":0}})",
-                             R"({"status":true,"data":null,"pagination":{"totalElements":0,"totalPages":0}})"}) {
+    for (const char *body : { R"({"status":true,"pagination":{"totalElements":0,"totalPages":0}})",
+             R"({"status":true,"data":null,"pagination":{"totalElements":0,"totalPages":0}})" }) {
         auto page = JsonDecoder::decodeBody<PageBodyModel<Leaf>>(body);
         EXPECT_TRUE(page.data.empty());
     }
@@ -203,14 +202,14 @@ TEST(SafeDecoding, PageEnvelopeFailuresNameTheKey)
         const char *field;
         const char *reason;
     } cases[] = {
-        {R"({"status":true,"data":[]})", "pagination", "키 없음"},
-        {R"({"status":true,"data":[],"pagination":{"totalElements":1}})", "totalPages", "키 없음"},
-        {R"({"status":true,"data":[{"leafKey":"a"},{}],"pagination":{"totalElements":1,"totalPages":1}})", "leafKey",
-         "키 없음"},
-        {R"({"status":true,"data":[{"leafKey":"a"},3],"pagination":{"totalElements":1,"totalPages":1}})", "Index 1",
-         "Dictionary<String, Any> 타입 불일치"},
-        {R"({"status":true,"data":{},"pagination":{"totalElements":1,"totalPages":1}})", "data",
-         "Array<Any> 타입 불일치"},
+        { R"({"status":true,"data":[]})", "pagination", "키 없음" },
+        { R"({"status":true,"data":[],"pagination":{"totalElements":1}})", "totalPages", "키 없음" },
+        { R"({"status":true,"data":[{"leafKey":"a"},{}],"pagination":{"totalElements":1,"totalPages":1}})", "leafKey",
+            "키 없음" },
+        { R"({"status":true,"data":[{"leafKey":"a"},3],"pagination":{"totalElements":1,"totalPages":1}})", "Index 1",
+            "Dictionary<String, Any> 타입 불일치" },
+        { R"({"status":true,"data":{},"pagination":{"totalElements":1,"totalPages":1}})", "data",
+            "Array<Any> 타입 불일치" },
     };
     for (const auto &c : cases) {
         try {
@@ -235,15 +234,15 @@ TEST(SafeDecoding, ErrorEnvelopeDecodesAsCodeAndMessage)
 
 TEST(PlainDecoding, StatusModelFailsWithTheDecodersOwnError)
 {
-    for (const char *body : {R"({"status":"true"})", R"({})", R"({"status":null})", "[true]"})
+    for (const char *body : { R"({"status":"true"})", R"({})", R"({"status":null})", "[true]" })
         EXPECT_THROW(JsonDecoder::decodeBody<StatusModel>(body), JsonDecodingError) << body;
     EXPECT_TRUE(JsonDecoder::decodeBody<StatusModel>(R"({"status":true})").status);
 }
 
 TEST(AnyDecodable, AcceptsEveryKindOfJson)
 {
-    for (const char *body : {"null", "true", "false", "0", "-12", "3.25", "1e300", "\"text\"", "[]", "{}",
-                             R"([null,[{"a":{"b":[1,"x",false]}}],{}])"}) {
+    for (const char *body : { "null", "true", "false", "0", "-12", "3.25", "1e300", "\"text\"", "[]", "{}",
+             R"([null,[{"a":{"b":[1,"x",false]}}],{}])" }) {
         EXPECT_NO_THROW(JsonDecoder::decodeBody<AnyDecodable>(body)) << body;
         JsonValue tree = JsonReader::parse(std::string_view(body));
         JsonValue holder = JsonValue::object();
