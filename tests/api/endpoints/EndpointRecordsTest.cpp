@@ -169,8 +169,9 @@ TEST(EndpointRecordsTest, EveryRecordMatchesTheIndexAndCarriesItsTimeOut)
         EXPECT_EQ(request.timeoutInterval, std::chrono::milliseconds(qint64(entry.timeout * 1000)));
         EXPECT_EQ(request.httpMethod, rawValue(entry.method).toUpper().toLatin1());
         EXPECT_EQ(request.value("Content-Type"), QString("application/json"));
-        if (entry.method == HTTPMethod::get)
+        if (entry.method == HTTPMethod::get) {
             EXPECT_FALSE(request.httpBody.has_value());
+        }
     }
 }
 

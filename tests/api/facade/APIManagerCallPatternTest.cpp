@@ -303,10 +303,11 @@ TEST_F(APIManagerCallPatternTest, FalseStatusPrintsOneDebugLineOnlyInDebugMode)
             const QString printed = QString::fromStdString(testing::internal::GetCapturedStdout());
             // In debug mode the client's request and response dumps come first; the facade adds one line.
             const auto facadeLines = printed.split('\n').filter(QRegularExpression("^code: E409, message: 사용 중$"));
-            if (!debug)
+            if (!debug) {
                 EXPECT_TRUE(printed.isEmpty()) << printed.toStdString();
-            else
+            } else {
                 EXPECT_EQ(facadeLines.size(), c.prints ? 1 : 0) << printed.toStdString();
+            }
         }
     }
 }
