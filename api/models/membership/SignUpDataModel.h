@@ -12,6 +12,23 @@ class JsonValue;
 
 /// The sign-up request, sent in its own JSON form. Optional members are left out when empty.
 struct SignUpDataModel {
+    // Memberwise constructor rather than aggregate initialisation: GCC 12 destroys a braced aggregate
+    // argument of a co_await-ed call twice, and these records are passed straight into facade calls.
+    SignUpDataModel() = default;
+    SignUpDataModel(QString memberID, QString memberPassword, QString memberName, QString email, QString phone,
+        SignUpAuthType authType, std::optional<qint64> phoneVerificationID = std::nullopt,
+        std::optional<bool> isTerms = std::nullopt, std::optional<bool> isPrivacy = std::nullopt)
+        : memberID(std::move(memberID))
+        , memberPassword(std::move(memberPassword))
+        , memberName(std::move(memberName))
+        , email(std::move(email))
+        , phone(std::move(phone))
+        , authType(authType)
+        , phoneVerificationID(phoneVerificationID)
+        , isTerms(isTerms)
+        , isPrivacy(isPrivacy)
+    { }
+
     QString memberID;
     QString memberPassword;
     QString memberName;

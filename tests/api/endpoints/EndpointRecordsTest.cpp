@@ -99,7 +99,7 @@ std::map<std::string, std::function<std::unique_ptr<Endpoint>()>> makers()
         { "PaymentDetailEndpoint", [] { return std::make_unique<PaymentDetailEndpoint>(base, tokens, "p", v); } },
         { "PaymentProductListEndpoint",
             [] {
-                return std::make_unique<PaymentProductListEndpoint>(base, tokens, PaymentProductDataModel { "p" }, v);
+                return std::make_unique<PaymentProductListEndpoint>(base, tokens, PaymentProductDataModel("p", 0, 1, ""), v);
             } },
         { "VPNListEndpoint", [] { return std::make_unique<VPNListEndpoint>(base, tokens, ServiceDataModel {}, v); } },
         { "VPNDetailEndpoint", [] { return std::make_unique<VPNDetailEndpoint>(base, tokens, "p", v); } },
@@ -169,8 +169,9 @@ TEST(EndpointRecordsTest, EveryRecordMatchesTheIndexAndCarriesItsTimeOut)
         EXPECT_EQ(request.timeoutInterval, std::chrono::milliseconds(qint64(entry.timeout * 1000)));
         EXPECT_EQ(request.httpMethod, rawValue(entry.method).toUpper().toLatin1());
         EXPECT_EQ(request.value("Content-Type"), QString("application/json"));
-        if (entry.method == HTTPMethod::get)
+        if (entry.method == HTTPMethod::get) {
             EXPECT_FALSE(request.httpBody.has_value());
+        }
     }
 }
 

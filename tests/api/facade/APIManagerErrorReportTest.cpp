@@ -173,8 +173,9 @@ TEST_F(APIManagerErrorReportTest, AReportNeverFailsItsCaller)
             const auto reportLines = printed.split('\n').filter(QStringLiteral("[ErrorReport]"));
             const bool fails = c.answer.status != 200 || !c.sent;
             EXPECT_EQ(reportLines.size(), debug && c.initialize && fails ? 2 : 0) << printed.toStdString();
-            if (!debug)
+            if (!debug) {
                 EXPECT_TRUE(printed.isEmpty()) << printed.toStdString();
+            }
         }
     }
 }

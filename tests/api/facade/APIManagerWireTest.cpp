@@ -298,8 +298,9 @@ TEST_F(APIManagerWireTest, EveryOperationSendsItsMethodPathHeadersQueryAndBody)
         EXPECT_EQ(r.method, c.method);
         EXPECT_EQ(r.path, c.path);
         EXPECT_EQ(r.queryItems, c.query);
-        if (c.query.isEmpty())
+        if (c.query.isEmpty()) {
             EXPECT_TRUE(r.query.isEmpty()) << r.query.toStdString();
+        }
 
         EXPECT_EQ(r.header("Content-Type"), QString("application/json"));
         const bool access = c.tokens == Sent::access || c.tokens == Sent::accessAndRefresh;
