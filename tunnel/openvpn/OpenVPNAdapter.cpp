@@ -66,6 +66,9 @@ OpenVPNAdapter::OpenVPNAdapter(OpenVPNAdapterDelegate *delegate, Options options
 
 OpenVPNAdapter::~OpenVPNAdapter()
 {
+    // No report reaches a delegate that may be going away itself.
+    if (m_process)
+        m_process->disconnect(this);
     if (isRunning()) {
         // The process group, so nothing openvpn started outlives us.
         ::kill(-pid_t(m_process->processId()), SIGTERM);
@@ -73,8 +76,6 @@ OpenVPNAdapter::~OpenVPNAdapter()
             ::kill(-pid_t(m_process->processId()), SIGKILL);
         m_process->waitForFinished(1000);
     }
-    if (m_process)
-        m_process->disconnect(this);
     cleanUp();
 }
 
