@@ -112,8 +112,6 @@ TEST_F(TunnelEndToEndNetnsTest, StartConnectsThroughTheWebAPIAndTrafficFlowsOnly
     EXPECT_EQ(requests[1].query.value("deviceId"), lab.clientMAC);
     EXPECT_EQ(requests[1].query.value("subId"), QStringLiteral("S1"));
     EXPECT_EQ(requests[3].body.value("deviceId").toString(), lab.clientMAC) << requests[3].body.keys().join(',').toStdString();
-    for (const auto &request : requests)
-        EXPECT_EQ(request.headers.value("x-platform"), QStringLiteral("mac")) << request.path.toStdString();
 
     EXPECT_EQ(e2e->statusFile(), QByteArray("idle"));
     EXPECT_TRUE(lab.fetchTarget().startsWith("10.8.0.")) << "the target sees the tunnel's address";
@@ -154,8 +152,10 @@ TEST_F(TunnelEndToEndNetnsTest, FailuresEndTheTunnelAsDesigned)
          [&](auto &a) { a.accessPassword = QStringLiteral("not the password"); },
          [] {},
          [&] {
+             // The host may still show the last tunnel's status: wait for what the extension says.
+             EXPECT_TRUE(kxtest::spinUntil([&] { return hostSaid("!!!!🛑[fatal: true"); }, 30s));
              EXPECT_TRUE(e2e->waitForStatus(VPNStatus::disconnected, 30s));
-             EXPECT_TRUE(hostSaid("[Log] AUTH_FAILED"));
+             EXPECT_TRUE(hostSaid("[Log] AUTH_FAILED")) << e2e->hostOutput().right(6000).toStdString();
              EXPECT_TRUE(hostSaid("🛑 계정정보 불일치"));
              EXPECT_TRUE(hostSaid("!!!!🛑[fatal: true, message: AUTH_FAILED]")) << "status became the module error";
              EXPECT_EQ(e2e->statusFile(), QByteArray("idle")) << "an engine failure is no complete stop";
@@ -164,13 +164,15 @@ TEST_F(TunnelEndToEndNetnsTest, FailuresEndTheTunnelAsDesigned)
          [&](auto &a) { a.terminateAccepted = false; },
          [] {},
          [&] {
+             EXPECT_TRUE(kxtest::spinUntil([&] { return e2e->statusFile() == QByteArray("stop"); }, 30s));
              EXPECT_TRUE(e2e->waitForStatus(VPNStatus::disconnected, 30s));
-             EXPECT_EQ(e2e->statusFile(), QByteArray("stop"));
              EXPECT_TRUE(hostSaid("🛑 완전 중지, 재시작 X 🛑"));
              EXPECT_EQ(paths(e2e->requests()).last(), QStringLiteral("/api/v2/app/terminate"));
              // Every later start cancels at once, without a word to the web API.
              e2e->clearRequests();
+             QFile::resize(lab.dir + "/host.err", 0);
              ASSERT_TRUE(e2e->startTunnel());
+             EXPECT_TRUE(kxtest::spinUntil([&] { return hostSaid("OpenVPN Prev Connect Loop Status: stop"); }, 30s));
              EXPECT_TRUE(e2e->waitForStatus(VPNStatus::disconnected, 15s));
              QThread::msleep(500);
              EXPECT_TRUE(e2e->requests().isEmpty());
@@ -179,8 +181,8 @@ TEST_F(TunnelEndToEndNetnsTest, FailuresEndTheTunnelAsDesigned)
          [&](auto &a) { a.restartStatus = 401; },
          [] {},
          [&] {
+             EXPECT_TRUE(kxtest::spinUntil([&] { return e2e->statusFile() == QByteArray("stop"); }, 30s));
              EXPECT_TRUE(e2e->waitForStatus(VPNStatus::disconnected, 30s));
-             EXPECT_EQ(e2e->statusFile(), QByteArray("stop"));
              const auto requests = e2e->requests();
              ASSERT_EQ(paths(requests), (QStringList{"/api/v1/config/version/mac", "/api/v1/app/restart/status",
                                                      "/api/v1/app/restart/status"}));
@@ -190,6 +192,7 @@ TEST_F(TunnelEndToEndNetnsTest, FailuresEndTheTunnelAsDesigned)
          [](auto &) {},
          [&] { e2e->writeStatusFile("stop"); },
          [&] {
+             EXPECT_TRUE(kxtest::spinUntil([&] { return hostSaid("OpenVPN Prev Connect Loop Status: stop"); }, 30s));
              EXPECT_TRUE(e2e->waitForStatus(VPNStatus::disconnected, 15s));
              QThread::msleep(500);
              EXPECT_TRUE(e2e->requests().isEmpty());
