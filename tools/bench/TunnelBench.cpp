@@ -78,7 +78,7 @@ int main(int argc, char **argv)
     const QString log = lab->dir + "/bench-openvpn.log";
     QProcess openvpn;
     openvpn.setProgram("openvpn");
-    openvpn.setArguments({"--config", lab->profilePath, "--auth-user-pass", credentials, "--dev", "kxbench0",
+    openvpn.setArguments({"--config", lab->profilePath, "--auth-user-pass", credentials, "--dev", "kxbench0", "--dev-type", "tun",
                           "--redirect-gateway", "def1", "--script-security", "1", "--log", log, "--verb", "3"});
     QElapsedTimer timer;
     timer.start();
@@ -96,7 +96,8 @@ int main(int argc, char **argv)
         openvpn.kill();
     lab->lab({"kill", "iperf"});
     if (!up || byHandRate <= 0 || keldrixRate <= 0) {
-        std::fprintf(stderr, "tunnel bench: a measurement failed\n");
+        std::fprintf(stderr, "tunnel bench: a measurement failed (KELDRIX %.0f bit/s, by hand up %d, %.0f bit/s)\n",
+                     keldrixRate, int(up), byHandRate);
         return 1;
     }
 
