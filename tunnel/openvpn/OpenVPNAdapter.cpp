@@ -246,7 +246,10 @@ void OpenVPNAdapter::onNewConnection()
         m_management = socket;
         QObject::connect(socket, &QLocalSocket::readyRead, this, &OpenVPNAdapter::onManagementReadable);
         QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        m_server->close(); // one client, then nobody else can connect
+        // One client, then nobody else can connect: the socket and its private
+        // directory go now, so nothing stays behind however the process ends.
+        m_server->close();
+        m_runtimeDir.reset();
     }
 }
 
