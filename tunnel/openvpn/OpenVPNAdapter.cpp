@@ -66,6 +66,9 @@ OpenVPNAdapter::OpenVPNAdapter(OpenVPNAdapterDelegate *delegate, Options options
 
 OpenVPNAdapter::~OpenVPNAdapter()
 {
+    // No report reaches a delegate that may be going away itself.
+    if (m_process)
+        m_process->disconnect(this);
     if (isRunning()) {
         // The process group, so nothing openvpn started outlives us.
         ::kill(-pid_t(m_process->processId()), SIGTERM);
@@ -73,8 +76,6 @@ OpenVPNAdapter::~OpenVPNAdapter()
             ::kill(-pid_t(m_process->processId()), SIGKILL);
         m_process->waitForFinished(1000);
     }
-    if (m_process)
-        m_process->disconnect(this);
     cleanUp();
 }
 
@@ -245,7 +246,10 @@ void OpenVPNAdapter::onNewConnection()
         m_management = socket;
         QObject::connect(socket, &QLocalSocket::readyRead, this, &OpenVPNAdapter::onManagementReadable);
         QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        m_server->close(); // one client, then nobody else can connect
+        // One client, then nobody else can connect: the socket and its private
+        // directory go now, so nothing stays behind however the process ends.
+        m_server->close();
+        m_runtimeDir.reset();
     }
 }
 

@@ -1,0 +1,194 @@
+// The connect loop of PacketTunnelProvider: from a sub-ID to a started
+// OpenVPN connection through the web API.
+
+#include "tunnel/provider/PacketTunnelProvider.h"
+
+#include "api/base/APIClientError.h"
+#include "api/client/URLSession.h"
+#include "api/facade/APIManager.h"
+#include "platform/async/Clock.h"
+#include "tunnel/device/DeviceID.h"
+#include "tunnel/message/OpenVPNConnectError.h"
+
+
+namespace kx {
+
+namespace {
+
+const QString kVPNName = QStringLiteral("ovpn");
+
+QString describe(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        // Only our own exception types travel here; anything else has no text.
+        return QStringLiteral("unknown error");
+    }
+}
+
+bool isUnauthorized(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIClientError &e) {
+        return e.errorCase() == APIClientError::Case::unauthorized;
+    } catch (...) {
+        // Any other error is not the unauthorized case; the caller handles it.
+        return false;
+    }
+}
+
+} // namespace
+
+void PacketTunnelProvider::initializeAPI()
+{
+    const std::optional<QString> refreshToken = keychain.getRefreshToken();
+    m_apiManager.initialize(config ? config->baseURL : QString(), std::nullopt,
+                            refreshToken.value_or(QString()), URLSession::shared(),
+                            config ? config->os : OSPlatform::iOS, config && config->isDebugMode, keychain);
+}
+
+QCoro::Task<void> PacketTunnelProvider::startConnectLoop()
+{
+    if (task)
+        co_return;
+    const ProviderConfig current = *config;
+    const CancelToken token = CancelToken::make();
+    task = token;
+    co_await runLoop(current, token);
+}
+
+QCoro::Task<void> PacketTunnelProvider::runLoop(ProviderConfig config, CancelToken token)
+{
+    std::optional<ServiceModel> lastService;
+    step.beginRun();
+    while (step.getCurrent() != OpenVPNConnectState::done) {
+        if (token.isCancelled()) {
+            cancelTask();
+            endProcess(0);
+            co_return;
+        }
+        status = OpenVPNMessageResponse::connecting(step.getCurrent(), step.countReset());
+        std::exception_ptr failure;
+        try {
+            if (co_await runConnectStep(config, token, lastService) == PassOutcome::ended)
+                co_return;
+            continue;
+        } catch (...) {
+            // Every failure of a step, whatever its type, takes the failure path below.
+            failure = std::current_exception();
+        }
+        co_await failurePath(failure, lastService);
+        co_return;
+    }
+    status = OpenVPNMessageResponse::connecting(step.getCurrent(), step.countReset());
+}
+
+QCoro::Task<PacketTunnelProvider::PassOutcome>
+PacketTunnelProvider::runConnectStep(const ProviderConfig &config, CancelToken token,
+                                     std::optional<ServiceModel> &lastService)
+{
+    switch (step.getCurrent()) {
+    case OpenVPNConnectState::restart: {
+        log(QStringLiteral("🟣 restart"));
+        const auto deviceID = getDeviceID();
+        if (!deviceID) {
+            step.nextStep(false);
+            break;
+        }
+        const bool restart = co_await m_apiManager.requestRestart(config.subID, *deviceID, APIVersion::v1);
+        step.nextStep(restart);
+        break;
+    }
+    case OpenVPNConnectState::service: {
+        log(QStringLiteral("🟣 service"));
+        const ServiceModel service = co_await m_apiManager.requestVPNDetail(config.subID, APIVersion::v2);
+        lastService = service;
+        log(QStringLiteral("🟣 public IP: ") + service.publicIP);
+        isNeedTerminated = service.serviceType == VPNServiceType::dynamicVPN;
+        step.nextStep(!service.isEndService);
+        break;
+    }
+    case OpenVPNConnectState::terminate: {
+        const auto deviceID = getDeviceID();
+        if (!deviceID) {
+            step.nextStep(false);
+            break;
+        }
+        log(QStringLiteral("🟣 terminate ") + QString::number(step.countReset()));
+        log(QStringLiteral("🟣 deviceID: ") + *deviceID);
+        const auto answer = co_await m_apiManager.requestTerminateRequest(config.subID, *deviceID, APIVersion::v2);
+        if (answer.status) {
+            step.nextStep(true);
+        } else {
+            step.errorMessage(answer.data.code + answer.data.message);
+            step.nextStep(false);
+        }
+        break;
+    }
+    case OpenVPNConnectState::info: {
+        log(QStringLiteral("🟣 info"));
+        const auto answer = co_await m_apiManager.requestConnectInfo(kVPNName, config.subID, std::nullopt, APIVersion::v2);
+        log(QStringLiteral("🟣 info: accessID ") + answer.data.accessID);
+        connectInfo = answer.data;
+        step.nextStep(answer.status);
+        break;
+    }
+    case OpenVPNConnectState::reset:
+        log(QStringLiteral("🟣 reset"));
+        if (isNeedTerminated) {
+            co_await m_apiManager.requestTerminated(config.subID, APIVersion::v2);
+            isNeedTerminated = false;
+        }
+        co_await Clock::shared().sleep(std::chrono::seconds(5), token);
+        step.nextStep(true);
+        break;
+    case OpenVPNConnectState::connect:
+        log(QStringLiteral("🟣 connect"));
+        if (!connectInfo)
+            throw OpenVPNConnectError(OpenVPNConnectError::Kind::notFoundConnectInfo);
+        co_await connectAttempt(*connectInfo);
+        break;
+    case OpenVPNConnectState::fail:
+        log(QStringLiteral("🟣 fail"));
+        if (isNeedTerminated) {
+            try {
+                co_await m_apiManager.requestTerminated(config.subID, APIVersion::v2);
+            } catch (const std::exception &) {
+                // The session report is best effort; the complete stop follows regardless.
+            }
+            isNeedTerminated = false;
+        }
+        completeStop();
+        cancelTask();
+        co_return PassOutcome::ended;
+    case OpenVPNConnectState::done:
+        break;
+    }
+    co_return PassOutcome::next;
+}
+
+QCoro::Task<void> PacketTunnelProvider::failurePath(std::exception_ptr error, std::optional<ServiceModel> lastService)
+{
+    if (isUnauthorized(error)) {
+        completeStop();
+        cancelTask();
+        co_return;
+    }
+    log(QStringLiteral("🟣") + describe(error) + QStringLiteral("🟣"));
+    if (lastService && isNeedTerminated) {
+        try {
+            co_await m_apiManager.requestTerminated(lastService->subID, APIVersion::v2);
+        } catch (const std::exception &) {
+            // The session report is best effort; the process ends regardless.
+        }
+        isNeedTerminated = false;
+    }
+    step.stop();
+    endProcess(0);
+}
+
+} // namespace kx
