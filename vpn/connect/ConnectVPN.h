@@ -24,7 +24,8 @@ namespace kx {
 
 /// Runs the application's connect attempts for one VPN service and reports their outcome through the
 /// notifications "Connect_VPN_Status", "Complete_VPN" and "List_Reset". "Connect_VPN_Cancel" stops the
-/// running attempt.
+/// running attempt. The owner keeps the object alive until isRunning() is false (cancel first): a running
+/// attempt works on the object's fields.
 class ConnectVPN : public QObject {
     Q_OBJECT
 public:

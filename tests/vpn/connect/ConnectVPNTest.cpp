@@ -443,6 +443,16 @@ TEST_F(ConnectVPNTest, dynamicServiceIsTerminatedAfterAFailure)
     EXPECT_FALSE(vpn.needTerminated);
 }
 
+TEST_F(ConnectVPNTest, dynamicServiceIsTerminatedAtEveryReset)
+{
+    vpn.statusReply = [](int) { return Reply(OpenVPNMessageResponse::stop()); };
+    run(VPNType::openVPN, service(VPNServiceType::dynamicVPN));
+    // Five resets, then the fail step clears the flag with one more call.
+    EXPECT_EQ(api.terminated, 6);
+    EXPECT_FALSE(vpn.needTerminated);
+    EXPECT_EQ(notices.seen.last(), QStringLiteral("status:disconnected/failur=failReset"));
+}
+
 TEST_F(ConnectVPNTest, failedRemovalSkipsTerminateAndReportButStillNotifies)
 {
     vpn.onLoad = [] { throw OpenVPNError::timeout(); };
