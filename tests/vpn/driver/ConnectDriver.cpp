@@ -1,0 +1,146 @@
+// Plays the application for one connect attempt: seals the refresh token with a fresh key, runs the attempt,
+// prints every notice as one JSON line, stays connected until SIGINT/SIGTERM and then disconnects.
+//
+//   keldrix-connect-driver --base-url https://api.test --ca ca.pem --sub-id S1 --type ovpn --refresh-token T
+//                          [--service-type static|dynamic] [--bundle-id ID] [--debug]
+#include "api/facade/APIManager.h"
+#include "api/client/URLSession.h"
+#include "platform/async/NotificationCenter.h"
+#include "tunnel/config/MainBundle.h"
+#include "vpn/connect/ConnectFailure.h"
+#include "vpn/connect/ConnectVPN.h"
+#include "vpn/crypto/CryptionManager.h"
+#include "vpn/manager/VPNManager.h"
+#include "vpn/types/ConnectionNotification.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+using namespace kx;
+
+namespace {
+
+std::atomic<bool> g_stop { false };
+void onSignal(int) { g_stop = true; }
+
+void printLine(const QJsonObject &object)
+{
+    std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+}
+
+QString argument(const QStringList &args, const QString &name, const QString &fallback = {})
+{
+    const int i = args.indexOf(name);
+    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : fallback;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString baseURL = argument(args, QStringLiteral("--base-url"));
+    const QString caFile = argument(args, QStringLiteral("--ca"));
+    const QString subID = argument(args, QStringLiteral("--sub-id"));
+    const auto type = VPNType::fromRawValue(argument(args, QStringLiteral("--type"), QStringLiteral("ovpn")))
+                          .value_or(argument(args, QStringLiteral("--type")) == QStringLiteral("ikev2")
+                                        ? VPNType(VPNType::ikev2)
+                                        : VPNType(VPNType::openVPN));
+    const QString refreshToken = argument(args, QStringLiteral("--refresh-token"));
+    const QString serviceType = argument(args, QStringLiteral("--service-type"), QStringLiteral("static"));
+    const QString bundleID = argument(args, QStringLiteral("--bundle-id"), QStringLiteral("net.ZORVENTIAL.KELDRIXforMac"));
+    const bool debug = args.contains(QStringLiteral("--debug"));
+    if (baseURL.isEmpty() || caFile.isEmpty() || subID.isEmpty() || refreshToken.isEmpty()) {
+        std::fprintf(stderr, "usage: %s --base-url URL --ca FILE --sub-id ID --type ovpn|ikev2 --refresh-token T\n",
+                     argv[0]);
+        return 2;
+    }
+
+    if (MainBundle::identifier().isEmpty())
+        MainBundle::setIdentifier(bundleID);
+
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslCertificate::fromPath(caFile));
+    URLSession session(tls);
+
+    // A fresh key for this run, as the application makes one: the token file is sealed with it and the
+    // extension gets it through the tunnel profile.
+    const QByteArray key = CryptionManager::keyToData(CryptionManager::generateKey());
+    const QString appName = QStringLiteral("KELDRIX");
+    VPNManager &manager = VPNManager::shared();
+    manager.keychain().initialize(appName, QStringLiteral("group.") + bundleID, key, debug);
+    manager.keychain().saveRefreshToken(refreshToken);
+    APIManager::shared().initialize(baseURL, std::nullopt, refreshToken, session, OSPlatform::macOS, debug,
+                                    manager.keychain());
+
+    OpenVPNConfig config(QString(), std::nullopt, appName, bundleID, baseURL, key, OSPlatform::macOS, true, true, 5,
+                         debug);
+    manager.configure(false, config, debug);
+
+    ConnectVPN attempt;
+    int exitCode = -1;
+    bool connected = false;
+    auto &center = NotificationCenter::shared();
+    QObject observer;
+    center.observe(ConnectionNotification::connectVPNStatus, &observer, [&](const Notification &n) {
+        static const char *names[] = { "disconnecting", "disconnected", "connecting", "connected" };
+        const auto status = ConnectionNotification::status(n);
+        QJsonObject line { { "notice", "Connect_VPN_Status" }, { "status", status ? names[int(*status)] : "" } };
+        if (n.userInfo.contains(ConnectionNotification::failurKey))
+            line.insert("failur", n.userInfo.value(ConnectionNotification::failurKey).toString());
+        if (n.userInfo.contains(ConnectionNotification::errorKey))
+            line.insert("error", n.userInfo.value(ConnectionNotification::errorKey).value<ConnectFailure>().description);
+        printLine(line);
+        if (status == ConnectVPNStatus::connected)
+            connected = true;
+        if (status == ConnectVPNStatus::disconnected)
+            exitCode = 1;
+    });
+    center.observe(ConnectionNotification::completeVPN, &observer, [&](const Notification &n) {
+        printLine({ { "notice", "Complete_VPN" }, { "success", ConnectionNotification::isSuccess(n) },
+                    { "publicIP", ConnectionNotification::publicIP(n) } });
+    });
+    center.observe(ConnectionNotification::listReset, &observer,
+                   [&](const Notification &) { printLine({ { "notice", "List_Reset" } }); });
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
+    ServiceModel service;
+    service.subID = subID;
+    service.serviceType = serviceType == QStringLiteral("dynamic") ? VPNServiceType::dynamicVPN
+                                                                   : VPNServiceType::staticVPN;
+    QTimer::singleShot(0, &app, [&] { attempt.connect(type, subID, service, key); });
+
+    bool disconnecting = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+        if (disconnecting)
+            return;
+        if (g_stop) {
+            disconnecting = true;
+            attempt.cancel();
+            auto run = [&]() -> QCoro::Task<void> {
+                co_await manager.disconnect();
+                printLine({ { "notice", "disconnected" } });
+                app.exit(connected ? 0 : 1);
+            };
+            run();
+            return;
+        }
+        if (!attempt.isRunning() && exitCode == 1 && !connected)
+            app.exit(1);
+    });
+    poll.start(100);
+    return app.exec();
+}

@@ -1,0 +1,95 @@
+// The VPN manager's own bookkeeping, with no tunnel host behind it.
+#include "vpn/manager/VPNManager.h"
+
+#include "platform/async/Clock.h"
+#include "tests/support/RunTask.h"
+#include "vpn/types/VPNConnectError.h"
+
+#include <gtest/gtest.h>
+
+using namespace kx;
+
+namespace {
+
+class VPNManagerTest : public ::testing::Test {
+protected:
+    VirtualClock clock { true };
+    ScopedClock scoped { clock };
+    VPNManager manager;
+};
+
+TEST_F(VPNManagerTest, connectWithoutServiceFailsAndKeepsOnlyTheType)
+{
+    for (bool isOpenVPN : { true, false }) {
+        const VPNType type = isOpenVPN ? VPNType::openVPN : VPNType::ikev2;
+        try {
+            kxtest::runTask(manager.connect(isOpenVPN));
+            FAIL() << "connect succeeded without a service";
+        } catch (const VPNConnectError &e) {
+            EXPECT_EQ(e.kind(), VPNConnectError::Kind::notFoundService);
+            EXPECT_EQ(e.type(), type);
+        }
+        ASSERT_TRUE(manager.current().has_value());
+        EXPECT_EQ(manager.current()->type, type);
+        EXPECT_FALSE(manager.current()->subID.has_value());
+        EXPECT_FALSE(manager.current()->startDate.has_value());
+    }
+}
+
+TEST_F(VPNManagerTest, openVPNLoadBeforeConfigureHasNoConnectInfo)
+{
+    try {
+        kxtest::runTask(manager.load(true, ConnectModel {}, QStringLiteral("sub-1"), std::nullopt));
+        FAIL() << "load succeeded without settings";
+    } catch (const VPNConnectError &e) {
+        EXPECT_EQ(e.kind(), VPNConnectError::Kind::notFoundConnectInfo);
+    }
+    EXPECT_EQ(manager.openVPN(), nullptr);
+}
+
+TEST_F(VPNManagerTest, messagesAreSentOnlyForACurrentOpenVPN)
+{
+    EXPECT_FALSE(kxtest::runTask(manager.openVPNMessage(OpenVPNMessageRequest::status)).has_value());
+    manager.setCurrent(CurrentVPN { VPNType::ikev2, QStringLiteral("sub-1"), std::nullopt });
+    EXPECT_FALSE(kxtest::runTask(manager.openVPNMessage(OpenVPNMessageRequest::status)).has_value());
+    EXPECT_FALSE(kxtest::runTask(manager.getStatus(true)).has_value());
+}
+
+TEST_F(VPNManagerTest, connectionDateWithoutCurrentIsAbsent)
+{
+    EXPECT_FALSE(kxtest::runTask(manager.getConnectionDate()).has_value());
+    EXPECT_EQ(manager.openVPN(), nullptr);
+    EXPECT_EQ(manager.ikev2VPN(), nullptr);
+}
+
+TEST_F(VPNManagerTest, disconnectWithoutServicesClearsCurrentAfterBothPasses)
+{
+    manager.setCurrent(CurrentVPN { VPNType::openVPN, QStringLiteral("sub-1"), std::nullopt });
+    const Duration start = clock.now();
+    kxtest::runTask(manager.disconnect());
+    EXPECT_FALSE(manager.current().has_value());
+    EXPECT_EQ(clock.now() - start, std::chrono::milliseconds(400));
+    EXPECT_FALSE(manager.isDisconnecting());
+}
+
+TEST_F(VPNManagerTest, secondDisconnectWaitsForTheRunningOne)
+{
+    bool firstDone = false;
+    bool secondDone = false;
+    auto first = [&]() -> QCoro::Task<void> {
+        co_await manager.disconnect();
+        firstDone = true;
+    };
+    auto second = [&]() -> QCoro::Task<void> {
+        co_await manager.disconnect();
+        EXPECT_TRUE(firstDone);
+        secondDone = true;
+    };
+    auto a = first();
+    EXPECT_TRUE(manager.isDisconnecting());
+    auto b = second();
+    ASSERT_TRUE(kxtest::spinUntil([&] { return firstDone && secondDone; }));
+    EXPECT_FALSE(manager.isDisconnecting());
+}
+
+} // namespace

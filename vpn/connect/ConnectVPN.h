@@ -1,0 +1,78 @@
+#pragma once
+
+#include "api/models/errorreport/ErrorReportType.h"
+#include "api/models/service/ServiceModel.h"
+#include "api/models/session/ConnectModel.h"
+#include "platform/async/CancelToken.h"
+#include "vpn/connect/ConnectWebApi.h"
+#include "vpn/connect/VPNControl.h"
+#include "vpn/connect/VPNStartStep.h"
+#include "vpn/types/ConnectVPNStatus.h"
+#include "vpn/types/VPNType.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QObject>
+#include <QVariantMap>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kx {
+
+/// Runs the application's connect attempts for one VPN service and reports their outcome through the
+/// notifications "Connect_VPN_Status", "Complete_VPN" and "List_Reset". "Connect_VPN_Cancel" stops the
+/// running attempt. The owner keeps the object alive until isRunning() is false (cancel first): a running
+/// attempt works on the object's fields.
+class ConnectVPN : public QObject {
+    Q_OBJECT
+public:
+    using DeviceIDSource = std::function<std::optional<QString>()>;
+
+    /// Production wiring: the shared VPN manager and the shared web-API facade.
+    explicit ConnectVPN(QObject *parent = nullptr);
+    ConnectVPN(VPNControl &vpnManager, ConnectWebApi &apiManager, DeviceIDSource deviceID, QObject *parent = nullptr);
+    ~ConnectVPN() override;
+
+    /// Cancels the running attempt (without waiting for it) and starts a new one; returns at once.
+    void connect(VPNType type, QString subID, ServiceModel service, std::optional<QByteArray> cryptionKey);
+    void cancel();
+
+    /// True while the attempt started last has not ended.
+    bool isRunning() const;
+    /// The step machine of the attempt started last (each attempt has its own).
+    const VPNStartStep &step() const;
+
+    static void postComplete(bool success, const QString &publicIP);
+
+private:
+    struct Attempt;
+
+    QCoro::Task<void> runConnectTask(std::shared_ptr<Attempt> attempt);
+    QCoro::Task<bool> runState(Attempt &a);
+    QCoro::Task<void> runTerminateStep(Attempt &a, QString deviceID);
+    QCoro::Task<void> runInfoStep(Attempt &a);
+    QCoro::Task<void> runConnectStep(Attempt &a);
+    QCoro::Task<void> completeConnect(Attempt &a);
+    QCoro::Task<void> runResetStep(Attempt &a);
+    QCoro::Task<void> runFailStep(Attempt &a);
+    QCoro::Task<void> dispatchError(Attempt &a, std::exception_ptr error);
+    QCoro::Task<void> handleError(Attempt &a, std::exception_ptr error, std::optional<QString> message,
+                                  std::optional<ErrorReportType> reportType);
+    QCoro::Task<void> abortAttempt(Attempt &a, std::exception_ptr error);
+
+    void observeCancel();
+    void postStatus(ConnectVPNStatus status, const QVariantMap &userInfo = {});
+    void log(const QString &text);
+
+    std::unique_ptr<ConnectWebApi> m_ownedApi;
+    VPNControl &m_vpnManager;
+    ConnectWebApi &m_apiManager;
+    DeviceIDSource m_deviceID;
+    std::shared_ptr<Attempt> m_attempt;
+    VPNStartStep m_idleStep;
+};
+
+} // namespace kx

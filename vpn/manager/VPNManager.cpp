@@ -1,0 +1,345 @@
+#include "vpn/manager/VPNManager.h"
+
+#include "platform/async/Clock.h"
+#include "tunnel/config/MainBundle.h"
+#include "vpn/ikev2/IKEv2Config.h"
+#include "vpn/ikev2/PersonalVPNManager.h"
+#include "vpn/types/VPNConnectError.h"
+
+#include <QDebug>
+#include <cstdio>
+
+namespace kx {
+
+namespace {
+std::optional<QString> bundleIdentifier()
+{
+    const QString id = MainBundle::identifier();
+    return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+}
+
+void printError(const std::exception &e) { std::fprintf(stdout, "%s\n", e.what()); }
+} // namespace
+
+VPNManager &VPNManager::shared()
+{
+    static VPNManager *instance = new VPNManager();
+    return *instance;
+}
+
+VPNManager::VPNManager(QObject *parent) : QObject(parent) {}
+
+void VPNManager::configure(bool ikev2AutoConnect, OpenVPNConfig openVPNConfig, bool isDebugMode)
+{
+    m_ikev2AutoConnect = ikev2AutoConnect;
+    m_openVPNCofig = openVPNConfig;
+    m_isDebugMode = isDebugMode;
+    QMetaObject::invokeMethod(
+        this,
+        [this, openVPNConfig, ikev2AutoConnect, isDebugMode] {
+            refreshServices(openVPNConfig, ikev2AutoConnect, isDebugMode);
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<void> VPNManager::refreshServices(OpenVPNConfig config, bool ikev2AutoConnect, bool isDebugMode)
+{
+    try {
+        if (m_openVPN && m_ikev2VPN)
+            co_return;
+        if (!m_openVPN) {
+            auto service = std::make_shared<OpenVPNService>(config);
+            m_openVPN = service;
+            try {
+                co_await service->initilize(std::nullopt);
+            } catch (const std::exception &e) {
+                if (m_isDebugMode)
+                    printError(e);
+            }
+            const auto manager = service->current();
+            if (!manager)
+                co_return;
+            m_vpnStatus = manager->connection().status();
+            m_current = CurrentVPN { VPNType::openVPN, manager->profile().localizedDescription,
+                                     manager->connection().connectedDate() };
+        }
+        if (!m_ikev2VPN) {
+            auto service = std::make_shared<IKEv2VPNService>(std::nullopt, ikev2AutoConnect, isDebugMode);
+            m_ikev2VPN = service;
+            const VPNStatus status = co_await service->getStatus();
+            if (status == VPNStatus::invalid || status == VPNStatus::disconnected)
+                co_return;
+            m_vpnStatus = status;
+            m_current = CurrentVPN { VPNType::ikev2, service->getProfileName(), service->getConnectedDate() };
+        }
+    } catch (const std::exception &e) {
+        // The start-up refresh is best effort: a failure leaves what it found so far.
+        if (m_isDebugMode)
+            printError(e);
+    }
+}
+
+QCoro::Task<void> VPNManager::load(bool isOpenVPN, ConnectModel connectInfo, QString subID,
+                                   std::optional<QByteArray> cryptionKey)
+{
+    if (isOpenVPN) {
+        if (!m_openVPNCofig)
+            throw VPNConnectError::notFoundConnectInfo();
+        OpenVPNConfig config = *m_openVPNCofig;
+        config.connectInfo = connectInfo;
+        if (cryptionKey)
+            config.cryptionKey = *cryptionKey;
+        if (const auto id = bundleIdentifier())
+            m_keychain.initialize(config.appName, QStringLiteral("group.") + *id, cryptionKey, config.isDebugMode());
+        config.vpnName = subID;
+        auto service = std::make_shared<OpenVPNService>(config);
+        m_openVPN = service;
+        co_await service->initilize(subID);
+        co_await service->load(config);
+        co_return;
+    }
+
+    auto makeConfig = [&]() -> std::optional<IKEv2Config> {
+        if (!bundleIdentifier())
+            return std::nullopt;
+        return makeIKEv2Config(connectInfo, subID);
+    };
+    auto service = std::make_shared<IKEv2VPNService>(makeConfig(), m_ikev2AutoConnect, m_isDebugMode);
+    m_ikev2VPN = service;
+    const auto config = makeConfig();
+    if (!config)
+        throw VPNConnectError::notFoundConnectInfo();
+    co_await service->load(*config);
+}
+
+QCoro::Task<void> VPNManager::connect(bool isOpenVPN, CancelToken token)
+{
+    const VPNType type = isOpenVPN ? VPNType::openVPN : VPNType::ikev2;
+    m_current = CurrentVPN { type, std::nullopt, std::nullopt };
+    if (isOpenVPN) {
+        auto service = m_openVPN;
+        if (!service)
+            throw VPNConnectError::notFoundService(type);
+        co_await service->start();
+        co_await Clock::shared().sleep(std::chrono::seconds(3), token);
+        if (m_current)
+            m_current->subID = service->current() ? service->current()->profile().localizedDescription : std::nullopt;
+        if (m_current)
+            m_current->startDate = service->current() ? service->current()->connection().connectedDate() : std::nullopt;
+    } else {
+        auto service = m_ikev2VPN;
+        if (!service)
+            throw VPNConnectError::notFoundService(type);
+        co_await service->start();
+        co_await Clock::shared().sleep(std::chrono::seconds(3), token);
+        if (m_current)
+            m_current->subID = service->getProfileName();
+        if (m_current)
+            m_current->startDate = service->getConnectedDate();
+    }
+}
+
+QCoro::Task<std::optional<OpenVPNMessageResponse>> VPNManager::openVPNMessage(OpenVPNMessageRequest request)
+{
+    if (!m_current || m_current->type != VPNType::openVPN || !m_openVPN)
+        co_return std::nullopt;
+    auto service = m_openVPN;
+    co_return co_await service->openVPNMessage(request);
+}
+
+QCoro::Task<std::optional<VPNStatus>> VPNManager::getStatus(bool isOpenVPN)
+{
+    if (isOpenVPN) {
+        if (!m_openVPN || !m_openVPN->current())
+            co_return std::nullopt;
+        co_return m_openVPN->current()->connection().status();
+    }
+    co_return PersonalVPNManager::shared().status();
+}
+
+QCoro::Task<std::optional<QDateTime>> VPNManager::getConnectionDate()
+{
+    if (m_current && m_current->type) {
+        std::optional<QDateTime> date;
+        if (*m_current->type == VPNType::openVPN) {
+            if (auto service = m_openVPN) {
+                try {
+                    date = co_await service->getConncetionTime();
+                } catch (const std::exception &) {
+                    date = std::nullopt; // no date known
+                }
+            }
+        } else if (m_ikev2VPN) {
+            date = m_ikev2VPN->getConnectedDate();
+        }
+        if (m_current)
+            m_current->startDate = date;
+    }
+    co_return m_current ? m_current->startDate : std::nullopt;
+}
+
+QCoro::Task<void> VPNManager::disableOnDemand(bool isOpenVPN)
+{
+    if (isOpenVPN) {
+        if (auto service = m_openVPN)
+            co_await service->disableProfile();
+    } else if (auto service = m_ikev2VPN) {
+        co_await service->disableProfile(false);
+    }
+}
+
+QCoro::Task<void> VPNManager::stopAndRemove(bool isOpenVPN)
+{
+    m_current.reset();
+    if (isOpenVPN) {
+        auto service = m_openVPN;
+        if (!service)
+            co_return;
+        if (!openVPNSaysNoAutoConnect()) {
+            co_await disableOnDemand(true);
+            co_await Clock::shared().sleep(std::chrono::seconds(1));
+        }
+        co_await service->stopAndRemove();
+        if (m_openVPN == service)
+            m_openVPN.reset();
+        m_keychain.deleteOpenVPNStatus();
+    } else {
+        auto service = m_ikev2VPN;
+        if (!service)
+            co_return;
+        if (m_ikev2AutoConnect) {
+            co_await disableOnDemand(false);
+            co_await Clock::shared().sleep(std::chrono::milliseconds(200));
+        }
+        co_await service->stopAndRemove();
+        if (m_ikev2VPN == service)
+            m_ikev2VPN.reset();
+    }
+}
+
+QCoro::Task<void> VPNManager::disconnect()
+{
+    // A second caller waits for the running disconnect, so that nothing it set up afterwards is torn down.
+    if (m_isDisconnecting && m_disconnectDone) {
+        auto done = m_disconnectDone;
+        co_await done->wait();
+        co_return;
+    }
+    m_isDisconnecting = true;
+    auto done = std::make_shared<hostlink::Latch>();
+    m_disconnectDone = done;
+    co_await disconnectPasses();
+    m_isDisconnecting = false;
+    done->open();
+}
+
+QCoro::Task<void> VPNManager::disconnectPasses()
+{
+    for (VPNType::Value kind : VPNType::allCases()) {
+        const bool isOpenVPN = kind == VPNType::openVPN;
+        try {
+            co_await stopAndRemove(isOpenVPN);
+            co_await Clock::shared().sleep(std::chrono::milliseconds(200));
+        } catch (const std::exception &e) {
+            printError(e);
+            continue;
+        }
+        if (isOpenVPN)
+            m_openVPN.reset();
+        else
+            m_ikev2VPN.reset();
+    }
+}
+
+QCoro::Task<void> VPNManager::stopAll()
+{
+    std::exception_ptr lastFailure;
+    try {
+        if (!m_ikev2VPN)
+            m_ikev2VPN = std::make_shared<IKEv2VPNService>(std::nullopt, m_ikev2AutoConnect, m_isDebugMode);
+        auto service = m_ikev2VPN;
+        if (m_ikev2AutoConnect) {
+            co_await service->disableProfile(false);
+            co_await Clock::shared().sleep(std::chrono::milliseconds(200));
+        }
+        co_await service->stopAndRemove();
+        m_ikev2VPN.reset();
+    } catch (const std::exception &e) {
+        if (m_isDebugMode)
+            printError(e);
+        lastFailure = std::current_exception();
+    }
+    co_await Clock::shared().sleep(std::chrono::seconds(1));
+
+    try {
+        if (!m_openVPN)
+            m_openVPN = std::make_shared<OpenVPNService>(m_openVPNCofig);
+        auto service = m_openVPN;
+        co_await service->initilize(std::nullopt);
+        if (!openVPNSaysNoAutoConnect()) {
+            co_await service->disableProfile();
+            co_await Clock::shared().sleep(std::chrono::milliseconds(200));
+        }
+        co_await service->stopAndRemove();
+        m_keychain.deleteOpenVPNStatus();
+    } catch (const std::exception &e) {
+        if (m_isDebugMode)
+            printError(e);
+        lastFailure = std::current_exception();
+    }
+    co_await Clock::shared().sleep(std::chrono::seconds(1));
+
+    m_openVPN.reset();
+    m_current.reset();
+    if (lastFailure)
+        std::rethrow_exception(lastFailure);
+}
+
+QCoro::Task<void> VPNManager::stop(bool isOpenVPN)
+{
+    m_current.reset();
+    if (isOpenVPN) {
+        auto service = m_openVPN;
+        if (!service)
+            co_return;
+        if (!openVPNSaysNoAutoConnect()) {
+            co_await disableOnDemand(true);
+            co_await Clock::shared().sleep(std::chrono::milliseconds(200));
+        }
+        co_await service->stop();
+        m_openVPN.reset();
+        m_keychain.deleteOpenVPNStatus();
+    } else {
+        auto service = m_ikev2VPN;
+        if (!service)
+            co_return;
+        if (m_ikev2AutoConnect) {
+            co_await disableOnDemand(false);
+            co_await Clock::shared().sleep(std::chrono::milliseconds(200));
+        }
+        service->stop();
+        m_ikev2VPN.reset();
+    }
+}
+
+QCoro::Task<void> VPNManager::remove(bool isOpenVPN)
+{
+    if (isOpenVPN) {
+        if (auto service = m_openVPN)
+            co_await service->remove();
+    } else if (auto service = m_ikev2VPN) {
+        co_await service->remove();
+    }
+}
+
+QCoro::Task<void> VPNManager::waitDisconnected(bool isOpenVPN)
+{
+    if (isOpenVPN) {
+        if (auto service = m_openVPN)
+            co_await service->waitDisconnected();
+    } else if (auto service = m_ikev2VPN) {
+        co_await service->waitDisconnected();
+    }
+}
+
+} // namespace kx

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/hostlink/Latch.h"
+#include "platform/hostlink/VPNStatus.h"
+#include "tunnel/service/OpenVPNService.h"
+#include "tunnel/settings/OpenVPNConfig.h"
+#include "tunnel/storage/KeychainStorage.h"
+#include "vpn/connect/VPNControl.h"
+#include "vpn/ikev2/IKEv2VPNService.h"
+#include "vpn/types/CurrentVPN.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <memory>
+#include <optional>
+
+namespace kx {
+
+/// The application's one owner of the two VPN services (OpenVPN tunnel and IKEv2), the VPN in use and the
+/// flags the screens and the connect attempt share.
+class VPNManager : public QObject, public VPNControl {
+    Q_OBJECT
+public:
+    static VPNManager &shared();
+
+    explicit VPNManager(QObject *parent = nullptr);
+
+    void configure(bool ikev2AutoConnect, OpenVPNConfig openVPNConfig, bool isDebugMode);
+
+    QCoro::Task<void> load(bool isOpenVPN, ConnectModel connectInfo, QString subID,
+                           std::optional<QByteArray> cryptionKey) override;
+    QCoro::Task<void> connect(bool isOpenVPN, CancelToken token = {}) override;
+    QCoro::Task<std::optional<OpenVPNMessageResponse>> openVPNMessage(OpenVPNMessageRequest request) override;
+    QCoro::Task<std::optional<VPNStatus>> getStatus(bool isOpenVPN) override;
+    QCoro::Task<std::optional<QDateTime>> getConnectionDate();
+    bool hasCurrentVPN() const { return m_current.has_value(); }
+    std::optional<VPNType> getCurrentType() const { return m_current ? m_current->type : std::nullopt; }
+    std::optional<QString> getCurrentSubID() const { return m_current ? m_current->subID : std::nullopt; }
+
+    QCoro::Task<void> disconnect() override;
+    QCoro::Task<void> stopAndRemove(bool isOpenVPN) override;
+    QCoro::Task<void> disableOnDemand(bool isOpenVPN);
+    QCoro::Task<void> stopAll();
+    QCoro::Task<void> stop(bool isOpenVPN);
+    QCoro::Task<void> remove(bool isOpenVPN);
+    QCoro::Task<void> waitDisconnected(bool isOpenVPN);
+
+    bool isNeedTerminated() const override { return m_isNeedTerminated; }
+    void setIsNeedTerminated(bool on) override { m_isNeedTerminated = on; }
+    bool isDebugMode() const override { return m_isDebugMode; }
+
+    const std::optional<CurrentVPN> &current() const { return m_current; }
+    void setCurrent(std::optional<CurrentVPN> current) { m_current = std::move(current); }
+    VPNStatus vpnStatus() const { return m_vpnStatus; }
+    void setVpnStatus(VPNStatus status) { m_vpnStatus = status; }
+    bool isLaunchSysex() const { return m_isLaunchSysex; }
+    bool isDisconnecting() const { return m_isDisconnecting; }
+    bool ikev2AutoConnect() const { return m_ikev2AutoConnect; }
+    const std::optional<OpenVPNConfig> &openVPNCofig() const { return m_openVPNCofig; }
+    OpenVPNService *openVPN() const { return m_openVPN.get(); }
+    IKEv2VPNService *ikev2VPN() const { return m_ikev2VPN.get(); }
+    KeychainStorage &keychain() { return m_keychain; }
+
+private:
+    QCoro::Task<void> refreshServices(OpenVPNConfig config, bool ikev2AutoConnect, bool isDebugMode);
+    QCoro::Task<void> disconnectPasses();
+    bool openVPNSaysNoAutoConnect() const { return m_openVPNCofig && !m_openVPNCofig->isAutoConnect; }
+
+    KeychainStorage m_keychain;
+    std::optional<CurrentVPN> m_current;
+    std::shared_ptr<OpenVPNService> m_openVPN;
+    std::shared_ptr<IKEv2VPNService> m_ikev2VPN;
+    VPNStatus m_vpnStatus = VPNStatus::invalid;
+    bool m_isLaunchSysex = false;
+    bool m_isDisconnecting = false;
+    bool m_isNeedTerminated = false;
+    bool m_ikev2AutoConnect = false;
+    std::optional<OpenVPNConfig> m_openVPNCofig;
+    bool m_isDebugMode = false;
+    // Signalled when a running disconnect ends, so that a second caller can wait for it.
+    std::shared_ptr<hostlink::Latch> m_disconnectDone;
+};
+
+} // namespace kx
