@@ -21,6 +21,15 @@ function(kx_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${KELDRIX_COMPILE_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  # Ninja reruns moc only for headers it already knew (CMake 3.25): when the set of
+  # headers changes, drop the moc timestamp so the next build parses them all again.
+  set(headers ${sources})
+  list(FILTER headers INCLUDE REGEX "\\.h$")
+  string(SHA1 headers_hash "${headers}")
+  if(NOT headers_hash STREQUAL "${KELDRIX_HEADERS_HASH_${name}}")
+    file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp")
+    set(KELDRIX_HEADERS_HASH_${name} "${headers_hash}" CACHE INTERNAL "")
+  endif()
 endfunction()
 
 # kx_test(<name> SOURCES <files...> LINKS <targets...> LABEL unit|integration|netns
