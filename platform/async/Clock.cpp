@@ -43,11 +43,11 @@ public:
             QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(m_duration),
                                m_context, [this] { finish(); });
         } else {
-            itimerspec spec{};
+            itimerspec timeout{};
             const auto ns = m_duration.count();
-            spec.it_value.tv_sec = time_t(ns / 1'000'000'000);
-            spec.it_value.tv_nsec = long(ns % 1'000'000'000);
-            timerfd_settime(m_fd, 0, &spec, nullptr);
+            timeout.it_value.tv_sec = time_t(ns / 1'000'000'000);
+            timeout.it_value.tv_nsec = long(ns % 1'000'000'000);
+            timerfd_settime(m_fd, 0, &timeout, nullptr);
             m_context = new QObject;
             auto *notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, m_context);
             QObject::connect(notifier, &QSocketNotifier::activated, m_context, [this] { finish(); });
