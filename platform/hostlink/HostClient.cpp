@@ -103,4 +103,12 @@ void HostClient::onEvent(const QString &name, const QJsonObject &body)
     NotificationCenter::shared().post(kVPNStatusDidChangeNotification, identifier, userInfo);
 }
 
+QCoro::Task<ProviderStatus> HostClient::providerStatus(QString bundleIdentifier)
+{
+    QJsonObject body;
+    body.insert(key::bundleIdentifier, bundleIdentifier);
+    const QJsonObject result = co_await call(request::providerStatus, body);
+    co_return ProviderStatus::fromJson(result);
+}
+
 } // namespace kx::hostlink

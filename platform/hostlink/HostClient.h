@@ -2,6 +2,7 @@
 
 #include "platform/hostlink/ConnectionState.h"
 #include "platform/hostlink/PlatformError.h"
+#include "platform/hostlink/ProviderStatus.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -39,6 +40,10 @@ public:
     /// PlatformError, or HostError::notConnected when the host cannot be
     /// reached or the link breaks before the reply.
     QCoro::Task<QJsonObject> call(QString request, QJsonObject body = {});
+
+    /// Asks the host whether the provider `bundleIdentifier` is registered
+    /// and safe to run. Throws like call().
+    QCoro::Task<ProviderStatus> providerStatus(QString bundleIdentifier);
 
     bool isConnected() const;
 

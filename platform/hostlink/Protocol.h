@@ -43,6 +43,7 @@ inline const QString start = QStringLiteral("tunnel.start");
 inline const QString stop = QStringLiteral("tunnel.stop");
 inline const QString status = QStringLiteral("tunnel.status");
 inline const QString message = QStringLiteral("tunnel.message");
+inline const QString providerStatus = QStringLiteral("tunnel.providerStatus");
 } // namespace request
 
 /// Events the host pushes to subscribed applications.
@@ -82,6 +83,9 @@ inline const QString error = QStringLiteral("error");
 inline const QString value = QStringLiteral("value");
 inline const QString ownerUid = QStringLiteral("ownerUid");
 inline const QString ownerGid = QStringLiteral("ownerGid");
+inline const QString bundleIdentifier = QStringLiteral("bundleIdentifier");
+inline const QString registered = QStringLiteral("registered");
+inline const QString runnable = QStringLiteral("runnable");
 } // namespace key
 
 /// Why the host stops a provider (the value of "reason" in a stop request).

@@ -66,4 +66,22 @@ QString ProviderRegistry::executableFor(const QString &bundleIdentifier) const
     return QFile::decodeName(resolved);
 }
 
+hostlink::ProviderStatus ProviderRegistry::statusOf(const QString &bundleIdentifier) const
+{
+    hostlink::ProviderStatus status;
+    if (isValidBundleIdentifier(bundleIdentifier)) {
+        struct stat entry {};
+        const QByteArray path = QFile::encodeName(m_directory) + '/' + QFile::encodeName(bundleIdentifier);
+        status.registered = ::lstat(path.constData(), &entry) == 0;
+    }
+    try {
+        executableFor(bundleIdentifier);
+        status.runnable = true;
+    } catch (const PlatformError &refused) {
+        status.runnable = false;
+        status.reason = refused.message();
+    }
+    return status;
+}
+
 } // namespace kx::tunneld

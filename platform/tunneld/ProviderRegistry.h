@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/hostlink/ProviderStatus.h"
+
 #include <QString>
 
 namespace kx::tunneld {
@@ -18,6 +20,10 @@ public:
     /// VPNError::configurationInvalid when it is not registered or its files
     /// are not safe to run.
     QString executableFor(const QString &bundleIdentifier) const;
+
+    /// Whether `bundleIdentifier` has an entry and whether executableFor()
+    /// would run it; the reason is that of executableFor()'s refusal.
+    hostlink::ProviderStatus statusOf(const QString &bundleIdentifier) const;
 
     static bool isValidBundleIdentifier(const QString &bundleIdentifier);
 

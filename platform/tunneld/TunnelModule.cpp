@@ -45,7 +45,8 @@ void TunnelModule::open()
 QStringList TunnelModule::requestNames() const
 {
     return {request::loadAll, request::load, request::save, request::remove,
-            request::start,   request::stop, request::status, request::message};
+            request::start,   request::stop, request::status, request::message,
+            request::providerStatus};
 }
 
 QCoro::Task<QJsonObject> TunnelModule::handle(QString name, QJsonObject body, Caller caller)
@@ -66,6 +67,13 @@ QCoro::Task<QJsonObject> TunnelModule::handle(QString name, QJsonObject body, Ca
         co_return connectionState(requireAccess(body, caller).profile.identifier).toJson();
     if (name == request::message)
         co_return co_await message(body, caller);
+    if (name == request::providerStatus) {
+        // Any user may ask: the answer names no path and no other user's data.
+        const auto value = body.value(key::bundleIdentifier);
+        if (!value.isString() || value.toString().isEmpty())
+            badRequest(QStringLiteral("bundleIdentifier missing"));
+        co_return m_registry.statusOf(value.toString()).toJson();
+    }
     throw PlatformError(HostError::domain, HostError::unknownRequest, name);
 }
 

@@ -500,3 +500,60 @@ TEST_F(TunnelHostTest, ProfileThatCannotBeWrittenFailsWithReadWriteCode)
 }
 
 } // namespace
+
+TEST_F(TunnelHostTest, ProviderStatusTellsRegisteredAndRunnableApart)
+{
+    ASSERT_TRUE(startHost());
+    const QString dir = host.providerDirectory() + QLatin1Char('/');
+    host.addProvider(QStringLiteral("net.kxtest.writable"));
+    QFile::setPermissions(dir + QStringLiteral("net.kxtest.writable"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                              | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    host.addProvider(QStringLiteral("net.kxtest.noexec"));
+    QFile::setPermissions(dir + QStringLiteral("net.kxtest.noexec"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(QFile::link(dir + QStringLiteral("net.kxtest.gone"), dir + QStringLiteral("net.kxtest.dangling")));
+    // An entry that belongs to another user (only root can make one).
+    const passwd *nobody = ::getpwnam("nobody");
+    const bool canChown = ::geteuid() == 0 && nobody;
+    if (canChown) {
+        host.addProvider(QStringLiteral("net.kxtest.foreign"));
+        ASSERT_EQ(::chown(QFile::encodeName(dir + QStringLiteral("net.kxtest.foreign")).constData(), nobody->pw_uid,
+                          nobody->pw_gid),
+                  0);
+    }
+
+    struct Case {
+        const char *name;
+        QString bundle;
+        bool registered;
+        bool runnable;
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"registered and runnable", kProvider, true, true, false},
+        {"missing entry", QStringLiteral("net.kxtest.unknown"), false, false, false},
+        {"path instead of identifier", QStringLiteral("../providers/") + kProvider, false, false, false},
+        {"writable by others", QStringLiteral("net.kxtest.writable"), true, false, false},
+        {"not executable", QStringLiteral("net.kxtest.noexec"), true, false, false},
+        {"link to nothing", QStringLiteral("net.kxtest.dangling"), true, false, false},
+        {"owned by another user", QStringLiteral("net.kxtest.foreign"), true, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !canChown)
+            continue;
+        const ProviderStatus status = runTask(host.client().providerStatus(c.bundle));
+        EXPECT_EQ(status.registered, c.registered);
+        EXPECT_EQ(status.runnable, c.runnable);
+        EXPECT_EQ(status.reason.isEmpty(), c.runnable) << status.reason.toStdString();
+    }
+    // Asking starts nothing.
+    EXPECT_TRUE(host.calls(kProvider).isEmpty());
+
+    try {
+        runTask(host.client().call(request::providerStatus, {}));
+        ADD_FAILURE() << "accepted without a bundle identifier";
+    } catch (const PlatformError &error) {
+        EXPECT_TRUE(error.is(HostError::domain, HostError::badRequest)) << error.what();
+    }
+}

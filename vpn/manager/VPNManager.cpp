@@ -1,12 +1,14 @@
 #include "vpn/manager/VPNManager.h"
 
 #include "platform/async/Clock.h"
+#include "platform/hostlink/HostClient.h"
 #include "tunnel/config/MainBundle.h"
 #include "vpn/ikev2/IKEv2Config.h"
 #include "vpn/ikev2/PersonalVPNManager.h"
 #include "vpn/types/VPNConnectError.h"
 
 #include <QDebug>
+#include <QPointer>
 #include <cstdio>
 
 namespace kx {
@@ -340,6 +342,68 @@ QCoro::Task<void> VPNManager::waitDisconnected(bool isOpenVPN)
     } else if (auto service = m_ikev2VPN) {
         co_await service->waitDisconnected();
     }
+}
+
+void VPNManager::installSystemExtension()
+{
+    submitSystemExtensionRequest("[Systemextension] Install %s", SystemExtensionRequestKind::activation);
+}
+
+void VPNManager::uninstallSystemExtension()
+{
+    submitSystemExtensionRequest("[Systemextension] Uninstall %s", SystemExtensionRequestKind::deactivation);
+}
+
+void VPNManager::submitSystemExtensionRequest(const char *format, SystemExtensionRequestKind kind)
+{
+    const auto bundle = bundleIdentifier();
+    if (!bundle)
+        return;
+    const QString identifier = *bundle + QStringLiteral(".systemextension");
+    qCritical().noquote() << QString::asprintf(format, qUtf8Printable(identifier));
+    // Submitted, not awaited: the answer comes back through the two handlers below.
+    runSystemExtensionRequest(identifier, kind);
+}
+
+QCoro::Task<void> VPNManager::runSystemExtensionRequest(QString identifier, SystemExtensionRequestKind kind)
+{
+    // The host neither installs nor removes providers (its registry is set up by the install step), so
+    // both kinds of request come down to asking whether the extension is registered and runnable.
+    Q_UNUSED(kind);
+    QPointer<VPNManager> self(this);
+    hostlink::HostClient *client = m_hostClient ? m_hostClient : &hostlink::HostClient::shared();
+    QString failure;
+    try {
+        const hostlink::ProviderStatus status = co_await client->providerStatus(identifier);
+        if (!status.runnable)
+            failure = status.reason.isEmpty() ? QStringLiteral("provider not runnable: ") + identifier : status.reason;
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    if (failure.isEmpty())
+        systemExtensionRequestDidFinish();
+    else
+        systemExtensionRequestDidFail(failure);
+}
+
+void VPNManager::systemExtensionRequestDidFinish()
+{
+    setLaunchSysexLater(true);
+    qCritical("[Systemextension] System extension installed");
+}
+
+void VPNManager::systemExtensionRequestDidFail(const QString &error)
+{
+    setLaunchSysexLater(false);
+    qCritical().noquote() << QStringLiteral("[Systemextension] ") + error;
+}
+
+void VPNManager::setLaunchSysexLater(bool on)
+{
+    // The answer goes on with its log line at once; the flag follows in a step of its own.
+    QMetaObject::invokeMethod(this, [this, on] { m_isLaunchSysex = on; }, Qt::QueuedConnection);
 }
 
 } // namespace kx

@@ -16,6 +16,14 @@
 
 namespace kx {
 
+namespace hostlink {
+class HostClient;
+struct ProviderStatus;
+} // namespace hostlink
+
+/// The two requests the application makes about its packet-tunnel extension.
+enum class SystemExtensionRequestKind { activation, deactivation };
+
 /// The application's one owner of the two VPN services (OpenVPN tunnel and IKEv2), the VPN in use and the
 /// flags the screens and the connect attempt share.
 class VPNManager : public QObject, public VPNControl {
@@ -45,6 +53,15 @@ public:
     QCoro::Task<void> remove(bool isOpenVPN);
     QCoro::Task<void> waitDisconnected(bool isOpenVPN);
 
+    /// Ask the tunnel host whether the extension is registered and runnable; the answer arrives later
+    /// and only then sets isLaunchSysex(). Without a bundle identifier nothing happens.
+    void installSystemExtension();
+    void uninstallSystemExtension();
+    /// `format` takes the extension identifier as its one "%s" argument.
+    void submitSystemExtensionRequest(const char *format, SystemExtensionRequestKind kind);
+    /// The host this manager asks (the process's shared client when none is set).
+    void setHostClient(hostlink::HostClient *client) { m_hostClient = client; }
+
     bool isNeedTerminated() const override { return m_isNeedTerminated; }
     void setIsNeedTerminated(bool on) override { m_isNeedTerminated = on; }
     bool isDebugMode() const override { return m_isDebugMode; }
@@ -64,6 +81,10 @@ public:
 private:
     QCoro::Task<void> refreshServices(OpenVPNConfig config, bool ikev2AutoConnect, bool isDebugMode);
     QCoro::Task<void> disconnectPasses();
+    QCoro::Task<void> runSystemExtensionRequest(QString identifier, SystemExtensionRequestKind kind);
+    void systemExtensionRequestDidFinish();
+    void systemExtensionRequestDidFail(const QString &error);
+    void setLaunchSysexLater(bool on);
     bool openVPNSaysNoAutoConnect() const { return m_openVPNCofig && !m_openVPNCofig->isAutoConnect; }
 
     KeychainStorage m_keychain;
@@ -72,6 +93,7 @@ private:
     std::shared_ptr<IKEv2VPNService> m_ikev2VPN;
     VPNStatus m_vpnStatus = VPNStatus::invalid;
     bool m_isLaunchSysex = false;
+    hostlink::HostClient *m_hostClient = nullptr;
     bool m_isDisconnecting = false;
     bool m_isNeedTerminated = false;
     bool m_ikev2AutoConnect = false;
