@@ -14,7 +14,7 @@ const QString kIncludeAllNetworks = QStringLiteral("includeAllNetworks");
 const QString kExcludeLocalNetworks = QStringLiteral("excludeLocalNetworks");
 const QString kDisconnectOnSleep = QStringLiteral("disconnectOnSleep");
 
-[[noreturn]] void refuse(const QString &field)
+[[noreturn]] void refuseProtocolField(const QString &field)
 {
     throw PlatformError(HostError::domain, HostError::badRequest, QStringLiteral("malformed protocol field ") + field);
 }
@@ -25,17 +25,17 @@ QString text(const QJsonObject &object, const QString &key)
     if (value.isUndefined() || value.isNull())
         return {};
     if (!value.isString())
-        refuse(key);
+        refuseProtocolField(key);
     return value.toString();
 }
 
-bool flag(const QJsonObject &object, const QString &key)
+bool protocolFlag(const QJsonObject &object, const QString &key)
 {
     const auto value = object.value(key);
     if (value.isUndefined())
         return false;
     if (!value.isBool())
-        refuse(key);
+        refuseProtocolField(key);
     return value.toBool();
 }
 } // namespace
@@ -64,15 +64,15 @@ TunnelProviderProtocol TunnelProviderProtocol::fromJson(const QJsonObject &objec
     if (username.isString())
         protocol.username = username.toString();
     else if (!username.isUndefined() && !username.isNull())
-        refuse(kUsername);
+        refuseProtocolField(kUsername);
     const auto configuration = object.value(kProviderConfiguration);
     if (configuration.isObject())
         protocol.providerConfiguration = PropertyCodec::decodeMap(configuration.toObject());
     else if (!configuration.isUndefined() && !configuration.isNull())
-        refuse(kProviderConfiguration);
-    protocol.includeAllNetworks = flag(object, kIncludeAllNetworks);
-    protocol.excludeLocalNetworks = flag(object, kExcludeLocalNetworks);
-    protocol.disconnectOnSleep = flag(object, kDisconnectOnSleep);
+        refuseProtocolField(kProviderConfiguration);
+    protocol.includeAllNetworks = protocolFlag(object, kIncludeAllNetworks);
+    protocol.excludeLocalNetworks = protocolFlag(object, kExcludeLocalNetworks);
+    protocol.disconnectOnSleep = protocolFlag(object, kDisconnectOnSleep);
     return protocol;
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 using Kind = OpenVPNConnectError::Kind;
 
-constexpr std::array<std::pair<Kind, const char *>, 6> caseNames { {
+constexpr std::array<std::pair<Kind, const char *>, 6> errorCaseNames { {
     { Kind::timeout, "timeout" },
     { Kind::notFoundServiceInfo, "notFoundServiceInfo" },
     { Kind::notFoundConnectInfo, "notFoundConnectInfo" },
@@ -23,7 +23,7 @@ constexpr std::array<std::pair<Kind, const char *>, 6> caseNames { {
 
 const char *caseName(Kind kind)
 {
-    for (const auto &[item, name] : caseNames) {
+    for (const auto &[item, name] : errorCaseNames) {
         if (item == kind)
             return name;
     }
@@ -58,7 +58,7 @@ OpenVPNConnectError OpenVPNConnectError::decode(const JsonDecoder &decoder)
         { "timeout", "notFoundServiceInfo", "notFoundConnectInfo", "notFoundService", "evaluationFailed",
             "moduleError" },
         "OpenVPNConnectError");
-    for (const auto &[kind, caseText] : caseNames) {
+    for (const auto &[kind, caseText] : errorCaseNames) {
         if (name != caseText)
             continue;
         if (kind == Kind::moduleError)

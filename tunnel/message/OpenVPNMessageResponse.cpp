@@ -13,7 +13,7 @@ namespace {
 
 using Case = OpenVPNMessageResponse::Case;
 
-constexpr std::pair<Case, const char *> caseNames[] = {
+constexpr std::pair<Case, const char *> responseCaseNames[] = {
     { Case::idle, "idle" },
     { Case::connecting, "connecting" },
     { Case::reassarting, "reassarting" },
@@ -25,7 +25,7 @@ constexpr std::pair<Case, const char *> caseNames[] = {
 
 const char *caseName(Case kind)
 {
-    for (const auto &[item, name] : caseNames) {
+    for (const auto &[item, name] : responseCaseNames) {
         if (item == kind)
             return name;
     }
@@ -87,7 +87,7 @@ OpenVPNMessageResponse OpenVPNMessageResponse::decode(const JsonDecoder &decoder
         { "idle", "connecting", "reassarting", "disconnected", "stop", "error", "connectInfo" },
         "OpenVPNMessageResponse");
     Case kind = Case::idle;
-    for (const auto &[item, text] : caseNames) {
+    for (const auto &[item, text] : responseCaseNames) {
         if (name == text)
             kind = item;
     }

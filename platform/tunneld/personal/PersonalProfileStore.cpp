@@ -10,7 +10,7 @@ namespace kx::tunneld {
 
 namespace {
 
-[[noreturn]] void fail(const QString &what)
+[[noreturn]] void failStore(const QString &what)
 {
     throw PlatformError(VPNError::domain, VPNError::configurationReadWriteFailed, what);
 }
@@ -29,9 +29,9 @@ QString PersonalProfileStore::pathFor(uid_t uid) const
 void PersonalProfileStore::open()
 {
     if (!QDir().mkpath(m_directory))
-        fail(QStringLiteral("cannot create ") + m_directory);
+        failStore(QStringLiteral("cannot create ") + m_directory);
     if (::chmod(QFile::encodeName(m_directory).constData(), 0700) != 0)
-        fail(QStringLiteral("cannot restrict ") + m_directory);
+        failStore(QStringLiteral("cannot restrict ") + m_directory);
 }
 
 std::optional<personal::PersonalProfile> PersonalProfileStore::load(uid_t uid) const
@@ -40,15 +40,15 @@ std::optional<personal::PersonalProfile> PersonalProfileStore::load(uid_t uid) c
     if (!file.exists())
         return std::nullopt;
     if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("cannot read the personal VPN configuration"));
+        failStore(QStringLiteral("cannot read the personal VPN configuration"));
     QJsonParseError error {};
     const auto document = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        fail(QStringLiteral("the personal VPN configuration is damaged"));
+        failStore(QStringLiteral("the personal VPN configuration is damaged"));
     try {
         return personal::PersonalProfile::fromJson(document.object());
     } catch (const PlatformError &) {
-        fail(QStringLiteral("the personal VPN configuration is damaged"));
+        failStore(QStringLiteral("the personal VPN configuration is damaged"));
     }
 }
 
@@ -56,10 +56,10 @@ void PersonalProfileStore::save(uid_t uid, const personal::PersonalProfile &prof
 {
     QSaveFile file(pathFor(uid));
     if (!file.open(QIODevice::WriteOnly))
-        fail(QStringLiteral("cannot write the personal VPN configuration"));
+        failStore(QStringLiteral("cannot write the personal VPN configuration"));
     file.write(QJsonDocument(profile.toJson()).toJson(QJsonDocument::Compact));
     if (!file.commit())
-        fail(QStringLiteral("cannot write the personal VPN configuration"));
+        failStore(QStringLiteral("cannot write the personal VPN configuration"));
     // The directory is closed to others already; the file is too.
     ::chmod(QFile::encodeName(pathFor(uid)).constData(), 0600);
 }
@@ -68,7 +68,7 @@ void PersonalProfileStore::remove(uid_t uid)
 {
     QFile file(pathFor(uid));
     if (file.exists() && !file.remove())
-        fail(QStringLiteral("cannot remove the personal VPN configuration"));
+        failStore(QStringLiteral("cannot remove the personal VPN configuration"));
 }
 
 } // namespace kx::tunneld
