@@ -73,11 +73,13 @@ protected:
         const NetLab &lab = e2e->lab();
         auto environment = QProcessEnvironment::systemEnvironment();
         environment.insert("KELDRIX_TUNNELD_SOCKET", lab.dir + "/tunneld.sock");
+        // The lab's uplink is a veth: the device identifier comes from the lab's sysfs copy, as for the host.
+        environment.insert("KELDRIX_SYSFS_ROOT", lab.dir + "/sysfs");
         driver.setProcessEnvironment(environment);
         driver.setProgram(driverPath);
         driver.setArguments({"--base-url", "https://" + lab.apiHost, "--ca", lab.caPath, "--sub-id", "S1", "--type",
                              "ovpn", "--refresh-token", "rt-123", "--service-type", "static", "--bundle-id",
-                             e2e->bundleIdentifier()});
+                             e2e->bundleIdentifier(), "--debug"});
         driver.setStandardErrorFile(lab.dir + "/driver.err");
         output.clear();
         driver.start();
@@ -91,7 +93,8 @@ protected:
         QStringList list;
         for (const QByteArray &line : output.split('\n')) {
             const QJsonObject object = QJsonDocument::fromJson(line).object();
-            if (!object.isEmpty() && object.value("notice").toString() != QLatin1String("disconnected"))
+            // The driver's own end-of-run line is no notice of the attempt; debug output is no JSON line.
+            if (object.contains("notice") && object.value("notice").toString() != QLatin1String("disconnected"))
                 list << noticeText(object);
         }
         return list;
@@ -107,8 +110,16 @@ protected:
     std::string diagnostics()
     {
         return ("driver stdout:\n" + output + "\ndriver stderr:\n" + readFile(e2e->lab().dir + "/driver.err").right(3000) +
-                "\nhost:\n" + e2e->hostOutput().right(3000))
+                "\nhost:\n" + e2e->hostOutput().right(3000) + "\nweb API requests:\n" + requestLog().toUtf8())
             .toStdString();
+    }
+
+    QString requestLog() const
+    {
+        QStringList lines;
+        for (const auto &request : e2e->requests())
+            lines << request.method + ' ' + request.path + ' ' + QJsonDocument(request.body).toJson(QJsonDocument::Compact);
+        return lines.join('\n');
     }
 
     QString driverPath;
