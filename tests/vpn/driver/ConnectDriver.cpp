@@ -7,6 +7,7 @@
 #include "api/client/URLSession.h"
 #include "platform/async/NotificationCenter.h"
 #include "tunnel/config/MainBundle.h"
+#include "tunnel/device/DeviceID.h"
 #include "vpn/connect/ConnectFailure.h"
 #include "vpn/connect/ConnectVPN.h"
 #include "vpn/crypto/CryptionManager.h"
@@ -66,6 +67,10 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    // Where the device identifier is read from, as for the extension: the system's sysfs unless set.
+    if (const QString sysfsRoot = qEnvironmentVariable("KELDRIX_SYSFS_ROOT"); !sysfsRoot.isEmpty())
+        setDeviceIDSysfsRoot(sysfsRoot);
+
     if (MainBundle::identifier().isEmpty())
         MainBundle::setIdentifier(bundleID);
 
@@ -123,6 +128,12 @@ int main(int argc, char **argv)
     QTimer::singleShot(0, &app, [&] { attempt.connect(type, subID, service, key); });
 
     bool disconnecting = false;
+    // Lives as long as main: the coroutine keeps referring to this closure's captures while it waits.
+    auto disconnectAndExit = [&]() -> QCoro::Task<void> {
+        co_await manager.disconnect();
+        printLine({ { "notice", "disconnected" } });
+        app.exit(connected ? 0 : 1);
+    };
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &app, [&] {
         if (disconnecting)
@@ -130,12 +141,7 @@ int main(int argc, char **argv)
         if (g_stop) {
             disconnecting = true;
             attempt.cancel();
-            auto run = [&]() -> QCoro::Task<void> {
-                co_await manager.disconnect();
-                printLine({ { "notice", "disconnected" } });
-                app.exit(connected ? 0 : 1);
-            };
-            run();
+            disconnectAndExit();
             return;
         }
         if (!attempt.isRunning() && exitCode == 1 && !connected)
