@@ -56,4 +56,8 @@ function(kx_test name)
     LABELS ${ARG_LABEL}
     TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KELDRIX_SOURCE_DIR=${CMAKE_SOURCE_DIR};KELDRIX_BINARY_DIR=${CMAKE_BINARY_DIR};${ARG_ENV}")
+  if(ARG_LABEL STREQUAL "netns")
+    # Real tunnels time their handshakes and failures: run them alone, not beside a busy suite.
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+  endif()
 endfunction()
