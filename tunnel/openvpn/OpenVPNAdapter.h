@@ -70,7 +70,6 @@ signals:
 private:
     void onNewConnection();
     void onManagementReadable();
-    void drainManagement();
     void onProcessOutput();
     void onProcessFinished(int exitCode, QProcess::ExitStatus status);
     void handle(const OpenVPNManagementMessage &message);
