@@ -366,8 +366,10 @@ void VPNManager::submitSystemExtensionRequest(const char *format, SystemExtensio
         return;
     const QString identifier = *bundle + QStringLiteral(".systemextension");
     qCritical().noquote() << QString::asprintf(format, qUtf8Printable(identifier));
-    // Submitted, not awaited: the answer comes back through the two handlers below.
-    runSystemExtensionRequest(identifier, kind);
+    // Submitted, not awaited: the answer comes back through the two handlers below, and only after this
+    // returns, also when the host refuses at once (it is not running).
+    QMetaObject::invokeMethod(
+        this, [this, identifier, kind] { runSystemExtensionRequest(identifier, kind); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<void> VPNManager::runSystemExtensionRequest(QString identifier, SystemExtensionRequestKind kind)
