@@ -171,8 +171,12 @@ std::optional<QString> E2ELab::start()
     auto hostEnvironment = QProcessEnvironment::systemEnvironment();
     hostEnvironment.insert("KELDRIX_SYSFS_ROOT", m_lab.dir + "/sysfs");
     m_host.setProcessEnvironment(hostEnvironment);
-    m_host.setStandardOutputFile(m_lab.dir + "/host.out");
-    m_host.setStandardErrorFile(m_lab.dir + "/host.err");
+    // Emptied now and appended to, so that a test may empty them again between
+    // steps without leaving a hole where the host goes on writing.
+    QFile::resize(m_lab.dir + "/host.out", 0);
+    QFile::resize(m_lab.dir + "/host.err", 0);
+    m_host.setStandardOutputFile(m_lab.dir + "/host.out", QIODevice::Append);
+    m_host.setStandardErrorFile(m_lab.dir + "/host.err", QIODevice::Append);
     m_host.start();
     if (!m_host.waitForStarted(5000) || !waitUntil([&] { return QFileInfo::exists(socket); }, std::chrono::seconds(10)))
         return QStringLiteral("keldrix-tunneld did not come up: ") + QString::fromUtf8(hostOutput());

@@ -236,7 +236,11 @@ case "$cmd" in
     load
     ns="${1:?namespace cli|srv|tgt}" name="${2:?name}"; shift 2
     case "$ns" in cli) ns="$LAB_CLI" ;; srv) ns="$LAB_SRV" ;; tgt) ns="$LAB_TGT" ;; esac
-    ip netns exec "$ns" "$@" >"$dir/$name.out" 2>"$dir/$name.err" </dev/null &
+    # Empty the output files now, not in the background child: a caller that
+    # waits for a line in them must never read an earlier run's words.
+    : >"$dir/$name.out"
+    : >"$dir/$name.err"
+    ip netns exec "$ns" "$@" >>"$dir/$name.out" 2>>"$dir/$name.err" </dev/null &
     record_pid "$name" $!
     echo $!
     ;;
