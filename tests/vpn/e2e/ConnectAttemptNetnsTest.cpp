@@ -274,6 +274,9 @@ TEST_F(ConnectAttemptNetnsTest, IKEv2AttemptEndsAsTheWebAPIAnswers)
         EXPECT_EQ(readFile("/etc/resolv.conf"), resolvBefore);
         EXPECT_TRUE(lab.fetchTarget(2).isEmpty()) << "the target is still reachable";
         EXPECT_TRUE(QDir(lab.dir + "/personal").isEmpty(QDir::Files)) << "the host keeps the IKEv2 configuration";
+        EXPECT_FALSE(output.contains(password.toUtf8()) || readFile(lab.dir + "/driver.err").contains(password.toUtf8()) ||
+                     e2e->hostOutput().contains(password.toUtf8()))
+            << "the password is written out";
     };
 
     const Case cases[] = {
