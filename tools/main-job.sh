@@ -8,6 +8,8 @@ cat <<'TEXT'
 KELDRIX main job: the application's connect attempt brings a real OpenVPN tunnel up through keldrix-tunneld and
 the packet-tunnel extension (fake web API, real openvpn server, all in network namespaces), sends traffic to a
 lab target through it, and disconnects, restoring routes and DNS; a refused terminate request ends the attempt.
+The same attempt for IKEv2 brings a tunnel up through keldrix-tunneld and charon to a strongSwan responder, carries
+traffic and disconnects, leaving no SA; connection details the host refuses end it with an error report.
 TEXT
 
 if [[ $(id -u) -ne 0 ]]; then

@@ -76,10 +76,20 @@ E2ELab::~E2ELab()
 E2ELab::Answers E2ELab::defaultAnswers() const
 {
     Answers answers;
+    answers.serverIP = m_lab.serverIP;
     answers.accessID = m_lab.user;
     answers.accessPassword = m_lab.password;
     answers.profile = QString::fromUtf8(readAll(m_lab.profilePath));
     return answers;
+}
+
+void E2ELab::beginRun(const std::function<void(Answers &)> &change)
+{
+    Answers answers = defaultAnswers();
+    change(answers);
+    setAnswers(answers);
+    removeStatusFile();
+    clearRequests();
 }
 
 void E2ELab::setAnswers(const Answers &a)
@@ -103,11 +113,12 @@ void E2ELab::setAnswers(const Answers &a)
                                                                  : QJsonObject{{"code", a.terminateCode},
                                                                                {"message", a.terminateMessage}}))));
     routes.append(route("/api/v2/app/connect", answer(200, envelope(true, QJsonObject{{"pip", a.publicIP},
-                                                                                     {"sip", m_lab.serverIP},
+                                                                                     {"sip", a.serverIP},
                                                                                      {"aid", a.accessID},
                                                                                      {"apw", a.accessPassword},
                                                                                      {"cert", a.profile}}))));
     routes.append(route("/api/v2/app/terminated", answer(200, envelope(true, empty))));
+    routes.append(route("/api/v1/app/error", answer(200, envelope(true, empty))));
     const QByteArray scenario = QJsonDocument(QJsonObject{{"routes", routes}}).toJson(QJsonDocument::Compact);
     const QString path = m_lab.dir + "/scenario.json";
     QFile file(path + ".new");
@@ -118,7 +129,7 @@ void E2ELab::setAnswers(const Answers &a)
     }
 }
 
-std::optional<QString> E2ELab::start()
+std::optional<QString> E2ELab::start(const QString &viciSocket)
 {
     const auto env = QProcessEnvironment::systemEnvironment();
     const QString extension = env.value("KX_EXTENSION_PATH");
@@ -166,13 +177,19 @@ std::optional<QString> E2ELab::start()
 
     const QString socket = m_lab.dir + "/tunneld.sock";
     m_host.setProgram(host);
+    // The personal VPN's files stay in the lab too, and it never reaches a charon of the machine.
     m_host.setArguments({"--socket", socket, "--profiles", m_lab.dir + "/profiles", "--providers", providers,
-                         "--stop-grace-ms", "5000"});
+                         "--stop-grace-ms", "5000", "--personal-profiles", m_lab.dir + "/personal", "--vici-socket",
+                         viciSocket.isEmpty() ? m_lab.dir + "/charon.vici" : viciSocket});
     auto hostEnvironment = QProcessEnvironment::systemEnvironment();
     hostEnvironment.insert("KELDRIX_SYSFS_ROOT", m_lab.dir + "/sysfs");
     m_host.setProcessEnvironment(hostEnvironment);
-    m_host.setStandardOutputFile(m_lab.dir + "/host.out");
-    m_host.setStandardErrorFile(m_lab.dir + "/host.err");
+    // Emptied now and appended to, so that a test may empty them again between
+    // steps without leaving a hole where the host goes on writing.
+    QFile::resize(m_lab.dir + "/host.out", 0);
+    QFile::resize(m_lab.dir + "/host.err", 0);
+    m_host.setStandardOutputFile(m_lab.dir + "/host.out", QIODevice::Append);
+    m_host.setStandardErrorFile(m_lab.dir + "/host.err", QIODevice::Append);
     m_host.start();
     if (!m_host.waitForStarted(5000) || !waitUntil([&] { return QFileInfo::exists(socket); }, std::chrono::seconds(10)))
         return QStringLiteral("keldrix-tunneld did not come up: ") + QString::fromUtf8(hostOutput());

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -35,6 +36,7 @@ public:
     /// The fake API's answers for a run: a working service unless changed.
     struct Answers {
         QString publicIP = QStringLiteral("198.51.100.7");
+        QString serverIP; ///< the VPN server of the connection details: the lab's server
         QString accessID;
         QString accessPassword;
         QString profile;
@@ -50,12 +52,16 @@ public:
     explicit E2ELab(NetLab lab);
     ~E2ELab();
 
-    /// Brings the fake API and the tunnel host up and saves the profile.
+    /// Brings the fake API and the tunnel host up and saves the profile. The host's personal (IKEv2)
+    /// VPN drives the charon at `viciSocket`; by default a path in the lab where no charon listens.
     /// Returns an error text, or nothing on success.
-    std::optional<QString> start();
+    std::optional<QString> start(const QString &viciSocket = {});
 
     void setAnswers(const Answers &answers);
     Answers defaultAnswers() const;
+    /// Ready for the next run: the default answers as `change` alters them, no status file and an
+    /// empty request log.
+    void beginRun(const std::function<void(Answers &)> &change);
 
     /// The application's bundle identifier of this run and the shared directory's files.
     QString bundleIdentifier() const { return m_bundle; }

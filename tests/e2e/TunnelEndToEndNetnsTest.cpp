@@ -245,11 +245,7 @@ TEST_F(TunnelEndToEndNetnsTest, FailuresEndTheTunnelAsDesigned)
 
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        E2ELab::Answers answers = e2e->defaultAnswers();
-        c.answers(answers);
-        e2e->setAnswers(answers);
-        e2e->removeStatusFile();
-        e2e->clearRequests();
+        e2e->beginRun(c.answers);
         QFile::resize(lab.dir + "/host.err", 0);
         QFile::resize(lab.dir + "/host.out", 0);
         c.before();

@@ -4,6 +4,7 @@
 #include "tunnel/openvpn/OpenVPNProfileFilter.h"
 #include "tunnel/openvpn/OpenVPNTunnelEnvironment.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -27,6 +28,10 @@ using Code = OpenVPNAdapterError::Code;
 
 constexpr auto kAuthFailed = "AUTH_FAILED";
 constexpr auto kConnectionTimeout = "CONNECTION_TIMEOUT";
+// How long an exited openvpn's last management lines may take to arrive.
+// The process is gone, so its end of the socket is closed and the wait
+// normally ends at once, at end of stream.
+constexpr std::chrono::milliseconds kManagementDrainLimit{2000};
 
 pid_t peerPid(qintptr descriptor)
 {
@@ -264,6 +269,30 @@ void OpenVPNAdapter::onManagementReadable()
     }
 }
 
+void OpenVPNAdapter::drainManagement()
+{
+    // The exit can be noticed before the socket is read: what openvpn said
+    // last (a refused password, a fatal error) is still queued there and
+    // explains the exit better than its status does.
+    const QDeadlineTimer deadline(kManagementDrainLimit);
+    while (m_management) {
+        onManagementReadable();
+        if (!m_management || m_management->state() != QLocalSocket::ConnectedState)
+            break;
+        if (deadline.hasExpired() || !m_management->waitForReadyRead(int(deadline.remainingTime())))
+            break;
+    }
+    onManagementReadable();
+    // A last line without its line break still counts.
+    if (m_management && m_management->bytesAvailable() > 0) {
+        QByteArray line = m_management->readAll();
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        if (auto message = m_parser.feed(QString::fromUtf8(line)))
+            handle(*message);
+    }
+}
+
 void OpenVPNAdapter::onProcessOutput()
 {
     while (m_process && m_process->canReadLine()) {
@@ -283,8 +312,8 @@ void OpenVPNAdapter::onProcessFinished(int exitCode, QProcess::ExitStatus status
     m_connectTimer.stop();
     m_settingsTimer.stop();
     m_reconnectTimer.stop();
-    if (m_management)
-        onManagementReadable();
+    onProcessOutput();
+    drainManagement();
     if (!m_stopping && !m_fatalReported) {
         m_fatalReported = true;
         const QString message = status == QProcess::NormalExit

@@ -70,6 +70,7 @@ signals:
 private:
     void onNewConnection();
     void onManagementReadable();
+    void drainManagement();
     void onProcessOutput();
     void onProcessFinished(int exitCode, QProcess::ExitStatus status);
     void handle(const OpenVPNManagementMessage &message);

@@ -17,6 +17,7 @@ struct NetLab {
     QString id, dir, cli, srv, tgt;
     QString cliInterface, srvInterface;
     QString serverIP, clientIP, clientMAC, targetIP;
+    QString ikev2Pool; ///< the addresses an IKEv2 responder in srv hands out; the target routes them back
     QString apiHost, profilePath, caPath, apiCertPath, apiKeyPath;
     QString user, password;
     QString script;
@@ -39,6 +40,7 @@ struct NetLab {
         lab.clientIP = env.value(QStringLiteral("LAB_CLIENT_IP"));
         lab.clientMAC = env.value(QStringLiteral("LAB_CLIENT_MAC"));
         lab.targetIP = env.value(QStringLiteral("LAB_TARGET_IP"));
+        lab.ikev2Pool = env.value(QStringLiteral("LAB_IKEV2_POOL"));
         lab.apiHost = env.value(QStringLiteral("LAB_API_HOST"));
         lab.profilePath = env.value(QStringLiteral("LAB_PROFILE"));
         lab.caPath = env.value(QStringLiteral("LAB_CA"));

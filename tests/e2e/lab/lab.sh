@@ -20,8 +20,10 @@
 # Topology (addresses are fixed; names carry the unique id):
 #   cli 10.201.0.2/24 (MAC 02:00:00:00:00:01) --- srv 10.201.0.1/24
 #   srv 10.202.0.1/24 --- tgt 10.202.0.2/24, 203.0.113.10/32 on its loopback
-#   tgt routes 10.8.0.0/24 back through srv but has no route to 10.201.0.0/24,
-#   so the target answers the client only through the tunnel (10.8.0.0/24).
+#   tgt routes the tunnels' address pools back through srv (10.8.0.0/24 of the
+#   openvpn server, 10.9.0.0/24 for an IKEv2 responder a test runs in srv) but
+#   has no route to 10.201.0.0/24, so the target answers the client only
+#   through a tunnel.
 set -euo pipefail
 
 cmd="${1:?usage: lab.sh up|down|server-start|server-stop|link|spawn|kill DIR ...}"
@@ -151,6 +153,7 @@ LAB_SERVER_IP=10.201.0.1
 LAB_CLIENT_IP=10.201.0.2
 LAB_CLIENT_MAC=02:00:00:00:00:01
 LAB_TARGET_IP=203.0.113.10
+LAB_IKEV2_POOL=10.9.0.0/24
 LAB_PROFILE=$dir/client.ovpn
 LAB_CA=$dir/pki/ca.crt
 LAB_API_CERT=$dir/pki/api.crt
@@ -185,6 +188,7 @@ ENV
   ip -n "$LAB_TGT" link set "w$id-t" up
   ip -n "$LAB_TGT" addr add 203.0.113.10/32 dev lo
   ip -n "$LAB_TGT" route add 10.8.0.0/24 via 10.202.0.1
+  ip -n "$LAB_TGT" route add "$LAB_IKEV2_POOL" via 10.202.0.1
   ip -n "$LAB_SRV" route add 203.0.113.10/32 via 10.202.0.2
   ip netns exec "$LAB_SRV" sysctl -qw net.ipv4.ip_forward=1
 
@@ -236,7 +240,11 @@ case "$cmd" in
     load
     ns="${1:?namespace cli|srv|tgt}" name="${2:?name}"; shift 2
     case "$ns" in cli) ns="$LAB_CLI" ;; srv) ns="$LAB_SRV" ;; tgt) ns="$LAB_TGT" ;; esac
-    ip netns exec "$ns" "$@" >"$dir/$name.out" 2>"$dir/$name.err" </dev/null &
+    # Empty the output files now, not in the background child: a caller that
+    # waits for a line in them must never read an earlier run's words.
+    : >"$dir/$name.out"
+    : >"$dir/$name.err"
+    ip netns exec "$ns" "$@" >>"$dir/$name.out" 2>>"$dir/$name.err" </dev/null &
     record_pid "$name" $!
     echo $!
     ;;

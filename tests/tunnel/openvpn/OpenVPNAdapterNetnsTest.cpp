@@ -12,6 +12,9 @@
 
 #include <signal.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace kx;
 using kxtest::NetLab;
 
@@ -46,13 +49,21 @@ public:
     {
         errors.push_back({error.isFatal(), error.message()});
     }
-    void handleLog(const QString &line) override { logs << line; }
+    void handleLog(const QString &line) override
+    {
+        logs << line;
+        // A busy application: openvpn meets the server and exits while our
+        // event loop is blocked, so its exit and its last words arrive together.
+        if (blockOnHandshake && (line.contains(QLatin1String("PUSH")) || line.contains(QLatin1String("TLS: Initial packet"))))
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+    }
 
     bool saw(int event) const { return std::find(events.begin(), events.end(), event) != events.end(); }
     int count(int event) const { return int(std::count(events.begin(), events.end(), event)); }
 
     NetworkSettingsApplier applier;
     bool failSettings = false;
+    bool blockOnHandshake = false;
     std::vector<std::optional<NetworkSettings>> received;
     std::vector<int> events;
     std::vector<std::pair<bool, QString>> errors;
@@ -189,9 +200,11 @@ TEST_F(OpenVPNAdapterNetnsTest, FailuresAreFatalErrorsFollowedByDisconnected)
         int timeout;
         QString fatalMessage;
         bool authFailedLogged;
+        bool blockOnHandshake = false;
     };
     const Case cases[] = {
         {"wrong password", QStringLiteral("wrong"), false, false, 0, QStringLiteral("AUTH_FAILED"), true},
+        {"wrong password, busy application", QStringLiteral("wrong"), false, false, 0, QStringLiteral("AUTH_FAILED"), true, true},
         {"settings not applied", lab->password, true, false, 0, QStringLiteral("refused by the test"), false},
         {"connection time-out", lab->password, false, true, 2, QStringLiteral("CONNECTION_TIMEOUT"), false},
     };
@@ -201,6 +214,7 @@ TEST_F(OpenVPNAdapterNetnsTest, FailuresAreFatalErrorsFollowedByDisconnected)
             lab->lab({"server-stop"});
         RecordingDelegate delegate;
         delegate.failSettings = c.failSettings;
+        delegate.blockOnHandshake = c.blockOnHandshake;
         OpenVPNAdapter adapter(&delegate, options());
         connect(adapter, c.password, c.timeout);
         EXPECT_TRUE(kxtest::spinUntil([&] { return delegate.saw(0); }, std::chrono::seconds(30)))

@@ -1,10 +1,14 @@
 // The application's connect attempt on the real road: the driver program runs the attempt through
-// keldrix-tunneld, which starts the extension; the extension talks to the fake web API and brings a real
-// openvpn tunnel up to a real server. Run through tests/e2e/lab/in-lab.sh (root, network namespaces).
+// keldrix-tunneld against the fake web API. For OpenVPN the host starts the extension, which brings a real
+// openvpn tunnel up to a real server; for IKEv2 the host's personal VPN drives a charon of the client's
+// namespace to a strongSwan responder in the server's. Run through tests/e2e/lab/in-lab.sh (root, network
+// namespaces) and, inside it, tests/support/with-secret-service.sh (the IKEv2 password's keychain).
 
 #include "tests/e2e/E2ELab.h"
 #include "tests/support/RunTask.h"
+#include "tests/vpn/ikev2/StrongSwanSite.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -51,8 +55,11 @@ protected:
         driverPath = QProcessEnvironment::systemEnvironment().value("KX_DRIVER_PATH");
         if (driverPath.isEmpty() || !QFile::exists(driverPath))
             GTEST_SKIP() << "keldrix-connect-driver is missing (KX_DRIVER_PATH)";
+        // The IKEv2 test brings strongSwan up when it runs; the host knows charon's socket from the start.
+        QDir().mkpath(lab->dir + "/strongswan");
+        site = std::make_unique<StrongSwanSite>(lab->dir + "/strongswan");
         e2e = std::make_unique<E2ELab>(*lab);
-        const auto error = e2e->start();
+        const auto error = e2e->start(site->clientVici());
         ASSERT_FALSE(error) << error->toStdString();
     }
 
@@ -66,9 +73,10 @@ protected:
             }
         }
         e2e.reset();
+        site.reset();
     }
 
-    void startDriver()
+    void startDriver(const QString &type)
     {
         const NetLab &lab = e2e->lab();
         auto environment = QProcessEnvironment::systemEnvironment();
@@ -78,7 +86,7 @@ protected:
         driver.setProcessEnvironment(environment);
         driver.setProgram(driverPath);
         driver.setArguments({"--base-url", "https://" + lab.apiHost, "--ca", lab.caPath, "--sub-id", "S1", "--type",
-                             "ovpn", "--refresh-token", "rt-123", "--service-type", "static", "--bundle-id",
+                             type, "--refresh-token", "rt-123", "--service-type", "static", "--bundle-id",
                              e2e->bundleIdentifier(), "--debug"});
         driver.setStandardErrorFile(lab.dir + "/driver.err");
         output.clear();
@@ -110,7 +118,8 @@ protected:
     std::string diagnostics()
     {
         return ("driver stdout:\n" + output + "\ndriver stderr:\n" + readFile(e2e->lab().dir + "/driver.err").right(3000) +
-                "\nhost:\n" + e2e->hostOutput().right(3000) + "\nweb API requests:\n" + requestLog().toUtf8())
+                "\nhost:\n" + e2e->hostOutput().right(3000) + "\nweb API requests:\n" + requestLog().toUtf8() +
+                "\nclient charon:\n" + readFile(site->clientLog()).right(3000))
             .toStdString();
     }
 
@@ -122,18 +131,22 @@ protected:
         return lines.join('\n');
     }
 
-    QString driverPath;
-    QProcess driver;
-    QByteArray output;
-    std::unique_ptr<E2ELab> e2e;
-};
+    /// The error reports the fake web API received.
+    QList<ApiRequest> errorReports() const
+    {
+        QList<ApiRequest> reports;
+        for (const auto &request : e2e->requests()) {
+            if (request.path == QLatin1String("/api/v1/app/error"))
+                reports << request;
+        }
+        return reports;
+    }
 
-TEST_F(ConnectAttemptNetnsTest, AttemptEndsAsTheWebAPIAnswers)
-{
-    const NetLab &lab = e2e->lab();
-    const QByteArray routesBefore = lab.routes();
-    const QByteArray routes6Before = lab.routes6();
-    const QByteArray resolvBefore = readFile("/etc/resolv.conf");
+    /// The routes of every table of the client's namespace, the tunnels' own included, and the rules.
+    static QByteArray routing()
+    {
+        return NetLab::run("ip", {"route", "show", "table", "all"}) + NetLab::run("ip", {"rule"});
+    }
 
     struct Case {
         const char *name;
@@ -143,6 +156,40 @@ TEST_F(ConnectAttemptNetnsTest, AttemptEndsAsTheWebAPIAnswers)
         std::function<void()> whileUp; ///< checks while the attempt is over and the driver still runs
         std::function<void()> after;   ///< checks after the driver exited
     };
+
+    /// One attempt of the driver with `--type type` against the answers of the case.
+    void runCase(const Case &c, const QString &type)
+    {
+        SCOPED_TRACE(c.name);
+        e2e->beginRun(c.answers);
+        startDriver(type);
+
+        ASSERT_TRUE(waitForNotice(c.notices.last(), 60s)) << diagnostics();
+        if (c.exitCode == 0) {
+            ASSERT_EQ(driver.state(), QProcess::Running) << diagnostics();
+            c.whileUp();
+            driver.terminate(); // SIGTERM: the driver disconnects through the VPN manager
+        }
+        ASSERT_TRUE(driver.waitForFinished(30000)) << diagnostics();
+        EXPECT_EQ(driver.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(driver.exitCode(), c.exitCode) << diagnostics();
+        EXPECT_EQ(notices(), c.notices) << diagnostics();
+        c.after();
+    }
+
+    QString driverPath;
+    QProcess driver;
+    QByteArray output;
+    std::unique_ptr<StrongSwanSite> site;
+    std::unique_ptr<E2ELab> e2e;
+};
+
+TEST_F(ConnectAttemptNetnsTest, OpenVPNAttemptEndsAsTheWebAPIAnswers)
+{
+    const NetLab &lab = e2e->lab();
+    const QByteArray routesBefore = lab.routes();
+    const QByteArray routes6Before = lab.routes6();
+    const QByteArray resolvBefore = readFile("/etc/resolv.conf");
 
     const Case cases[] = {
         {"the service connects, carries traffic and the disconnect restores the machine",
@@ -171,15 +218,9 @@ TEST_F(ConnectAttemptNetnsTest, AttemptEndsAsTheWebAPIAnswers)
          1,
          [] {},
          [&] {
-             QList<ApiRequest> reports;
-             QStringList paths;
-             for (const auto &request : e2e->requests()) {
-                 paths << request.method + ' ' + request.path;
-                 if (request.path == QLatin1String("/api/v1/app/error"))
-                     reports << request;
-             }
-             EXPECT_FALSE(paths.contains("POST /api/v2/app/connect")) << "no connect info after a refused terminate";
-             ASSERT_EQ(reports.size(), 1) << paths.join(", ").toStdString();
+             const QList<ApiRequest> reports = errorReports();
+             EXPECT_FALSE(requestLog().contains("POST /api/v2/app/connect")) << "no connect info after a refused terminate";
+             ASSERT_EQ(reports.size(), 1) << requestLog().toStdString();
              EXPECT_EQ(reports[0].method, QStringLiteral("POST"));
              // The attempt's service record has no public IP: the report names the service, not the
              // terminate answer, whose text is never sent.
@@ -194,27 +235,93 @@ TEST_F(ConnectAttemptNetnsTest, AttemptEndsAsTheWebAPIAnswers)
          }},
     };
 
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        E2ELab::Answers answers = e2e->defaultAnswers();
-        c.answers(answers);
-        e2e->setAnswers(answers);
-        e2e->removeStatusFile();
-        e2e->clearRequests();
-        startDriver();
+    for (const auto &c : cases)
+        ASSERT_NO_FATAL_FAILURE(runCase(c, "ovpn"));
+}
 
-        ASSERT_TRUE(waitForNotice(c.notices.last(), 60s)) << diagnostics();
-        if (c.exitCode == 0) {
-            ASSERT_EQ(driver.state(), QProcess::Running) << diagnostics();
-            c.whileUp();
-            driver.terminate(); // SIGTERM: the driver disconnects through the VPN manager
-        }
-        ASSERT_TRUE(driver.waitForFinished(30000)) << diagnostics();
-        EXPECT_EQ(driver.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(driver.exitCode(), c.exitCode) << diagnostics();
-        EXPECT_EQ(notices(), c.notices) << diagnostics();
-        c.after();
-    }
+TEST_F(ConnectAttemptNetnsTest, IKEv2AttemptEndsAsTheWebAPIAnswers)
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "needs a Secret Service: run through tests/support/with-secret-service.sh";
+    if (const auto tool = StrongSwanSite::missingTool())
+        GTEST_SKIP() << "missing " << tool->toStdString();
+    const NetLab &lab = e2e->lab();
+    const QString user = QStringLiteral("ike-user");
+    const QString password = QStringLiteral("s3cret-Passw0rd");
+    // The responder answers on the server's address and proves it with a certificate of the service's CA.
+    const StrongSwanSite::Settings responder{lab.srv, lab.cli, {{"vpn", lab.serverIP, lab.serverIP}}, lab.ikev2Pool,
+                                             user, password};
+    const auto error = site->up(responder);
+    ASSERT_FALSE(error) << error->toStdString();
+    const QString poolPrefix = lab.ikev2Pool.section('.', 0, 2) + '.';
+
+    const QByteArray routesBefore = routing();
+    const QByteArray resolvBefore = readFile("/etc/resolv.conf");
+    ASSERT_TRUE(lab.fetchTarget(2).isEmpty()) << "the target answers without a tunnel";
+
+    // The connection details of an IKEv2 service: the server's address, the account and the CA.
+    const auto ikev2Answers = [&](E2ELab::Answers &a) {
+        a.accessID = user;
+        a.accessPassword = password;
+        a.profile = QString::fromLatin1(site->caPEM());
+    };
+    const auto leftClean = [&] {
+        const auto charon = site->clientState();
+        EXPECT_EQ(charon.connections, 0) << "the connection stays loaded in charon";
+        EXPECT_EQ(charon.sas, 0) << "an SA outlived the attempt";
+        EXPECT_LE(charon.secrets, 0) << "the password stays loaded in charon";
+        EXPECT_EQ(routing(), routesBefore);
+        EXPECT_EQ(readFile("/etc/resolv.conf"), resolvBefore);
+        EXPECT_TRUE(lab.fetchTarget(2).isEmpty()) << "the target is still reachable";
+        EXPECT_TRUE(QDir(lab.dir + "/personal").isEmpty(QDir::Files)) << "the host keeps the IKEv2 configuration";
+        EXPECT_FALSE(output.contains(password.toUtf8()) || readFile(lab.dir + "/driver.err").contains(password.toUtf8()) ||
+                     e2e->hostOutput().contains(password.toUtf8()))
+            << "the password is written out";
+    };
+
+    const Case cases[] = {
+        {"the service connects, carries traffic and the disconnect takes the tunnel down",
+         ikev2Answers,
+         {"Connect_VPN_Status connecting", "Complete_VPN true 198.51.100.7", "Connect_VPN_Status connected",
+          "List_Reset"},
+         0,
+         [&] {
+             EXPECT_TRUE(lab.fetchTarget().startsWith(poolPrefix.toUtf8()))
+                 << "the target does not see the tunnel's address";
+             EXPECT_EQ(site->clientState().sas, 1);
+             EXPECT_TRUE(routing().contains("dev ipsec0")) << routing().toStdString();
+         },
+         [&] {
+             leftClean();
+             EXPECT_TRUE(errorReports().isEmpty()) << requestLog().toStdString();
+         }},
+        {"the connection details name no server: the host refuses the start and the report says why",
+         [&](E2ELab::Answers &a) {
+             ikev2Answers(a);
+             a.serverIP.clear();
+         },
+         {"Connect_VPN_Status connecting", "Connect_VPN_Status disconnected error", "Complete_VPN false "},
+         1,
+         [] {},
+         [&] {
+             leftClean();
+             const QList<ApiRequest> reports = errorReports();
+             ASSERT_EQ(reports.size(), 1) << requestLog().toStdString();
+             EXPECT_EQ(reports[0].method, QStringLiteral("POST"));
+             // The host's refusal, with its code among the VPN errors (1: configuration invalid).
+             const QJsonObject expected{{"errorType", "NEVPNErrorDomain"},
+                                        {"errorMessage", "code:1 the personal VPN has no server address"},
+                                        {"subId", "S1"},
+                                        {"protocol", "ikev2"},
+                                        {"srvType", "static"},
+                                        {"pubIp", "198.51.100.7"},
+                                        {"os", reports[0].body.value("os")}};
+             EXPECT_EQ(reports[0].body, expected) << QJsonDocument(reports[0].body).toJson().toStdString();
+         }},
+    };
+
+    for (const auto &c : cases)
+        ASSERT_NO_FATAL_FAILURE(runCase(c, "ikev2"));
 }
 
 } // namespace

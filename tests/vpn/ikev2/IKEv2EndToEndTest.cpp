@@ -5,9 +5,9 @@
 
 #include "platform/hostlink/HostClient.h"
 #include "platform/tunneld/personal/PersonalProtocol.h"
-#include "platform/vici/ViciClient.h"
-#include "platform/vici/ViciErrors.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/RunTask.h"
+#include "tests/vpn/ikev2/StrongSwanSite.h"
 #include "vpn/ikev2/IKEv2Error.h"
 #include "vpn/ikev2/IKEv2VPNService.h"
 #include "vpn/ikev2/PersonalVPNManager.h"
@@ -32,36 +32,6 @@ const QString ClientIP = QStringLiteral("192.0.2.2");
 const QString InnerHost = QStringLiteral("198.51.100.1");
 const QString User = QStringLiteral("alice");
 const QString Password = QStringLiteral("s3cret-Passw0rd");
-const QString Charon = QStringLiteral("/usr/sbin/charon-systemd");
-
-bool run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr,
-    const QStringList &environment = {})
-{
-    QProcess process;
-    if (!environment.isEmpty()) {
-        auto env = QProcessEnvironment::systemEnvironment();
-        for (const auto &entry : environment)
-            env.insert(entry.section('=', 0, 0), entry.section('=', 1));
-        process.setProcessEnvironment(env);
-    }
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
-        return false;
-    }
-    if (output)
-        *output = process.readAllStandardOutput();
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(content);
-}
 
 QByteArray readFile(const QString &path)
 {
@@ -69,53 +39,9 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QByteArray strongswanConf(const QString &dir, bool client)
+bool run(const QString &program, const QStringList &arguments)
 {
-    QByteArray conf = "charon {\n"
-                      "  load_modular = no\n"
-                      "  load = random nonce openssl kdf pem pkcs1 x509 revocation constraints pubkey kernel-libipsec "
-                      "kernel-netlink socket-default vici eap-identity eap-mschapv2 attr\n";
-    if (client)
-        conf += "  retransmit_tries = 2\n  retransmit_timeout = 1.0\n  retransmit_base = 1.4\n";
-    conf += "  plugins {\n    vici {\n      socket = unix://" + dir.toUtf8()
-        + "/charon.vici\n    }\n  }\n"
-          "  filelog {\n    log {\n      path = "
-        + dir.toUtf8()
-        + "/charon.log\n      time_format = %T\n"
-          "      default = 1\n      ike = 2\n      cfg = 2\n      flush_line = yes\n    }\n  }\n}\n"
-          "swanctl {\n  load = random nonce openssl pem pkcs1 x509 pubkey\n"
-          "  plugins {\n    vici {\n      socket = unix://"
-        + dir.toUtf8()
-        + "/charon.vici\n    }\n  }\n}\n"
-          "pki {\n  load = random nonce openssl pem pkcs1 x509 pubkey\n}\n";
-    return conf;
-}
-
-QByteArray serverSwanctl()
-{
-    QByteArray conf = "connections {\n";
-    const struct {
-        const char *name;
-        QString address;
-        const char *cert;
-        const char *id;
-    } connections[] = {
-        { "rw", ServerIP, "server.pem", "192.0.2.1" },
-        { "rw-other-id", OtherIdentityServerIP, "other.pem", "192.0.2.99" },
-    };
-    for (const auto &c : connections) {
-        conf += QByteArray("  ") + c.name + " {\n    version = 2\n    local_addrs = " + c.address.toUtf8()
-            + "\n    pools = vpool\n    send_certreq = no\n"
-              "    local {\n      auth = pubkey\n      certs = "
-            + c.cert + "\n      id = " + c.id
-            + "\n    }\n"
-              "    remote {\n      auth = eap-mschapv2\n      eap_id = %any\n    }\n"
-              "    children {\n      rw {\n        local_ts = 0.0.0.0/0\n      }\n    }\n  }\n";
-    }
-    conf += "}\npools {\n  vpool {\n    addrs = 198.51.100.128/25\n  }\n}\n"
-            "secrets {\n  eap-alice {\n    id = "
-        + User.toUtf8() + "\n    secret = \"" + Password.toUtf8() + "\"\n  }\n}\n";
-    return conf;
+    return kxtest::runCommand(program, arguments);
 }
 
 // Both namespaces, both daemons and the tunnel host, for every test of the suite.
@@ -151,54 +77,16 @@ public:
                 return fail(why, "ip " + args.join(' ').toStdString() + " failed");
         }
 
-        // PKI: the service's CA, the server's certificate for its address, a
-        // certificate of the same CA for another address, and a stranger CA.
-        const QStringList pkiEnv { "STRONGSWAN_CONF=" + w + "/pki.conf" };
-        writeFile(w + "/pki.conf", "pki {\n  load = random nonce openssl pem pkcs1 x509 pubkey\n}\n");
-        auto pki = [&](const QString &script) { return run("sh", { "-c", script }, nullptr, pkiEnv); };
-        const QString sw = w + "/server/swanctl";
-        QDir().mkpath(sw + "/x509ca");
-        QDir().mkpath(sw + "/x509");
-        QDir().mkpath(sw + "/private");
-        const QString issue
-            = "pki --pub --in %1.key --type ecdsa | pki --issue --lifetime 30 --cacert ca.pem --cakey ca.key "
-              "--dn 'C=XX, O=KELDRIX Test, CN=%2' --san %2 --flag serverAuth --flag ikeIntermediate "
-              "--outform pem > %1.pem";
-        const QString script = "set -e; cd " + w
-            + ";"
-              "pki --gen --type ecdsa --size 256 --outform pem > ca.key;"
-              "pki --self --ca --lifetime 30 --in ca.key --type ecdsa --dn 'C=XX, O=KELDRIX Test, CN=Test VPN CA' "
-              "--outform pem > ca.pem;"
-              "pki --gen --type ecdsa --size 256 --outform pem > stranger.key;"
-              "pki --self --ca --lifetime 30 --in stranger.key --type ecdsa --dn 'C=XX, O=Stranger, CN=Stranger CA' "
-              "--outform pem > stranger.pem;"
-              "pki --gen --type ecdsa --size 256 --outform pem > server.key;"
-            + issue.arg("server", ServerIP)
-            + ";"
-              "pki --gen --type ecdsa --size 256 --outform pem > other.key;"
-            + issue.arg("other", "192.0.2.99")
-            + ";"
-              "cp ca.pem "
-            + sw + "/x509ca/; cp server.pem other.pem " + sw + "/x509/; cp server.key other.key " + sw + "/private/";
-        if (!pki(script))
-            return fail(why, "pki failed");
-        caPEM = readFile(w + "/ca.pem");
-        strangerPEM = readFile(w + "/stranger.pem");
-
-        writeFile(w + "/server/strongswan.conf", strongswanConf(w + "/server", false));
-        writeFile(w + "/client/strongswan.conf", strongswanConf(w + "/client", true));
-        writeFile(sw + "/swanctl.conf", serverSwanctl());
-
-        if (!startDaemon(
-                m_serverCharon, m_server, { "env", "STRONGSWAN_CONF=" + w + "/server/strongswan.conf", Charon })
-            || !startDaemon(
-                m_clientCharon, m_client, { "env", "STRONGSWAN_CONF=" + w + "/client/strongswan.conf", Charon }))
-            return fail(why, "cannot start charon");
-        if (!waitForSocket(w + "/server/charon.vici") || !waitForSocket(w + "/client/charon.vici"))
-            return fail(why, "charon did not open its VICI socket");
-        if (!run("swanctl", { "--load-all" }, nullptr,
-                { "STRONGSWAN_CONF=" + w + "/server/strongswan.conf", "SWANCTL_DIR=" + sw }))
-            return fail(why, "swanctl --load-all failed on the responder");
+        // The service's CA with the server's certificate for its address, and a certificate of the same CA
+        // for another address on a second address of the responder.
+        m_site = std::make_unique<kxtest::StrongSwanSite>(w);
+        const kxtest::StrongSwanSite::Settings site { m_server, m_client,
+            { { "rw", ServerIP, ServerIP }, { "rw-other-id", OtherIdentityServerIP, "192.0.2.99" } },
+            "198.51.100.128/25", User, Password };
+        if (const auto error = m_site->up(site))
+            return fail(why, error->toStdString());
+        caPEM = m_site->caPEM();
+        strangerPEM = m_site->strangerPEM();
 
         m_hostSocket = w + "/tunneld.sock";
         return startHost(why);
@@ -212,7 +100,7 @@ public:
         QFile::remove(m_hostSocket);
         if (!startDaemon(m_host, m_client,
                 { tunneld, "--socket", m_hostSocket, "--profiles", w + "/profiles", "--providers", w + "/providers",
-                    "--vici-socket", w + "/client/charon.vici", "--personal-profiles", w + "/personal" }))
+                    "--vici-socket", m_site->clientVici(), "--personal-profiles", w + "/personal" }))
             return fail(why, "cannot start keldrix-tunneld");
         if (!waitForSocket(m_hostSocket))
             return fail(why, "keldrix-tunneld did not open its socket");
@@ -232,15 +120,10 @@ public:
 
     void down()
     {
-        for (QProcess *process : { &m_host, &m_clientCharon, &m_serverCharon }) {
-            if (process->state() != QProcess::NotRunning) {
-                process->terminate();
-                if (!process->waitForFinished(5000)) {
-                    process->kill();
-                    process->waitForFinished(5000);
-                }
-            }
-        }
+        if (m_host.state() != QProcess::NotRunning)
+            stopHost();
+        if (m_site)
+            m_site->down();
         if (m_clientMade)
             run("ip", { "netns", "del", m_client });
         if (m_serverMade)
@@ -253,8 +136,8 @@ public:
     }
 
     QString hostSocket() const { return m_hostSocket; }
-    QString clientVici() const { return m_dir.path() + "/client/charon.vici"; }
-    QString clientLog() const { return m_dir.path() + "/client/charon.log"; }
+    QString clientLog() const { return m_site->clientLog(); }
+    kxtest::StrongSwanSite::ClientState charonState() const { return m_site->clientState(); }
     QString hostOutput() { return QString::fromUtf8(m_host.readAllStandardError() + m_host.readAllStandardOutput()); }
     QString personalDirectory() const { return m_dir.path() + "/personal"; }
 
@@ -285,8 +168,7 @@ private:
     QString m_client;
     bool m_serverMade = false;
     bool m_clientMade = false;
-    QProcess m_serverCharon;
-    QProcess m_clientCharon;
+    std::unique_ptr<kxtest::StrongSwanSite> m_site;
     QProcess m_host;
     QString m_hostSocket;
 };
@@ -300,10 +182,8 @@ protected:
             s_skip = "needs root for network namespaces";
         else if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
             s_skip = "needs a Secret Service: run through tests/support/with-secret-service.sh";
-        for (const char *tool : { "/usr/sbin/charon-systemd", "/usr/sbin/swanctl", "/usr/bin/pki", "/dev/net/tun" }) {
-            if (s_skip.empty() && !QFile::exists(tool))
-                s_skip = std::string("missing ") + tool;
-        }
+        if (const auto tool = kxtest::StrongSwanSite::missingTool(); s_skip.empty() && tool)
+            s_skip = "missing " + tool->toStdString();
         if (s_skip.empty() && !run("ip", { "netns", "list" }))
             s_skip = "ip netns is not usable";
         if (!s_skip.empty())
@@ -348,35 +228,7 @@ protected:
     }
 
     // What charon holds for us: our connections, SAs and secrets.
-    struct CharonState {
-        int connections = 0;
-        int sas = 0;
-        int secrets = -1; // -1: the daemon cannot list them
-    };
-    CharonState charonState()
-    {
-        CharonState state;
-        vici::ViciClient vici;
-        kxtest::runTask(vici.connectTo(s_road->clientVici()));
-        const auto conns = kxtest::runTask(vici.streamedCommand("list-conns", {}, "list-conn"));
-        for (const auto &event : conns.events) {
-            for (const auto &entry : event.entries())
-                state.connections += entry.name.startsWith("keldrix-personal-") ? 1 : 0;
-        }
-        const auto sas
-            = kxtest::runTask(vici.streamedCommand("list-sas", vici::ViciMessage().set("noblock", "yes"), "list-sa"));
-        for (const auto &event : sas.events)
-            state.sas += int(event.entries().size());
-        try {
-            const auto shared = kxtest::runTask(vici.request("get-shared"));
-            state.secrets = 0;
-            for (const auto &key : shared.list("keys"))
-                state.secrets += key.startsWith("keldrix-personal-") ? 1 : 0;
-        } catch (const vici::ViciUnknownCommandError &) {
-            // Older daemons cannot list their secrets; the other checks still hold.
-        }
-        return state;
-    }
+    static kxtest::StrongSwanSite::ClientState charonState() { return s_road->charonState(); }
 
     static inline Road *s_road = nullptr;
     static inline std::string s_skip;
