@@ -52,8 +52,11 @@ QCoro::Task<void> HostClient::ensureConnected()
     m_connecting = true;
     auto *socket = new QLocalSocket;
     socket->connectToServer(m_socketPath);
+    // A host that is not running (no socket, or a stale one) refuses at once and leaves the socket
+    // unconnected: only a connection still under way is worth waiting for.
     const bool connected = socket->state() == QLocalSocket::ConnectedState
-                           || co_await qCoro(socket).waitForConnected(kConnectTimeout);
+                           || (socket->state() == QLocalSocket::ConnectingState
+                               && co_await qCoro(socket).waitForConnected(kConnectTimeout));
     if (!self) {
         delete socket;
         throw PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("client gone"));

@@ -90,7 +90,10 @@ bool HostFixture::start(const QStringList &extraArguments)
     m_host.setArguments(QStringList{QStringLiteral("--socket"), socketPath(), QStringLiteral("--profiles"),
                                     profileDirectory(), QStringLiteral("--providers"), providerDirectory(),
                                     QStringLiteral("--backoff-ms"), QStringLiteral("300"),
-                                    QStringLiteral("--stop-grace-ms"), QStringLiteral("1000")}
+                                    QStringLiteral("--stop-grace-ms"), QStringLiteral("1000"),
+                                    // The personal VPN keeps its files here too, and finds no charon.
+                                    QStringLiteral("--personal-profiles"), m_dir.path() + QStringLiteral("/personal"),
+                                    QStringLiteral("--vici-socket"), m_dir.path() + QStringLiteral("/charon.vici")}
                         + extraArguments);
     m_host.setProcessChannelMode(QProcess::ForwardedChannels);
     m_host.start();

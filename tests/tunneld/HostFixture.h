@@ -13,7 +13,7 @@
 
 namespace kxtest {
 
-/// Runs the real keldrix-tunneld on a temporary socket, profile directory and
+/// Runs the real keldrix-tunneld on a temporary socket, profile directories and
 /// provider registry, with a short on-demand back-off, and registers scripted
 /// providers under bundle identifiers of the test's choosing.
 class HostFixture {

@@ -52,18 +52,23 @@ QCoro::Task<void> VPNManager::refreshServices(OpenVPNConfig config, bool ikev2Au
         if (!m_openVPN) {
             auto service = std::make_shared<OpenVPNService>(config);
             m_openVPN = service;
+            bool profilesRead = true;
             try {
                 co_await service->initilize(std::nullopt);
             } catch (const std::exception &e) {
+                // Unread profiles say nothing about a live IKEv2 connection: that one is still asked for.
+                profilesRead = false;
                 if (m_isDebugMode)
                     printError(e);
             }
-            const auto manager = service->current();
-            if (!manager)
-                co_return;
-            m_vpnStatus = manager->connection().status();
-            m_current = CurrentVPN { VPNType::openVPN, manager->profile().localizedDescription,
-                                     manager->connection().connectedDate() };
+            if (profilesRead) {
+                const auto manager = service->current();
+                if (!manager)
+                    co_return;
+                m_vpnStatus = manager->connection().status();
+                m_current = CurrentVPN { VPNType::openVPN, manager->profile().localizedDescription,
+                                         manager->connection().connectedDate() };
+            }
         }
         if (!m_ikev2VPN) {
             auto service = std::make_shared<IKEv2VPNService>(std::nullopt, ikev2AutoConnect, isDebugMode);
@@ -361,8 +366,10 @@ void VPNManager::submitSystemExtensionRequest(const char *format, SystemExtensio
         return;
     const QString identifier = *bundle + QStringLiteral(".systemextension");
     qCritical().noquote() << QString::asprintf(format, qUtf8Printable(identifier));
-    // Submitted, not awaited: the answer comes back through the two handlers below.
-    runSystemExtensionRequest(identifier, kind);
+    // Submitted, not awaited: the answer comes back through the two handlers below, and only after this
+    // returns, also when the host refuses at once (it is not running).
+    QMetaObject::invokeMethod(
+        this, [this, identifier, kind] { runSystemExtensionRequest(identifier, kind); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<void> VPNManager::runSystemExtensionRequest(QString identifier, SystemExtensionRequestKind kind)
