@@ -52,23 +52,18 @@ QCoro::Task<void> VPNManager::refreshServices(OpenVPNConfig config, bool ikev2Au
         if (!m_openVPN) {
             auto service = std::make_shared<OpenVPNService>(config);
             m_openVPN = service;
-            bool profilesRead = true;
             try {
                 co_await service->initilize(std::nullopt);
             } catch (const std::exception &e) {
-                // Unread profiles say nothing about a live IKEv2 connection: that one is still asked for.
-                profilesRead = false;
                 if (m_isDebugMode)
                     printError(e);
             }
-            if (profilesRead) {
-                const auto manager = service->current();
-                if (!manager)
-                    co_return;
-                m_vpnStatus = manager->connection().status();
-                m_current = CurrentVPN { VPNType::openVPN, manager->profile().localizedDescription,
-                                         manager->connection().connectedDate() };
-            }
+            const auto manager = service->current();
+            if (!manager)
+                co_return;
+            m_vpnStatus = manager->connection().status();
+            m_current = CurrentVPN { VPNType::openVPN, manager->profile().localizedDescription,
+                                     manager->connection().connectedDate() };
         }
         if (!m_ikev2VPN) {
             auto service = std::make_shared<IKEv2VPNService>(std::nullopt, ikev2AutoConnect, isDebugMode);

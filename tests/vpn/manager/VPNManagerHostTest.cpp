@@ -216,20 +216,6 @@ TEST_F(VPNManagerHostTest, StartUpRefreshTakesTheProfileTheHostKeeps)
     }
 }
 
-TEST_F(VPNManagerHostTest, StartUpRefreshWithTheHostDownStillMakesBothServices)
-{
-    // The application may start before the host: the tunnel service cannot read the profiles, and the refresh
-    // goes on to the IKEv2 service, whose status read fails too.
-    s_host->stop();
-    manager().configure(false, standingConfig(), false);
-    const bool both = spinUntil([] { return manager().openVPN() && manager().ikev2VPN(); });
-    spinUntil([] { return false; }, std::chrono::milliseconds(200));
-    ASSERT_TRUE(s_host->start());
-    EXPECT_TRUE(both);
-    EXPECT_FALSE(manager().current());
-    EXPECT_EQ(manager().vpnStatus(), VPNStatus::invalid);
-}
-
 TEST_F(VPNManagerHostTest, LoadWritesTheSubIDsProfileFromTheStandingSettings)
 {
     struct Case {
