@@ -216,6 +216,21 @@ TEST_F(VPNManagerHostTest, StartUpRefreshTakesTheProfileTheHostKeeps)
     }
 }
 
+TEST_F(VPNManagerHostTest, StartUpRefreshWithTheHostDownEndsWithNothingFound)
+{
+    // The application may start before the host: the profiles cannot be read, and with them goes any
+    // personal VPN, which the same host keeps. The refresh ends quietly after making the tunnel service.
+    s_host->stop();
+    manager().configure(false, standingConfig(), false);
+    const bool made = spinUntil([] { return bool(manager().openVPN()); });
+    spinUntil([] { return false; }, std::chrono::milliseconds(300));
+    ASSERT_TRUE(s_host->start());
+    EXPECT_TRUE(made);
+    EXPECT_FALSE(manager().ikev2VPN());
+    EXPECT_FALSE(manager().current());
+    EXPECT_EQ(manager().vpnStatus(), VPNStatus::invalid);
+}
+
 TEST_F(VPNManagerHostTest, LoadWritesTheSubIDsProfileFromTheStandingSettings)
 {
     struct Case {
