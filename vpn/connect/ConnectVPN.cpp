@@ -189,6 +189,8 @@ void ConnectVPN::cancel()
         m_attempt->token.cancel();
 }
 
+bool ConnectVPN::superseded(const Attempt &a) const { return m_attempt.get() != &a; }
+
 bool ConnectVPN::isRunning() const { return m_attempt && !m_attempt->finished; }
 
 const VPNStartStep &ConnectVPN::step() const { return m_attempt ? m_attempt->step : m_idleStep; }
@@ -232,6 +234,9 @@ QCoro::Task<void> ConnectVPN::runConnectTask(std::shared_ptr<Attempt> attempt)
         } catch (const std::exception &) {
             error = std::current_exception();
         }
+        // An attempt that a newer one replaced ends quietly: its failures and notices are no longer the user's.
+        if (superseded(a))
+            break;
         if (error)
             co_await dispatchError(a, error);
         // A failure that could not be handled ends the attempt instead of running the failing state again.
@@ -313,6 +318,8 @@ QCoro::Task<void> ConnectVPN::runConnectStep(Attempt &a)
     if (!a.isOpenVPN()) {
         co_await m_vpnManager.connect(false, a.token);
         const auto status = co_await m_vpnManager.getStatus(false);
+        if (superseded(a))
+            co_return;
         if (status == VPNStatus::connected) {
             co_await completeConnect(a);
         } else {
@@ -330,6 +337,8 @@ QCoro::Task<void> ConnectVPN::runConnectStep(Attempt &a)
             log(QStringLiteral("🔵 connecting: %1").arg(n));
             co_await Clock::shared().sleep(std::chrono::seconds(1), a.token);
             const auto reply = co_await m_vpnManager.openVPNMessage(OpenVPNMessageRequest::status);
+            if (superseded(a))
+                co_return;
             log(describe(reply));
             const Verdict verdict = judge(reply);
             if (verdict == Verdict::failed) {
@@ -347,6 +356,9 @@ QCoro::Task<void> ConnectVPN::runConnectStep(Attempt &a)
 
     if (error)
         log(QStringLiteral("🔵 ") + describe(error));
+    // The tunnel now belongs to the attempt that replaced this one: it judges the tunnel, not this one.
+    if (superseded(a))
+        co_return;
     if (co_await m_vpnManager.getStatus(true) == VPNStatus::connected) {
         co_await completeConnect(a);
     } else if (error) {
@@ -360,6 +372,8 @@ QCoro::Task<void> ConnectVPN::runConnectStep(Attempt &a)
 
 QCoro::Task<void> ConnectVPN::completeConnect(Attempt &a)
 {
+    if (superseded(a))
+        co_return;
     QString publicIP;
     if (a.isOpenVPN()) {
         std::optional<OpenVPNMessageResponse> reply;

@@ -64,6 +64,7 @@ private:
     QCoro::Task<void> abortAttempt(Attempt &a, std::exception_ptr error);
 
     void observeCancel();
+    bool superseded(const Attempt &a) const;
     void postStatus(ConnectVPNStatus status, const QVariantMap &userInfo = {});
     void log(const QString &text);
 

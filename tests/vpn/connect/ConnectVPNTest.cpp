@@ -500,16 +500,22 @@ TEST_F(ConnectVPNTest, cancelDuringTheIKEv2StartIsHandledWithoutReport)
 
 TEST_F(ConnectVPNTest, newAttemptReplacesTheRunningOne)
 {
-    vpn.statusReply = [](int) { return connecting(OpenVPNConnectState::connect, 0); };
+    // The user connects again while the first attempt waits for its second "status" answer; by the time that
+    // answer arrives the tunnel is up for the new attempt.
+    vpn.statusReply = [&](int poll) {
+        if (poll == 2) {
+            vpn.tunnelStatus = VPNStatus::connected;
+            attempt.connect(VPNType::openVPN, QStringLiteral("sub-1"), service(), std::nullopt);
+            EXPECT_EQ(attempt.step().current, VPNStartState::none);
+        }
+        return poll < 2 ? connecting(OpenVPNConnectState::connect, 0) : connecting(OpenVPNConnectState::done, 0);
+    };
     attempt.connect(VPNType::openVPN, QStringLiteral("sub-1"), service(), std::nullopt);
-    ASSERT_TRUE(kxtest::spinUntil([&] { return vpn.polls >= 2; }));
-    vpn.statusReply = [](int) { return connecting(OpenVPNConnectState::done, 0); };
-    vpn.tunnelStatus = VPNStatus::connected;
-    attempt.connect(VPNType::openVPN, QStringLiteral("sub-1"), service(), std::nullopt);
-    EXPECT_EQ(attempt.step().current, VPNStartState::none);
-    ASSERT_TRUE(kxtest::spinUntil([&] { return !attempt.isRunning(); }));
+    ASSERT_TRUE(kxtest::spinUntil([&] { return vpn.polls >= 2 && !attempt.isRunning(); }));
     EXPECT_EQ(attempt.step().current, VPNStartState::done);
-    EXPECT_EQ(notices.count(QStringLiteral("status:connected")), 1);
+    // The replaced attempt says nothing after its "connecting": the tunnel's success is the new attempt's.
+    EXPECT_EQ(notices.seen, QStringList({ "status:connecting", "status:connecting", "complete:true:203.0.113.9",
+                                          "status:connected", "listReset" }));
 }
 
 } // namespace
