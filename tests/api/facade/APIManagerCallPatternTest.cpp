@@ -3,7 +3,7 @@
 
 #include "api/base/APIClientError.h"
 #include "api/facade/APIManager.h"
-#include "tests/api/facade/QStringPrinter.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/api/facade/RecordingTokenStorage.h"
 #include "tests/fakeapi/FakeWebApi.h"
 #include "tests/support/RunTask.h"

@@ -1,7 +1,7 @@
 // Error reports: the exact texts each kind sends, and that a report never fails its caller.
 
 #include "api/facade/APIManager.h"
-#include "tests/api/facade/QStringPrinter.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/api/facade/RecordingTokenStorage.h"
 #include "tests/fakeapi/FakeWebApi.h"
 #include "tests/support/RunTask.h"

@@ -2,7 +2,7 @@
 // the wire as JSON numbers with exactly their digits, both ways.
 
 #include "api/facade/APIManager.h"
-#include "tests/api/facade/QStringPrinter.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/api/facade/RecordingTokenStorage.h"
 #include "tests/fakeapi/FakeWebApi.h"
 #include "tests/support/RunTask.h"

@@ -1,7 +1,7 @@
 // Every facade operation through the fake web API: what goes over the wire.
 
 #include "api/facade/APIManager.h"
-#include "tests/api/facade/QStringPrinter.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/api/facade/RecordingTokenStorage.h"
 #include "tests/fakeapi/FakeWebApi.h"
 #include "tests/support/RunTask.h"

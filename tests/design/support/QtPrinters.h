@@ -1,14 +1,11 @@
 #pragma once
 
+#include "tests/support/QtPrinters.h"
+
 #include <QRectF>
-#include <QString>
 #include <ostream>
 
 // Readable failure messages for the Qt values the design tests compare.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 inline void PrintTo(const QRectF &r, std::ostream *os)
 {
     *os << "QRectF(" << r.x() << ", " << r.y() << " " << r.width() << "x" << r.height() << ")";
