@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdio>
+
 namespace kxtest {
 
 /// Runs a command to its end (30 s at most) with `environment` ("NAME=value") added to this process's;
@@ -28,7 +30,10 @@ inline bool runCommand(const QString &program, const QStringList &arguments, QBy
     }
     if (output)
         *output = process.readAllStandardOutput();
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    const bool ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!ok) // what it said explains the failure in the test's output
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), process.readAllStandardError().constData());
+    return ok;
 }
 
 } // namespace kxtest

@@ -201,6 +201,8 @@ ENV
   cp "$dir/pki/ca.crt" "/etc/netns/$LAB_CLI/ssl/certs/kx-lab-ca.pem"
   cp "$dir/pki/ca.crt" "/etc/netns/$LAB_CLI/ssl/certs/ca-certificates.crt"
   openssl rehash "/etc/netns/$LAB_CLI/ssl/certs" >/dev/null 2>&1 || true
+  # Only the trust store differs: the client keeps the system's OpenSSL settings.
+  if [[ -f /etc/ssl/openssl.cnf ]]; then cp /etc/ssl/openssl.cnf "/etc/netns/$LAB_CLI/ssl/"; fi
   write_client_profile
   write_check_script
 

@@ -2,11 +2,13 @@
 // tests/e2e/lab/in-lab.sh, which puts this program in the lab's client namespace.
 
 #include "tests/e2e/lab/NetLab.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/RunTask.h"
 #include "tunnel/netsettings/NetworkSettingsApplier.h"
 #include "tunnel/openvpn/OpenVPNAdapter.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -230,6 +232,66 @@ TEST_F(OpenVPNAdapterNetnsTest, FailuresAreFatalErrorsFollowedByDisconnected)
         if (c.stopServer)
             lab->lab({"server-start"});
         delegate.configureTunnel(std::nullopt, [](auto) {});
+        EXPECT_EQ(lab->routes(), routesBefore);
+    }
+}
+
+TEST_F(OpenVPNAdapterNetnsTest, AnEncryptedClientKeyIsOpenedWithItsPassword)
+{
+    // A profile may carry the client's own certificate and a key sealed with a password, which openvpn asks
+    // for at its start. The password holds characters that must be escaped on the management line.
+    const QString keyPassword = QStringLiteral("k\"ey \\pw 1");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString key = dir.filePath("client.key");
+    const QString cert = dir.filePath("client.crt");
+    const QString sealed = dir.filePath("sealed.key");
+    ASSERT_TRUE(kxtest::runCommand("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
+                                               "-nodes", "-days", "1", "-keyout", key, "-out", cert, "-subj",
+                                               "/CN=KELDRIX lab client"}));
+    ASSERT_TRUE(kxtest::runCommand("openssl", {"pkey", "-in", key, "-aes256", "-passout", "env:KX_KEY_PASSWORD",
+                                               "-out", sealed},
+                                   nullptr, {"KX_KEY_PASSWORD=" + keyPassword}));
+    ASSERT_TRUE(readFile(sealed).contains("ENCRYPTED PRIVATE KEY"));
+    profile += "<cert>\n" + readFile(cert) + "</cert>\n<key>\n" + readFile(sealed) + "</key>\n";
+
+    struct Case {
+        const char *name;
+        QString keyPassword;
+        QString fatalMessage; ///< empty: the tunnel comes up
+    };
+    const Case cases[] = {
+        {"the right password opens the key", keyPassword, {}},
+        {"a wrong password is a fatal error", QStringLiteral("not the key password"),
+         QStringLiteral("Private Key was refused")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingDelegate delegate;
+        OpenVPNAdapter adapter(&delegate, options());
+        OpenVPNConfiguration configuration;
+        configuration.fileContent = profile;
+        configuration.privateKeyPassword = c.keyPassword;
+        adapter.applyConfiguration(configuration);
+        adapter.provideCredentials({lab->user, lab->password});
+        adapter.connect(nullptr);
+        if (c.fatalMessage.isEmpty()) {
+            EXPECT_TRUE(kxtest::spinUntil([&] { return delegate.saw(1) || delegate.saw(0); }, std::chrono::seconds(30)));
+            EXPECT_TRUE(delegate.saw(1)) << delegate.logs.join('\n').toStdString();
+            EXPECT_TRUE(delegate.errors.empty());
+            disconnectAndWait(adapter, delegate);
+        } else {
+            EXPECT_TRUE(kxtest::spinUntil([&] { return delegate.saw(0); }, std::chrono::seconds(30)))
+                << delegate.logs.join('\n').toStdString();
+            ASSERT_FALSE(delegate.errors.empty());
+            EXPECT_TRUE(delegate.errors.front().first);
+            EXPECT_EQ(delegate.errors.front().second, c.fatalMessage);
+            EXPECT_FALSE(delegate.saw(1));
+            EXPECT_FALSE(adapter.isRunning());
+            delegate.configureTunnel(std::nullopt, [](auto) {});
+        }
+        for (const auto &line : delegate.logs)
+            EXPECT_FALSE(line.contains(keyPassword)) << line.toStdString();
         EXPECT_EQ(lab->routes(), routesBefore);
     }
 }
