@@ -3,8 +3,8 @@
 
 #include "api/base/APIClientError.h"
 #include "api/facade/APIManager.h"
-#include "tests/support/QtPrinters.h"
 #include "tests/api/facade/RecordingTokenStorage.h"
+#include "tests/api/facade/FakeApiSuite.h"
 #include "tests/fakeapi/FakeWebApi.h"
 #include "tests/support/RunTask.h"
 
@@ -41,34 +41,16 @@ APIClientError::Case errorCaseOf(const std::function<void()> &run)
     return APIClientError::Case::wrongBodyData;
 }
 
-class APIManagerCallPatternTest : public testing::Test {
+class APIManagerCallPatternTest : public kxtest::FakeApiSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_api = std::make_unique<FakeWebApi>();
-        s_api->start();
-        s_session = std::make_unique<URLSession>(s_api->sslConfiguration());
-    }
-    static void TearDownTestSuite()
-    {
-        s_session.reset();
-        s_api.reset();
-    }
-    void SetUp() override { s_api->clearLog(); }
-
     void initialize(APIManager &m, bool debug = false)
     {
         m.initialize(s_api->baseURL().toString(), "A1", "R1", *s_session, OSPlatform::macOS, debug, storage);
         storage.saves.clear();
     }
 
-    static std::unique_ptr<FakeWebApi> s_api;
-    static std::unique_ptr<URLSession> s_session;
     kxtest::RecordingTokenStorage storage;
 };
-
-std::unique_ptr<FakeWebApi> APIManagerCallPatternTest::s_api;
-std::unique_ptr<URLSession> APIManagerCallPatternTest::s_session;
 
 TEST_F(APIManagerCallPatternTest, SharedInstanceIsOneObject)
 {

@@ -1,8 +1,8 @@
 // Error reports: the exact texts each kind sends, and that a report never fails its caller.
 
 #include "api/facade/APIManager.h"
-#include "tests/support/QtPrinters.h"
 #include "tests/api/facade/RecordingTokenStorage.h"
+#include "tests/api/facade/FakeApiSuite.h"
 #include "tests/fakeapi/FakeWebApi.h"
 #include "tests/support/RunTask.h"
 
@@ -17,32 +17,16 @@ using kxtest::Reply;
 
 namespace {
 
-class APIManagerErrorReportTest : public testing::Test {
+class APIManagerErrorReportTest : public kxtest::FakeApiSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_api = std::make_unique<FakeWebApi>();
-        s_api->start();
-        s_session = std::make_unique<URLSession>(s_api->sslConfiguration());
-    }
-    static void TearDownTestSuite()
-    {
-        s_session.reset();
-        s_api.reset();
-    }
     void SetUp() override
     {
-        s_api->clearLog();
+        FakeApiSuite::SetUp();
         s_api->setRoutes({}, Reply { 200 });
     }
 
-    static std::unique_ptr<FakeWebApi> s_api;
-    static std::unique_ptr<URLSession> s_session;
     kxtest::RecordingTokenStorage storage { "A1", "R1" };
 };
-
-std::unique_ptr<FakeWebApi> APIManagerErrorReportTest::s_api;
-std::unique_ptr<URLSession> APIManagerErrorReportTest::s_session;
 
 ServiceModel serviceOfKind(const QString &kind)
 {

@@ -2,8 +2,8 @@
 // the wire as JSON numbers with exactly their digits, both ways.
 
 #include "api/facade/APIManager.h"
-#include "tests/support/QtPrinters.h"
 #include "tests/api/facade/RecordingTokenStorage.h"
+#include "tests/api/facade/FakeApiSuite.h"
 #include "tests/fakeapi/FakeWebApi.h"
 #include "tests/support/RunTask.h"
 
@@ -21,33 +21,17 @@ namespace {
 const QByteArray codeMessage = R"({"status":true,"data":{"code":"0","message":""}})";
 const QByteArray emptyPage = R"({"status":true,"data":[],"pagination":{"totalElements":0,"totalPages":0}})";
 
-class APIManagerPathAndAmountTest : public testing::Test {
+class APIManagerPathAndAmountTest : public kxtest::FakeApiSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_api = std::make_unique<FakeWebApi>();
-        s_api->start();
-        s_session = std::make_unique<URLSession>(s_api->sslConfiguration());
-    }
-    static void TearDownTestSuite()
-    {
-        s_session.reset();
-        s_api.reset();
-    }
     void SetUp() override
     {
-        s_api->clearLog();
+        FakeApiSuite::SetUp();
         manager.initialize(s_api->baseURL().toString(), "A1", "R1", *s_session, OSPlatform::macOS, false, storage);
     }
 
-    static std::unique_ptr<FakeWebApi> s_api;
-    static std::unique_ptr<URLSession> s_session;
     kxtest::RecordingTokenStorage storage;
     APIManager manager;
 };
-
-std::unique_ptr<FakeWebApi> APIManagerPathAndAmountTest::s_api;
-std::unique_ptr<URLSession> APIManagerPathAndAmountTest::s_session;
 
 TEST_F(APIManagerPathAndAmountTest, PathParametersArriveAsOneEncodedSegment)
 {

@@ -1,8 +1,8 @@
 // Every facade operation through the fake web API: what goes over the wire.
 
 #include "api/facade/APIManager.h"
-#include "tests/support/QtPrinters.h"
 #include "tests/api/facade/RecordingTokenStorage.h"
+#include "tests/api/facade/FakeApiSuite.h"
 #include "tests/fakeapi/FakeWebApi.h"
 #include "tests/support/RunTask.h"
 
@@ -66,35 +66,18 @@ SearchModel noticeSearch()
     return search;
 }
 
-class APIManagerWireTest : public testing::Test {
+class APIManagerWireTest : public kxtest::FakeApiSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_api = std::make_unique<FakeWebApi>();
-        s_api->start();
-        s_session = std::make_unique<URLSession>(s_api->sslConfiguration());
-    }
-    static void TearDownTestSuite()
-    {
-        s_session.reset();
-        s_api.reset();
-    }
-
     void SetUp() override
     {
-        s_api->clearLog();
+        FakeApiSuite::SetUp();
         manager.initialize(s_api->baseURL().toString(), "A1", "R1", *s_session, OSPlatform::macOS, false, storage);
         storage.saves.clear();
     }
 
-    static std::unique_ptr<FakeWebApi> s_api;
-    static std::unique_ptr<URLSession> s_session;
     kxtest::RecordingTokenStorage storage;
     APIManager manager;
 };
-
-std::unique_ptr<FakeWebApi> APIManagerWireTest::s_api;
-std::unique_ptr<URLSession> APIManagerWireTest::s_session;
 
 template <typename F> auto call(F f)
 {
