@@ -190,6 +190,15 @@ QCoro::Task<void> VPNManager::disableOnDemand(bool isOpenVPN)
     }
 }
 
+QCoro::Task<void> VPNManager::disableOnDemandFirst(bool isOpenVPN, std::chrono::milliseconds pause)
+{
+    const bool onDemand = isOpenVPN ? !openVPNSaysNoAutoConnect() : m_ikev2AutoConnect;
+    if (!onDemand)
+        co_return;
+    co_await disableOnDemand(isOpenVPN);
+    co_await Clock::shared().sleep(pause);
+}
+
 QCoro::Task<void> VPNManager::stopAndRemove(bool isOpenVPN)
 {
     m_current.reset();
@@ -197,10 +206,7 @@ QCoro::Task<void> VPNManager::stopAndRemove(bool isOpenVPN)
         auto service = m_openVPN;
         if (!service)
             co_return;
-        if (!openVPNSaysNoAutoConnect()) {
-            co_await disableOnDemand(true);
-            co_await Clock::shared().sleep(std::chrono::seconds(1));
-        }
+        co_await disableOnDemandFirst(true, std::chrono::seconds(1));
         co_await service->stopAndRemove();
         if (m_openVPN == service)
             m_openVPN.reset();
@@ -209,10 +215,7 @@ QCoro::Task<void> VPNManager::stopAndRemove(bool isOpenVPN)
         auto service = m_ikev2VPN;
         if (!service)
             co_return;
-        if (m_ikev2AutoConnect) {
-            co_await disableOnDemand(false);
-            co_await Clock::shared().sleep(std::chrono::milliseconds(200));
-        }
+        co_await disableOnDemandFirst(false, std::chrono::milliseconds(200));
         co_await service->stopAndRemove();
         if (m_ikev2VPN == service)
             m_ikev2VPN.reset();
@@ -304,10 +307,7 @@ QCoro::Task<void> VPNManager::stop(bool isOpenVPN)
         auto service = m_openVPN;
         if (!service)
             co_return;
-        if (!openVPNSaysNoAutoConnect()) {
-            co_await disableOnDemand(true);
-            co_await Clock::shared().sleep(std::chrono::milliseconds(200));
-        }
+        co_await disableOnDemandFirst(true, std::chrono::milliseconds(200));
         co_await service->stop();
         m_openVPN.reset();
         m_keychain.deleteOpenVPNStatus();
@@ -315,10 +315,7 @@ QCoro::Task<void> VPNManager::stop(bool isOpenVPN)
         auto service = m_ikev2VPN;
         if (!service)
             co_return;
-        if (m_ikev2AutoConnect) {
-            co_await disableOnDemand(false);
-            co_await Clock::shared().sleep(std::chrono::milliseconds(200));
-        }
+        co_await disableOnDemandFirst(false, std::chrono::milliseconds(200));
         service->stop();
         m_ikev2VPN.reset();
     }

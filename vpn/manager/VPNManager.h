@@ -85,6 +85,8 @@ private:
     void systemExtensionRequestDidFinish();
     void systemExtensionRequestDidFail(const QString &error);
     void setLaunchSysexLater(bool on);
+    /// Switches on-demand off when it is on, then leaves the system `pause` to take it in.
+    QCoro::Task<void> disableOnDemandFirst(bool isOpenVPN, std::chrono::milliseconds pause);
     bool openVPNSaysNoAutoConnect() const { return m_openVPNCofig && !m_openVPNCofig->isAutoConnect; }
 
     KeychainStorage m_keychain;
