@@ -23,6 +23,16 @@ bool isDown(VPNStatus status)
 {
     return status == VPNStatus::invalid || status == VPNStatus::disconnected;
 }
+
+/// The first profile whose tunnel is up or on its way, else the first one.
+OpenVPNService::Manager liveOrFirst(const QList<OpenVPNService::Manager> &managers)
+{
+    for (const auto &manager : managers) {
+        if (!isDown(manager->connection().status()))
+            return manager;
+    }
+    return managers.first();
+}
 } // namespace
 
 OpenVPNService::OpenVPNService(std::optional<OpenVPNConfig> config, HostClient *client, QObject *parent)
@@ -188,13 +198,7 @@ QCoro::Task<std::optional<VPNStatus>> OpenVPNService::getStatus()
     const auto managers = co_await m_profile->loadAll();
     if (managers.isEmpty())
         co_return std::nullopt;
-    Manager chosen = managers.first();
-    for (const auto &manager : managers) {
-        if (!isDown(manager->connection().status())) {
-            chosen = manager;
-            break;
-        }
-    }
+    const Manager chosen = liveOrFirst(managers);
     co_await m_profile->load(chosen);
     co_return chosen->connection().status();
 }
@@ -204,13 +208,7 @@ QCoro::Task<std::optional<QString>> OpenVPNService::getProfileName()
     const auto managers = co_await m_profile->loadAll();
     if (managers.isEmpty())
         co_return std::nullopt;
-    Manager chosen = managers.first();
-    for (const auto &manager : managers) {
-        if (!isDown(manager->connection().status())) {
-            chosen = manager;
-            break;
-        }
-    }
+    const Manager chosen = liveOrFirst(managers);
     if (!chosen->profile().protocolConfiguration)
         co_return std::nullopt;
     co_await m_profile->load(chosen);
