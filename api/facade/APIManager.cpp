@@ -98,4 +98,11 @@ void APIManager::debugPrintFalseStatus(bool status, const CodeMessageModel &data
         debugPrint(QStringLiteral("code: %1, message: %2").arg(data.code, data.message));
 }
 
+QCoro::Task<bool> APIManager::requestStatus(std::shared_ptr<APIClient> client, const Endpoint &endpoint) const
+{
+    auto response = co_await client->request<BodyModel<CodeMessageModel>>(endpoint);
+    debugPrintFalseStatus(response.value.status, response.value.data);
+    co_return response.value.status;
+}
+
 } // namespace kx

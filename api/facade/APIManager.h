@@ -183,6 +183,8 @@ private:
     void saveTokens(const ResponseHeaders &headers) const;
     void debugPrint(const QString &line) const;
     void debugPrintFalseStatus(bool status, const CodeMessageModel &data) const;
+    /// Sends a call whose answer is a status with a code and message; a false status is printed in debug mode.
+    QCoro::Task<bool> requestStatus(std::shared_ptr<APIClient> client, const Endpoint &endpoint) const;
 
     QCoro::Task<void> sendErrorReport(ErrorDataModel report, APIVersion version);
     QCoro::Task<bool> sendIDFindStatus(QString memberName, QString contact, bool printFalseStatus, APIVersion version);

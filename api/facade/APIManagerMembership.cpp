@@ -35,36 +35,28 @@ QCoro::Task<bool> APIManager::requestEmailVerificate(QString memberID, QString e
 {
     const Call call = begin();
     const EmailVerificateEndpoint endpoint(call.baseURL, EmailVerificateDataModel(memberID, email), version);
-    auto response = co_await call.client->request<BodyModel<CodeMessageModel>>(endpoint);
-    debugPrintFalseStatus(response.value.status, response.value.data);
-    co_return response.value.status;
+    co_return co_await requestStatus(call.client, endpoint);
 }
 
 QCoro::Task<bool> APIManager::requestEmailVerificateCode(QString email, QString code, APIVersion version)
 {
     const Call call = begin();
     const EmailVerificateCodeEndpoint endpoint(call.baseURL, EmailVerificateCodeDataModel { email, code }, version);
-    auto response = co_await call.client->request<BodyModel<CodeMessageModel>>(endpoint);
-    debugPrintFalseStatus(response.value.status, response.value.data);
-    co_return response.value.status;
+    co_return co_await requestStatus(call.client, endpoint);
 }
 
 QCoro::Task<bool> APIManager::requestPhoneVerificate(QString memberID, QString phone, APIVersion version)
 {
     const Call call = begin();
     const PhoneVerificateEndpoint endpoint(call.baseURL, PhoneVerificateDataModel(memberID, phone), version);
-    auto response = co_await call.client->request<BodyModel<CodeMessageModel>>(endpoint);
-    debugPrintFalseStatus(response.value.status, response.value.data);
-    co_return response.value.status;
+    co_return co_await requestStatus(call.client, endpoint);
 }
 
 QCoro::Task<bool> APIManager::requestPhoneVerificateCode(QString phone, QString code, APIVersion version)
 {
     const Call call = begin();
     const PhoneVerificateCodeEndpoint endpoint(call.baseURL, PhoneVerificateCodeDataModel { phone, code }, version);
-    auto response = co_await call.client->request<BodyModel<CodeMessageModel>>(endpoint);
-    debugPrintFalseStatus(response.value.status, response.value.data);
-    co_return response.value.status;
+    co_return co_await requestStatus(call.client, endpoint);
 }
 
 QCoro::Task<bool> APIManager::requestPasswordMatch(QString password, APIVersion version)

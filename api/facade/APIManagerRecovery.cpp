@@ -83,9 +83,7 @@ QCoro::Task<bool> APIManager::requestPasswordIssueTmp(
     const Call call = begin();
     const PasswordIssueEndpoint endpoint(
         call.baseURL, PasswordIssueDataModel { memberID, memberName, {}, contact.phone }, version);
-    auto response = co_await call.client->request<BodyModel<CodeMessageModel>>(endpoint);
-    debugPrintFalseStatus(response.value.status, response.value.data);
-    co_return response.value.status;
+    co_return co_await requestStatus(call.client, endpoint);
 }
 
 QCoro::Task<bool> APIManager::requestPasswordIssueTmp(
@@ -94,9 +92,7 @@ QCoro::Task<bool> APIManager::requestPasswordIssueTmp(
     const Call call = begin();
     const PasswordIssueEndpoint endpoint(
         call.baseURL, PasswordIssueDataModel { memberID, memberName, contact.email, {} }, version);
-    auto response = co_await call.client->request<BodyModel<CodeMessageModel>>(endpoint);
-    debugPrintFalseStatus(response.value.status, response.value.data);
-    co_return response.value.status;
+    co_return co_await requestStatus(call.client, endpoint);
 }
 
 QCoro::Task<bool> APIManager::requestPasswordReset(
@@ -105,9 +101,7 @@ QCoro::Task<bool> APIManager::requestPasswordReset(
     const Call call = begin();
     const PasswordResetEndpoint endpoint(
         call.baseURL, PasswordIssueDataModel { memberID, memberName, {}, contact.phone }, version);
-    auto response = co_await call.client->request<BodyModel<CodeMessageModel>>(endpoint);
-    debugPrintFalseStatus(response.value.status, response.value.data);
-    co_return response.value.status;
+    co_return co_await requestStatus(call.client, endpoint);
 }
 
 QCoro::Task<bool> APIManager::requestPasswordReset(
@@ -116,9 +110,7 @@ QCoro::Task<bool> APIManager::requestPasswordReset(
     const Call call = begin();
     const PasswordResetEndpoint endpoint(
         call.baseURL, PasswordIssueDataModel { memberID, memberName, contact.email, {} }, version);
-    auto response = co_await call.client->request<BodyModel<CodeMessageModel>>(endpoint);
-    debugPrintFalseStatus(response.value.status, response.value.data);
-    co_return response.value.status;
+    co_return co_await requestStatus(call.client, endpoint);
 }
 
 } // namespace kx
