@@ -260,13 +260,16 @@ void OpenVPNAdapter::onNewConnection()
 
 void OpenVPNAdapter::onManagementReadable()
 {
-    while (m_management && m_management->canReadLine()) {
-        QByteArray line = m_management->readLine();
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
-        if (auto message = m_parser.feed(QString::fromUtf8(line)))
-            handle(*message);
-    }
+    while (m_management && m_management->canReadLine())
+        handleManagementLine(m_management->readLine());
+}
+
+void OpenVPNAdapter::handleManagementLine(QByteArray line)
+{
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    if (auto message = m_parser.feed(QString::fromUtf8(line)))
+        handle(*message);
 }
 
 void OpenVPNAdapter::drainManagement()
@@ -284,13 +287,8 @@ void OpenVPNAdapter::drainManagement()
     }
     onManagementReadable();
     // A last line without its line break still counts.
-    if (m_management && m_management->bytesAvailable() > 0) {
-        QByteArray line = m_management->readAll();
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
-        if (auto message = m_parser.feed(QString::fromUtf8(line)))
-            handle(*message);
-    }
+    if (m_management && m_management->bytesAvailable() > 0)
+        handleManagementLine(m_management->readAll());
 }
 
 void OpenVPNAdapter::onProcessOutput()

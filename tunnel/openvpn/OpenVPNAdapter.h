@@ -71,6 +71,7 @@ private:
     void onNewConnection();
     void onManagementReadable();
     void drainManagement();
+    void handleManagementLine(QByteArray line);
     void onProcessOutput();
     void onProcessFinished(int exitCode, QProcess::ExitStatus status);
     void handle(const OpenVPNManagementMessage &message);
