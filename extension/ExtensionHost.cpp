@@ -1,5 +1,6 @@
 #include "extension/ExtensionHost.h"
 
+#include "platform/async/Detach.h"
 #include "platform/hostlink/ProviderLink.h"
 #include "tunnel/netsettings/NetworkSettingsError.h"
 
@@ -104,7 +105,7 @@ void ExtensionHost::setTunnelNetworkSettings(std::optional<NetworkSettings> sett
                                              std::function<void(std::optional<QString>)> completion)
 {
     // Detached: the completion reports the outcome; the task frees itself.
-    reportSettings(std::move(settings), std::move(completion));
+    detach(this, reportSettings(std::move(settings), std::move(completion)), "network settings report");
 }
 
 QCoro::Task<void> ExtensionHost::reportSettings(std::optional<NetworkSettings> settings,

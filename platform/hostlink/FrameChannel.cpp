@@ -1,10 +1,10 @@
 #include "platform/hostlink/FrameChannel.h"
 
+#include "platform/async/Latch.h"
+#include "platform/hostlink/HostlinkLog.h"
 #include "platform/hostlink/Protocol.h"
 
-#include "platform/hostlink/Latch.h"
 #include <QLocalSocket>
-#include <QDebug>
 
 namespace kx::hostlink {
 
@@ -140,7 +140,7 @@ void FrameChannel::onReadyRead()
     } catch (const FrameError &error) {
         if (!self)
             return;
-        qWarning().noquote() << "hostlink: closing link:" << error.what();
+        qCWarning(lcHostlink).noquote() << "closing link:" << error.what();
         close();
     }
 }

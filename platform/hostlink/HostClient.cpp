@@ -1,8 +1,7 @@
 #include "platform/hostlink/HostClient.h"
 
-#include "platform/async/NotificationCenter.h"
+#include "platform/async/Latch.h"
 #include "platform/hostlink/FrameChannel.h"
-#include "platform/hostlink/Latch.h"
 #include "platform/hostlink/Protocol.h"
 
 #include <QCoroLocalSocket>
@@ -100,10 +99,7 @@ void HostClient::onEvent(const QString &name, const QJsonObject &body)
     const auto identifier = body.value(key::identifier).toString();
     const auto state = ConnectionState::fromJson(body);
     emit tunnelStatusChanged(identifier, state);
-    QVariantMap userInfo{{key::status, int(state.status)}};
-    if (state.connectedDate)
-        userInfo.insert(key::connectedDate, *state.connectedDate);
-    NotificationCenter::shared().post(kVPNStatusDidChangeNotification, identifier, userInfo);
+    VPNStatusNotice{identifier, state.status, state.connectedDate}.post();
 }
 
 QCoro::Task<ProviderStatus> HostClient::providerStatus(QString bundleIdentifier)

@@ -3,6 +3,7 @@
 #include "platform/hostlink/ConnectionState.h"
 #include "platform/hostlink/PlatformError.h"
 #include "platform/hostlink/ProviderStatus.h"
+#include "platform/hostlink/VPNStatusNotice.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -13,11 +14,6 @@
 namespace kx::hostlink {
 
 class FrameChannel;
-
-/// Name of the in-process notification posted for every status change the
-/// host pushes: object = the profile identifier (QString), user info
-/// "status" (int, VPNStatus) and "connectedDate" (QDateTime, absent when none).
-inline const QString kVPNStatusDidChangeNotification = QStringLiteral("VPNStatusDidChange");
 
 /// The application's connection to the tunnel host. Connects on first use and
 /// again after the host went away; every connection subscribes to status

@@ -1,5 +1,6 @@
 #include "platform/hostlink/ProviderLink.h"
 
+#include "platform/async/Detach.h"
 #include "platform/hostlink/FrameChannel.h"
 #include "platform/hostlink/Protocol.h"
 
@@ -53,7 +54,7 @@ bool ProviderLink::isConnected() const
 void ProviderLink::onRequest(qint64 id, const QString &name, const QJsonObject &body)
 {
     if (name == provider::start) {
-        runStart(id, body);
+        detach(this, runStart(id, body), "provider start");
         return;
     }
     if (name == provider::stop) {

@@ -1,7 +1,8 @@
 #include "platform/tunneld/ProviderSession.h"
 
+#include "platform/async/Detach.h"
+#include "platform/async/Latch.h"
 #include "platform/hostlink/FrameChannel.h"
-#include "platform/hostlink/Latch.h"
 #include "platform/hostlink/Protocol.h"
 
 #include <QDebug>
@@ -129,7 +130,7 @@ QCoro::Task<void> ProviderSession::stop(int reason)
         co_return;
     if (!m_stopping) {
         m_stopping = true;
-        sendStop(reason);
+        detach(this, sendStop(reason), "provider stop");
     }
     bool ended = co_await waitFor(m_timing.stopGrace, m_stopAnswered);
     if (!self || ended)
@@ -203,7 +204,7 @@ QCoro::Task<void> ProviderSession::sleep()
     if (m_exited || !m_channel)
         co_return;
     auto answered = std::make_shared<bool>(false);
-    sendSleep(answered);
+    detach(this, sendSleep(answered), "provider sleep notice");
     co_await waitFor(m_timing.stopGrace, answered);
 }
 
@@ -222,7 +223,7 @@ QCoro::Task<bool> ProviderSession::waitFor(Duration limit, std::shared_ptr<bool>
         co_return false;
     auto token = CancelToken::make();
     auto timedOut = std::make_shared<bool>(false);
-    deadline(self, limit, token, timedOut);
+    detach(this, deadline(self, limit, token, timedOut), "provider deadline");
     while (self && !m_exited && !*timedOut && !(done && *done)) {
         // A fresh latch per round: progressed() may fire many times.
         auto latch = std::make_shared<Latch>();
@@ -256,7 +257,7 @@ void ProviderSession::onLinkClosed()
 {
     emit progressed();
     if (!m_exited && !m_stopping)
-        reap();
+        detach(this, reap(), "provider reap");
 }
 
 QCoro::Task<void> ProviderSession::reap()

@@ -1,5 +1,6 @@
 #include "platform/tunneld/TunnelHost.h"
 
+#include "platform/async/Detach.h"
 #include "platform/hostlink/FrameChannel.h"
 #include "platform/hostlink/PlatformError.h"
 #include "platform/hostlink/Protocol.h"
@@ -61,7 +62,7 @@ void TunnelHost::onNewConnection()
         m_connections.insert(channel, Connection{channel, Caller{credentials.uid, credentials.gid, credentials.pid}});
         connect(channel, &FrameChannel::requestReceived, this,
                 [this, channel](qint64 id, const QString &name, const QJsonObject &body) {
-                    dispatch(channel, id, name, body);
+                    detach(this, dispatch(channel, id, name, body), "host request");
                 });
         connect(channel, &FrameChannel::eventReceived, channel, [channel](const QString &, const QJsonObject &) {
             // Applications send no events; one that does is not speaking this protocol.

@@ -1,5 +1,6 @@
 #include "platform/tunneld/TunnelModule.h"
 
+#include "platform/async/Detach.h"
 #include "platform/hostlink/PropertyCodec.h"
 #include "platform/hostlink/Protocol.h"
 
@@ -237,7 +238,7 @@ void TunnelModule::launch(const StoredProfile &stored, const QVariantMap &option
     });
     connect(session, &ProviderSession::exited, this, [this, identifier, session] { onExited(identifier, session); });
     setStatus(identifier, VPNStatus::connecting);
-    runStart(identifier, session, ProviderStart{stored.profile, stored.ownerUid, stored.ownerGid, options});
+    detach(this, runStart(identifier, session, ProviderStart{stored.profile, stored.ownerUid, stored.ownerGid, options}), "tunnel start");
 }
 
 QCoro::Task<void> TunnelModule::runStart(QString identifier, QPointer<ProviderSession> session, ProviderStart start)
@@ -286,7 +287,7 @@ void TunnelModule::stopTunnel(const QString &identifier, StopReason reason, bool
     if (runtime.status == VPNStatus::disconnecting)
         return;
     setStatus(identifier, VPNStatus::disconnecting);
-    stopSession(runtime.session, int(reason));
+    detach(this, stopSession(runtime.session, int(reason)), "tunnel stop");
 }
 
 QCoro::Task<void> TunnelModule::stopSession(QPointer<ProviderSession> session, int reason)
@@ -336,7 +337,7 @@ void TunnelModule::scheduleRestart(const QString &identifier)
     runtime.restart = CancelToken::make();
     qInfo().noquote() << "tunnel" << identifier << "ended on its own; on-demand start in"
                       << std::chrono::duration_cast<std::chrono::milliseconds>(delay).count() << "ms";
-    restartAfter(identifier, delay, runtime.restart);
+    detach(this, restartAfter(identifier, delay, runtime.restart), "tunnel restart");
 }
 
 QCoro::Task<void> TunnelModule::restartAfter(QString identifier, Duration delay, CancelToken token)

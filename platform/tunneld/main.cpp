@@ -1,6 +1,7 @@
 // keldrix-tunneld: the tunnel host. Keeps the tunnel profiles, runs their
 // providers as root and answers the application over its socket.
 
+#include "platform/async/Detach.h"
 #include "platform/hostlink/Protocol.h"
 #include "platform/tunneld/SleepMonitor.h"
 #include "platform/tunneld/TunnelHost.h"
@@ -112,7 +113,7 @@ int main(int argc, char **argv)
         if (stopping)
             return;
         stopping = true;
-        shutDown(tunnels);
+        detach(&app, shutDown(tunnels), "shutdown");
     });
 
     qInfo().noquote() << "keldrix-tunneld listening on" << parser.value(socketOption);

@@ -2,30 +2,21 @@
 
 #include "platform/vici/ViciErrors.h"
 
-#include <QCoreApplication>
 #include <QCoroLocalSocket>
 #include <QPointer>
 
 namespace kx::vici {
 
-struct ViciClient::Wait {
-    ViciClient *client;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) { client->m_waiters.push_back(handle); }
-    void await_resume() const noexcept { }
-};
-
-ViciClient::Wait ViciClient::waitForChange()
+QCoro::Task<void> ViciClient::waitForChange()
 {
-    return Wait { this };
+    // The waiter holds the latch it waits on, so it outlives the client.
+    const std::shared_ptr<Latch> change = m_change;
+    co_await change->wait();
 }
 
 void ViciClient::wake()
 {
-    auto waiters = std::exchange(m_waiters, {});
-    for (auto handle : waiters)
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+    std::exchange(m_change, std::make_shared<Latch>())->open();
 }
 
 void ViciClient::finishExchange()

@@ -7,6 +7,7 @@
 #include "api/client/URLSession.h"
 #include "api/facade/APIManager.h"
 #include "platform/async/Clock.h"
+#include "platform/async/ErrorText.h"
 #include "tunnel/device/DeviceID.h"
 #include "tunnel/message/OpenVPNConnectError.h"
 
@@ -16,18 +17,6 @@ namespace kx {
 namespace {
 
 const QString kVPNName = QStringLiteral("ovpn");
-
-QString describe(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        // Only our own exception types travel here; anything else has no text.
-        return QStringLiteral("unknown error");
-    }
-}
 
 bool isUnauthorized(const std::exception_ptr &error)
 {
@@ -63,6 +52,7 @@ QCoro::Task<void> PacketTunnelProvider::startConnectLoop()
 
 QCoro::Task<void> PacketTunnelProvider::runLoop(ProviderConfig config, CancelToken token)
 {
+    const Alive alive = m_alive;
     std::optional<ServiceModel> lastService;
     step.beginRun();
     while (step.getCurrent() != OpenVPNConnectState::done) {
@@ -74,13 +64,16 @@ QCoro::Task<void> PacketTunnelProvider::runLoop(ProviderConfig config, CancelTok
         status = OpenVPNMessageResponse::connecting(step.getCurrent(), step.countReset());
         std::exception_ptr failure;
         try {
-            if (co_await runConnectStep(config, token, lastService) == PassOutcome::ended)
+            const PassOutcome outcome = co_await runConnectStep(config, token, lastService);
+            if (!*alive || outcome == PassOutcome::ended)
                 co_return;
             continue;
         } catch (...) {
             // Every failure of a step, whatever its type, takes the failure path below.
             failure = std::current_exception();
         }
+        if (!*alive)
+            co_return; // a cancellation from the destructor, or an answer that came too late
         co_await failurePath(failure, lastService);
         co_return;
     }
@@ -91,6 +84,8 @@ QCoro::Task<PacketTunnelProvider::PassOutcome>
 PacketTunnelProvider::runConnectStep(const ProviderConfig &config, CancelToken token,
                                      std::optional<ServiceModel> &lastService)
 {
+    // Every await below may outlive the provider: check `alive` before touching it again.
+    const Alive alive = m_alive;
     switch (step.getCurrent()) {
     case OpenVPNConnectState::restart: {
         log(QStringLiteral("🟣 restart"));
@@ -100,12 +95,16 @@ PacketTunnelProvider::runConnectStep(const ProviderConfig &config, CancelToken t
             break;
         }
         const bool restart = co_await m_apiManager.requestRestart(config.subID, *deviceID, APIVersion::v1);
+        if (!*alive)
+            co_return PassOutcome::ended;
         step.nextStep(restart);
         break;
     }
     case OpenVPNConnectState::service: {
         log(QStringLiteral("🟣 service"));
         const ServiceModel service = co_await m_apiManager.requestVPNDetail(config.subID, APIVersion::v2);
+        if (!*alive)
+            co_return PassOutcome::ended;
         lastService = service;
         log(QStringLiteral("🟣 public IP: ") + service.publicIP);
         isNeedTerminated = service.serviceType == VPNServiceType::dynamicVPN;
@@ -121,6 +120,8 @@ PacketTunnelProvider::runConnectStep(const ProviderConfig &config, CancelToken t
         log(QStringLiteral("🟣 terminate ") + QString::number(step.countReset()));
         log(QStringLiteral("🟣 deviceID: ") + *deviceID);
         const auto answer = co_await m_apiManager.requestTerminateRequest(config.subID, *deviceID, APIVersion::v2);
+        if (!*alive)
+            co_return PassOutcome::ended;
         if (answer.status) {
             step.nextStep(true);
         } else {
@@ -132,6 +133,8 @@ PacketTunnelProvider::runConnectStep(const ProviderConfig &config, CancelToken t
     case OpenVPNConnectState::info: {
         log(QStringLiteral("🟣 info"));
         const auto answer = co_await m_apiManager.requestConnectInfo(kVPNName, config.subID, std::nullopt, APIVersion::v2);
+        if (!*alive)
+            co_return PassOutcome::ended;
         log(QStringLiteral("🟣 info: accessID ") + answer.data.accessID);
         connectInfo = answer.data;
         step.nextStep(answer.status);
@@ -141,9 +144,13 @@ PacketTunnelProvider::runConnectStep(const ProviderConfig &config, CancelToken t
         log(QStringLiteral("🟣 reset"));
         if (isNeedTerminated) {
             co_await m_apiManager.requestTerminated(config.subID, APIVersion::v2);
+            if (!*alive)
+                co_return PassOutcome::ended;
             isNeedTerminated = false;
         }
         co_await Clock::shared().sleep(std::chrono::seconds(5), token);
+        if (!*alive)
+            co_return PassOutcome::ended;
         step.nextStep(true);
         break;
     case OpenVPNConnectState::connect:
@@ -151,6 +158,8 @@ PacketTunnelProvider::runConnectStep(const ProviderConfig &config, CancelToken t
         if (!connectInfo)
             throw OpenVPNConnectError(OpenVPNConnectError::Kind::notFoundConnectInfo);
         co_await connectAttempt(*connectInfo);
+        if (!*alive)
+            co_return PassOutcome::ended;
         break;
     case OpenVPNConnectState::fail:
         log(QStringLiteral("🟣 fail"));
@@ -160,6 +169,8 @@ PacketTunnelProvider::runConnectStep(const ProviderConfig &config, CancelToken t
             } catch (const std::exception &) {
                 // The session report is best effort; the complete stop follows regardless.
             }
+            if (!*alive)
+                co_return PassOutcome::ended;
             isNeedTerminated = false;
         }
         completeStop();
@@ -178,13 +189,16 @@ QCoro::Task<void> PacketTunnelProvider::failurePath(std::exception_ptr error, st
         cancelTask();
         co_return;
     }
-    log(QStringLiteral("🟣") + describe(error) + QStringLiteral("🟣"));
+    log(QStringLiteral("🟣") + describeError(error) + QStringLiteral("🟣"));
     if (lastService && isNeedTerminated) {
+        const Alive alive = m_alive;
         try {
             co_await m_apiManager.requestTerminated(lastService->subID, APIVersion::v2);
         } catch (const std::exception &) {
             // The session report is best effort; the process ends regardless.
         }
+        if (!*alive)
+            co_return;
         isNeedTerminated = false;
     }
     step.stop();

@@ -1,8 +1,8 @@
 #include "tunnel/service/AccessProfile.h"
 
+#include "platform/async/Detach.h"
 #include "platform/hostlink/HostClient.h"
-
-#include <QDebug>
+#include "tunnel/service/TunnelServiceLog.h"
 
 namespace kx {
 
@@ -11,7 +11,7 @@ using namespace hostlink;
 AccessProfile::AccessProfile(HostClient *client, QObject *parent)
     : QObject(parent), m_client(client ? client : &HostClient::shared())
 {
-    initialLoad();
+    detach(this, initialLoad(), "tunnel profile load");
 }
 
 QCoro::Task<void> AccessProfile::initialLoad()
@@ -20,7 +20,7 @@ QCoro::Task<void> AccessProfile::initialLoad()
         co_await loadAll();
     } catch (const PlatformError &error) {
         // Only a warm-up: every operation that needs the list loads or reports on its own.
-        qDebug().noquote() << "initial profile load failed:" << error.what();
+        qCDebug(lcTunnelService).noquote() << "initial profile load failed:" << error.what();
     }
 }
 

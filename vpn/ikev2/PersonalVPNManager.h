@@ -3,7 +3,7 @@
 #include "platform/hostlink/ConnectionState.h"
 #include "platform/hostlink/PlatformError.h"
 #include "platform/keychain/Keychain.h"
-#include "platform/tunneld/personal/PersonalProtocol.h"
+#include "platform/hostlink/PersonalProtocol.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

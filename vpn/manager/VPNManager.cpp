@@ -1,6 +1,8 @@
 #include "vpn/manager/VPNManager.h"
 
 #include "platform/async/Clock.h"
+#include "platform/async/Detach.h"
+#include "platform/async/NotificationCenter.h"
 #include "platform/hostlink/HostClient.h"
 #include "tunnel/config/MainBundle.h"
 #include "vpn/ikev2/IKEv2Config.h"
@@ -29,7 +31,54 @@ VPNManager &VPNManager::shared()
     return *instance;
 }
 
-VPNManager::VPNManager(QObject *parent) : QObject(parent) {}
+VPNManager::VPNManager(QObject *parent) : QObject(parent)
+{
+    NotificationCenter::shared().observe(hostlink::kVPNStatusDidChangeNotification, this,
+                                         [this](const Notification &notification) {
+                                             if (const auto notice = hostlink::VPNStatusNotice::read(notification))
+                                                 onStatusNotice(*notice);
+                                         });
+}
+
+void VPNManager::setCurrent(std::optional<CurrentVPN> current)
+{
+    if (current == m_current)
+        return;
+    m_current = std::move(current);
+    emit currentChanged();
+}
+
+void VPNManager::setVpnStatus(VPNStatus status)
+{
+    if (status == m_vpnStatus)
+        return;
+    m_vpnStatus = status;
+    emit vpnStatusChanged(status);
+}
+
+void VPNManager::updateCurrent(const std::function<void(CurrentVPN &)> &edit)
+{
+    if (!m_current)
+        return;
+    CurrentVPN updated = *m_current;
+    edit(updated);
+    setCurrent(updated);
+}
+
+void VPNManager::onStatusNotice(const hostlink::VPNStatusNotice &notice)
+{
+    if (!m_current || !m_current->type)
+        return;
+    const bool personal = notice.object == PersonalVPNManager::NotificationObject;
+    if (personal != (*m_current->type == VPNType::ikev2))
+        return;
+    if (!personal && m_openVPN && m_openVPN->current()
+        && m_openVPN->current()->identifier() != notice.object)
+        return;
+    setVpnStatus(notice.status);
+    if (notice.status == VPNStatus::connected)
+        updateCurrent([&](CurrentVPN &current) { current.startDate = notice.connectedDate; });
+}
 
 void VPNManager::configure(bool ikev2AutoConnect, OpenVPNConfig openVPNConfig, bool isDebugMode)
 {
@@ -39,7 +88,7 @@ void VPNManager::configure(bool ikev2AutoConnect, OpenVPNConfig openVPNConfig, b
     QMetaObject::invokeMethod(
         this,
         [this, openVPNConfig, ikev2AutoConnect, isDebugMode] {
-            refreshServices(openVPNConfig, ikev2AutoConnect, isDebugMode);
+            detach(this, refreshServices(openVPNConfig, ikev2AutoConnect, isDebugMode), "start-up refresh");
         },
         Qt::QueuedConnection);
 }
@@ -61,9 +110,9 @@ QCoro::Task<void> VPNManager::refreshServices(OpenVPNConfig config, bool ikev2Au
             const auto manager = service->current();
             if (!manager)
                 co_return;
-            m_vpnStatus = manager->connection().status();
-            m_current = CurrentVPN { VPNType::openVPN, manager->profile().localizedDescription,
-                                     manager->connection().connectedDate() };
+            setVpnStatus(manager->connection().status());
+            setCurrent(CurrentVPN { VPNType::openVPN, manager->profile().localizedDescription,
+                                     manager->connection().connectedDate() });
         }
         if (!m_ikev2VPN) {
             auto service = std::make_shared<IKEv2VPNService>(std::nullopt, ikev2AutoConnect, isDebugMode);
@@ -71,8 +120,8 @@ QCoro::Task<void> VPNManager::refreshServices(OpenVPNConfig config, bool ikev2Au
             const VPNStatus status = co_await service->getStatus();
             if (status == VPNStatus::invalid || status == VPNStatus::disconnected)
                 co_return;
-            m_vpnStatus = status;
-            m_current = CurrentVPN { VPNType::ikev2, service->getProfileName(), service->getConnectedDate() };
+            setVpnStatus(status);
+            setCurrent(CurrentVPN { VPNType::ikev2, service->getProfileName(), service->getConnectedDate() });
         }
     } catch (const std::exception &e) {
         // The start-up refresh is best effort: a failure leaves what it found so far.
@@ -117,27 +166,27 @@ QCoro::Task<void> VPNManager::load(bool isOpenVPN, ConnectModel connectInfo, QSt
 QCoro::Task<void> VPNManager::connect(bool isOpenVPN, CancelToken token)
 {
     const VPNType type = isOpenVPN ? VPNType::openVPN : VPNType::ikev2;
-    m_current = CurrentVPN { type, std::nullopt, std::nullopt };
+    setCurrent(CurrentVPN { type, std::nullopt, std::nullopt });
     if (isOpenVPN) {
         auto service = m_openVPN;
         if (!service)
             throw VPNConnectError::notFoundService(type);
         co_await service->start();
         co_await Clock::shared().sleep(std::chrono::seconds(3), token);
-        if (m_current)
-            m_current->subID = service->current() ? service->current()->profile().localizedDescription : std::nullopt;
-        if (m_current)
-            m_current->startDate = service->current() ? service->current()->connection().connectedDate() : std::nullopt;
+        updateCurrent([&](CurrentVPN &current) {
+            current.subID = service->current() ? service->current()->profile().localizedDescription : std::nullopt;
+            current.startDate = service->current() ? service->current()->connection().connectedDate() : std::nullopt;
+        });
     } else {
         auto service = m_ikev2VPN;
         if (!service)
             throw VPNConnectError::notFoundService(type);
         co_await service->start();
         co_await Clock::shared().sleep(std::chrono::seconds(3), token);
-        if (m_current)
-            m_current->subID = service->getProfileName();
-        if (m_current)
-            m_current->startDate = service->getConnectedDate();
+        updateCurrent([&](CurrentVPN &current) {
+            current.subID = service->getProfileName();
+            current.startDate = service->getConnectedDate();
+        });
     }
 }
 
@@ -174,8 +223,7 @@ QCoro::Task<std::optional<QDateTime>> VPNManager::getConnectionDate()
         } else if (m_ikev2VPN) {
             date = m_ikev2VPN->getConnectedDate();
         }
-        if (m_current)
-            m_current->startDate = date;
+        updateCurrent([&](CurrentVPN &current) { current.startDate = date; });
     }
     co_return m_current ? m_current->startDate : std::nullopt;
 }
@@ -201,7 +249,7 @@ QCoro::Task<void> VPNManager::disableOnDemandFirst(bool isOpenVPN, std::chrono::
 
 QCoro::Task<void> VPNManager::stopAndRemove(bool isOpenVPN)
 {
-    m_current.reset();
+    setCurrent(std::nullopt);
     if (isOpenVPN) {
         auto service = m_openVPN;
         if (!service)
@@ -231,7 +279,7 @@ QCoro::Task<void> VPNManager::disconnect()
         co_return;
     }
     m_isDisconnecting = true;
-    auto done = std::make_shared<hostlink::Latch>();
+    auto done = std::make_shared<Latch>();
     m_disconnectDone = done;
     co_await disconnectPasses();
     m_isDisconnecting = false;
@@ -295,14 +343,14 @@ QCoro::Task<void> VPNManager::stopAll()
     co_await Clock::shared().sleep(std::chrono::seconds(1));
 
     m_openVPN.reset();
-    m_current.reset();
+    setCurrent(std::nullopt);
     if (lastFailure)
         std::rethrow_exception(lastFailure);
 }
 
 QCoro::Task<void> VPNManager::stop(bool isOpenVPN)
 {
-    m_current.reset();
+    setCurrent(std::nullopt);
     if (isOpenVPN) {
         auto service = m_openVPN;
         if (!service)

@@ -1,5 +1,6 @@
 #include "platform/tunneld/personal/PersonalVPNModule.h"
 
+#include "platform/async/Detach.h"
 #include "platform/tunneld/personal/CharonMessages.h"
 #include "platform/vici/ViciBlockingClient.h"
 #include "platform/vici/ViciErrors.h"
@@ -165,7 +166,7 @@ QCoro::Task<QJsonObject> PersonalVPNModule::remove(uid_t uid)
         ++rt.generation;
         rt.restart.cancel();
         setStatus(uid, VPNStatus::disconnecting);
-        terminateNow(uid);
+        detach(this, terminateNow(uid), "personal VPN teardown");
         co_await queuedTeardown(uid);
     }
     m_store.remove(uid);
@@ -198,7 +199,7 @@ QJsonObject PersonalVPNModule::start(const QJsonObject &body, uid_t uid)
     rt.lastError.reset();
     rt.connectedDate.reset();
     setStatus(uid, VPNStatus::connecting);
-    connectTunnel(uid, generation, *profile->protocolConfiguration, password.toString());
+    detach(this, connectTunnel(uid, generation, *profile->protocolConfiguration, password.toString()), "personal VPN connect");
     return {};
 }
 
@@ -211,17 +212,17 @@ QJsonObject PersonalVPNModule::stop(uid_t uid)
     const quint64 generation = ++rt.generation;
     setStatus(uid, VPNStatus::disconnecting);
     // Queue the teardown first, so a start that comes after this stop also runs after it.
-    [](QPointer<PersonalVPNModule> self, uid_t uid, quint64 generation) -> QCoro::Task<void> {
-        co_await self->queuedTeardown(uid);
-        if (!self)
-            co_return;
-        auto &rt = self->runtime(uid);
-        if (rt.generation == generation) {
-            rt.connectedDate.reset();
-            self->setStatus(uid, VPNStatus::disconnected);
-        }
-    }(this, uid, generation);
-    terminateNow(uid);
+    detach(
+        this, queuedTeardown(uid),
+        [this, uid, generation] {
+            auto &rt = runtime(uid);
+            if (rt.generation == generation) {
+                rt.connectedDate.reset();
+                setStatus(uid, VPNStatus::disconnected);
+            }
+        },
+        "personal VPN stop");
+    detach(this, terminateNow(uid), "personal VPN teardown");
     return {};
 }
 
@@ -300,14 +301,16 @@ void PersonalVPNModule::onViciEvent(const QByteArray &name, const vici::ViciMess
                 = rt.backoff == Duration(0) ? m_settings.backoffBase : std::min(rt.backoff * 2, m_settings.backoffMax);
             rt.restart = CancelToken::make();
             setStatus(uid, VPNStatus::disconnected);
-            restartAfter(uid, generation, rt.backoff, rt.restart);
+            detach(this, restartAfter(uid, generation, rt.backoff, rt.restart), "personal VPN restart");
         } else {
             setStatus(uid, VPNStatus::disconnecting);
-            [](QPointer<PersonalVPNModule> self, uid_t uid, quint64 generation) -> QCoro::Task<void> {
-                co_await self->queuedTeardown(uid);
-                if (self && self->runtime(uid).generation == generation)
-                    self->setStatus(uid, VPNStatus::disconnected);
-            }(this, uid, generation);
+            detach(
+                this, queuedTeardown(uid),
+                [this, uid, generation] {
+                    if (runtime(uid).generation == generation)
+                        setStatus(uid, VPNStatus::disconnected);
+                },
+                "personal VPN teardown");
         }
     }
 }
@@ -344,7 +347,7 @@ QCoro::Task<void> PersonalVPNModule::restartAfter(uid_t uid, quint64 generation,
     rt.backoff = std::min(rt.backoff * 2, m_settings.backoffMax);
     rt.restart = CancelToken::make();
     setStatus(uid, VPNStatus::disconnected);
-    restartAfter(uid, generation, rt.backoff, rt.restart);
+    detach(this, restartAfter(uid, generation, rt.backoff, rt.restart), "personal VPN restart");
 }
 
 QCoro::Task<void> PersonalVPNModule::connectTunnel(

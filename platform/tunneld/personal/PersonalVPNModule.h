@@ -5,7 +5,7 @@
 #include "platform/hostlink/ConnectionState.h"
 #include "platform/tunneld/HostEvents.h"
 #include "platform/tunneld/HostModule.h"
-#include "platform/tunneld/personal/AsyncLock.h"
+#include "platform/async/AsyncLock.h"
 #include "platform/tunneld/personal/PersonalProfileStore.h"
 #include "platform/vici/ViciClient.h"
 

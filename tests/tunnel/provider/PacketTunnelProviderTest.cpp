@@ -266,6 +266,52 @@ TEST_F(PacketTunnelProviderTest, RefusedProfileIsTriedFiveTimesThenResetAfterFiv
     EXPECT_TRUE(platform.cancels.empty());
 }
 
+TEST_F(PacketTunnelProviderTest, ProviderDestroyedWhileItsLoopWaitsIsNeverTouchedAgain)
+{
+    // Run under the sanitizers, a loop that touches the provider after this point is a use after free.
+    struct Case {
+        const char *name;
+        std::function<void(Answers &)> answers;
+        std::function<bool(PacketTunnelProvider &)> parked;
+    };
+    const Case cases[] = {
+        {"at the five-second pause of a reset",
+         [](Answers &a) { a.connect = Route::on("POST", a.connect.path).reply(200, connectInfo(kProfile + "up /bin/sh\n")); },
+         [this](PacketTunnelProvider &p) {
+             return p.step.getCurrent() == OpenVPNConnectState::reset && clock.sleepers() == 1;
+         }},
+        {"at a web-API call",
+         [](Answers &a) { a.detail = Route::on("GET", a.detail.path).reply(200, service("static", false), {}, 400); },
+         [this](PacketTunnelProvider &p) {
+             return p.step.getCurrent() == OpenVPNConnectState::service && sentPaths().size() == 3;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Answers answers;
+        c.answers(answers);
+        api->setRoutes(answers.all());
+        api->clearLog();
+        platform.cancels.clear();
+        platform.exits.clear();
+        platform.reassertingHistory.clear();
+        auto provider = makeProvider();
+        auto start = provider->startTunnel({});
+        ASSERT_TRUE(kxtest::spinUntil([&] { return c.parked(*provider); }));
+        ASSERT_FALSE(start.isReady());
+
+        provider.reset();
+        // Let a late answer arrive and every timer of the loop come due.
+        clock.advance(10s);
+        kxtest::spinUntil([] { return false; }, 700ms);
+        EXPECT_TRUE(start.isReady()) << "the start ends with its provider";
+        EXPECT_EQ(clock.sleepers(), 0);
+        EXPECT_TRUE(platform.exits.empty()) << "a provider going away never ends the process";
+        EXPECT_TRUE(platform.cancels.empty());
+        EXPECT_EQ(platform.reassertingHistory, std::vector<bool>{true}) << "nothing after the destruction";
+    }
+}
+
 TEST_F(PacketTunnelProviderTest, MessagesAreAnsweredAndKillEndsTheProcess)
 {
     auto provider = makeProvider();

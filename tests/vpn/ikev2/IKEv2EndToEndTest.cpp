@@ -4,7 +4,7 @@
 // password in a real Secret Service.
 
 #include "platform/hostlink/HostClient.h"
-#include "platform/tunneld/personal/PersonalProtocol.h"
+#include "platform/hostlink/PersonalProtocol.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/RunTask.h"
 #include "tests/vpn/ikev2/StrongSwanSite.h"

@@ -3,7 +3,7 @@
 #include <coroutine>
 #include <deque>
 
-namespace kx::tunneld {
+namespace kx {
 
 /// A lock for coroutines on one thread: holders take turns in the order they
 /// asked. A waiting coroutine resumes from the event loop, never inside the
@@ -47,4 +47,4 @@ private:
     std::deque<std::coroutine_handle<>> m_waiters;
 };
 
-} // namespace kx::tunneld
+} // namespace kx
