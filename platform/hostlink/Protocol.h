@@ -60,8 +60,9 @@ inline const QString message = QStringLiteral("message");
 inline const QString sleep = QStringLiteral("sleep");
 // host → provider event
 inline const QString wake = QStringLiteral("wake");
-// provider → host request
+// provider → host requests
 inline const QString networkSettings = QStringLiteral("networkSettings");
+inline const QString networkChange = QStringLiteral("networkChange");
 // provider → host events
 inline const QString cancel = QStringLiteral("cancel");
 inline const QString reasserting = QStringLiteral("reasserting");
@@ -79,6 +80,7 @@ inline const QString data = QStringLiteral("data");
 inline const QString reason = QStringLiteral("reason");
 inline const QString options = QStringLiteral("options");
 inline const QString settings = QStringLiteral("settings");
+inline const QString change = QStringLiteral("change");
 inline const QString error = QStringLiteral("error");
 inline const QString value = QStringLiteral("value");
 inline const QString ownerUid = QStringLiteral("ownerUid");

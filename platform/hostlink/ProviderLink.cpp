@@ -113,6 +113,14 @@ QCoro::Task<void> ProviderLink::setTunnelNetworkSettings(std::optional<QJsonObje
     co_await m_channel->request(provider::networkSettings, body);
 }
 
+QCoro::Task<void> ProviderLink::recordNetworkChange(NetworkChange change)
+{
+    if (!m_channel)
+        throw PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("link closed"));
+    QJsonObject body{{key::change, change.toJson()}};
+    co_await m_channel->request(provider::networkChange, body);
+}
+
 void ProviderLink::setReasserting(bool reasserting)
 {
     m_reasserting = reasserting;

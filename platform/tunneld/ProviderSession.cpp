@@ -4,11 +4,13 @@
 #include "platform/async/Latch.h"
 #include "platform/hostlink/FrameChannel.h"
 #include "platform/hostlink/Protocol.h"
+#include "platform/tunneld/NetworkChangeRecord.h"
 
 #include <QDebug>
 #include <QProcess>
 
 #include <csignal>
+#include <stdexcept>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -46,6 +48,19 @@ ProviderSession::~ProviderSession()
         m_process->kill();
         m_process->waitForFinished(1000);
     }
+    revertNetworkChanges();
+}
+
+void ProviderSession::setNetworkRecord(std::shared_ptr<NetworkChangeRecord> record, QString label)
+{
+    m_record = std::move(record);
+    m_recordLabel = std::move(label);
+}
+
+void ProviderSession::revertNetworkChanges()
+{
+    if (m_record && !m_holder.isEmpty())
+        m_record->revert(m_holder);
 }
 
 qint64 ProviderSession::processId() const
@@ -89,6 +104,7 @@ void ProviderSession::launch()
     m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->start();
     ::close(childEnd);
+    m_holder = m_recordLabel + QLatin1Char('/') + QString::number(m_process->processId());
     if (m_process->state() == QProcess::NotRunning && !m_process->waitForStarted(0)) {
         m_channel->close();
         throw PlatformError(VPNError::domain, VPNError::connectionFailed,
@@ -242,7 +258,27 @@ void ProviderSession::onRequest(qint64 id, const QString &name, const QJsonObjec
         emit networkSettingsApplied(settings.isObject());
         return;
     }
+    if (name == provider::networkChange) {
+        recordChange(id, body);
+        return;
+    }
     m_channel->replyError(id, PlatformError(HostError::domain, HostError::unknownRequest, name));
+}
+
+void ProviderSession::recordChange(qint64 id, const QJsonObject &body)
+{
+    try {
+        if (!m_record || m_exited)
+            throw PlatformError(HostError::domain, HostError::internalFailure, QStringLiteral("no network record"));
+        m_record->add(m_holder, NetworkChange::fromJson(body.value(key::change).toObject()));
+    } catch (const std::invalid_argument &error) {
+        m_channel->replyError(id, PlatformError(HostError::domain, HostError::badRequest, QString::fromUtf8(error.what())));
+        return;
+    } catch (const PlatformError &error) {
+        m_channel->replyError(id, error);
+        return;
+    }
+    m_channel->reply(id);
 }
 
 void ProviderSession::onEvent(const QString &name, const QJsonObject &body)
@@ -277,6 +313,8 @@ void ProviderSession::onProcessEnded()
     m_exited = true;
     if (m_channel)
         m_channel->close();
+    // Whatever the provider did not take off itself (it crashed, was killed) goes now.
+    revertNetworkChanges();
     emit progressed();
     emit exited();
 }

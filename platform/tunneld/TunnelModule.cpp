@@ -200,6 +200,7 @@ void TunnelModule::launch(const StoredProfile &stored, const QVariantMap &option
     const QString executable = m_registry.executableFor(stored.profile.protocolConfiguration->providerBundleIdentifier);
     auto &runtime = runtimeFor(stored);
     auto *session = new ProviderSession(executable, m_settings.timing, this);
+    session->setNetworkRecord(m_settings.networkRecord, identifier);
     try {
         session->launch();
     } catch (const PlatformError &) {

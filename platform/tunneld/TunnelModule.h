@@ -6,6 +6,7 @@
 #include "platform/hostlink/Protocol.h"
 #include "platform/tunneld/HostEvents.h"
 #include "platform/tunneld/HostModule.h"
+#include "platform/tunneld/NetworkChangeRecord.h"
 #include "platform/tunneld/ProfileStore.h"
 #include "platform/tunneld/ProviderRegistry.h"
 #include "platform/tunneld/ProviderSession.h"
@@ -30,6 +31,8 @@ public:
         Duration backoffBase = std::chrono::seconds(5);
         Duration backoffMax = std::chrono::minutes(5);
         ProviderSession::Timing timing;
+        /// Where providers' network changes are recorded (shared with the host's other modules).
+        std::shared_ptr<NetworkChangeRecord> networkRecord;
     };
 
     TunnelModule(Settings settings, HostEvents &events, QObject *parent = nullptr);

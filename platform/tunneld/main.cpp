@@ -3,6 +3,7 @@
 
 #include "platform/async/Detach.h"
 #include "platform/hostlink/Protocol.h"
+#include "platform/tunneld/NetworkChangeRecord.h"
 #include "platform/tunneld/SleepMonitor.h"
 #include "platform/tunneld/TunnelHost.h"
 #include "platform/tunneld/TunnelModule.h"
@@ -24,6 +25,7 @@ using namespace kx::tunneld;
 namespace {
 const QString kDefaultProfileDirectory = QStringLiteral("/var/lib/keldrix-tunneld/profiles");
 const QString kDefaultProviderDirectory = QStringLiteral("/etc/keldrix-tunneld/providers");
+const QString kDefaultNetworkRecord = QStringLiteral("/var/lib/keldrix-tunneld/network-changes.json");
 
 Duration milliseconds(const QCommandLineParser &parser, const QCommandLineOption &option)
 {
@@ -74,7 +76,11 @@ int main(int argc, char **argv)
     QCommandLineOption graceOption(QStringLiteral("stop-grace-ms"),
                                    QStringLiteral("Time a provider gets to stop before it is terminated."),
                                    QStringLiteral("ms"), QStringLiteral("5000"));
-    parser.addOptions({socketOption, profilesOption, providersOption, backoffOption, backoffMaxOption, graceOption});
+    QCommandLineOption networkRecordOption(QStringLiteral("network-record"),
+                                           QStringLiteral("File recording the network changes of running tunnels."),
+                                           QStringLiteral("file"), kDefaultNetworkRecord);
+    parser.addOptions({socketOption, profilesOption, providersOption, backoffOption, backoffMaxOption, graceOption,
+                       networkRecordOption});
     parser.addOptions(PersonalVPNModule::options());
     parser.process(app);
 
@@ -87,8 +93,13 @@ int main(int argc, char **argv)
     settings.timing.killGrace = settings.timing.stopGrace;
 
     TunnelHost host;
-    auto tunnels = std::make_shared<TunnelModule>(settings, host);
+    std::shared_ptr<TunnelModule> tunnels;
     try {
+        // What tunnels of a previous run (or their host) left behind is undone before anything starts.
+        settings.networkRecord =
+            std::make_shared<NetworkChangeRecord>(NetworkChangeRecord::Options{.path = parser.value(networkRecordOption)});
+        settings.networkRecord->open();
+        tunnels = std::make_shared<TunnelModule>(settings, host);
         tunnels->open();
         host.addModule(tunnels);
         auto personalVPN = std::make_shared<PersonalVPNModule>(PersonalVPNModule::settingsFrom(parser), host);

@@ -179,7 +179,8 @@ std::optional<QString> E2ELab::start(const QString &viciSocket)
     m_host.setProgram(host);
     // The personal VPN's files stay in the lab too, and it never reaches a charon of the machine.
     m_host.setArguments({"--socket", socket, "--profiles", m_lab.dir + "/profiles", "--providers", providers,
-                         "--stop-grace-ms", "5000", "--personal-profiles", m_lab.dir + "/personal", "--vici-socket",
+                         "--stop-grace-ms", "5000", "--network-record", m_lab.dir + "/state/network-changes.json",
+                         "--personal-profiles", m_lab.dir + "/personal", "--vici-socket",
                          viciSocket.isEmpty() ? m_lab.dir + "/charon.vici" : viciSocket});
     auto hostEnvironment = QProcessEnvironment::systemEnvironment();
     hostEnvironment.insert("KELDRIX_SYSFS_ROOT", m_lab.dir + "/sysfs");

@@ -93,7 +93,8 @@ bool HostFixture::start(const QStringList &extraArguments)
                                     QStringLiteral("--stop-grace-ms"), QStringLiteral("1000"),
                                     // The personal VPN keeps its files here too, and finds no charon.
                                     QStringLiteral("--personal-profiles"), m_dir.path() + QStringLiteral("/personal"),
-                                    QStringLiteral("--vici-socket"), m_dir.path() + QStringLiteral("/charon.vici")}
+                                    QStringLiteral("--vici-socket"), m_dir.path() + QStringLiteral("/charon.vici"),
+                                    QStringLiteral("--network-record"), networkRecordPath()}
                         + extraArguments);
     m_host.setProcessChannelMode(QProcess::ForwardedChannels);
     m_host.start();

@@ -30,6 +30,8 @@ public:
     /// Starts the host; false when it did not come up.
     bool start(const QStringList &extraArguments = {});
     void stop();
+    /// Waits for the host to end after a signal the test sent it; false when it did not.
+    bool waitForExit() { return m_host.waitForFinished(5000); }
     /// True while the host process runs; a crash shows as false.
     bool running() const { return m_host.state() == QProcess::Running; }
 
@@ -37,6 +39,7 @@ public:
     QString socketPath() const { return m_dir.path() + QStringLiteral("/run/tunneld.sock"); }
     QString profileDirectory() const { return m_dir.path() + QStringLiteral("/profiles"); }
     QString providerDirectory() const { return m_dir.path() + QStringLiteral("/providers"); }
+    QString networkRecordPath() const { return m_dir.path() + QStringLiteral("/state/network-changes.json"); }
     qint64 hostPid() const { return m_host.processId(); }
     kx::hostlink::HostClient &client() { return *m_client; }
 

@@ -9,6 +9,7 @@
 #include "tests/tunneld/HostFixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -274,6 +276,86 @@ TEST_F(TunnelHostTest, OnDemandProfileIsStartedAgainAfterItsProviderEndsOnItsOwn
         EXPECT_EQ(host.calls(bundle, QStringLiteral("launch")).size(), c.launches);
         runTask(manager->removeFromPreferences());
     }
+}
+
+// ---------------------------------------------------------------------------
+// Network changes a provider leaves behind
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+TEST_F(TunnelHostTest, WhatAKilledProviderLeftIsUndoneAlsoWhenTheHostDiedWithIt)
+{
+    const QString resolvConf = host.root() + QStringLiteral("/resolv.conf");
+    const QByteArray original = "nameserver 192.0.2.53\n";
+    host.addProvider(kProvider, {QStringLiteral("--rewrite"), resolvConf});
+    ASSERT_TRUE(host.start());
+    struct Case {
+        const char *name;
+        bool hostDiesToo;
+    };
+    const Case cases[] = {
+        {"provider killed", false},
+        {"host killed with its provider, then started again", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(resolvConf, original);
+        auto manager = host.saveProfile(kProvider);
+        runTask(manager->connection().startVPNTunnel());
+        ASSERT_TRUE(waitStatus(*manager, VPNStatus::connected));
+        ASSERT_NE(readFile(resolvConf), original);
+        // Recorded before it was made, and on disk.
+        EXPECT_TRUE(readFile(host.networkRecordPath()).contains(resolvConf.toUtf8()));
+        const auto launches = host.calls(kProvider, QStringLiteral("launch"));
+        ASSERT_FALSE(launches.isEmpty());
+        const auto provider = pid_t(launches.last().value(QStringLiteral("pid")).toInteger());
+
+        if (c.hostDiesToo) {
+            // Stopped first, so that the host cannot undo anything before it dies.
+            ::kill(pid_t(host.hostPid()), SIGSTOP);
+            ::kill(provider, SIGKILL);
+            ::kill(pid_t(host.hostPid()), SIGKILL);
+            ASSERT_TRUE(host.waitForExit());
+            EXPECT_NE(readFile(resolvConf), original) << "nothing undid it yet";
+            ASSERT_TRUE(host.start());
+            EXPECT_EQ(readFile(resolvConf), original) << "undone at the host's start";
+            const auto all = runTask(TunnelProviderManager::loadAllFromPreferences(&host.client()));
+            ASSERT_FALSE(all.isEmpty());
+            manager = all.first();
+        } else {
+            ::kill(provider, SIGKILL);
+            ASSERT_TRUE(waitStatus(*manager, VPNStatus::disconnected));
+            EXPECT_EQ(readFile(resolvConf), original);
+        }
+        EXPECT_FALSE(readFile(host.networkRecordPath()).contains(resolvConf.toUtf8())) << "the record is empty again";
+        runTask(manager->removeFromPreferences());
+    }
+}
+
+TEST_F(TunnelHostTest, ANetworkChangeTheHostRefusesIsNotRecorded)
+{
+    ASSERT_TRUE(startHost({QStringLiteral("--bad-change")}));
+    auto manager = host.saveProfile(kProvider);
+    runTask(manager->connection().startVPNTunnel());
+    ASSERT_TRUE(waitStatus(*manager, VPNStatus::connected));
+    const auto refused = host.calls(kProvider, QStringLiteral("refused"));
+    ASSERT_EQ(refused.size(), 1);
+    const auto error = PlatformError::fromJson(refused[0].value(QStringLiteral("error")).toObject());
+    EXPECT_TRUE(error.is(HostError::domain, HostError::badRequest)) << error.what();
+    EXPECT_FALSE(readFile(host.networkRecordPath()).contains("10.9.0.0"));
+    runTask(manager->connection().stopVPNTunnel());
+    ASSERT_TRUE(waitStatus(*manager, VPNStatus::disconnected));
 }
 
 // ---------------------------------------------------------------------------
