@@ -255,7 +255,7 @@ private:
                 return std::nullopt;
             refuse(QStringLiteral("line %1 in <%2> begins with \"</\" but is not its end").arg(number).arg(shown(tag)));
         }
-        if (line.endsWith('\r'))
+        while (line.endsWith('\r'))
             line.chop(1);
         return line;
     }

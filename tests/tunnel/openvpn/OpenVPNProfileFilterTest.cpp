@@ -140,6 +140,7 @@ TEST(OpenVPNProfileFilterTest, ReadsLinesAsOpenVPNDoes)
         {"\"<ca>\"\nx\n</ca>", "<ca>\nx\n</ca>\n"},
         {"--<ca>\nx\n</ca>", "<ca>\nx\n</ca>\n"},
         {"<ca>\n<key>\n</ca>", "<ca>\n<key>\n</ca>\n"},
+        {"<ca>\nx\r\r\n</ca>", "<ca>\nx\n</ca>\n"},
         {"<connection>\nremote b 2 # two\nnobind\n</connection>", "<connection>\nremote \"b\" \"2\"\n</connection>\n"},
         {"port 1194\nnobind\nnobind", "port \"1194\"\n"},
     };
