@@ -315,9 +315,15 @@ private:
             return;
         }
         if (topLevel && name == "ignore-unknown-option") {
+            for (qsizetype i = 1; i < words.size(); ++i)
+                m_ignoredUnknown.insert(words[i]);
             put({}, words);
             return;
         }
+        // openvpn skips an option it does not know once the profile has said to ignore it.
+        if (topLevel && m_ignoredUnknown.contains(name) && !allowed.contains(name)
+            && !otherKnownOptions().contains(name) && !inlineBlocks().contains(name))
+            return;
         check(words, number, allowed, topLevel);
         put({}, words);
     }
@@ -352,6 +358,7 @@ private:
     QByteArrayList m_lines;
     qsizetype m_next = 0;
     QByteArray m_out;
+    Names m_ignoredUnknown;
     bool m_remote = false;
     bool m_authUserPass = false;
     bool m_encryptedKey = false;

@@ -170,6 +170,9 @@ TEST(OpenVPNProfileFilterTest, JudgesSetenvOptAsTheOptionItNames)
         {"setenv opt --up /bin/sh", ""}, // openvpn does not take the dashes off the named option
         {"setenv opt tun-mtu 1400", "setenv opt tun-mtu \"1400\"\n"},
         {"ignore-unknown-option block-outside-dns", "ignore-unknown-option \"block-outside-dns\"\n"},
+        {"ignore-unknown-option future-a future-b\nfuture-b 1", "ignore-unknown-option \"future-a\" \"future-b\"\n"},
+        {"future-b 1\nignore-unknown-option future-b", nullptr},
+        {"ignore-unknown-option up\nup /bin/sh", nullptr},
         {"setenv FORWARD_COMPATIBLE 1", "setenv \"FORWARD_COMPATIBLE\" \"1\"\n"},
         {"setenv UV_SITE seoul", "setenv \"UV_SITE\" \"seoul\"\n"},
         {"setenv opt up /bin/sh", nullptr},
