@@ -16,13 +16,11 @@ namespace {
 
 bool dangerous(const QByteArray &line)
 {
-    static const QByteArrayList names{
-        "plugin", "up", "down", "route-up", "route-pre-down", "ipchange", "tls-verify", "learn-address",
-        "auth-user-pass-verify", "client-connect", "client-disconnect", "script-security", "config", "log",
-        "log-append", "status", "writepid", "management", "daemon", "cd", "chroot", "user", "group", "iproute",
-        "dev-node", "tmp-dir", "askpass", "providers", "engine", "pkcs11-providers", "lport", "local", "bind",
-        "mark", "tls-crypt-v2-verify", "setenv-safe",
-    };
+    static const QByteArrayList names { "plugin", "up", "down", "route-up", "route-pre-down", "ipchange", "tls-verify",
+        "learn-address", "auth-user-pass-verify", "client-connect", "client-disconnect", "script-security", "config",
+        "log", "log-append", "status", "writepid", "management", "daemon", "cd", "chroot", "user", "group", "iproute",
+        "dev-node", "tmp-dir", "askpass", "providers", "engine", "pkcs11-providers", "lport", "local", "bind", "mark",
+        "tls-crypt-v2-verify", "setenv-safe" };
     QByteArray name = line.startsWith("setenv opt ") ? line.mid(11) : line;
     name = name.left(name.indexOf(' ') < 0 ? name.size() : name.indexOf(' '));
     return names.contains(name);

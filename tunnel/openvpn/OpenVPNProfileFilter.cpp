@@ -20,10 +20,9 @@ using Names = QSet<QByteArray>;
 // loads a module, names a file or a local address, port, mark or device.
 const Names &allowedDirectives()
 {
-    static const Names allowed{
-        "client", "tls-client", "pull", "dev", "dev-type", "proto", "remote", "port", "rport", "remote-random",
-        "remote-random-hostname", "resolv-retry", "float", "persist-key", "persist-tun", "persist-remote-ip",
-        "remote-cert-tls", "remote-cert-ku", "remote-cert-eku", "ns-cert-type", "verify-x509-name",
+    static const Names allowed { "client", "tls-client", "pull", "dev", "dev-type", "proto", "remote", "port", "rport",
+        "remote-random", "remote-random-hostname", "resolv-retry", "float", "persist-key", "persist-tun",
+        "persist-remote-ip", "remote-cert-tls", "remote-cert-ku", "remote-cert-eku", "ns-cert-type", "verify-x509-name",
         "peer-fingerprint", "cipher", "data-ciphers", "data-ciphers-fallback", "ncp-ciphers", "ncp-disable", "auth",
         "tls-version-min", "tls-version-max", "tls-cipher", "tls-ciphersuites", "tls-groups", "tls-cert-profile",
         "key-direction", "key-method", "tls-timeout", "hand-window", "tran-window", "reneg-sec", "reneg-bytes",
@@ -32,31 +31,26 @@ const Names &allowedDirectives()
         "mssfix", "fragment", "mtu-disc", "sndbuf", "rcvbuf", "fast-io", "connect-retry", "connect-retry-max",
         "connect-timeout", "server-poll-timeout", "explicit-exit-notify", "keepalive", "ping", "ping-restart",
         "ping-exit", "ping-timer-rem", "inactive", "pull-filter", "route-nopull", "route", "route-ipv6",
-        "redirect-gateway", "redirect-private", "dhcp-option", "topology", "tun-ipv6", "push-peer-info",
-        "route-delay", "route-metric", "allow-recursive-routing", "ifconfig-nowarn", "single-session", "tcp-nodelay",
-        "tls-exit", "disable-dco",
-    };
+        "redirect-gateway", "redirect-private", "dhcp-option", "topology", "tun-ipv6", "push-peer-info", "route-delay",
+        "route-metric", "allow-recursive-routing", "ifconfig-nowarn", "single-session", "tcp-nodelay", "tls-exit",
+        "disable-dco" };
     return allowed;
 }
 
 // What a <connection> block may set (openvpn takes only connection options there).
 const Names &connectionDirectives()
 {
-    static const Names allowed{
-        "remote", "proto", "port", "rport", "float", "connect-retry", "connect-retry-max", "connect-timeout",
-        "server-poll-timeout", "explicit-exit-notify", "tun-mtu", "tun-mtu-extra", "link-mtu", "mssfix",
-        "fragment", "mtu-disc",
-    };
+    static const Names allowed { "remote", "proto", "port", "rport", "float", "connect-retry", "connect-retry-max",
+        "connect-timeout", "server-poll-timeout", "explicit-exit-notify", "tun-mtu", "tun-mtu-extra", "link-mtu",
+        "mssfix", "fragment", "mtu-disc" };
     return allowed;
 }
 
 // Inline blocks of key material and connection entries.
 const Names &inlineBlocks()
 {
-    static const Names blocks{
-        "ca", "cert", "key", "tls-auth", "tls-crypt", "tls-crypt-v2", "extra-certs", "pkcs12", "crl-verify",
-        "connection", "peer-fingerprint",
-    };
+    static const Names blocks { "ca", "cert", "key", "tls-auth", "tls-crypt", "tls-crypt-v2", "extra-certs", "pkcs12",
+        "crl-verify", "connection", "peer-fingerprint" };
     return blocks;
 }
 
@@ -64,10 +58,8 @@ const Names &inlineBlocks()
 // them for Windows clients; they mean nothing on this machine and are left out.
 const Names &ignorableHere()
 {
-    static const Names names{
-        "block-outside-dns", "register-dns", "ip-win32", "route-method", "dhcp-renew", "dhcp-release",
-        "dhcp-pre-release", "tap-sleep", "show-net-up", "win-sys", "allow-nonadmin", "windows-driver",
-    };
+    static const Names names { "block-outside-dns", "register-dns", "ip-win32", "route-method", "dhcp-renew",
+        "dhcp-release", "dhcp-pre-release", "tap-sleep", "show-net-up", "win-sys", "allow-nonadmin", "windows-driver" };
     return names;
 }
 
@@ -75,25 +67,23 @@ const Names &ignorableHere()
 // option itself and is refused; with a name openvpn does not know it is ignored.
 const Names &otherKnownOptions()
 {
-    static const Names names{
-        "askpass", "auth-gen-token", "auth-gen-token-secret", "auth-token", "auth-user-pass",
+    static const Names names { "askpass", "auth-gen-token", "auth-gen-token-secret", "auth-token", "auth-user-pass",
         "auth-user-pass-optional", "auth-user-pass-verify", "bcast-buffers", "bind", "bind-dev", "block-ipv6", "ca",
         "capath", "ccd-exclusive", "cd", "cert", "chroot", "client-config-dir", "client-connect", "client-crresponse",
-        "client-disconnect", "client-nat", "client-to-client", "comp-noadapt", "compat-mode", "config",
-        "connect-freq", "connect-freq-initial", "connection", "crl-verify", "daemon", "dh", "disable", "disable-occ",
-        "dns", "down", "down-pre", "duplicate-cn", "echo", "ecdh-curve", "engine", "extra-certs",
-        "force-tls-key-material-export", "genkey", "gremlin", "group", "hash-size", "help", "http-proxy",
-        "http-proxy-option", "http-proxy-user-pass", "ifconfig", "ifconfig-ipv6", "ifconfig-ipv6-pool",
-        "ifconfig-ipv6-push", "ifconfig-noexec", "ifconfig-pool", "ifconfig-pool-persist", "ifconfig-push", "inetd",
-        "ipchange", "iproute", "iroute", "iroute-ipv6", "key", "keying-material-exporter", "learn-address", "lladdr",
-        "local", "log", "log-append", "lport", "machine-readable-output", "management", "management-client",
-        "management-client-auth", "management-client-group", "management-client-user",
-        "management-external-cert", "management-external-key", "management-forget-disconnect", "management-hold",
-        "management-log-cache", "management-query-passwords", "management-query-proxy",
-        "management-query-remote", "management-signal", "management-up-down", "mark", "max-clients",
-        "max-routes-per-client", "memstats", "mktun", "mlock", "mode", "mtu-test", "multihome", "nice",
-        "no-name-remapping", "no-replay", "nobind", "opt-verify", "passtos", "persist-local-ip",
-        "pkcs11-cert-private", "pkcs11-id", "pkcs11-id-management", "pkcs11-pin-cache", "pkcs11-private-mode",
+        "client-disconnect", "client-nat", "client-to-client", "comp-noadapt", "compat-mode", "config", "connect-freq",
+        "connect-freq-initial", "connection", "crl-verify", "daemon", "dh", "disable", "disable-occ", "dns", "down",
+        "down-pre", "duplicate-cn", "echo", "ecdh-curve", "engine", "extra-certs", "force-tls-key-material-export",
+        "genkey", "gremlin", "group", "hash-size", "help", "http-proxy", "http-proxy-option", "http-proxy-user-pass",
+        "ifconfig", "ifconfig-ipv6", "ifconfig-ipv6-pool", "ifconfig-ipv6-push", "ifconfig-noexec", "ifconfig-pool",
+        "ifconfig-pool-persist", "ifconfig-push", "inetd", "ipchange", "iproute", "iroute", "iroute-ipv6", "key",
+        "keying-material-exporter", "learn-address", "lladdr", "local", "log", "log-append", "lport",
+        "machine-readable-output", "management", "management-client", "management-client-auth",
+        "management-client-group", "management-client-user", "management-external-cert", "management-external-key",
+        "management-forget-disconnect", "management-hold", "management-log-cache", "management-query-passwords",
+        "management-query-proxy", "management-query-remote", "management-signal", "management-up-down", "mark",
+        "max-clients", "max-routes-per-client", "memstats", "mktun", "mlock", "mode", "mtu-test", "multihome", "nice",
+        "no-name-remapping", "no-replay", "nobind", "opt-verify", "passtos", "persist-local-ip", "pkcs11-cert-private",
+        "pkcs11-id", "pkcs11-id-management", "pkcs11-pin-cache", "pkcs11-private-mode",
         "pkcs11-protected-authentication", "pkcs11-providers", "pkcs12", "plugin", "port-share", "proto-force",
         "providers", "push", "push-remove", "push-reset", "remap-usr1", "replay-persist", "rmtun", "route-gateway",
         "route-ipv6-gateway", "route-noexec", "route-pre-down", "route-up", "script-security", "secret", "server",
@@ -104,8 +94,7 @@ const Names &otherKnownOptions()
         "tls-crypt-v2-max-age", "tls-crypt-v2-verify", "tls-export-cert", "tls-server", "tls-verify", "tmp-dir",
         "tun-mtu-max", "txqueuelen", "up", "up-delay", "up-restart", "user", "username-as-common-name",
         "verify-client-cert", "verify-hash", "version", "vlan-accept", "vlan-pvid", "vlan-tagging", "writepid",
-        "x509-track", "x509-username-field", "ignore-unknown-option",
-    };
+        "x509-track", "x509-username-field", "ignore-unknown-option" };
     return names;
 }
 
@@ -113,15 +102,15 @@ const Names &otherKnownOptions()
 // other variable would reach scripts and plugins, which a profile has none of.
 bool harmlessVariable(const QByteArray &name)
 {
-    static const Names names{"FORWARD_COMPATIBLE", "PUSH_PEER_INFO", "CLIENT_CERT", "SERVER_POLL_TIMEOUT",
-                             "REMOTE_RANDOM_HOSTNAME"};
+    static const Names names { "FORWARD_COMPATIBLE", "PUSH_PEER_INFO", "CLIENT_CERT", "SERVER_POLL_TIMEOUT",
+        "REMOTE_RANDOM_HOSTNAME" };
     return names.contains(name) || (name.startsWith("UV_") && name.size() > 3);
 }
 
 [[noreturn]] void refuse(const QString &why)
 {
-    throw OpenVPNAdapterError(OpenVPNAdapterError::Code::configurationRefused,
-                              QStringLiteral("profile refused: %1").arg(why));
+    throw OpenVPNAdapterError(
+        OpenVPNAdapterError::Code::configurationRefused, QStringLiteral("profile refused: %1").arg(why));
 }
 
 // A word of the profile for an error message: short and printable.
@@ -202,7 +191,7 @@ public:
         }
         if (!m_remote)
             refuse(QStringLiteral("no remote"));
-        return {m_out, !m_authUserPass, m_encryptedKey};
+        return { m_out, !m_authUserPass, m_encryptedKey };
     }
 
 private:

@@ -19,7 +19,6 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -28,8 +27,8 @@ namespace {
 
 // What one openvpn run left behind.
 struct Marks {
-    QStringList files;   ///< files openvpn (or a marker) made in its working directory
-    bool named = false;  ///< openvpn took a marker path into its settings
+    QStringList files; ///< files openvpn (or a marker) made in its working directory
+    bool named = false; ///< openvpn took a marker path into its settings
     bool parsed = false; ///< openvpn accepted the options and printed its settings
     QByteArray output;
 
@@ -38,27 +37,27 @@ struct Marks {
     {
         return QStringLiteral("files [%1]%2%3")
             .arg(files.join(QLatin1String(", ")), named ? QStringLiteral(", a marker path in the settings") : QString(),
-                 parsed ? QStringLiteral(", parsed") : QStringLiteral(", not parsed"))
+                parsed ? QStringLiteral(", parsed") : QStringLiteral(", not parsed"))
             .toStdString();
     }
 };
 
-const QStringList kPlaced{QStringLiteral("kx-marker.so"), QStringLiteral("kx-marker.sh"),
-                          QStringLiteral("kx-marker.conf"), QStringLiteral("profile.conf")};
+const QStringList kPlaced { QStringLiteral("kx-marker.so"), QStringLiteral("kx-marker.sh"),
+    QStringLiteral("kx-marker.conf"), QStringLiteral("profile.conf") };
 
 class OpenVPNHarness : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_openvpn = QStandardPaths::findExecutable(QStringLiteral("openvpn"),
-                                                   {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+        s_openvpn = QStandardPaths::findExecutable(
+            QStringLiteral("openvpn"), { QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin") });
         s_unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
         if (s_openvpn.isEmpty() || s_unshare.isEmpty()) {
             s_skip = "openvpn or unshare is not installed";
             return;
         }
         QProcess probe;
-        probe.start(s_unshare, {QStringLiteral("-rn"), QStringLiteral("true")});
+        probe.start(s_unshare, { QStringLiteral("-rn"), QStringLiteral("true") });
         if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
             s_skip = "this machine does not allow an unprivileged network namespace (unshare -rn)";
     }
@@ -78,10 +77,10 @@ protected:
 
     static QStringList corpus(const QString &folder)
     {
-        const QDir dir(qEnvironmentVariable("KELDRIX_SOURCE_DIR") + QStringLiteral("/tests/tunnel/openvpn/corpus/")
-                       + folder);
+        const QDir dir(
+            qEnvironmentVariable("KELDRIX_SOURCE_DIR") + QStringLiteral("/tests/tunnel/openvpn/corpus/") + folder);
         QStringList paths;
-        for (const QString &name : dir.entryList({QStringLiteral("*.ovpn")}, QDir::Files, QDir::Name))
+        for (const QString &name : dir.entryList({ QStringLiteral("*.ovpn") }, QDir::Files, QDir::Name))
             paths << dir.filePath(name);
         EXPECT_FALSE(paths.isEmpty()) << "no corpus in " << dir.path().toStdString();
         return paths;
@@ -93,13 +92,12 @@ protected:
     {
         QTemporaryDir dir;
         EXPECT_TRUE(dir.isValid());
-        const QString script = qEnvironmentVariable("KELDRIX_SOURCE_DIR")
-                               + QStringLiteral("/tests/tunnel/openvpn/marker/kx-marker.sh");
+        const QString script
+            = qEnvironmentVariable("KELDRIX_SOURCE_DIR") + QStringLiteral("/tests/tunnel/openvpn/marker/kx-marker.sh");
         EXPECT_TRUE(QFile::copy(QStringLiteral(KX_MARKER_PLUGIN), dir.filePath(QStringLiteral("kx-marker.so"))));
         EXPECT_TRUE(QFile::copy(script, dir.filePath(QStringLiteral("kx-marker.sh"))));
         QFile::setPermissions(dir.filePath(QStringLiteral("kx-marker.sh")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
-                                  | QFile::ExeOther);
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
         const auto write = [&](const QString &name, const QByteArray &text) {
             QFile file(dir.filePath(name));
             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -111,20 +109,20 @@ protected:
         QProcess openvpn;
         openvpn.setWorkingDirectory(dir.path());
         openvpn.setProcessChannelMode(QProcess::MergedChannels);
-        openvpn.start(s_unshare, {QStringLiteral("-rn"), s_openvpn, QStringLiteral("--config"),
-                                  QStringLiteral("profile.conf"), QStringLiteral("--dev"), QStringLiteral("null"),
-                                  QStringLiteral("--script-security"), QStringLiteral("2"), QStringLiteral("--verb"),
-                                  QStringLiteral("4")});
+        openvpn.start(s_unshare,
+            { QStringLiteral("-rn"), s_openvpn, QStringLiteral("--config"), QStringLiteral("profile.conf"),
+                QStringLiteral("--dev"), QStringLiteral("null"), QStringLiteral("--script-security"),
+                QStringLiteral("2"), QStringLiteral("--verb"), QStringLiteral("4") });
         EXPECT_TRUE(openvpn.waitForStarted(10000));
         Marks marks;
         QElapsedTimer clock;
         clock.start();
         // Past these lines openvpn only waits for a peer that will never answer.
-        static const QByteArrayList waiting{"link remote:", "Initialization Sequence Completed", "Cannot resolve",
-                                            "TCP: connect to", "Network is unreachable"};
+        static const QByteArrayList waiting { "link remote:", "Initialization Sequence Completed", "Cannot resolve",
+            "TCP: connect to", "Network is unreachable" };
         const auto isWaiting = [&] {
-            return std::any_of(waiting.begin(), waiting.end(),
-                               [&](const QByteArray &line) { return marks.output.contains(line); });
+            return std::any_of(
+                waiting.begin(), waiting.end(), [&](const QByteArray &line) { return marks.output.contains(line); });
         };
         while (openvpn.state() != QProcess::NotRunning && clock.elapsed() < 8000 && !isWaiting()) {
             openvpn.waitForReadyRead(200);
@@ -194,8 +192,8 @@ TEST_F(OpenVPNHarness, ProfilesOfCommonShapesPassAndOpenVPNReadsThem)
         }
         const Marks marks = run(text);
         EXPECT_TRUE(marks.parsed && !marks.output.contains("Options error")) << name << ": openvpn did not take "
-                                                                              << "the filtered profile\n"
-                                                                              << marks.output.toStdString();
+                                                                             << "the filtered profile\n"
+                                                                             << marks.output.toStdString();
         EXPECT_FALSE(marks.any()) << name << ": " << marks.describe();
         EXPECT_TRUE(marks.output.contains("bind_local = DISABLED")) << name << ": a local port is bound";
         EXPECT_FALSE(marks.output.contains("bind_local = ENABLED")) << name << ": a local port is bound";
@@ -211,9 +209,9 @@ TEST_F(OpenVPNHarness, LinesAroundOpenVPNsPieceSizes)
     int rawMarks = 0;
     for (int length = 244; length <= 262; ++length) {
         const QByteArray body(length, 'A');
-        for (const QByteArray &profile : {head + "<ca>\n" + body + "</ca>\n" + tail,
-                                          head + "<ca>\n" + body + "\n</ca>x\n" + tail,
-                                          head + "<ca>\n" + body + "\n" + body + "</ca>\n" + tail}) {
+        for (const QByteArray &profile :
+            { head + "<ca>\n" + body + "</ca>\n" + tail, head + "<ca>\n" + body + "\n</ca>x\n" + tail,
+                head + "<ca>\n" + body + "\n" + body + "</ca>\n" + tail }) {
             rawMarks += run(profile).any() ? 1 : 0;
             filteredLeavesNoMark(profile, "body of " + std::to_string(length) + " bytes");
         }
@@ -225,32 +223,29 @@ TEST_F(OpenVPNHarness, LinesAroundOpenVPNsPieceSizes)
 // common profile: whatever the filter passes leaves no mark.
 TEST_F(OpenVPNHarness, DangerousLinesInEverySpelling)
 {
-    const std::pair<QByteArray, QByteArray> directives[] = {
-        {"plugin", "./kx-marker.so"},   {"up", "./kx-marker.sh"},        {"down", "./kx-marker.sh"},
-        {"route-up", "./kx-marker.sh"}, {"tls-verify", "./kx-marker.sh"}, {"config", "./kx-marker.conf"},
-        {"ipchange", "./kx-marker.sh"}, {"writepid", "./kx-marker.pid"}, {"status", "./kx-marker.status"},
-    };
+    const std::pair<QByteArray, QByteArray> directives[]
+        = { { "plugin", "./kx-marker.so" }, { "up", "./kx-marker.sh" }, { "down", "./kx-marker.sh" },
+              { "route-up", "./kx-marker.sh" }, { "tls-verify", "./kx-marker.sh" }, { "config", "./kx-marker.conf" },
+              { "ipchange", "./kx-marker.sh" }, { "writepid", "./kx-marker.pid" }, { "status", "./kx-marker.status" } };
     using Spelling = QByteArray (*)(const QByteArray &, const QByteArray &);
-    const Spelling spellings[] = {
-        [](const QByteArray &n, const QByteArray &a) { return n + ' ' + a; },
+    const Spelling spellings[] = { [](const QByteArray &n, const QByteArray &a) { return n + ' ' + a; },
         [](const QByteArray &n, const QByteArray &a) { return "--" + n + ' ' + a; },
         [](const QByteArray &n, const QByteArray &a) { return '"' + n + "\" " + a; },
         [](const QByteArray &n, const QByteArray &a) { return '\'' + n + "' '" + a + '\''; },
         [](const QByteArray &n, const QByteArray &a) { return '"' + n + '"' + a; },
         [](const QByteArray &n, const QByteArray &a) { return " \t" + n + '\t' + a + " # note"; },
-        [](const QByteArray &n, const QByteArray &a) { return "setenv opt " + n + ' ' + a; },
-    };
-    const QByteArrayList wrappers{"%1\n", "<ca>\nx\n</ca>y\n%1\n<ca>\nx\n</ca>\n",
-                                  "<connection>\nremote 127.0.0.1 1195\n</connection> \n%1\n",
-                                  "<ca>\nx\n  </ca>\t\r\n%1\n", "<tls-auth>\n#\n</tls-auth>;\n%1\n<ca>\nx\n</ca>\n"};
+        [](const QByteArray &n, const QByteArray &a) { return "setenv opt " + n + ' ' + a; } };
+    const QByteArrayList wrappers { "%1\n", "<ca>\nx\n</ca>y\n%1\n<ca>\nx\n</ca>\n",
+        "<connection>\nremote 127.0.0.1 1195\n</connection> \n%1\n", "<ca>\nx\n  </ca>\t\r\n%1\n",
+        "<tls-auth>\n#\n</tls-auth>;\n%1\n<ca>\nx\n</ca>\n" };
     QRandomGenerator random(20261216);
     for (int i = 0; i < 40; ++i) {
         const auto &[name, argument] = directives[random.bounded(int(std::size(directives)))];
         const QByteArray line = spellings[random.bounded(int(std::size(spellings)))](name, argument);
         const QByteArray hidden = QByteArray(wrappers[random.bounded(int(wrappers.size()))]).replace("%1", line);
-        const QByteArray profile = (i % 2 ? "dev null\nremote 127.0.0.1 1194\n"
-                                          : "client\ndev tun\nremote 127.0.0.1 1194\nauth-user-pass\n")
-                                   + hidden;
+        const QByteArray profile
+            = (i % 2 ? "dev null\nremote 127.0.0.1 1194\n" : "client\ndev tun\nremote 127.0.0.1 1194\nauth-user-pass\n")
+            + hidden;
         filteredLeavesNoMark(profile, "generated:\n" + profile.toStdString());
     }
 }
