@@ -17,3 +17,12 @@ target_include_directories(JsonFuzzer PRIVATE ${src})
 target_link_libraries(JsonFuzzer PRIVATE Qt6::Core nlohmann_json::nlohmann_json)
 target_compile_options(JsonFuzzer PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
 target_link_options(JsonFuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
+
+# The OpenVPN profile filter.
+add_executable(ProfileFilterFuzzer
+  ${KELDRIX_SOURCE_DIR}/tests/fuzz/ProfileFilterFuzzer.cpp
+  ${src}/tunnel/openvpn/OpenVPNProfileFilter.cpp)
+target_include_directories(ProfileFilterFuzzer PRIVATE ${src})
+target_link_libraries(ProfileFilterFuzzer PRIVATE Qt6::Core)
+target_compile_options(ProfileFilterFuzzer PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+target_link_options(ProfileFilterFuzzer PRIVATE -fsanitize=fuzzer,address,undefined)

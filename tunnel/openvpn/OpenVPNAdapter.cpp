@@ -178,7 +178,9 @@ void OpenVPNAdapter::connect(OpenVPNAdapterPacketFlow *packetFlow)
         QStringLiteral("--management-hold"), QStringLiteral("--management-query-passwords"),
         QStringLiteral("--management-up-down"), QStringLiteral("--ifconfig-noexec"), QStringLiteral("--route-noexec"),
         QStringLiteral("--script-security"), QStringLiteral("1"), QStringLiteral("--auth-retry"),
-        QStringLiteral("none"), QStringLiteral("--auth-nocache"), QStringLiteral("--verb"), QStringLiteral("3"),
+        QStringLiteral("none"), QStringLiteral("--auth-nocache"),
+        // The peer must hold a certificate made for a server, not another client's.
+        QStringLiteral("--remote-cert-tls"), QStringLiteral("server"), QStringLiteral("--verb"), QStringLiteral("3"),
     };
     QObject::connect(m_process, &QProcess::readyRead, this, &OpenVPNAdapter::onProcessOutput);
     QObject::connect(m_process, &QProcess::finished, this, &OpenVPNAdapter::onProcessFinished);

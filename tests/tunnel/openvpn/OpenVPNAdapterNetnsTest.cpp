@@ -8,6 +8,7 @@
 #include "tunnel/openvpn/OpenVPNAdapter.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -234,6 +235,30 @@ TEST_F(OpenVPNAdapterNetnsTest, FailuresAreFatalErrorsFollowedByDisconnected)
         delegate.configureTunnel(std::nullopt, [](auto) {});
         EXPECT_EQ(lab->routes(), routesBefore);
     }
+}
+
+TEST_F(OpenVPNAdapterNetnsTest, APeerWithoutAServerCertificateIsNeverConnectedEvenWhenTheProfileDoesNotAsk)
+{
+    // The lab's CA also signed a certificate not made for a server; a server showing it may be a client of
+    // the same CA posing as one.
+    profile.replace("remote-cert-tls server\n", "");
+    ASSERT_FALSE(profile.contains("remote-cert-tls"));
+    lab->lab({"server-stop"});
+    lab->lab({"server-start", "peer"});
+    const auto restore = qScopeGuard([&] {
+        lab->lab({"server-stop"});
+        lab->lab({"server-start"});
+    });
+    RecordingDelegate delegate;
+    OpenVPNAdapter adapter(&delegate, options());
+    connect(adapter, lab->password, 4);
+    EXPECT_TRUE(kxtest::spinUntil([&] { return delegate.saw(0); }, std::chrono::seconds(30)))
+        << delegate.logs.join('\n').toStdString();
+    EXPECT_FALSE(delegate.saw(1));
+    EXPECT_TRUE(delegate.logs.join('\n').contains(QLatin1String("VERIFY EKU ERROR")))
+        << delegate.logs.join('\n').toStdString();
+    delegate.configureTunnel(std::nullopt, [](auto) {});
+    EXPECT_EQ(lab->routes(), routesBefore);
 }
 
 TEST_F(OpenVPNAdapterNetnsTest, AnEncryptedClientKeyIsOpenedWithItsPassword)
