@@ -45,6 +45,30 @@ public:
     Style style;
 };
 
+/// Where the looks that are larger than their button are shown: a widget over the button in the
+/// button's parent, covering the button and the looks' overflow, that lets the pointer through.
+class LookStage : public QWidget {
+public:
+    LookStage(DesignButton *button, QWidget *parent)
+        : QWidget(parent)
+        , m_button(button)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        m_button->paintLooks(painter, m_button->pos() - pos());
+    }
+
+private:
+    DesignButton *m_button;
+};
+
 } // namespace
 
 struct ButtonStyleScopeAccess {
@@ -75,10 +99,15 @@ DesignButton::DesignButton(QWidget *label, QWidget *parent)
     connect(this, &QAbstractButton::released, this, &DesignButton::updateLook);
     connect(&m_transition, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_opacity = value.toDouble();
-        update();
+        repaintLooks();
     });
     connect(&m_transition, &QVariantAnimation::finished, this, &DesignButton::settle);
     takeScopeStyle();
+}
+
+DesignButton::~DesignButton()
+{
+    delete m_stage; // with the looks it holds
 }
 
 void DesignButton::clearStyle()
@@ -92,6 +121,7 @@ void DesignButton::clearStyle()
     m_opacity = 1.0;
     m_shown = m_label;
     m_label->show();
+    placeLooks();
     update();
 }
 
@@ -180,35 +210,108 @@ QRect DesignButton::lookGeometry(QWidget *look) const
 
 void DesignButton::placeLooks()
 {
+    QRect reach = rect();
     for (QWidget *look : { static_cast<QWidget *>(m_press), static_cast<QWidget *>(m_hover) }) {
         if (look)
-            look->setGeometry(lookGeometry(look));
+            reach |= lookGeometry(look);
+    }
+    QWidget *parent = parentWidget();
+    const bool needsStage = reach != rect() && parent;
+    const bool hasStage = m_stage && m_stage->parentWidget() == parent;
+    if (needsStage != hasStage || (m_stage && !hasStage)) {
+        // Adding or removing a widget beside the button is left to the event loop: this may run
+        // while the parent shows or lays out its children.
+        if (!m_stagePending) {
+            m_stagePending = true;
+            QMetaObject::invokeMethod(this, &DesignButton::rebuildStage, Qt::QueuedConnection);
+        }
+    } else if (m_stage) {
+        m_stage->setGeometry(reach.translated(pos()));
+        m_stage->setVisible(!isHidden());
+    }
+    QWidget *host = m_stage && hasStage ? m_stage.data() : this;
+    const QPoint offset = host == this ? QPoint() : pos() - m_stage->pos();
+    for (QWidget *look : { static_cast<QWidget *>(m_press), static_cast<QWidget *>(m_hover) }) {
+        if (look && look->parentWidget() == host)
+            look->setGeometry(lookGeometry(look).translated(offset));
     }
 }
 
-void DesignButton::paintLook(QPainter &painter, QWidget *look, double opacity)
+void DesignButton::rebuildStage()
+{
+    m_stagePending = false;
+    QRect reach = rect();
+    for (QWidget *look : { static_cast<QWidget *>(m_press), static_cast<QWidget *>(m_hover) }) {
+        if (look)
+            reach |= lookGeometry(look);
+    }
+    QWidget *parent = parentWidget();
+    QWidget *host = this;
+    if (reach != rect() && parent) {
+        if (!m_stage || m_stage->parentWidget() != parent) {
+            QWidget *old = m_stage;
+            m_stage = new LookStage(this, parent);
+            for (QWidget *look : { static_cast<QWidget *>(m_press), static_cast<QWidget *>(m_hover) }) {
+                if (look && look->parentWidget() == old)
+                    look->setParent(this);
+            }
+            delete old;
+            // Right above the button, under whatever lies above the button.
+            m_stage->stackUnder(this);
+            stackUnder(m_stage);
+        }
+        host = m_stage;
+    }
+    const bool steady = m_transition.state() != QAbstractAnimation::Running;
+    for (QWidget *look : { static_cast<QWidget *>(m_press), static_cast<QWidget *>(m_hover) }) {
+        if (look && look->parentWidget() != host) {
+            look->setParent(host);
+            look->setVisible(look == m_shown && steady);
+        }
+    }
+    if (host == this && m_stage)
+        delete m_stage;
+    placeLooks();
+    repaintLooks();
+}
+
+void DesignButton::repaintLooks()
+{
+    update();
+    if (m_stage)
+        m_stage->update();
+}
+
+void DesignButton::paintLook(QPainter &painter, QPoint origin, QWidget *look, double opacity)
 {
     if (!look || opacity <= 0)
         return;
-    const QRect at = look == m_label ? m_label->geometry() : lookGeometry(look);
+    const QRect at = (look == m_label ? m_label->geometry() : lookGeometry(look)).translated(origin);
     const QPixmap picture = look->grab(QRect(QPoint(), at.size()));
     painter.setOpacity(opacity);
     painter.drawPixmap(at.topLeft(), picture);
 }
 
-void DesignButton::paintEvent(QPaintEvent *)
+void DesignButton::paintLooks(QPainter &painter, QPoint origin)
 {
     // The looks draw themselves while steady. While one fades in over the one before, or while the
     // label is dimmed, they are hidden and drawn here with the painter's opacity.
     if (m_label->isVisible() || (m_shown && m_shown != m_label && m_shown->isVisible()))
         return;
-    QPainter painter(this);
     if (m_basic) {
-        paintLook(painter, m_label, m_opacity);
+        paintLook(painter, origin, m_label, m_opacity);
         return;
     }
-    paintLook(painter, m_previous, 1.0);
-    paintLook(painter, m_shown, m_opacity);
+    paintLook(painter, origin, m_previous, 1.0);
+    paintLook(painter, origin, m_shown, m_opacity);
+}
+
+void DesignButton::paintEvent(QPaintEvent *)
+{
+    if (m_stage)
+        return; // the stage above draws the looks, overflow included
+    QPainter painter(this);
+    paintLooks(painter, QPoint());
 }
 
 void DesignButton::enterEvent(QEnterEvent *event)
@@ -236,7 +339,16 @@ bool DesignButton::event(QEvent *event)
     // Buttons put into a styled view after the style was given take it when they move or show.
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish)
         takeScopeStyle();
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show || event->type() == QEvent::Hide)
+        placeLooks();
     return QAbstractButton::event(event);
+}
+
+void DesignButton::moveEvent(QMoveEvent *event)
+{
+    QAbstractButton::moveEvent(event);
+    if (m_stage)
+        placeLooks();
 }
 
 void DesignButton::settle()
@@ -250,7 +362,7 @@ void DesignButton::settle()
         if (view)
             view->setVisible(view == m_shown);
     }
-    update();
+    repaintLooks();
 }
 
 void DesignButton::updateLook()
@@ -267,7 +379,7 @@ void DesignButton::updateLook()
         m_transition.setDuration(std::max(1, timing.durationMs()));
         m_transition.setEasingCurve(timing.curve);
         m_transition.start();
-        update();
+        repaintLooks();
         return;
     }
     if (!m_status)
@@ -288,8 +400,7 @@ void DesignButton::updateLook()
         : m_shown;
     m_transition.stop();
     m_shown = look;
-    if (look != m_label)
-        look->setGeometry(lookGeometry(look));
+    placeLooks();
     if (duration <= 0 || under == look) {
         settle();
         return;
@@ -305,7 +416,7 @@ void DesignButton::updateLook()
     m_transition.setDuration(duration);
     m_transition.setEasingCurve(m_status->animation->curve);
     m_transition.start();
-    update();
+    repaintLooks();
 }
 
 namespace {

@@ -22,6 +22,7 @@ class DesignButton : public QAbstractButton {
     Q_OBJECT
 public:
     explicit DesignButton(QWidget *label, QWidget *parent = nullptr);
+    ~DesignButton() override;
 
     void setStyle(const BasicButtonStyle &style);
     void setStyle(const StatusButtonStyle &style);
@@ -43,18 +44,25 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    /// Draws the looks the way the button shows them now, the button's top left at `origin`.
+    /// Used by the button itself and, for looks larger than the button, by the stage above it.
+    void paintLooks(QPainter &painter, QPoint origin);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     void updateLook();
     void placeLooks();
     void settle();
-    void paintLook(QPainter &painter, QWidget *look, double opacity);
+    void paintLook(QPainter &painter, QPoint origin, QWidget *look, double opacity);
+    void repaintLooks();
+    void rebuildStage();
     void clearStyle();
     QWidget *adoptLook(const StatusButtonStyle::Look &make);
     void takeScopeStyle();
@@ -73,6 +81,10 @@ private:
     bool m_isHover = false;
     /// The style scope whose style this button took; null when styled directly or not at all.
     QPointer<QObject> m_scope;
+    /// Holds the looks larger than the button, in the button's parent right above the button,
+    /// so that they overflow the button instead of being cut off. Null while every look fits.
+    QPointer<QWidget> m_stage;
+    bool m_stagePending = false;
     bool m_styledDirectly = false;
 };
 

@@ -290,6 +290,38 @@ TEST(ButtonDrawingTest, ALookFadesInOverTheOneBeforeItWithoutFlashing)
     EXPECT_TRUE(near(grabImage(window.get()).pixelColor(100, 25), blue, 2));
 }
 
+TEST(ButtonDrawingTest, ALookLargerThanItsButtonOverflowsIt)
+{
+    std::unique_ptr<QWidget> window(whiteWindow(QSize(240, 160)));
+    auto *button = new DesignButton(new Swatch(blue), window.get());
+    button->setGeometry(60, 50, 100, 40);
+    button->setStyle(StatusButtonStyle([] {
+        auto *look = new Swatch(navy);
+        look->setFixedSize(120, 60);
+        return look;
+    }));
+    window->show();
+    act(*button, Step::press);
+    QCoreApplication::processEvents();
+    const QImage pressed = grabImage(window.get());
+    EXPECT_EQ(drawnArea(pressed, white), QRect(50, 40, 120, 60)) << "centred on the button, not cut off";
+    EXPECT_TRUE(near(pressed.pixelColor(52, 42), navy, 2));
+    EXPECT_EQ(button->geometry(), QRect(60, 50, 100, 40)) << "the button keeps its size";
+    act(*button, Step::release);
+    EXPECT_EQ(drawnArea(grabImage(window.get()), white), QRect(60, 50, 100, 40));
+    // Clicks still reach the button through the overflowing look.
+    int clicks = 0;
+    QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
+    QWidget *under = window->childAt(100, 70);
+    EXPECT_EQ(under, button->label());
+    button->move(20, 20);
+    act(*button, Step::press);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drawnArea(grabImage(window.get()), white), QRect(10, 10, 120, 60)) << "the overflow follows the button";
+    act(*button, Step::release);
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST(ButtonDrawingTest, StylesReachButtonsAddedLater)
 {
     QWidget view;
