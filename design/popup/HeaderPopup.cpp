@@ -17,7 +17,7 @@ HeaderPopup::HeaderPopup(VerticalAlignment alignment, const ShadowData &shadowDa
     m_header->raise(); // in front of the card
     m_header->installEventFilter(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    applyShadow(this, shadowData);
+    m_shadow = applyShadow(this, shadowData);
 }
 
 QSize HeaderPopup::headerSize(int width) const
@@ -75,6 +75,9 @@ void HeaderPopup::place()
     // The header's layout place is the top of the card; the offset moves only its drawing.
     m_header->setGeometry((width() - header.width()) / 2, above + int(std::round(m_offset)), header.width(),
         header.height());
+    // The shadow follows the header and the card together, so it is drawn again once they are placed.
+    if (m_shadow)
+        m_shadow->refresh();
 }
 
 bool HeaderPopup::eventFilter(QObject *watched, QEvent *event)

@@ -2,6 +2,8 @@
 
 #include "design/popup/PopupCard.h"
 
+#include <QPointer>
+
 namespace kx::design {
 
 /// A basic popup card with a header view of the caller's against its top edge: standing on it (`top`),
@@ -41,6 +43,7 @@ private:
     VerticalAlignment m_alignment;
     QWidget *m_header;
     PopupCard *m_card;
+    QPointer<DropShadow> m_shadow;
     double m_offset = 0;
 };
 

@@ -15,9 +15,14 @@ namespace kx::design {
 
 namespace {
 
-bool fillsWidth(QWidget *label)
+/// Whether a caller's view takes all the width it is offered (by its own policy or its layout's).
+bool fillsWidth(QWidget *view)
 {
-    return label->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag;
+    const QSizePolicy::Policy policy = view->sizePolicy().horizontalPolicy();
+    if (policy & QSizePolicy::ExpandFlag)
+        return true;
+    return (policy & QSizePolicy::GrowFlag) && view->layout()
+        && (view->layout()->expandingDirections() & Qt::Horizontal);
 }
 
 /// A vertical bar `width` wide and `height` high, centred in the row's height.
@@ -46,11 +51,10 @@ private:
 
 } // namespace
 
-void applyShadow(QWidget *view, const ShadowData &data)
+DropShadow *applyShadow(QWidget *view, const ShadowData &data)
 {
-    // A clear shadow draws nothing: leave the widget without an effect rather than nest one needlessly.
-    if (data.color.isValid() && data.color.alpha() > 0)
-        shadow(view, data);
+    // A clear shadow draws nothing: no need for a shadow widget.
+    return data.color.isValid() && data.color.alpha() > 0 ? shadow(view, data) : nullptr;
 }
 
 PopupCard::PopupCard(const Style &style, const Views &views, std::function<void(int)> pressed, QWidget *parent)

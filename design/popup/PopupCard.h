@@ -12,8 +12,8 @@ namespace kx::design {
 
 class StyledText;
 
-/// Casts the popup's shadow; a clear one draws nothing.
-void applyShadow(QWidget *view, const ShadowData &data);
+/// Casts the popup's shadow; a clear one draws nothing (null).
+DropShadow *applyShadow(QWidget *view, const ShadowData &data);
 
 /// Builds one of the caller's views; a card calls each builder once, while it is constructed.
 using ViewBuilder = std::function<QWidget *()>;
