@@ -115,7 +115,10 @@ QCoro::Task<void> ExtensionHost::reportSettings(std::optional<NetworkSettings> s
     std::optional<QJsonObject> record;
     try {
         if (settings) {
-            m_applier.apply(*settings);
+            // The host records each change before it is made, and undoes it should this process die.
+            co_await m_applier.apply(*settings, [this](hostlink::NetworkChange change) {
+                return recordNetworkChange(std::move(change));
+            });
             record = settings->toJson();
         } else {
             m_applier.revert();
@@ -132,6 +135,13 @@ QCoro::Task<void> ExtensionHost::reportSettings(std::optional<NetworkSettings> s
     }
     if (completion)
         completion(error);
+}
+
+QCoro::Task<void> ExtensionHost::recordNetworkChange(hostlink::NetworkChange change)
+{
+    if (!m_link || !m_link->isConnected())
+        throw PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("no host to record the change"));
+    co_await m_link->recordNetworkChange(std::move(change));
 }
 
 void ExtensionHost::setReasserting(bool reasserting)

@@ -10,10 +10,12 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocalSocket>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -329,20 +331,63 @@ QByteArray E2ELab::hostOutput() const
     return readAll(m_lab.dir + "/host.out") + readAll(m_lab.dir + "/host.err");
 }
 
+namespace {
+/// The text of a link in /proc as the kernel gives it ("net:[4026531992]", "/usr/sbin/openvpn").
+QString linkText(const QString &path)
+{
+    char buffer[4096];
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer - 1);
+    return length > 0 ? QFile::decodeName(QByteArray(buffer, int(length))) : QString();
+}
+} // namespace
+
 QList<qint64> E2ELab::tunnelProcesses() const
 {
     QList<qint64> found;
-    const QString ownNamespace = QFile::symLinkTarget("/proc/self/ns/net");
+    // Read as the kernel writes them: a resolved path of "/proc/self/..." would never equal one of "/proc/<pid>/...".
+    const QString ownNamespace = linkText("/proc/self/ns/net");
     for (const QString &entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool isPid = false;
         const qint64 pid = entry.toLongLong(&isPid);
-        if (!isPid || QFile::symLinkTarget("/proc/" + entry + "/ns/net") != ownNamespace)
+        if (!isPid || linkText("/proc/" + entry + "/ns/net") != ownNamespace)
             continue;
-        const QString exe = QFile::symLinkTarget("/proc/" + entry + "/exe");
+        const QString exe = linkText("/proc/" + entry + "/exe");
         if (exe == m_extensionPath || QFileInfo(exe).fileName() == QLatin1String("openvpn"))
             found << pid;
     }
     return found;
+}
+
+qint64 E2ELab::extensionProcess() const
+{
+    for (const qint64 pid : tunnelProcesses())
+        if (linkText("/proc/" + QString::number(pid) + "/exe") == m_extensionPath)
+            return pid;
+    return 0;
+}
+
+void E2ELab::killHostWithItsTunnel()
+{
+    const auto host = pid_t(m_host.processId());
+    ::kill(host, SIGSTOP);
+    if (const qint64 extension = extensionProcess())
+        ::kill(pid_t(extension), SIGKILL);
+    ::kill(host, SIGKILL);
+    m_host.waitForFinished(5000);
+}
+
+bool E2ELab::restartHost()
+{
+    m_host.start();
+    if (!m_host.waitForStarted(5000))
+        return false;
+    return waitUntil(
+        [&] {
+            QLocalSocket probe;
+            probe.connectToServer(m_lab.dir + "/tunneld.sock");
+            return probe.waitForConnected(100);
+        },
+        std::chrono::seconds(10));
 }
 
 bool E2ELab::waitForNoTunnelProcesses(std::chrono::milliseconds limit) const

@@ -72,10 +72,11 @@ protected:
     void SetUp() override
     {
         MainBundle::setIdentifier(QStringLiteral("net.kxtest.app.systemextension"));
-        // A machine with one Ethernet card.
+        // A machine with one Ethernet card, at an index no real interface has, so the
+        // kernel reports no permanent address for it and the address below counts.
         const QString net = sysfs.filePath("class/net/eth0");
         QDir().mkpath(net + "/device");
-        for (const auto &[name, value] : {std::pair{"type", "1\n"}, std::pair{"ifindex", "2\n"},
+        for (const auto &[name, value] : {std::pair{"type", "1\n"}, std::pair{"ifindex", "999999\n"},
                                           std::pair{"address", "02:00:00:00:00:01\n"}}) {
             QFile file(net + "/" + name);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
