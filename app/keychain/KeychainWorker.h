@@ -22,6 +22,8 @@ public:
     static KeychainWorker &shared();
 
     /// Runs `work` on the worker thread; the task ends with its result or its exception.
+    /// Hand it a named callable, never a lambda written inside the co_await: GCC 12 destroys
+    /// such a temporary twice.
     template <typename F> QCoro::Task<std::invoke_result_t<F>> run(F work)
     {
         using R = std::invoke_result_t<F>;

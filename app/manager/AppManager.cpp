@@ -88,13 +88,15 @@ std::optional<QString> AppManager::getAccessToken()
 QCoro::Task<std::optional<QString>> AppManager::loadRefreshToken()
 {
     auto keychain = m_keychainRepository;
-    co_return co_await KeychainWorker::shared().run([keychain] { return keychain->getToken(); });
+    const auto work = [keychain] { return keychain->getToken(); };
+    co_return co_await KeychainWorker::shared().run(work);
 }
 
 QCoro::Task<void> AppManager::flushKeychain()
 {
     // The worker runs calls in order: this one ends after every write asked for before it.
-    co_await KeychainWorker::shared().run([] {});
+    const auto work = [] {};
+    co_await KeychainWorker::shared().run(work);
 }
 
 QCoro::Task<void> AppManager::updateMemberType()

@@ -33,7 +33,8 @@ QCoro::Task<void> SettingRepositoryImpl::clear(std::function<void(Setting &)> ch
 
 QCoro::Task<void> SettingRepositoryImpl::setAutoLogin(bool on)
 {
-    co_await update([on](Setting &s) { s.setAutoLogin(on); });
+    const auto work = [on](Setting &s) { s.setAutoLogin(on); };
+    co_await update(work);
 }
 
 QCoro::Task<bool> SettingRepositoryImpl::getAutoLogin()
@@ -44,7 +45,8 @@ QCoro::Task<bool> SettingRepositoryImpl::getAutoLogin()
 
 QCoro::Task<void> SettingRepositoryImpl::setSaveID(bool on)
 {
-    co_await update([on](Setting &s) { s.setSaveID(on); });
+    const auto work = [on](Setting &s) { s.setSaveID(on); };
+    co_await update(work);
 }
 
 QCoro::Task<bool> SettingRepositoryImpl::getSaveID()
@@ -55,7 +57,8 @@ QCoro::Task<bool> SettingRepositoryImpl::getSaveID()
 
 QCoro::Task<void> SettingRepositoryImpl::setShortcutConnect(QString key)
 {
-    co_await update([key](Setting &s) { s.setShortcutConnect(key); });
+    const auto work = [key](Setting &s) { s.setShortcutConnect(key); };
+    co_await update(work);
 }
 
 QCoro::Task<std::optional<QString>> SettingRepositoryImpl::getShortcutConnect()
@@ -66,12 +69,14 @@ QCoro::Task<std::optional<QString>> SettingRepositoryImpl::getShortcutConnect()
 
 QCoro::Task<void> SettingRepositoryImpl::deleteShortcutConnect()
 {
-    co_await clear([](Setting &s) { s.setShortcutConnect(std::nullopt); });
+    const auto work = [](Setting &s) { s.setShortcutConnect(std::nullopt); };
+    co_await clear(work);
 }
 
 QCoro::Task<void> SettingRepositoryImpl::setShortcutDisconnect(QString key)
 {
-    co_await update([key](Setting &s) { s.setShortcutDisconnect(key); });
+    const auto work = [key](Setting &s) { s.setShortcutDisconnect(key); };
+    co_await update(work);
 }
 
 QCoro::Task<std::optional<QString>> SettingRepositoryImpl::getShortcutDisconnect()
@@ -82,7 +87,8 @@ QCoro::Task<std::optional<QString>> SettingRepositoryImpl::getShortcutDisconnect
 
 QCoro::Task<void> SettingRepositoryImpl::deleteShortcutDisconnect()
 {
-    co_await clear([](Setting &s) { s.setShortcutDisconnect(std::nullopt); });
+    const auto work = [](Setting &s) { s.setShortcutDisconnect(std::nullopt); };
+    co_await clear(work);
 }
 
 } // namespace kx

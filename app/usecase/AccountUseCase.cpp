@@ -26,11 +26,12 @@ QCoro::Task<void> AccountUseCase::logout()
 {
     co_await m_vpnManager.disconnect();
     auto keychain = m_keychainRepository;
-    co_await KeychainWorker::shared().run([keychain] {
+    const auto work = [keychain] {
         // The read takes over a token the extension renewed, so nothing newer is left behind.
         keychain->getToken();
         keychain->deleteToken();
-    });
+    };
+    co_await KeychainWorker::shared().run(work);
     m_apiManager.setAccessToken(std::nullopt);
     m_apiManager.setRefreshToken(std::nullopt);
     auto settings = m_settingRepository;

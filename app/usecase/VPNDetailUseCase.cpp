@@ -70,13 +70,14 @@ QCoro::Task<std::optional<QByteArray>> VPNDetailUseCase::prepareKey(VPNType type
     if (type != VPNType::openVPN)
         co_return std::nullopt;
     auto keychain = m_keychain;
-    co_return co_await KeychainWorker::shared().run([keychain] {
+    const auto work = [keychain] {
         const SymmetricKey key = CryptionManager::generateKey();
         keychain->setCryptionKey(key);
         // A sealing failure ends the connect here, with the new key already stored.
         keychain->setTokenFile();
         return CryptionManager::keyToData(key);
-    });
+    };
+    co_return co_await KeychainWorker::shared().run(work);
 }
 
 QCoro::Task<void> VPNDetailUseCase::connect(VPNType type, QString subID, ServiceModel service)
@@ -96,7 +97,8 @@ QCoro::Task<void> VPNDetailUseCase::disconnect(QString subID)
     co_await m_vpnManager.disconnect();
     auto keychain = m_keychain;
     // Takes over into the keychain a token the extension renewed while the tunnel ran.
-    co_await KeychainWorker::shared().run([keychain] { keychain->getToken(); });
+    const auto takeOver = [keychain] { keychain->getToken(); };
+    co_await KeychainWorker::shared().run(takeOver);
     if (!m_vpnManager.isNeedTerminated())
         co_return;
     std::exception_ptr failure;
@@ -109,11 +111,12 @@ QCoro::Task<void> VPNDetailUseCase::disconnect(QString subID)
         m_vpnManager.setIsNeedTerminated(false);
         co_return;
     }
-    co_await KeychainWorker::shared().run([keychain] {
+    const auto cleanUp = [keychain] {
         keychain->getToken();
         keychain->deleteTokenFile();
         keychain->deleteCryptionKey();
-    });
+    };
+    co_await KeychainWorker::shared().run(cleanUp);
     std::rethrow_exception(failure);
 }
 
@@ -128,11 +131,12 @@ QCoro::Task<void> VPNDetailUseCase::reconnect(VPNType type, QString subID, Servi
             co_await reportTerminated(subID);
             m_vpnManager.setIsNeedTerminated(false);
         }
-        co_await KeychainWorker::shared().run([keychain] {
+        const auto work = [keychain] {
             keychain->getToken();
             keychain->deleteCryptionKey();
             keychain->deleteTokenFile();
-        });
+        };
+        co_await KeychainWorker::shared().run(work);
         key = co_await prepareKey(type);
     } catch (...) {
         failure = std::current_exception();
