@@ -25,13 +25,12 @@ struct AppManager::PendingRefresh {
 AppManager &AppManager::shared()
 {
     static AppManager *manager = new AppManager(PersistentContainer::named(QStringLiteral("UserInfo")),
-                                                std::make_shared<KeyChainRepositoryImpl>(), APIManager::shared(),
-                                                VPNManager::shared());
+        std::make_shared<KeyChainRepositoryImpl>(), APIManager::shared(), VPNManager::shared());
     return *manager;
 }
 
 AppManager::AppManager(PersistentContainer container, std::shared_ptr<KeyChainRepository> keychainRepository,
-                       APIManager &apiManager, VPNControl &vpnManager, QObject *parent)
+    APIManager &apiManager, VPNControl &vpnManager, QObject *parent)
     : QObject(parent)
     , m_keychainRepository(std::move(keychainRepository))
     , m_pending(std::make_shared<PendingRefresh>())
@@ -40,8 +39,8 @@ AppManager::AppManager(PersistentContainer container, std::shared_ptr<KeyChainRe
     m_userRepository = std::make_shared<UserRepositoryImpl>(store);
     m_settingRepository = std::make_shared<SettingRepositoryImpl>(store);
     m_serviceRepository = std::make_shared<ServiceRepositoryImpl>(store);
-    m_accountUseCase = std::make_unique<AccountUseCase>(apiManager, vpnManager, m_userRepository,
-                                                        m_settingRepository, m_keychainRepository);
+    m_accountUseCase = std::make_unique<AccountUseCase>(
+        apiManager, vpnManager, m_userRepository, m_settingRepository, m_keychainRepository);
 }
 
 AppManager::~AppManager() = default;

@@ -6,7 +6,6 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
-
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,7 +34,7 @@ public:
     static AppManager &shared();
 
     AppManager(PersistentContainer container, std::shared_ptr<KeyChainRepository> keychainRepository,
-               APIManager &apiManager, VPNControl &vpnManager, QObject *parent = nullptr);
+        APIManager &apiManager, VPNControl &vpnManager, QObject *parent = nullptr);
     ~AppManager() override;
 
     // TokenStorage

@@ -1,6 +1,5 @@
-#include "app/order/OrderRepository.h"
-
 #include "api/facade/APIManager.h"
+#include "app/order/OrderRepository.h"
 
 namespace kx {
 
@@ -18,8 +17,8 @@ QCoro::Task<std::optional<QUuid>> OrderRepositoryImpl::makeAppAccountToken()
     // Bounded: a service that keeps answering "taken" must not keep the purchase asking for ever.
     for (int round = 0; round < maxTokenRounds; ++round) {
         const QUuid token = QUuid::createUuid();
-        const bool taken = co_await m_apiManager.requestOrderToken(
-            token.toString(QUuid::WithoutBraces).toUpper(), APIVersion::v1);
+        const bool taken
+            = co_await m_apiManager.requestOrderToken(token.toString(QUuid::WithoutBraces).toUpper(), APIVersion::v1);
         if (!taken)
             co_return token;
     }

@@ -1,6 +1,5 @@
-#include "app/order/StoreRepository.h"
-
 #include "app/order/OrderTypes.h"
+#include "app/order/StoreRepository.h"
 
 namespace kx {
 

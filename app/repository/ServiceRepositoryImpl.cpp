@@ -30,8 +30,8 @@ QCoro::Task<void> ServiceRepositoryImpl::setService(ServiceModel service)
     auto entity = m_store->createEntity<Service>();
     // The attribute holds 32 bits; a number outside that range would come back as another
     // service's number, so it is kept at the range's edge instead of being cut short.
-    entity->setNo(qint32(std::clamp<qint64>(service.no, std::numeric_limits<qint32>::min(),
-                                            std::numeric_limits<qint32>::max())));
+    entity->setNo(
+        qint32(std::clamp<qint64>(service.no, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max())));
     entity->setServiceType(service.serviceType ? std::optional(rawValue(*service.serviceType)) : std::nullopt);
     entity->setEndDate(service.endDate);
     entity->setPublicIP(service.publicIP);
@@ -46,10 +46,10 @@ ServiceModel ServiceRepositoryImpl::model(const Service &entity)
 {
     const bool connected = entity.connectType() == rawValue(ServiceConnectType::connected);
     return ServiceModel(entity.no(), entity.subID().value_or(QString()), entity.serviceType().value_or(QString()),
-                        entity.publicIP().value_or(QString()), entity.endDate().value_or(QString()),
-                        entity.payType().value_or(QString()),
-                        connected ? ServiceConnectType::connected : ServiceConnectType::disconnected,
-                        entity.serviceEndedYn() == yes, QString(), false);
+        entity.publicIP().value_or(QString()), entity.endDate().value_or(QString()),
+        entity.payType().value_or(QString()),
+        connected ? ServiceConnectType::connected : ServiceConnectType::disconnected, entity.serviceEndedYn() == yes,
+        QString(), false);
 }
 
 QCoro::Task<std::vector<ServiceModel>> ServiceRepositoryImpl::getServiceAll()

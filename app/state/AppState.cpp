@@ -29,13 +29,14 @@ AppState &AppState::shared()
 {
     static AppState *state = [] {
         auto store = std::make_shared<CoreDataStore>(PersistentContainer::named(QStringLiteral("UserInfo")), false);
-        return new AppState(std::make_shared<UserRepositoryImpl>(store), std::make_shared<SettingRepositoryImpl>(store));
+        return new AppState(
+            std::make_shared<UserRepositoryImpl>(store), std::make_shared<SettingRepositoryImpl>(store));
     }();
     return *state;
 }
 
-AppState::AppState(std::shared_ptr<UserRepository> userRepository,
-                   std::shared_ptr<SettingRepository> settingRepository, QObject *parent)
+AppState::AppState(std::shared_ptr<UserRepository> userRepository, std::shared_ptr<SettingRepository> settingRepository,
+    QObject *parent)
     : QObject(parent)
     , m_navigation(new NavigationStore(this))
     , m_userRepository(std::move(userRepository))

@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,7 +34,7 @@ public:
 
     /// Starts the load of the saved user and shortcuts from these repositories.
     AppState(std::shared_ptr<UserRepository> userRepository, std::shared_ptr<SettingRepository> settingRepository,
-             QObject *parent = nullptr);
+        QObject *parent = nullptr);
     ~AppState() override;
 
     bool isRootPopup() const { return m_isRootPopup; }

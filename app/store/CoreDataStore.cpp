@@ -10,7 +10,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
-
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -199,7 +198,8 @@ std::vector<std::shared_ptr<ManagedObject>> CoreDataStore::fetchObjects(
             columns << quoted(attribute.name);
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        if (!query.exec(QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), quoted(entity.name))))
+        if (!query.exec(
+                QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), quoted(entity.name))))
             throw StoreError(lastError(query));
 
         std::vector<std::shared_ptr<ManagedObject>> objects;
@@ -277,8 +277,8 @@ bool CoreDataStore::hasChanges() const
 {
     if (!m_inserted.empty())
         return true;
-    return std::any_of(m_registered.begin(), m_registered.end(),
-                       [](const auto &entry) { return entry.second->hasChanges(); });
+    return std::any_of(
+        m_registered.begin(), m_registered.end(), [](const auto &entry) { return entry.second->hasChanges(); });
 }
 
 QCoro::Task<void> CoreDataStore::save()
@@ -394,8 +394,9 @@ void CoreDataStore::saveNow()
             marks << QStringLiteral("?");
         }
         QSqlQuery add(db);
-        add.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                        .arg(quoted(entity.name), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+        add.prepare(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(quoted(entity.name), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
         for (const auto &attribute : entity.attributes)
             add.addBindValue(toColumn(attribute.type, object->m_values.value(attribute.name)));
         if (!add.exec())

@@ -5,7 +5,6 @@
 
 #include <QCoroTask>
 #include <QString>
-
 #include <functional>
 #include <map>
 #include <memory>
@@ -51,8 +50,8 @@ public:
     QCoro::Task<void> save();
     /// Objects of T, the unit of work's unsaved inserts included and its deletions left out.
     template <typename T>
-    QCoro::Task<std::vector<std::shared_ptr<T>>> fetch(Predicate predicate = {},
-                                                       std::vector<SortDescriptor> sortDescriptors = {})
+    QCoro::Task<std::vector<std::shared_ptr<T>>> fetch(
+        Predicate predicate = {}, std::vector<SortDescriptor> sortDescriptors = {})
     {
         std::vector<std::shared_ptr<T>> result;
         for (auto &object : fetchObjects(T::description(), std::move(predicate), sortDescriptors))

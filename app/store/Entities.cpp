@@ -54,9 +54,8 @@ User::User()
 
 const std::vector<const EntityDescription *> &userInfoModel()
 {
-    static const std::vector<const EntityDescription *> model {
-        &Service::description(), &Setting::description(), &User::description()
-    };
+    static const std::vector<const EntityDescription *> model { &Service::description(), &Setting::description(),
+        &User::description() };
     return model;
 }
 

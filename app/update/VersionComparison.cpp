@@ -13,8 +13,8 @@ std::vector<qint64> versionParts(const QString &version)
     for (const QString &part : version.split(QLatin1Char('.'), Qt::SkipEmptyParts)) {
         // A whole decimal integer with an optional sign, nothing around it, within 64 bits.
         const QStringView digits = part.startsWith(QLatin1Char('+')) || part.startsWith(QLatin1Char('-'))
-                                       ? QStringView(part).mid(1)
-                                       : QStringView(part);
+            ? QStringView(part).mid(1)
+            : QStringView(part);
         if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) {
                 return c >= QLatin1Char('0') && c <= QLatin1Char('9');
             }))

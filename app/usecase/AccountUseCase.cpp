@@ -12,9 +12,8 @@
 namespace kx {
 
 AccountUseCase::AccountUseCase(APIManager &apiManager, VPNControl &vpnManager,
-                               std::shared_ptr<UserRepository> userRepository,
-                               std::shared_ptr<SettingRepository> settingRepository,
-                               std::shared_ptr<KeyChainRepository> keychainRepository)
+    std::shared_ptr<UserRepository> userRepository, std::shared_ptr<SettingRepository> settingRepository,
+    std::shared_ptr<KeyChainRepository> keychainRepository)
     : m_apiManager(apiManager)
     , m_vpnManager(vpnManager)
     , m_userRepository(std::move(userRepository))

@@ -17,8 +17,7 @@ class VPNControl;
 class AccountUseCase {
 public:
     AccountUseCase(APIManager &apiManager, VPNControl &vpnManager, std::shared_ptr<UserRepository> userRepository,
-                   std::shared_ptr<SettingRepository> settingRepository,
-                   std::shared_ptr<KeyChainRepository> keychainRepository);
+        std::shared_ptr<SettingRepository> settingRepository, std::shared_ptr<KeyChainRepository> keychainRepository);
 
     /// Stops the VPN, forgets the refresh token (the token file stays) and both tokens of
     /// the facade, and drops the saved user unless the save-ID option is on. Never fails.

@@ -11,9 +11,8 @@ QCoro::Task<bool> FindUserUseCase::findID(QString name, QString contact)
     co_return !answer.data.empty();
 }
 
-QCoro::Task<std::pair<PageModel, std::vector<IDsFindModel>>> FindUserUseCase::findIDs(QString name, QString contact,
-                                                                                       PageModel pageData,
-                                                                                       qint64 size)
+QCoro::Task<std::pair<PageModel, std::vector<IDsFindModel>>> FindUserUseCase::findIDs(
+    QString name, QString contact, PageModel pageData, qint64 size)
 {
     IDsFindDataModel query(std::move(name), std::move(contact), pageData.page, size);
     auto answer = co_await m_apiManager.requestIDsFind(std::move(query), APIVersion::v1);
@@ -26,8 +25,8 @@ QCoro::Task<std::pair<PageModel, std::vector<IDsFindModel>>> FindUserUseCase::fi
 
 QCoro::Task<bool> FindUserUseCase::findPassword(QString id, QString name, QString contact)
 {
-    co_return co_await m_apiManager.requestPasswordIssueTmp(std::move(id), std::move(name),
-                                                            EmailContact(std::move(contact)), APIVersion::v1);
+    co_return co_await m_apiManager.requestPasswordIssueTmp(
+        std::move(id), std::move(name), EmailContact(std::move(contact)), APIVersion::v1);
 }
 
 } // namespace kx

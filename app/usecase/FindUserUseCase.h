@@ -23,8 +23,8 @@ public:
     /// True when at least one member ID is registered for them (asks for one entry).
     QCoro::Task<bool> findID(QString name, QString contact);
     /// The page `pageData.page` of the IDs; the paging answered holds the total count, page 1.
-    QCoro::Task<std::pair<PageModel, std::vector<IDsFindModel>>> findIDs(QString name, QString contact,
-                                                                         PageModel pageData, qint64 size);
+    QCoro::Task<std::pair<PageModel, std::vector<IDsFindModel>>> findIDs(
+        QString name, QString contact, PageModel pageData, qint64 size);
     /// The web API's answer: a temporary password was sent to the e-mail address.
     QCoro::Task<bool> findPassword(QString id, QString name, QString contact);
 

@@ -9,7 +9,7 @@
 namespace kx {
 
 LoginUseCase::LoginUseCase(APIManager &apiManager, std::shared_ptr<UserRepository> userRepository,
-                           std::shared_ptr<SettingRepository> settingRepository)
+    std::shared_ptr<SettingRepository> settingRepository)
     : m_apiManager(apiManager)
     , m_user(std::move(userRepository))
     , m_setting(std::move(settingRepository))

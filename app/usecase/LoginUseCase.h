@@ -16,7 +16,7 @@ class UserRepository;
 class LoginUseCase {
 public:
     LoginUseCase(APIManager &apiManager, std::shared_ptr<UserRepository> userRepository,
-                 std::shared_ptr<SettingRepository> settingRepository);
+        std::shared_ptr<SettingRepository> settingRepository);
 
     /// Logs in (the facade keeps the tokens) and saves the user with the member type
     /// of the answer. Fails with the web API's or the store's error.

@@ -16,8 +16,8 @@ QCoro::Task<std::pair<bool, bool>> readSettings(std::shared_ptr<SettingRepositor
     co_return std::make_pair(saveID, autoLogin);
 }
 
-QCoro::Task<void> writeSettings(std::shared_ptr<SettingRepository> setting, std::optional<bool> isSaveID,
-                                std::optional<bool> isAutoLogin)
+QCoro::Task<void> writeSettings(
+    std::shared_ptr<SettingRepository> setting, std::optional<bool> isSaveID, std::optional<bool> isAutoLogin)
 {
     try {
         if (isSaveID)
@@ -40,8 +40,8 @@ QCoro::Task<std::pair<std::optional<QString>, std::optional<QString>>> readShort
 
 } // namespace
 
-SettingUseCase::SettingUseCase(std::shared_ptr<UserRepository> userRepository,
-                               std::shared_ptr<SettingRepository> settingRepository)
+SettingUseCase::SettingUseCase(
+    std::shared_ptr<UserRepository> userRepository, std::shared_ptr<SettingRepository> settingRepository)
     : m_user(std::move(userRepository))
     , m_setting(std::move(settingRepository))
 { }

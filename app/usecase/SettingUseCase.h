@@ -14,8 +14,8 @@ class UserRepository;
 /// The login options and the in-window shortcuts, as the settings screen reads and writes them.
 class SettingUseCase {
 public:
-    SettingUseCase(std::shared_ptr<UserRepository> userRepository,
-                   std::shared_ptr<SettingRepository> settingRepository);
+    SettingUseCase(
+        std::shared_ptr<UserRepository> userRepository, std::shared_ptr<SettingRepository> settingRepository);
 
     /// (save ID, auto login). Fails with the store's error.
     QCoro::Task<std::pair<bool, bool>> fetchSettings();

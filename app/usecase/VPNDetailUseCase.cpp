@@ -25,13 +25,13 @@ constexpr auto terminateWait = std::chrono::seconds(2);
 
 VPNDetailUseCase::VPNDetailUseCase()
     : VPNDetailUseCase(APIManager::shared(), VPNManager::shared(), SystemExtensionControl::shared(),
-                       std::make_shared<KeyChainRepositoryImpl>(), std::make_unique<ConnectVPN>(),
-                       AppManager::shared().serviceRepository())
+        std::make_shared<KeyChainRepositoryImpl>(), std::make_unique<ConnectVPN>(),
+        AppManager::shared().serviceRepository())
 { }
 
 VPNDetailUseCase::VPNDetailUseCase(APIManager &apiManager, VPNControl &vpnManager, SystemExtensionControl &extension,
-                                   std::shared_ptr<KeyChainRepository> keychain, std::unique_ptr<ConnectVPN> vpn,
-                                   std::shared_ptr<ServiceRepository> service)
+    std::shared_ptr<KeyChainRepository> keychain, std::unique_ptr<ConnectVPN> vpn,
+    std::shared_ptr<ServiceRepository> service)
     : m_apiManager(apiManager)
     , m_vpnManager(vpnManager)
     , m_extension(extension)

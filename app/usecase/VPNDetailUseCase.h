@@ -28,8 +28,8 @@ public:
     /// ConnectVPN, the shared service repository.
     VPNDetailUseCase();
     VPNDetailUseCase(APIManager &apiManager, VPNControl &vpnManager, SystemExtensionControl &extension,
-                     std::shared_ptr<KeyChainRepository> keychain, std::unique_ptr<ConnectVPN> vpn,
-                     std::shared_ptr<ServiceRepository> service);
+        std::shared_ptr<KeyChainRepository> keychain, std::unique_ptr<ConnectVPN> vpn,
+        std::shared_ptr<ServiceRepository> service);
     /// Cancels a running attempt; the attempt's object is freed once it has wound down.
     ~VPNDetailUseCase();
     VPNDetailUseCase(const VPNDetailUseCase &) = delete;

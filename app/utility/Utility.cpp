@@ -72,8 +72,8 @@ bool isValidRegex(const QString &pattern, const QString &text)
 
 bool isValidEmailRegex(const QString &email)
 {
-    static const QRegularExpression expression(QStringLiteral(R"(^[A-Z0-9._%+-]+@[A-Z0-9.-]+\.[A-Z]{2,}$)"),
-                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression expression(
+        QStringLiteral(R"(^[A-Z0-9._%+-]+@[A-Z0-9.-]+\.[A-Z]{2,}$)"), QRegularExpression::CaseInsensitiveOption);
     return expression.isValid() && expression.match(email).hasMatch();
 }
 

@@ -103,7 +103,7 @@ protected:
         keychain->deleteTokenFile();
         manager = std::make_unique<kx::AppManager>(file.container, keychain, api, vpn);
         api.initialize(s_api->baseURL().toString(), std::nullopt, std::nullopt, *s_session, kx::OSPlatform::macOS,
-                       false, *manager);
+            false, *manager);
     }
     void TearDown() override
     {

@@ -9,7 +9,6 @@
 #include "tests/support/RunTask.h"
 
 #include <QUuid>
-
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -24,8 +23,8 @@ protected:
     std::unique_ptr<AppState> makeState()
     {
         auto store = file.open();
-        auto state = std::make_unique<AppState>(std::make_shared<UserRepositoryImpl>(store),
-                                                std::make_shared<SettingRepositoryImpl>(store));
+        auto state = std::make_unique<AppState>(
+            std::make_shared<UserRepositoryImpl>(store), std::make_shared<SettingRepositoryImpl>(store));
         EXPECT_TRUE(kxtest::spinUntil([&] { return !state->isLoading(); }));
         return state;
     }
@@ -164,10 +163,10 @@ TEST(PushPopupTest, AnObjectThatIsNoPopupClosesThePopup)
 {
     const PopupType disconnect(PopupType::Kind::disconnect);
     EXPECT_EQ(AppNotification::popup({ AppNotification::pushPopup, QVariant::fromValue(disconnect), {} }).kind(),
-              PopupType::Kind::disconnect);
+        PopupType::Kind::disconnect);
     EXPECT_EQ(AppNotification::popup({ AppNotification::pushPopup, QVariant(), {} }).kind(), PopupType::Kind::empty);
     EXPECT_EQ(AppNotification::popup({ AppNotification::pushPopup, QVariant(QStringLiteral("logout")), {} }).kind(),
-              PopupType::Kind::empty);
+        PopupType::Kind::empty);
 }
 
 TEST(NavigationStoreTest, PushDismissAndRootKeepPathAndHistoryInStep)
@@ -202,7 +201,8 @@ TEST(NavigationTest, EqualByCaseAndPayload)
     EXPECT_NE(Navigation::noticeDetail(3), Navigation::noticeDetail(4));
     EXPECT_NE(Navigation::serviceList(), Navigation::noticeList());
     EXPECT_EQ(qHash(Navigation::serviceDetail("a")), qHash(Navigation::serviceDetail("a")));
-    EXPECT_EQ(Navigation::serviceDetail(QStringLiteral("x")).as<Navigation::ServiceDetail>()->subID, QStringLiteral("x"));
+    EXPECT_EQ(
+        Navigation::serviceDetail(QStringLiteral("x")).as<Navigation::ServiceDetail>()->subID, QStringLiteral("x"));
 }
 
 } // namespace

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -185,13 +184,12 @@ TEST_P(UnusableFileTest, IsReportedOnEveryCallAndNeverDeleted)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnusableFileTest,
-    ::testing::Values(
-        BadFileCase { "NotADatabase",
-            [](const QString &path) {
-                QFile f(path);
-                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-                f.write(QByteArray("this is the user's file, not a database, and it stays").repeated(40));
-            } },
+    ::testing::Values(BadFileCase { "NotADatabase",
+                          [](const QString &path) {
+                              QFile f(path);
+                              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                              f.write(QByteArray("this is the user's file, not a database, and it stays").repeated(40));
+                          } },
         BadFileCase { "NewerSchema",
             [](const QString &path) {
                 {
@@ -227,9 +225,11 @@ TEST(CoreDataStoreLogTest, DebugLinesOnlyInDebugMode)
         CoreDataStore loud(container, true);
         EXPECT_THROW(runTask(loud.fetch<User>()), StoreError);
     }
-    const QStringList lines = QString::fromStdString(testing::internal::GetCapturedStdout()).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines
+        = QString::fromStdString(testing::internal::GetCapturedStdout()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("[CoreDataStore] failed to load persistent stores: "))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("[CoreDataStore] failed to load persistent stores: ")))
+        << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("[CoreDataStore] fetch error: "))) << lines[1].toStdString();
 }
 

@@ -1,7 +1,6 @@
 // The keychain repository in a real Secret Service, with the token file read and
 // written by the extension's own token store.
 #include "app/keychain/KeyChainRepositoryImpl.h"
-
 #include "app/keychain/TokenFileFolder.h"
 #include "platform/keychain/Keychain.h"
 #include "tunnel/config/MainBundle.h"
@@ -14,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace kx;

@@ -2,7 +2,6 @@
 #include "app/repository/ServiceRepositoryImpl.h"
 #include "app/repository/SettingRepositoryImpl.h"
 #include "app/repository/UserRepositoryImpl.h"
-
 #include "app/store/Entities.h"
 #include "app/store/StoreError.h"
 #include "tests/app/StoreFixture.h"
@@ -18,8 +17,7 @@ namespace {
 ServiceModel service(const QString &subID, const QString &type = QStringLiteral("dynamic"), bool ended = false)
 {
     return ServiceModel(42, subID, type, QStringLiteral("203.0.113.5"), QStringLiteral("2027-01-31 23:59:59"),
-                        QStringLiteral("billing"), ServiceConnectType::connected, ended,
-                        QStringLiteral("2026-01-01 00:00:00"), true);
+        QStringLiteral("billing"), ServiceConnectType::connected, ended, QStringLiteral("2026-01-01 00:00:00"), true);
 }
 
 class RepositoryTest : public ::testing::Test {
@@ -31,8 +29,8 @@ protected:
     UserRepositoryImpl users { store };
 
     // Writes a raw Service row as another program version might have left it.
-    void storeRawService(std::optional<QString> connectType, std::optional<QString> endedYn,
-                         std::optional<QString> serviceType)
+    void storeRawService(
+        std::optional<QString> connectType, std::optional<QString> endedYn, std::optional<QString> serviceType)
     {
         auto other = file.open();
         auto entity = other->createEntity<Service>();
@@ -89,15 +87,14 @@ TEST_P(StoredServiceTest, ReadsBackAsTheRecordSays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, StoredServiceTest,
-    ::testing::Values(
-        StoredServiceCase { "Connected", "connected", "Y", "static", ServiceConnectType::connected, true,
-                            VPNServiceType::staticVPN },
+    ::testing::Values(StoredServiceCase { "Connected", "connected", "Y", "static", ServiceConnectType::connected, true,
+                          VPNServiceType::staticVPN },
         StoredServiceCase { "NoConnectType", std::nullopt, "N", "dynamic", ServiceConnectType::disconnected, false,
-                            VPNServiceType::dynamicVPN },
-        StoredServiceCase { "OtherConnectText", "linked", "y", std::nullopt, ServiceConnectType::disconnected, false,
-                            std::nullopt },
-        StoredServiceCase { "TicketIsNoType", "disconnected", std::nullopt, "ticket",
-                            ServiceConnectType::disconnected, false, std::nullopt }),
+            VPNServiceType::dynamicVPN },
+        StoredServiceCase {
+            "OtherConnectText", "linked", "y", std::nullopt, ServiceConnectType::disconnected, false, std::nullopt },
+        StoredServiceCase { "TicketIsNoType", "disconnected", std::nullopt, "ticket", ServiceConnectType::disconnected,
+            false, std::nullopt }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(RepositoryTest, ServiceNumberOutsideTheAttributeRangeIsKeptAtItsEdge)

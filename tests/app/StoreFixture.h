@@ -11,7 +11,7 @@ namespace kxtest {
 struct StoreFile {
     QTemporaryDir dir;
     kx::PersistentContainer container { .name = QStringLiteral("UserInfo"),
-                                        .filePath = dir.filePath(QStringLiteral("UserInfo.sqlite")) };
+        .filePath = dir.filePath(QStringLiteral("UserInfo.sqlite")) };
 
     std::shared_ptr<kx::CoreDataStore> open(bool debug = false) const
     {

@@ -16,7 +16,6 @@
 #include "vpn/crypto/CryptionManager.h"
 
 #include <QUrlQuery>
-
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -34,9 +33,10 @@ protected:
 
     void answerLogin(const QString &memberType)
     {
-        s_api->setRoutes({ Route::on("POST", "/api/login")
-                               .reply(200, codeMessageOK,
-                                      { { "Authorization", "A1" }, { "QOVA-RT", "R1" }, { "Member-Type", memberType } }) });
+        s_api->setRoutes(
+            { Route::on("POST", "/api/login")
+                    .reply(200, codeMessageOK,
+                        { { "Authorization", "A1" }, { "QOVA-RT", "R1" }, { "Member-Type", memberType } }) });
     }
 };
 
@@ -119,9 +119,9 @@ TEST_P(MemberTypeTest, ReachesTheStateAndSubAccountsLandOnTheVPNTab)
 
 INSTANTIATE_TEST_SUITE_P(Types, MemberTypeTest,
     ::testing::Values(MemberCase { "Sub", QStringLiteral("sub"), QStringLiteral("sub"), Tab::vpn },
-                      MemberCase { "NoneStored", std::nullopt, QStringLiteral("sub"), Tab::vpn },
-                      MemberCase { "EmptyStored", QString(), QStringLiteral("sub"), Tab::vpn },
-                      MemberCase { "Main", QStringLiteral("main"), QStringLiteral("main"), Tab::setting }),
+        MemberCase { "NoneStored", std::nullopt, QStringLiteral("sub"), Tab::vpn },
+        MemberCase { "EmptyStored", QString(), QStringLiteral("sub"), Tab::vpn },
+        MemberCase { "Main", QStringLiteral("main"), QStringLiteral("main"), Tab::setting }),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct LogoutCase {
@@ -174,7 +174,8 @@ TEST_F(UseCaseTest, SettingShortcutsStoreGivenKeysAndClearMissingOnes)
 
     SplashUseCase splash(manager->settingRepository());
     runTask(splash.setShortcut(QStringLiteral("k"), QStringLiteral("l")));
-    EXPECT_EQ(runTask(splash.fetchShortcut()), std::make_pair(std::optional<QString>("k"), std::optional<QString>("l")));
+    EXPECT_EQ(
+        runTask(splash.fetchShortcut()), std::make_pair(std::optional<QString>("k"), std::optional<QString>("l")));
     EXPECT_EQ(runTask(splash.fetchSettings()), std::make_pair(true, false));
 }
 
@@ -216,15 +217,16 @@ protected:
     QString feed() const { return s_api->baseURL().toString() + QStringLiteral("/feed/appcast.xml"); }
     void publish(const QString &version, const QString &filePath)
     {
-        const QString body = QStringLiteral(R"({"status":true,"data":{"platform":"mac","version":"%1","filePath":"%2"}})")
-                                 .arg(version, filePath);
+        const QString body
+            = QStringLiteral(R"({"status":true,"data":{"platform":"mac","version":"%1","filePath":"%2"}})")
+                  .arg(version, filePath);
         const QByteArray appcast = R"(<rss xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel>
 <item><sparkle:shortVersionString>1.10</sparkle:shortVersionString><link>https://www.example.com/release/1.10</link>
 <enclosure url="https://www.example.com/KELDRIX-1.10.tar.gz"/></item>
 <item><sparkle:shortVersionString>1.9</sparkle:shortVersionString><link>https://www.example.com/release/1.9</link></item>
 </channel></rss>)";
         s_api->setRoutes({ Route::on("GET", "/api/v1/config/version/mac").reply(200, body.toUtf8()),
-                           Route::on("GET", "/feed/appcast.xml").reply(200, appcast, { { "Content-Type", "application/xml" } }) });
+            Route::on("GET", "/feed/appcast.xml").reply(200, appcast, { { "Content-Type", "application/xml" } }) });
     }
 };
 
@@ -240,8 +242,8 @@ TEST_F(UpdateTest, ANewerPublishedVersionOpensTheNewestReleasePageAndDownloadsNo
     EXPECT_EQ(update.info()->filePath, feed());
 
     QList<UpdateCheckResult> results;
-    QObject::connect(&repository->updater(), &Updater::checkFinished,
-                     [&](const UpdateCheckResult &result) { results << result; });
+    QObject::connect(
+        &repository->updater(), &Updater::checkFinished, [&](const UpdateCheckResult &result) { results << result; });
     runTask(update.update());
     ASSERT_TRUE(kxtest::spinUntil([&] { return !results.isEmpty(); }));
     EXPECT_EQ(results.front().outcome, UpdateCheckResult::Outcome::pageOpened);
@@ -272,8 +274,8 @@ TEST_F(UpdateTest, NoNetworkAnswersNoUpdateAndKeepsTheLastRecord)
     ASSERT_TRUE(update.info());
 
     APIManager offline;
-    offline.initialize(QStringLiteral("https://127.0.0.1:1"), std::nullopt, std::nullopt, *s_session,
-                       OSPlatform::macOS, false, *manager);
+    offline.initialize(QStringLiteral("https://127.0.0.1:1"), std::nullopt, std::nullopt, *s_session, OSPlatform::macOS,
+        false, *manager);
     UpdateUseCase unreachable(repository, offline);
     EXPECT_FALSE(runTask(unreachable.check()));
     EXPECT_FALSE(unreachable.info());
@@ -293,8 +295,9 @@ TEST_F(UpdateTest, NoNetworkAnswersNoUpdateAndKeepsTheLastRecord)
 TEST_F(UseCaseTest, FindUserAsksForOneEntryAndAnswersPageOne)
 {
     FindUserUseCase find(api);
-    s_api->setRoutes({ Route::on("GET", "/api/v1/user/find-ids")
-                           .reply(200, R"({"status":true,"data":[],"pagination":{"totalElements":0,"totalPages":0}})") });
+    s_api->setRoutes(
+        { Route::on("GET", "/api/v1/user/find-ids")
+                .reply(200, R"({"status":true,"data":[],"pagination":{"totalElements":0,"totalPages":0}})") });
     EXPECT_FALSE(runTask(find.findID(QStringLiteral("홍길동"), QStringLiteral("01012345678"))));
     const auto sent = s_api->requests();
     ASSERT_EQ(sent.size(), 1);
@@ -315,7 +318,8 @@ TEST_F(UseCaseTest, FindUserAsksForOneEntryAndAnswersPageOne)
     EXPECT_EQ(QUrlQuery(s_api->requests()[0].query).queryItemValue(QStringLiteral("page")), QStringLiteral("3"));
 
     s_api->setRoutes({ Route::on("POST", "/api/v1/user/issue-password").reply(500) });
-    EXPECT_ANY_THROW(runTask(find.findPassword(QStringLiteral("a1"), QStringLiteral("홍길동"), QStringLiteral("a@b.c"))));
+    EXPECT_ANY_THROW(
+        runTask(find.findPassword(QStringLiteral("a1"), QStringLiteral("홍길동"), QStringLiteral("a@b.c"))));
 }
 
 TEST_F(UseCaseTest, OrderTokenLoopEndsAtTheFirstFreeTokenOrAfterAFewRounds)
@@ -329,8 +333,8 @@ TEST_F(UseCaseTest, OrderTokenLoopEndsAtTheFirstFreeTokenOrAfterAFewRounds)
     ASSERT_TRUE(token);
     const auto sent = s_api->requests();
     ASSERT_EQ(sent.size(), 3);
-    EXPECT_EQ(sent[2].path, QStringLiteral("/api/v1/appstore/ord/%1/exists")
-                                .arg(token->toString(QUuid::WithoutBraces).toUpper()));
+    EXPECT_EQ(sent[2].path,
+        QStringLiteral("/api/v1/appstore/ord/%1/exists").arg(token->toString(QUuid::WithoutBraces).toUpper()));
 
     s_api->clearLog();
     s_api->setRoutes({}, Reply { 200, R"({"status":true})" });
@@ -349,11 +353,12 @@ TEST_F(UseCaseTest, OrderTokenLoopEndsAtTheFirstFreeTokenOrAfterAFewRounds)
 TEST_F(UseCaseTest, OrderCallsGoOverTheWire)
 {
     OrderRepositoryImpl orders(api);
-    s_api->setRoutes({ Route::on("GET", "/api/v1/payment/service/products")
-                           .whenQuery("srvType", "dynamic")
-                           .whenQuery("payType", "billing")
-                           .reply(200, R"({"status":true,"data":[{"prdCode":7,"prdCnt":30,"prdPriceIos":9900,"prdDisc":0}]})"),
-                       Route::on("POST", "/api/v1/appstore/payment/ord/failure").reply(200, codeMessageOK) });
+    s_api->setRoutes(
+        { Route::on("GET", "/api/v1/payment/service/products")
+                .whenQuery("srvType", "dynamic")
+                .whenQuery("payType", "billing")
+                .reply(200, R"({"status":true,"data":[{"prdCode":7,"prdCnt":30,"prdPriceIos":9900,"prdDisc":0}]})"),
+            Route::on("POST", "/api/v1/appstore/payment/ord/failure").reply(200, codeMessageOK) });
     const auto products = runTask(orders.fetch(ProductType::dynamicVPN, PayType::billing));
     ASSERT_EQ(products.size(), 1u);
     EXPECT_EQ(products[0].code, 7);
@@ -361,7 +366,7 @@ TEST_F(UseCaseTest, OrderCallsGoOverTheWire)
     const auto sent = s_api->requests();
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(sent[1].body,
-              QByteArray(R"({"ordId":"O-1","errorCode":"USER_CANCELLED","errorMessage":"The user canceled the purchase."})"));
+        QByteArray(R"({"ordId":"O-1","errorCode":"USER_CANCELLED","errorMessage":"The user canceled the purchase."})"));
 
     StoreRepositoryImpl store(api);
     EXPECT_THROW(runTask(store.fetch({ QStringLiteral("p1") })), StoreUnavailableError);

@@ -5,7 +5,6 @@
 #include "app/update/UpdateRepositoryImpl.h"
 
 #include <QRegularExpression>
-
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -40,8 +39,8 @@ TEST(VersionComparisonTest, ComparesIntegerPartsWithMissingPartsAsZero)
     };
     UpdateRepositoryImpl repository;
     for (const auto &c : cases) {
-        EXPECT_EQ(repository.checkNeedUpdate(QString::fromLatin1(c.current), QString::fromLatin1(c.latest)),
-                  c.needUpdate)
+        EXPECT_EQ(
+            repository.checkNeedUpdate(QString::fromLatin1(c.current), QString::fromLatin1(c.latest)), c.needUpdate)
             << c.current << " vs " << c.latest;
     }
 }

@@ -29,9 +29,10 @@ protected:
     void SetUp() override
     {
         AppFixture::SetUp();
-        auto attempt = std::make_unique<ConnectVPN>(vpn, connectApi, [] { return std::optional<QString>("00:11:22:33:44:55"); });
-        useCase = std::make_unique<VPNDetailUseCase>(api, vpn, vpn, keychain, std::move(attempt),
-                                                     manager->serviceRepository());
+        auto attempt
+            = std::make_unique<ConnectVPN>(vpn, connectApi, [] { return std::optional<QString>("00:11:22:33:44:55"); });
+        useCase = std::make_unique<VPNDetailUseCase>(
+            api, vpn, vpn, keychain, std::move(attempt), manager->serviceRepository());
         keychain->setToken(QStringLiteral("R1"));
         answer(200);
     }
@@ -43,18 +44,24 @@ protected:
     // The attempt's terminate request and connection details, and the session report with `terminated`.
     void answer(int terminated)
     {
-        s_api->setRoutes({ Route::on("POST", "/api/v2/app/terminate").reply(200, R"({"status":true,"data":{"code":"0","message":"ok"}})"),
-                           Route::on("POST", "/api/v2/app/connect").reply(200, R"({"status":true,"data":{"pip":"198.51.100.7","sip":"10.0.0.1","aid":"user","apw":"pass","cert":"CERT"}})"),
-                           Route::on("POST", terminatedPath).reply(terminated, terminated == 200 ? QByteArray() : QByteArray(R"({"code":"E","message":"down"})")) });
+        s_api->setRoutes({ Route::on("POST", "/api/v2/app/terminate")
+                               .reply(200, R"({"status":true,"data":{"code":"0","message":"ok"}})"),
+            Route::on("POST", "/api/v2/app/connect")
+                .reply(200,
+                    R"({"status":true,"data":{"pip":"198.51.100.7","sip":"10.0.0.1","aid":"user","apw":"pass","cert":"CERT"}})"),
+            Route::on("POST", terminatedPath)
+                .reply(
+                    terminated, terminated == 200 ? QByteArray() : QByteArray(R"({"code":"E","message":"down"})")) });
     }
     static ServiceModel service()
     {
         return ServiceModel(1, QStringLiteral("S1"), QStringLiteral("static"), QString(), QString(),
-                            QStringLiteral("normal"), ServiceConnectType::disconnected, false, QString(), false);
+            QStringLiteral("normal"), ServiceConnectType::disconnected, false, QString(), false);
     }
     void waitForLoad(size_t count)
     {
-        ASSERT_TRUE(kxtest::spinUntil([&] { return vpn.connectTokens.size() >= count; })) << "attempt did not reach connect";
+        ASSERT_TRUE(kxtest::spinUntil([&] { return vpn.connectTokens.size() >= count; }))
+            << "attempt did not reach connect";
     }
 };
 
