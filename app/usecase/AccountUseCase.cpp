@@ -23,18 +23,20 @@ AccountUseCase::AccountUseCase(APIManager &apiManager, VPNControl &vpnManager,
 
 QCoro::Task<void> AccountUseCase::logout()
 {
-    co_await m_vpnManager.disconnect();
+    // Only locals after the first wait, as every use case.
+    APIManager &apiManager = m_apiManager;
     auto keychain = m_keychainRepository;
+    auto settings = m_settingRepository;
+    auto users = m_userRepository;
+    co_await m_vpnManager.disconnect();
     const auto work = [keychain] {
         // The read takes over a token the extension renewed, so nothing newer is left behind.
         keychain->getToken();
         keychain->deleteToken();
     };
     co_await KeychainWorker::shared().run(work);
-    m_apiManager.setAccessToken(std::nullopt);
-    m_apiManager.setRefreshToken(std::nullopt);
-    auto settings = m_settingRepository;
-    auto users = m_userRepository;
+    apiManager.setAccessToken(std::nullopt);
+    apiManager.setRefreshToken(std::nullopt);
     try {
         if (!co_await settings->getSaveID())
             co_await users->deleteUser();

@@ -17,8 +17,10 @@ LoginUseCase::LoginUseCase(APIManager &apiManager, std::shared_ptr<UserRepositor
 
 QCoro::Task<bool> LoginUseCase::login(QString id, QString password)
 {
+    // Only locals after the first wait: the screen may drop this use case meanwhile.
+    auto user = m_user;
     const QString memberType = co_await m_apiManager.requestLogin(id, std::move(password));
-    co_await m_user->setUserInfo(id, memberType);
+    co_await user->setUserInfo(id, memberType);
     co_return true;
 }
 
@@ -35,8 +37,9 @@ QCoro::Task<std::optional<QString>> LoginUseCase::fetchMemberID()
 
 QCoro::Task<QString> LoginUseCase::fetchID()
 {
+    auto user = m_user;
     try {
-        co_return (co_await m_user->getUserID()).value_or(QString());
+        co_return (co_await user->getUserID()).value_or(QString());
     } catch (const std::exception &error) {
         qDebug() << "saved ID unreadable:" << error.what();
         co_return QString();
@@ -45,15 +48,17 @@ QCoro::Task<QString> LoginUseCase::fetchID()
 
 QCoro::Task<std::pair<bool, bool>> LoginUseCase::fetchSettings()
 {
-    const bool saveID = co_await m_setting->getSaveID();
-    const bool autoLogin = co_await m_setting->getAutoLogin();
+    auto setting = m_setting;
+    const bool saveID = co_await setting->getSaveID();
+    const bool autoLogin = co_await setting->getAutoLogin();
     co_return std::make_pair(saveID, autoLogin);
 }
 
 QCoro::Task<void> LoginUseCase::setSettings(bool isSaveID, bool isAutoLogin)
 {
-    co_await m_setting->setSaveID(isSaveID);
-    co_await m_setting->setAutoLogin(isAutoLogin);
+    auto setting = m_setting;
+    co_await setting->setSaveID(isSaveID);
+    co_await setting->setAutoLogin(isAutoLogin);
 }
 
 } // namespace kx

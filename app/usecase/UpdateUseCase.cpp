@@ -18,6 +18,7 @@ QCoro::Task<bool> UpdateUseCase::check()
     const auto running = AppBundle::shortVersion();
     if (!running)
         co_return false;
+    const std::weak_ptr<int> alive = m_lifetime;
     AppVersionModel record;
     try {
         record = co_await m_apiManager.requestAppVersion(APIVersion::v1);
@@ -25,6 +26,8 @@ QCoro::Task<bool> UpdateUseCase::check()
         qDebug() << "version check failed:" << error.what();
         co_return false;
     }
+    if (alive.expired())
+        co_return false;
     m_info = record;
     co_return m_updater->checkNeedUpdate(*running, record.version);
 }

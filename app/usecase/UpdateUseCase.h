@@ -28,6 +28,8 @@ private:
     std::shared_ptr<UpdateRepository> m_updater;
     APIManager &m_apiManager;
     std::optional<AppVersionModel> m_info;
+    /// Expires with the use case, so a check that ends after it is gone touches nothing.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };
 
 } // namespace kx

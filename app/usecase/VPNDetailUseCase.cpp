@@ -59,17 +59,18 @@ VPNDetailUseCase::~VPNDetailUseCase()
 
 QCoro::Task<bool> VPNDetailUseCase::activateSystemExtension()
 {
-    m_extension.installSystemExtension();
+    SystemExtensionControl &extension = m_extension;
+    extension.installSystemExtension();
     // The answer arrives on its own; the flag is read once, after a short wait.
     co_await Clock::shared().sleep(extensionAnswerWait);
-    co_return m_extension.isLaunchSysex();
+    co_return extension.isLaunchSysex();
 }
 
-QCoro::Task<std::optional<QByteArray>> VPNDetailUseCase::prepareKey(VPNType type)
+QCoro::Task<std::optional<QByteArray>> VPNDetailUseCase::prepareKey(
+    std::shared_ptr<KeyChainRepository> keychain, VPNType type)
 {
     if (type != VPNType::openVPN)
         co_return std::nullopt;
-    auto keychain = m_keychain;
     const auto work = [keychain] {
         const SymmetricKey key = CryptionManager::generateKey();
         keychain->setCryptionKey(key);
@@ -82,33 +83,41 @@ QCoro::Task<std::optional<QByteArray>> VPNDetailUseCase::prepareKey(VPNType type
 
 QCoro::Task<void> VPNDetailUseCase::connect(VPNType type, QString subID, ServiceModel service)
 {
-    const auto key = co_await prepareKey(type);
+    const std::weak_ptr<int> alive = m_lifetime;
+    const auto key = co_await prepareKey(m_keychain, type);
+    // The screen may have gone meanwhile: then no attempt is started.
+    if (alive.expired())
+        co_return;
     m_vpn->connect(type, std::move(subID), std::move(service), key);
 }
 
-QCoro::Task<void> VPNDetailUseCase::reportTerminated(QString subID)
+QCoro::Task<void> VPNDetailUseCase::reportTerminated(APIManager &apiManager, QString subID)
 {
     co_await Clock::shared().sleep(terminateWait);
-    co_await m_apiManager.requestTerminated(std::move(subID), APIVersion::v2);
+    co_await apiManager.requestTerminated(std::move(subID), APIVersion::v2);
 }
 
+// Only locals are used after the first wait: the screen may drop the use case meanwhile, while
+// the VPN manager and the facade live as long as the process.
 QCoro::Task<void> VPNDetailUseCase::disconnect(QString subID)
 {
-    co_await m_vpnManager.disconnect();
+    VPNControl &vpnManager = m_vpnManager;
+    APIManager &apiManager = m_apiManager;
     auto keychain = m_keychain;
+    co_await vpnManager.disconnect();
     // Takes over into the keychain a token the extension renewed while the tunnel ran.
     const auto takeOver = [keychain] { keychain->getToken(); };
     co_await KeychainWorker::shared().run(takeOver);
-    if (!m_vpnManager.isNeedTerminated())
+    if (!vpnManager.isNeedTerminated())
         co_return;
     std::exception_ptr failure;
     try {
-        co_await reportTerminated(subID);
+        co_await reportTerminated(apiManager, subID);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure) {
-        m_vpnManager.setIsNeedTerminated(false);
+        vpnManager.setIsNeedTerminated(false);
         co_return;
     }
     const auto cleanUp = [keychain] {
@@ -122,39 +131,43 @@ QCoro::Task<void> VPNDetailUseCase::disconnect(QString subID)
 
 QCoro::Task<void> VPNDetailUseCase::reconnect(VPNType type, QString subID, ServiceModel service)
 {
-    co_await m_vpnManager.disconnect();
+    const std::weak_ptr<int> alive = m_lifetime;
+    VPNControl &vpnManager = m_vpnManager;
+    APIManager &apiManager = m_apiManager;
     auto keychain = m_keychain;
+    co_await vpnManager.disconnect();
     std::exception_ptr failure;
     std::optional<QByteArray> key;
     try {
-        if (m_vpnManager.isNeedTerminated()) {
-            co_await reportTerminated(subID);
-            m_vpnManager.setIsNeedTerminated(false);
+        if (vpnManager.isNeedTerminated()) {
+            co_await reportTerminated(apiManager, subID);
+            vpnManager.setIsNeedTerminated(false);
         }
-        const auto work = [keychain] {
+        const auto dropOld = [keychain] {
             keychain->getToken();
             keychain->deleteCryptionKey();
             keychain->deleteTokenFile();
         };
-        co_await KeychainWorker::shared().run(work);
-        key = co_await prepareKey(type);
+        co_await KeychainWorker::shared().run(dropOld);
+        key = co_await prepareKey(keychain, type);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure) {
-        m_vpn->connect(type, std::move(subID), std::move(service), key);
+        if (!alive.expired())
+            m_vpn->connect(type, std::move(subID), std::move(service), key);
         co_return;
     }
-    if (m_vpnManager.isNeedTerminated()) {
+    if (vpnManager.isNeedTerminated()) {
         try {
-            co_await m_apiManager.requestTerminated(subID, APIVersion::v2);
+            co_await apiManager.requestTerminated(subID, APIVersion::v2);
         } catch (const std::exception &error) {
             // One more try only: the session ends on the service's side in time anyway.
             qDebug() << "reconnect: the repeated session end failed:" << error.what();
         }
-        m_vpnManager.setIsNeedTerminated(false);
+        vpnManager.setIsNeedTerminated(false);
     }
-    co_await m_vpnManager.disconnect();
+    co_await vpnManager.disconnect();
     std::rethrow_exception(failure);
 }
 

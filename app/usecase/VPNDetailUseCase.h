@@ -51,8 +51,9 @@ public:
 
 private:
     /// The key bytes for the attempt: a new key sealed into the token file for OpenVPN, nothing for IKEv2.
-    QCoro::Task<std::optional<QByteArray>> prepareKey(VPNType type);
-    QCoro::Task<void> reportTerminated(QString subID);
+    static QCoro::Task<std::optional<QByteArray>> prepareKey(
+        std::shared_ptr<KeyChainRepository> keychain, VPNType type);
+    static QCoro::Task<void> reportTerminated(APIManager &apiManager, QString subID);
 
     APIManager &m_apiManager;
     VPNControl &m_vpnManager;
@@ -60,6 +61,8 @@ private:
     std::shared_ptr<KeyChainRepository> m_keychain;
     std::unique_ptr<ConnectVPN> m_vpn;
     std::shared_ptr<ServiceRepository> m_service;
+    /// Expires with the use case: an operation that resumes after it is gone starts nothing.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };
 
 } // namespace kx

@@ -12,9 +12,12 @@
 #include "app/usecase/SettingUseCase.h"
 #include "app/usecase/UpdateUseCase.h"
 #include "app/utility/Utility.h"
+#include "platform/keychain/SecretServiceKeychain.h"
 #include "tests/app/AppFixture.h"
 #include "vpn/crypto/CryptionManager.h"
 
+#include <QSemaphore>
+#include <QTimer>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
@@ -64,6 +67,61 @@ TEST_F(UseCaseTest, StartUpReadsTheStoredTokenAndKeepsTheAccessTokenInMemoryOnly
     EXPECT_EQ(api.accessToken(), QStringLiteral("A1"));
     manager->saveAccessToken(std::nullopt);
     EXPECT_FALSE(manager->getAccessToken());
+}
+
+// The Secret Service of the session, except that every request waits until the test lets it through.
+class SilentKeychain : public keychain::Keychain {
+public:
+    QSemaphore gate;
+    keychain::SecretServiceKeychain real;
+
+    keychain::KeychainStatus add(const keychain::KeychainAttributes &a, const QByteArray &v, QByteArray *r) override
+    {
+        gate.acquire();
+        return real.add(a, v, r);
+    }
+    keychain::KeychainStatus remove(const keychain::KeychainAttributes &q) override
+    {
+        gate.acquire();
+        return real.remove(q);
+    }
+    keychain::KeychainStatus find(const keychain::KeychainAttributes &q, keychain::KeychainItem *i) override
+    {
+        gate.acquire();
+        return real.find(q, i);
+    }
+    keychain::KeychainStatus findByReference(const QByteArray &r, keychain::KeychainItem *i) override
+    {
+        return real.findByReference(r, i);
+    }
+};
+
+QCoro::Task<void> loadInto(AppManager &manager, bool &loaded)
+{
+    co_await manager.loadRefreshToken();
+    loaded = true;
+}
+
+TEST_F(UseCaseTest, ASilentKeychainNeverHoldsUpTheEventLoop)
+{
+    SilentKeychain silent;
+    AppManager slow(file.container, std::make_shared<KeyChainRepositoryImpl>(silent), api, vpn);
+
+    slow.saveRefreshToken(QStringLiteral("R9"));
+    EXPECT_EQ(slow.getRefreshToken(), QStringLiteral("R9"));
+    bool loaded = false;
+    auto load = loadInto(slow, loaded);
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(1);
+    EXPECT_TRUE(kxtest::spinUntil([&] { return ticks >= 5; }, std::chrono::seconds(5)));
+    EXPECT_FALSE(loaded);
+
+    silent.gate.release(1000);
+    EXPECT_TRUE(kxtest::spinUntil([&] { return loaded; }));
+    runTask(slow.flushKeychain());
+    EXPECT_EQ(keychain->getToken(), QStringLiteral("R9"));
 }
 
 TEST_F(UseCaseTest, LoginKeepsTheTokensAndTheUser)

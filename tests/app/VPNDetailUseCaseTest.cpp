@@ -197,3 +197,17 @@ TEST_F(VPNDetailUseCaseTest, AUseCaseDroppedMidAttemptCancelsIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(VPNDetailUseCaseTest, AUseCaseDroppedWhileItsKeyIsMadeStartsNothing)
+{
+    auto connecting = useCase->connect(VPNType::openVPN, QStringLiteral("S1"), service());
+    useCase.reset();
+    runTask(std::move(connecting));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(vpn.connectTokens.empty());
+    EXPECT_EQ(s_api->requestCount(), 0);
+}
+
+} // namespace
