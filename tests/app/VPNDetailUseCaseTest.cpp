@@ -38,6 +38,11 @@ protected:
     }
     void TearDown() override
     {
+        // The attempt works on the fake VPN control: let it end before the fixture goes.
+        if (useCase) {
+            useCase->vpn().cancel();
+            EXPECT_TRUE(kxtest::spinUntil([&] { return !useCase->vpn().isRunning(); }));
+        }
         useCase.reset();
         AppFixture::TearDown();
     }
@@ -190,10 +195,12 @@ TEST_F(VPNDetailUseCaseTest, AUseCaseDroppedMidAttemptCancelsIt)
 {
     runTask(useCase->connect(VPNType::openVPN, QStringLiteral("S1"), service()));
     waitForLoad(1);
+    QPointer<ConnectVPN> attempt(&useCase->vpn());
     useCase.reset();
     EXPECT_TRUE(vpn.connectTokens[0].isCancelled());
-    // The attempt winds down on its own; nothing is left running on a freed object.
-    QCoreApplication::processEvents();
+    // The attempt winds down first; only then is its object freed.
+    ASSERT_TRUE(attempt);
+    EXPECT_TRUE(kxtest::spinUntil([&] { return attempt.isNull(); }));
 }
 
 } // namespace
