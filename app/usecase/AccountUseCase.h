@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <memory>
+#include <utility>
+
+namespace kx {
+
+class APIManager;
+class KeyChainRepository;
+class SettingRepository;
+class UserRepository;
+class VPNControl;
+
+/// Logging out and reading the member type.
+class AccountUseCase {
+public:
+    AccountUseCase(APIManager &apiManager, VPNControl &vpnManager, std::shared_ptr<UserRepository> userRepository,
+        std::shared_ptr<SettingRepository> settingRepository, std::shared_ptr<KeyChainRepository> keychainRepository);
+
+    /// Stops the VPN, forgets the refresh token (the token file stays) and both tokens of
+    /// the facade, and drops the saved user unless the save-ID option is on. Never fails.
+    QCoro::Task<void> logout();
+    /// (member type, is a sub account). No stored type counts as "sub". Fails with the store's error.
+    QCoro::Task<std::pair<QString, bool>> resolveMemberType();
+
+    static inline const QString subMemberType = QStringLiteral("sub");
+
+private:
+    APIManager &m_apiManager;
+    VPNControl &m_vpnManager;
+    std::shared_ptr<UserRepository> m_userRepository;
+    std::shared_ptr<SettingRepository> m_settingRepository;
+    std::shared_ptr<KeyChainRepository> m_keychainRepository;
+};
+
+} // namespace kx

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QtGlobal>
+#include <optional>
+
+namespace kx {
+
+/// The paging of a list screen.
+struct PageModel {
+    qint64 totalCount = 0;
+    std::optional<qint64> totalPage;
+    qint64 page = 1;
+};
+
+} // namespace kx

@@ -1,0 +1,17 @@
+#include "app/utility/AppNotification.h"
+
+namespace kx {
+
+void AppNotification::postPopup(const PopupType &popup)
+{
+    NotificationCenter::shared().post(pushPopup, QVariant::fromValue(popup));
+}
+
+PopupType AppNotification::popup(const Notification &notification)
+{
+    if (notification.object.metaType() != QMetaType::fromType<PopupType>())
+        return PopupType();
+    return notification.object.value<PopupType>();
+}
+
+} // namespace kx

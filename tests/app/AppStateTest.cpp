@@ -1,0 +1,208 @@
+// The shared window state and the navigation store, on a real SQLite file and the virtual clock.
+#include "app/state/AppState.h"
+
+#include "app/repository/SettingRepositoryImpl.h"
+#include "app/repository/UserRepositoryImpl.h"
+#include "app/utility/AppNotification.h"
+#include "platform/async/Clock.h"
+#include "tests/app/StoreFixture.h"
+#include "tests/support/RunTask.h"
+
+#include <QUuid>
+#include <gtest/gtest.h>
+
+using namespace kx;
+using kxtest::runTask;
+
+namespace {
+
+class AppStateTest : public ::testing::Test {
+protected:
+    kxtest::StoreFile file;
+
+    std::unique_ptr<AppState> makeState()
+    {
+        auto store = file.open();
+        auto state = std::make_unique<AppState>(
+            std::make_shared<UserRepositoryImpl>(store), std::make_shared<SettingRepositoryImpl>(store));
+        EXPECT_TRUE(kxtest::spinUntil([&] { return !state->isLoading(); }));
+        return state;
+    }
+};
+
+TEST_F(AppStateTest, FreshStateStartsOnTheSplashWithNothingSaved)
+{
+    const auto state = makeState();
+    EXPECT_FALSE(state->isRootPopup());
+    EXPECT_EQ(state->rootPopup().kind(), PopupType::Kind::empty);
+    EXPECT_EQ(state->rootView(), RootStatus::splash);
+    EXPECT_EQ(state->currentTab(), Tab::vpn);
+    EXPECT_EQ(state->username(), QString());
+    EXPECT_EQ(state->userMemberType(), QString());
+    EXPECT_FALSE(state->connectShortcut());
+    EXPECT_FALSE(state->disconnectShortcut());
+}
+
+TEST_F(AppStateTest, LoadsTheSavedUserAndShortcuts)
+{
+    {
+        auto store = file.open();
+        runTask(UserRepositoryImpl(store).setUserInfo(QStringLiteral("alice1"), QStringLiteral("main")));
+        SettingRepositoryImpl settings(store);
+        runTask(settings.setShortcutConnect(QStringLiteral("Connect")));
+        runTask(settings.setShortcutDisconnect(QString()));
+    }
+    const auto state = makeState();
+    EXPECT_EQ(state->username(), QStringLiteral("alice1"));
+    EXPECT_EQ(state->connectShortcut(), QChar(u'c'));
+    EXPECT_FALSE(state->disconnectShortcut());
+}
+
+TEST_F(AppStateTest, APopupReplacesTheShownOneAndEmptyClosesIt)
+{
+    const auto state = makeState();
+    state->setIsShowScrollUp(true);
+    state->showPopup(PopupType(PopupType::Kind::disconnect));
+    EXPECT_TRUE(state->isRootPopup());
+    EXPECT_FALSE(state->isShowScrollUp());
+    state->showPopup(PopupType(PopupType::Kind::indicator));
+    EXPECT_EQ(state->rootPopup().kind(), PopupType::Kind::indicator);
+    state->showPopup(PopupType());
+    EXPECT_FALSE(state->isRootPopup());
+    EXPECT_EQ(state->rootPopup().kind(), PopupType::Kind::empty);
+}
+
+TEST_F(AppStateTest, LoginAndNavigationRootsStartAFreshNavigation)
+{
+    const auto state = makeState();
+    NavigationStore *first = &state->navigation();
+    first->push(Navigation::serviceList());
+    state->setRootView(RootStatus::splash);
+    EXPECT_EQ(&state->navigation(), first);
+    state->setRootView(RootStatus::navigation);
+    NavigationStore *second = &state->navigation();
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(second->path().isEmpty());
+    second->push(Navigation::setting());
+    state->setRootView(RootStatus::navigation);
+    EXPECT_NE(&state->navigation(), second);
+    EXPECT_TRUE(state->navigation().history().isEmpty());
+}
+
+TEST_F(AppStateTest, ResetForLogoutKeepsShortcutsAndSelectsTheVPNTab)
+{
+    const auto state = makeState();
+    state->setConnectShortcut(QChar(u'k'));
+    state->setRootView(RootStatus::navigation);
+    state->setCurrentTab(Tab::setting);
+    state->setUsername(QStringLiteral("alice1"));
+    state->setUserMemberType(QStringLiteral("main"));
+    state->setIsShowSideMenu(true);
+    state->navigation().push(Navigation::noticeDetail(3));
+    state->resetForLogout();
+    EXPECT_EQ(state->rootView(), RootStatus::login);
+    EXPECT_EQ(state->currentTab(), Tab::vpn);
+    EXPECT_EQ(state->username(), QString());
+    EXPECT_EQ(state->userMemberType(), QString());
+    EXPECT_FALSE(state->isShowSideMenu());
+    EXPECT_TRUE(state->navigation().path().isEmpty());
+    EXPECT_EQ(state->connectShortcut(), QChar(u'k'));
+}
+
+TEST_F(AppStateTest, ConfirmedLogoutKeepsTheIndicatorAtLeastOneSecondAndUntilTheLogoutEnds)
+{
+    VirtualClock clock;
+    ScopedClock scoped(clock);
+    const auto state = makeState();
+    state->navigation().push(Navigation::serviceDetail(QStringLiteral("s1")));
+    bool logoutDone = false;
+    auto logout = [&]() -> QCoro::Task<void> {
+        co_await Clock::shared().sleep(std::chrono::milliseconds(1500));
+        logoutDone = true;
+    };
+    const PopupType confirm = PopupType::logout(state->logoutAnswerHandler(logout));
+
+    confirm.answer()(false);
+    EXPECT_FALSE(state->isRootPopup());
+
+    confirm.answer()(true);
+    EXPECT_EQ(state->rootPopup().kind(), PopupType::Kind::indicator);
+    clock.advance(std::chrono::seconds(1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state->rootPopup().kind(), PopupType::Kind::indicator);
+    clock.advance(std::chrono::milliseconds(500));
+    ASSERT_TRUE(kxtest::spinUntil([&] { return !state->isRootPopup(); }));
+    EXPECT_TRUE(logoutDone);
+    EXPECT_TRUE(state->navigation().path().isEmpty());
+    EXPECT_TRUE(state->navigation().history().isEmpty());
+
+    // A quick logout still leaves the indicator up for the whole second.
+    auto quick = []() -> QCoro::Task<void> { co_return; };
+    state->handleLogoutAnswer(true, quick);
+    clock.advance(std::chrono::milliseconds(900));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(state->isRootPopup());
+    clock.advance(std::chrono::milliseconds(100));
+    EXPECT_TRUE(kxtest::spinUntil([&] { return !state->isRootPopup(); }));
+}
+
+TEST_F(AppStateTest, AnswerAfterTheStateIsGoneDoesNothing)
+{
+    auto state = makeState();
+    bool ran = false;
+    auto handler = state->logoutAnswerHandler([&]() -> QCoro::Task<void> {
+        ran = true;
+        co_return;
+    });
+    state.reset();
+    handler(true);
+    EXPECT_FALSE(ran);
+}
+
+TEST(PushPopupTest, AnObjectThatIsNoPopupClosesThePopup)
+{
+    const PopupType disconnect(PopupType::Kind::disconnect);
+    EXPECT_EQ(AppNotification::popup({ AppNotification::pushPopup, QVariant::fromValue(disconnect), {} }).kind(),
+        PopupType::Kind::disconnect);
+    EXPECT_EQ(AppNotification::popup({ AppNotification::pushPopup, QVariant(), {} }).kind(), PopupType::Kind::empty);
+    EXPECT_EQ(AppNotification::popup({ AppNotification::pushPopup, QVariant(QStringLiteral("logout")), {} }).kind(),
+        PopupType::Kind::empty);
+}
+
+TEST(NavigationStoreTest, PushDismissAndRootKeepPathAndHistoryInStep)
+{
+    NavigationStore store;
+    store.dismiss();
+    EXPECT_TRUE(store.path().isEmpty());
+    EXPECT_FALSE(store.current());
+
+    store.push(Navigation::serviceDetail(QStringLiteral("s1")));
+    store.push(Navigation::serviceDetail(QStringLiteral("s1")));
+    EXPECT_EQ(store.path().size(), 2);
+    EXPECT_EQ(store.path()[0], store.path()[1]);
+    EXPECT_EQ(store.current(), Navigation::serviceDetail(QStringLiteral("s1")));
+
+    // The view shortens the path by itself when the user goes back; the history stays.
+    store.setPath({ store.path().first() });
+    store.dismiss();
+    EXPECT_TRUE(store.path().isEmpty());
+    EXPECT_EQ(store.history().size(), 1);
+
+    store.push(Navigation::noticeList());
+    store.pushRoot();
+    EXPECT_TRUE(store.path().isEmpty());
+    EXPECT_TRUE(store.history().isEmpty());
+    EXPECT_FALSE(store.current());
+}
+
+TEST(NavigationTest, EqualByCaseAndPayload)
+{
+    EXPECT_EQ(Navigation::noticeDetail(3), Navigation::noticeDetail(3));
+    EXPECT_NE(Navigation::noticeDetail(3), Navigation::noticeDetail(4));
+    EXPECT_NE(Navigation::serviceList(), Navigation::noticeList());
+    EXPECT_EQ(qHash(Navigation::serviceDetail("a")), qHash(Navigation::serviceDetail("a")));
+    EXPECT_EQ(
+        Navigation::serviceDetail(QStringLiteral("x")).as<Navigation::ServiceDetail>()->subID, QStringLiteral("x"));
+}
+
+} // namespace

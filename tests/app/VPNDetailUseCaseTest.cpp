@@ -1,0 +1,220 @@
+// The VPN detail use case: keys and token file for each connect, the session report at
+// disconnect, and the reconnect branches, against the fake web API and a fake VPN control.
+#include "app/usecase/VPNDetailUseCase.h"
+
+#include "api/facade/APIManager.h"
+#include "app/repository/ServiceRepository.h"
+#include "tests/app/AppFixture.h"
+#include "tunnel/storage/SealedBox.h"
+#include "vpn/connect/APIConnectWebApi.h"
+#include "vpn/connect/ConnectVPN.h"
+#include "vpn/crypto/CryptionManager.h"
+
+#include <gtest/gtest.h>
+
+using namespace kx;
+using kxtest::Reply;
+using kxtest::Route;
+using kxtest::runTask;
+
+namespace {
+
+const QString terminatedPath = QStringLiteral("/api/v2/app/terminated");
+
+class VPNDetailUseCaseTest : public kxtest::AppFixture {
+protected:
+    APIConnectWebApi connectApi { api };
+    std::unique_ptr<VPNDetailUseCase> useCase;
+
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        auto attempt
+            = std::make_unique<ConnectVPN>(vpn, connectApi, [] { return std::optional<QString>("00:11:22:33:44:55"); });
+        useCase = std::make_unique<VPNDetailUseCase>(
+            api, vpn, vpn, keychain, std::move(attempt), manager->serviceRepository());
+        keychain->setToken(QStringLiteral("R1"));
+        answer(200);
+    }
+    void TearDown() override
+    {
+        // The attempt works on the fake VPN control: let it end before the fixture goes.
+        if (useCase) {
+            useCase->vpn().cancel();
+            EXPECT_TRUE(kxtest::spinUntil([&] { return !useCase->vpn().isRunning(); }));
+        }
+        useCase.reset();
+        AppFixture::TearDown();
+    }
+    // The attempt's terminate request and connection details, and the session report with `terminated`.
+    void answer(int terminated)
+    {
+        s_api->setRoutes({ Route::on("POST", "/api/v2/app/terminate")
+                               .reply(200, R"({"status":true,"data":{"code":"0","message":"ok"}})"),
+            Route::on("POST", "/api/v2/app/connect")
+                .reply(200,
+                    R"({"status":true,"data":{"pip":"198.51.100.7","sip":"10.0.0.1","aid":"user","apw":"pass","cert":"CERT"}})"),
+            Route::on("POST", terminatedPath)
+                .reply(
+                    terminated, terminated == 200 ? QByteArray() : QByteArray(R"({"code":"E","message":"down"})")) });
+    }
+    static ServiceModel service()
+    {
+        return ServiceModel(1, QStringLiteral("S1"), QStringLiteral("static"), QString(), QString(),
+            QStringLiteral("normal"), ServiceConnectType::disconnected, false, QString(), false);
+    }
+    void waitForLoad(size_t count)
+    {
+        ASSERT_TRUE(kxtest::spinUntil([&] { return vpn.connectTokens.size() >= count; }))
+            << "attempt did not reach connect";
+    }
+};
+
+TEST_F(VPNDetailUseCaseTest, IKEv2ConnectMakesNoKeyAndLeavesTheTokenFileAlone)
+{
+    runTask(useCase->connect(VPNType::ikev2, QStringLiteral("S1"), service()));
+    waitForLoad(1);
+    ASSERT_EQ(vpn.loadedKeys.size(), 1u);
+    EXPECT_FALSE(vpn.loadedKeys[0]);
+    EXPECT_FALSE(keychain->getCryptionKey());
+    EXPECT_FALSE(QFileInfo::exists(tokenPath()));
+}
+
+TEST_F(VPNDetailUseCaseTest, EachOpenVPNConnectSealsTheTokenWithANewKeyAndReplacesTheAttempt)
+{
+    runTask(useCase->connect(VPNType::openVPN, QStringLiteral("S1"), service()));
+    waitForLoad(1);
+    const auto firstKey = vpn.loadedKeys.at(0);
+    ASSERT_TRUE(firstKey);
+    EXPECT_EQ(firstKey->size(), 32);
+    EXPECT_EQ(keychain->getCryptionKey(), firstKey);
+    EXPECT_EQ(extensionReads(*firstKey), QStringLiteral("R1"));
+
+    runTask(useCase->connect(VPNType::openVPN, QStringLiteral("S1"), service()));
+    waitForLoad(2);
+    const auto secondKey = vpn.loadedKeys.at(1);
+    ASSERT_TRUE(secondKey);
+    EXPECT_NE(secondKey, firstKey);
+    EXPECT_EQ(extensionReads(*secondKey), QStringLiteral("R1"));
+    EXPECT_FALSE(extensionReads(*firstKey));
+    EXPECT_TRUE(vpn.connectTokens[0].isCancelled());
+    EXPECT_FALSE(vpn.connectTokens[1].isCancelled());
+}
+
+TEST_F(VPNDetailUseCaseTest, DisconnectWithoutTheMarkMakesNoReport)
+{
+    const Duration start = clock.now();
+    runTask(useCase->disconnect(QStringLiteral("S1")));
+    EXPECT_LT(clock.now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(vpn.disconnects, 1);
+    EXPECT_EQ(count("POST", terminatedPath), 0);
+}
+
+TEST_F(VPNDetailUseCaseTest, DisconnectReportsTheEndedSessionAfterTwoSeconds)
+{
+    vpn.needTerminated = true;
+    const Duration start = clock.now();
+    runTask(useCase->disconnect(QStringLiteral("S1")));
+    EXPECT_GE(clock.now() - start, std::chrono::milliseconds(2400));
+    EXPECT_EQ(count("POST", terminatedPath), 1);
+    EXPECT_FALSE(vpn.needTerminated);
+}
+
+TEST_F(VPNDetailUseCaseTest, AFailedReportRemovesTokenFileAndKeyAndKeepsTheMark)
+{
+    keychain->setCryptionKey(CryptionManager::generateKey());
+    keychain->setTokenFile();
+    ASSERT_TRUE(QFileInfo::exists(tokenPath()));
+    vpn.needTerminated = true;
+    answer(500);
+    EXPECT_ANY_THROW(runTask(useCase->disconnect(QStringLiteral("S1"))));
+    EXPECT_FALSE(QFileInfo::exists(tokenPath()));
+    EXPECT_FALSE(keychain->getCryptionKey());
+    EXPECT_TRUE(vpn.needTerminated);
+    EXPECT_EQ(keychain->getToken(), QStringLiteral("R1"));
+}
+
+TEST_F(VPNDetailUseCaseTest, DisconnectTakesOverATokenTheExtensionRenewed)
+{
+    const SymmetricKey key = CryptionManager::generateKey();
+    keychain->setCryptionKey(key);
+    keychain->setTokenFile();
+    KeychainStorage extension;
+    extension.initialize(QStringLiteral("KELDRIX"), bundleID, key.bytes(), false);
+    extension.setBaseDirectory(tokenBase.path());
+    extension.saveRefreshToken(QStringLiteral("R2"));
+    runTask(useCase->disconnect(QStringLiteral("S1")));
+    keychain->deleteCryptionKey();
+    EXPECT_EQ(keychain->getToken(), QStringLiteral("R2"));
+}
+
+TEST_F(VPNDetailUseCaseTest, IKEv2ReconnectDropsTheOldKeyAndTokenFile)
+{
+    keychain->setCryptionKey(CryptionManager::generateKey());
+    keychain->setTokenFile();
+    runTask(useCase->reconnect(VPNType::ikev2, QStringLiteral("S1"), service()));
+    waitForLoad(1);
+    EXPECT_FALSE(keychain->getCryptionKey());
+    EXPECT_FALSE(QFileInfo::exists(tokenPath()));
+    EXPECT_FALSE(vpn.loadedKeys.at(0));
+    // The use case's own stop, then the attempt's.
+    EXPECT_EQ(vpn.disconnects, 2);
+}
+
+TEST_F(VPNDetailUseCaseTest, OpenVPNReconnectReportsTheSessionThenStartsWithANewKey)
+{
+    vpn.needTerminated = true;
+    runTask(useCase->reconnect(VPNType::openVPN, QStringLiteral("S1"), service()));
+    waitForLoad(1);
+    EXPECT_EQ(count("POST", terminatedPath), 1);
+    ASSERT_TRUE(vpn.loadedKeys.at(0));
+    EXPECT_EQ(extensionReads(*vpn.loadedKeys.at(0)), QStringLiteral("R1"));
+}
+
+TEST_F(VPNDetailUseCaseTest, AFailedReportAtReconnectIsTriedOnceMoreAndTheVPNStaysDown)
+{
+    vpn.needTerminated = true;
+    answer(500);
+    EXPECT_ANY_THROW(runTask(useCase->reconnect(VPNType::openVPN, QStringLiteral("S1"), service())));
+    EXPECT_EQ(count("POST", terminatedPath), 2);
+    EXPECT_FALSE(vpn.needTerminated);
+    EXPECT_EQ(vpn.disconnects, 2);
+    EXPECT_TRUE(vpn.connectTokens.empty());
+}
+
+TEST_F(VPNDetailUseCaseTest, ActivationReadsTheAnswerOnceAfterHalfASecond)
+{
+    vpn.activationTakes = std::chrono::seconds(1);
+    EXPECT_FALSE(runTask(useCase->activateSystemExtension()));
+    ASSERT_TRUE(kxtest::spinUntil([&] { return vpn.launchSysex; }));
+    EXPECT_TRUE(runTask(useCase->activateSystemExtension()));
+    EXPECT_EQ(vpn.installs, 2);
+}
+
+TEST_F(VPNDetailUseCaseTest, AUseCaseDroppedMidAttemptCancelsIt)
+{
+    runTask(useCase->connect(VPNType::openVPN, QStringLiteral("S1"), service()));
+    waitForLoad(1);
+    QPointer<ConnectVPN> attempt(&useCase->vpn());
+    useCase.reset();
+    EXPECT_TRUE(vpn.connectTokens[0].isCancelled());
+    // The attempt winds down first; only then is its object freed.
+    ASSERT_TRUE(attempt);
+    EXPECT_TRUE(kxtest::spinUntil([&] { return attempt.isNull(); }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VPNDetailUseCaseTest, AUseCaseDroppedWhileItsKeyIsMadeStartsNothing)
+{
+    auto connecting = useCase->connect(VPNType::openVPN, QStringLiteral("S1"), service());
+    useCase.reset();
+    runTask(std::move(connecting));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(vpn.connectTokens.empty());
+    EXPECT_EQ(s_api->requestCount(), 0);
+}
+
+} // namespace
