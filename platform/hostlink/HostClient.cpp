@@ -114,4 +114,12 @@ QCoro::Task<ProviderStatus> HostClient::providerStatus(QString bundleIdentifier)
     co_return ProviderStatus::fromJson(result);
 }
 
+QCoro::Task<QString> HostClient::sharedDirectory(QString applicationIdentifier)
+{
+    QJsonObject body;
+    body.insert(key::name, applicationIdentifier);
+    const QJsonObject result = co_await call(request::sharedDirectory, body);
+    co_return result.value(key::path).toString();
+}
+
 } // namespace kx::hostlink

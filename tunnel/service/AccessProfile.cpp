@@ -1,6 +1,7 @@
 #include "tunnel/service/AccessProfile.h"
 
 #include "platform/hostlink/HostClient.h"
+#include "tunnel/config/MainBundle.h"
 
 #include <QDebug>
 
@@ -27,7 +28,7 @@ QCoro::Task<void> AccessProfile::initialLoad()
 QCoro::Task<QList<AccessProfile::Manager>> AccessProfile::loadAll()
 {
     QPointer<AccessProfile> self(this);
-    auto managers = co_await TunnelProviderManager::loadAllFromPreferences(m_client);
+    auto managers = co_await TunnelProviderManager::loadAllFromPreferences(m_client, MainBundle::identifier());
     if (self)
         m_managers = managers;
     co_return managers;
