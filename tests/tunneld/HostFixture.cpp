@@ -25,6 +25,10 @@ HostFixture::HostFixture()
                                             | QFileDevice::ReadOther | QFileDevice::ExeOther);
     QDir(m_dir.path()).mkpath(QStringLiteral("providers"));
     QDir(m_dir.path()).mkpath(QStringLiteral("shared"));
+    // The tests' web API; a test may write its own list.
+    QFile config(webAPIConfig());
+    if (config.open(QIODevice::WriteOnly))
+        config.write(R"({"webAPIs": [{"baseURL": "https://adm.kx.test"}]})");
     m_client = std::make_unique<HostClient>(socketPath());
 }
 

@@ -38,7 +38,7 @@ public:
     QString socketPath() const { return m_dir.path() + QStringLiteral("/run/tunneld.sock"); }
     QString profileDirectory() const { return m_dir.path() + QStringLiteral("/profiles"); }
     QString providerDirectory() const { return m_dir.path() + QStringLiteral("/providers"); }
-    /// The host's web-API configuration (absent unless a test writes it).
+    /// The host's web-API configuration: https://adm.kx.test unless a test writes another.
     QString webAPIConfig() const { return m_dir.path() + QStringLiteral("/web-api.json"); }
     /// Where the host makes the applications' shared folders.
     QString sharedBase() const { return m_dir.path() + QStringLiteral("/shared"); }
