@@ -38,8 +38,14 @@ TunnelHost::TunnelHost(Settings settings, QObject *parent)
 
 TunnelHost::~TunnelHost()
 {
-    if (m_listener >= 0)
-        ::close(m_listener);
+    if (m_listener < 0)
+        return;
+    ::close(m_listener);
+    // The socket file goes with the host, unless another host has put its own there since.
+    struct stat info {};
+    if (::stat(m_socketFile.constData(), &info) == 0 && info.st_dev == m_socketFileId.first
+        && info.st_ino == m_socketFileId.second)
+        ::unlink(m_socketFile.constData());
 }
 
 void TunnelHost::addModule(std::shared_ptr<HostModule> module)
@@ -58,31 +64,47 @@ void TunnelHost::listen(const QString &socketPath)
     const QString directory = QFileInfo(socketPath).absolutePath();
     if (!QDir().mkpath(directory))
         throw std::runtime_error("cannot create socket directory " + directory.toStdString());
+    // Made under a temporary name and renamed into place once it listens with
+    // its group and mode: whoever finds the socket can use it at once, and
+    // nobody reaches it before then.
     const QByteArray path = QFile::encodeName(socketPath);
+    const QByteArray temporary = path + ".new-" + QByteArray::number(::getpid());
     sockaddr_un address{};
-    if (size_t(path.size()) >= sizeof(address.sun_path))
+    if (size_t(temporary.size()) >= sizeof(address.sun_path))
         throw std::runtime_error("socket path too long: " + socketPath.toStdString());
     address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    std::memcpy(address.sun_path, temporary.constData(), size_t(temporary.size()));
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         throw std::runtime_error("cannot create the socket: " + std::string(std::strerror(errno)));
-    ::unlink(path.constData());
-    // Born owner-only, so nobody reaches it before its group and mode are set.
+    ::unlink(temporary.constData());
     const mode_t previousMask = ::umask(0177);
     const int bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address));
     ::umask(previousMask);
     if (bound != 0 || ::listen(fd, SOMAXCONN) != 0) {
         const std::string reason = std::strerror(errno);
         ::close(fd);
+        ::unlink(temporary.constData());
         throw std::runtime_error("cannot listen on " + socketPath.toStdString() + ": " + reason);
     }
     if (!m_access.groupId())
         qWarning().noquote() << "group" << m_access.groupName() << "does not exist: only root may use the tunnel host";
-    else if (::chown(path.constData(), ::geteuid(), *m_access.groupId()) != 0 || ::chmod(path.constData(), 0660) != 0)
+    else if (::chown(temporary.constData(), ::geteuid(), *m_access.groupId()) != 0
+             || ::chmod(temporary.constData(), 0660) != 0)
         qWarning().noquote() << "cannot open the socket to group" << m_access.groupName() << ":"
                              << std::strerror(errno);
+    if (::rename(temporary.constData(), path.constData()) != 0) {
+        const std::string reason = std::strerror(errno);
+        ::close(fd);
+        ::unlink(temporary.constData());
+        throw std::runtime_error("cannot put the socket at " + socketPath.toStdString() + ": " + reason);
+    }
+    struct stat info {};
+    if (::stat(path.constData(), &info) == 0) {
+        m_socketFile = path;
+        m_socketFileId = {info.st_dev, info.st_ino};
+    }
     m_listener = fd;
     m_acceptNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(m_acceptNotifier, &QSocketNotifier::activated, this, &TunnelHost::acceptPending);

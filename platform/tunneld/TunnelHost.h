@@ -10,6 +10,8 @@
 #include <QPointer>
 
 #include <memory>
+#include <sys/types.h>
+#include <utility>
 #include <vector>
 
 class QSocketNotifier;
@@ -78,6 +80,8 @@ private:
     Settings m_settings;
     HostAccess m_access;
     int m_listener = -1;
+    QByteArray m_socketFile;
+    std::pair<dev_t, ino_t> m_socketFileId{};
     QSocketNotifier *m_acceptNotifier = nullptr;
     /// Resumes accepting after the process ran out of descriptors.
     QTimer *m_acceptPause = nullptr;
