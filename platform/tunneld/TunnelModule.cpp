@@ -177,7 +177,7 @@ QJsonObject TunnelModule::save(const QJsonObject &body, const Caller &caller)
             throw PlatformError(HostError::domain, HostError::limitExceeded,
                                 QStringLiteral("a user keeps at most %1 profiles").arg(ProfileStore::maxProfilesPerUser));
         stored.ownerUid = damaged ? damaged->ownerUid : caller.uid;
-        stored.ownerGid = damaged ? gid_t(0) : caller.gid;
+        stored.ownerGid = stored.ownerUid == caller.uid ? caller.gid : gid_t(0);
     }
     requireAllowedWebAPI(stored.profile);
     stored = m_store.save(stored);

@@ -322,6 +322,17 @@ TEST_F(HostSafetyTest, DamagedProfilesAreListedToTheirOwnerAndRemovable)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(c.bytes);
     }
+    // One more, of another user: the file's owner is the profile's user.
+    const auto user = nobody();
+    const QString foreign = QStringLiteral("00000000-0000-4000-8000-000000000004");
+    const QString foreignPath = host.profileDirectory() + QLatin1Char('/') + foreign + QStringLiteral(".json");
+    if (user) {
+        QFile file(foreignPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{not json");
+        file.close();
+        ASSERT_EQ(::chown(QFile::encodeName(foreignPath).constData(), user->pw_uid, user->pw_gid), 0);
+    }
     ASSERT_TRUE(host.start());
     const auto listing = call(request::loadAll, {});
     EXPECT_TRUE(listing.value(key::profiles).toArray().isEmpty());
@@ -338,6 +349,19 @@ TEST_F(HostSafetyTest, DamagedProfilesAreListedToTheirOwnerAndRemovable)
         EXPECT_FALSE(QFile::exists(host.profileDirectory() + QLatin1Char('/') + c.identifier + QStringLiteral(".json")));
     }
     EXPECT_TRUE(call(request::loadAll, {}).value(key::damaged).toArray().isEmpty());
+
+    if (user) {
+        // Listed to its owner only, who may remove it.
+        const auto replies = host.probe({probeRequest(request::loadAll),
+                                         probeRequest(request::remove, {{key::identifier, foreign}})},
+                                        user->pw_uid, kxtest::HostFixture::groupId());
+        ASSERT_EQ(replies.size(), 2);
+        const auto listed = replies[0].value(kResult).toObject().value(key::damaged).toArray();
+        ASSERT_EQ(listed.size(), 1);
+        EXPECT_EQ(listed[0].toObject().value(key::identifier).toString(), foreign);
+        EXPECT_TRUE(replies[1].contains(kResult));
+        EXPECT_FALSE(QFile::exists(foreignPath));
+    }
 }
 
 TEST_F(HostSafetyTest, ProfilesNameOnlyWebAPIsTheHostAllows)
