@@ -18,10 +18,17 @@ inline QString serviceWebHost()
     return QStringLiteral(KELDRIX_WEB_HOST);
 }
 
-/// The web API's base URL in the stage environment: "https://adm." + the web host.
+/// The web API's base URL: "https://" + the environment's prefix + "adm." + the web host.
+inline QString apiBaseURL(const QString &environmentPrefix)
+{
+    return QStringLiteral("https://") + environmentPrefix + QStringLiteral("adm.") + serviceWebHost();
+}
+
+/// The web API's base URL in the stage environment (its prefix is empty): the
+/// one the tunnel host allows when its configuration lists none.
 inline QString defaultAPIBaseURL()
 {
-    return QStringLiteral("https://adm.") + serviceWebHost();
+    return apiBaseURL(QString());
 }
 
 } // namespace kx

@@ -3,6 +3,7 @@
 // web APIs the host does not allow, planted shared folders and a second
 // user's tunnel.
 
+#include "api/base/APIEnvironment.h"
 #include "platform/hostlink/FrameCodec.h"
 #include "platform/hostlink/Protocol.h"
 #include "tests/support/RunTask.h"
@@ -379,6 +380,15 @@ TEST_F(HostSafetyTest, ProfilesNameOnlyWebAPIsTheHostAllows)
     };
     const auto withBaseURL = [&](const QString &url) { return profile({{QStringLiteral("baseURL"), url}}); };
     const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+    // Without a list, the web API the application is built with, and no other.
+    ASSERT_TRUE(QFile::remove(host.webAPIConfig()));
+    ASSERT_TRUE(host.start());
+    EXPECT_NO_THROW(call(request::save, {{key::profile, withBaseURL(apiBaseURL(APIEnvironment::stage))}}));
+    EXPECT_TRUE(callError(request::save, {{key::profile, withBaseURL(QStringLiteral("https://adm.kx.test"))}})
+                    .is(HostError::domain, HostError::webAPINotAllowed));
+    host.stop();
+
     writeConfig(QJsonArray{QJsonObject{{QStringLiteral("baseURL"), QStringLiteral("https://adm.lab.test/")},
                                        {QStringLiteral("caFile"), ca}}},
                 ownerOnly);
