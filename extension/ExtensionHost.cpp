@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QLocalSocket>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -63,6 +65,17 @@ QCoro::Task<void> ExtensionHost::startTunnel(const hostlink::ProviderStart &star
 {
     m_start = start;
     m_provider->setProfileOwner(start.ownerUid, start.ownerGid);
+    if (!start.webAPICAFile.isEmpty()) {
+        // The host's configuration names the one CA to trust for this web API;
+        // the web-API session is made after this, from the default configuration.
+        const auto certificates = QSslCertificate::fromPath(start.webAPICAFile, QSsl::Pem);
+        if (certificates.isEmpty())
+            throw PlatformError(hostlink::ProviderError::domain, hostlink::ProviderError::startFailed,
+                                QStringLiteral("the web API's CA file cannot be read"));
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setCaCertificates(certificates);
+        QSslConfiguration::setDefaultConfiguration(configuration);
+    }
     co_await m_provider->startTunnel(start.options);
 }
 

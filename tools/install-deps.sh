@@ -42,6 +42,14 @@ if [[ ! -f "$fonts/Pretendard-SemiBold.ttf" ]]; then
   npm install --silent --no-audit --no-fund --prefix "$repo/.deps" pretendard@1.3.9 >/dev/null
 fi
 
+# Only root and members of the group keldrix may use the tunnel host; the
+# developer who ran this through sudo becomes one (effective at the next login).
+getent group keldrix >/dev/null || groupadd --system keldrix
+if [[ -n "${SUDO_USER:-}" && "${SUDO_USER}" != root ]] && ! id -nG "$SUDO_USER" | tr ' ' '\n' | grep -qx keldrix; then
+  usermod -aG keldrix "$SUDO_USER"
+  echo "added $SUDO_USER to the group keldrix: log in again to use the tunnel host"
+fi
+
 # The tunnel host runs as a systemd service where systemd runs.
 if [[ -f "$repo/platform/tunneld/keldrix-tunneld.service" && -d /etc/systemd/system ]]; then
   install -m 0644 "$repo/platform/tunneld/keldrix-tunneld.service" /etc/systemd/system/keldrix-tunneld.service

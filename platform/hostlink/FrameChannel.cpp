@@ -96,6 +96,10 @@ void FrameChannel::send(const QJsonObject &frame)
     if (m_closed || !m_socket)
         return;
     m_socket->write(FrameCodec::encode(frame));
+    if (m_writeLimit > 0 && m_socket->bytesToWrite() > m_writeLimit) {
+        qWarning() << "hostlink: closing a link whose peer does not read";
+        close();
+    }
 }
 
 void FrameChannel::close()

@@ -61,7 +61,13 @@ QCoro::Task<void> HostClient::ensureConnected()
         throw PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("client gone"));
     }
     std::optional<PlatformError> failure;
-    if (!connected) {
+    if (!connected && socket->error() == QLocalSocket::SocketAccessError) {
+        // The socket is open to root and the host's group only.
+        failure = PlatformError(HostError::domain, HostError::notInGroup,
+                                QStringLiteral("the tunnel host serves only root and members of its group "
+                                               "(keldrix); ask an administrator to add you and log in again"));
+        delete socket;
+    } else if (!connected) {
         failure = PlatformError(HostError::domain, HostError::notConnected,
                                 QStringLiteral("tunnel host not reachable: ") + socket->errorString());
         delete socket;
@@ -108,6 +114,14 @@ QCoro::Task<ProviderStatus> HostClient::providerStatus(QString bundleIdentifier)
     body.insert(key::bundleIdentifier, bundleIdentifier);
     const QJsonObject result = co_await call(request::providerStatus, body);
     co_return ProviderStatus::fromJson(result);
+}
+
+QCoro::Task<QString> HostClient::sharedDirectory(QString applicationIdentifier)
+{
+    QJsonObject body;
+    body.insert(key::name, applicationIdentifier);
+    const QJsonObject result = co_await call(request::sharedDirectory, body);
+    co_return result.value(key::path).toString();
 }
 
 } // namespace kx::hostlink

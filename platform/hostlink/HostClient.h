@@ -41,6 +41,11 @@ public:
     /// and safe to run. Throws like call().
     QCoro::Task<ProviderStatus> providerStatus(QString bundleIdentifier);
 
+    /// Has the host make (or repair) the caller's own folder for the shared
+    /// files of the application `applicationIdentifier` and returns its path.
+    /// The application asks before it writes the token file. Throws like call().
+    QCoro::Task<QString> sharedDirectory(QString applicationIdentifier);
+
     bool isConnected() const;
 
 signals:

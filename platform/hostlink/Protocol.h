@@ -44,6 +44,7 @@ inline const QString stop = QStringLiteral("tunnel.stop");
 inline const QString status = QStringLiteral("tunnel.status");
 inline const QString message = QStringLiteral("tunnel.message");
 inline const QString providerStatus = QStringLiteral("tunnel.providerStatus");
+inline const QString sharedDirectory = QStringLiteral("tunnel.sharedDirectory");
 } // namespace request
 
 /// Events the host pushes to subscribed applications.
@@ -88,6 +89,10 @@ inline const QString ownerGid = QStringLiteral("ownerGid");
 inline const QString bundleIdentifier = QStringLiteral("bundleIdentifier");
 inline const QString registered = QStringLiteral("registered");
 inline const QString runnable = QStringLiteral("runnable");
+inline const QString damaged = QStringLiteral("damaged");
+inline const QString name = QStringLiteral("name");
+inline const QString path = QStringLiteral("path");
+inline const QString webAPICAFile = QStringLiteral("webAPICAFile");
 } // namespace key
 
 /// Why the host stops a provider (the value of "reason" in a stop request).

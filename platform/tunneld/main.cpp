@@ -2,6 +2,7 @@
 // providers as root and answers the application over its socket.
 
 #include "platform/async/Detach.h"
+#include "platform/build/ServiceAddress.h"
 #include "platform/hostlink/Protocol.h"
 #include "platform/tunneld/NetworkChangeRecord.h"
 #include "platform/tunneld/SleepMonitor.h"
@@ -15,6 +16,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <limits>
 #include <memory>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -27,15 +29,20 @@ const QString kDefaultProfileDirectory = QStringLiteral("/var/lib/keldrix-tunnel
 const QString kDefaultProviderDirectory = QStringLiteral("/etc/keldrix-tunneld/providers");
 const QString kDefaultNetworkRecord = QStringLiteral("/var/lib/keldrix-tunneld/network-changes.json");
 
-Duration milliseconds(const QCommandLineParser &parser, const QCommandLineOption &option)
+qint64 positive(const QCommandLineParser &parser, const QCommandLineOption &option)
 {
     bool ok = false;
     const auto value = parser.value(option).toLongLong(&ok);
-    if (!ok || value <= 0) {
+    if (!ok || value <= 0 || value > std::numeric_limits<int>::max()) {
         qCritical().noquote() << "bad value for --" + option.names().first();
         std::exit(2);
     }
-    return std::chrono::milliseconds(value);
+    return value;
+}
+
+Duration milliseconds(const QCommandLineParser &parser, const QCommandLineOption &option)
+{
+    return std::chrono::milliseconds(positive(parser, option));
 }
 
 QCoro::Task<void> shutDown(std::shared_ptr<TunnelModule> tunnels)
@@ -79,20 +86,38 @@ int main(int argc, char **argv)
     QCommandLineOption networkRecordOption(QStringLiteral("network-record"),
                                            QStringLiteral("File recording the network changes of running tunnels."),
                                            QStringLiteral("file"), kDefaultNetworkRecord);
+    QCommandLineOption groupOption(QStringLiteral("group"),
+                                   QStringLiteral("Group whose members may use the host besides root."),
+                                   QStringLiteral("name"), QStringLiteral("keldrix"));
+    QCommandLineOption connectionsOption(QStringLiteral("max-connections-per-user"),
+                                         QStringLiteral("Open connections one user may hold."), QStringLiteral("count"),
+                                         QStringLiteral("32"));
+    QCommandLineOption webAPIOption(QStringLiteral("web-api-config"),
+                                    QStringLiteral("The allowed web APIs and their CA files."), QStringLiteral("file"),
+                                    WebAPIPolicy::defaultPath);
+    QCommandLineOption sharedOption(QStringLiteral("shared-base"),
+                                    QStringLiteral("Where the applications' per-user shared folders are made."),
+                                    QStringLiteral("dir"), SharedDirectories::defaultBase);
     parser.addOptions({socketOption, profilesOption, providersOption, backoffOption, backoffMaxOption, graceOption,
-                       networkRecordOption});
+                       networkRecordOption, groupOption, connectionsOption, webAPIOption, sharedOption});
     parser.addOptions(PersonalVPNModule::options());
     parser.process(app);
 
     TunnelModule::Settings settings;
     settings.profileDirectory = parser.value(profilesOption);
     settings.providerDirectory = parser.value(providersOption);
+    settings.webAPIConfig = parser.value(webAPIOption);
+    settings.defaultWebAPI = defaultAPIBaseURL();
+    settings.sharedBase = parser.value(sharedOption);
     settings.backoffBase = milliseconds(parser, backoffOption);
     settings.backoffMax = milliseconds(parser, backoffMaxOption);
     settings.timing.stopGrace = milliseconds(parser, graceOption);
     settings.timing.killGrace = settings.timing.stopGrace;
 
-    TunnelHost host;
+    TunnelHost::Settings hostSettings;
+    hostSettings.group = parser.value(groupOption);
+    hostSettings.maxConnectionsPerUser = int(positive(parser, connectionsOption));
+    TunnelHost host(hostSettings);
     std::shared_ptr<TunnelModule> tunnels;
     try {
         // What tunnels of a previous run (or their host) left behind is undone before anything starts.

@@ -72,7 +72,12 @@ E2ELab::~E2ELab()
         }
     }
     m_lab.lab({"kill", "fakeapi"});
-    QDir(sharedDirectory()).removeRecursively();
+    QDir(sharedRoot()).removeRecursively();
+}
+
+QString E2ELab::sharedDirectory() const
+{
+    return sharedRoot() + QLatin1Char('/') + QString::number(::geteuid());
 }
 
 E2ELab::Answers E2ELab::defaultAnswers() const
@@ -150,13 +155,12 @@ std::optional<QString> E2ELab::start(const QString &viciSocket)
     if (!QFile::copy(extension, m_extensionPath))
         return QStringLiteral("cannot copy the extension");
     ::chmod(QFile::encodeName(m_extensionPath).constData(), 0755);
-    QDir(sharedDirectory()).removeRecursively();
+    QDir(sharedRoot()).removeRecursively();
 
     kx::MainBundle::setIdentifier(m_bundle);
     m_key.resize(32);
     for (auto &byte : m_key)
         byte = char(QRandomGenerator::system()->bounded(256));
-    writeToken(QStringLiteral("rt-123"));
 
     setAnswers(defaultAnswers());
     m_lab.lab({"spawn", "srv", "fakeapi", "python3", fakeApi, "--cert", m_lab.apiCertPath, "--key", m_lab.apiKeyPath,
@@ -177,13 +181,25 @@ std::optional<QString> E2ELab::start(const QString &viciSocket)
             file.write(value);
     }
 
+    // Root talks to the lab's web API only, and trusts the lab's CA for it.
+    const QString webAPIConfig = m_lab.dir + "/web-api.json";
+    {
+        const QJsonObject entry{{"baseURL", QStringLiteral("https://") + m_lab.apiHost}, {"caFile", m_lab.caPath}};
+        QFile file(webAPIConfig);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return QStringLiteral("cannot write the web-API configuration");
+        file.write(QJsonDocument(QJsonObject{{"webAPIs", QJsonArray{entry}}}).toJson());
+    }
+    ::chmod(QFile::encodeName(webAPIConfig).constData(), 0644);
+
     const QString socket = m_lab.dir + "/tunneld.sock";
     m_host.setProgram(host);
     // The personal VPN's files stay in the lab too, and it never reaches a charon of the machine.
     m_host.setArguments({"--socket", socket, "--profiles", m_lab.dir + "/profiles", "--providers", providers,
                          "--stop-grace-ms", "5000", "--network-record", m_lab.dir + "/state/network-changes.json",
                          "--personal-profiles", m_lab.dir + "/personal", "--vici-socket",
-                         viciSocket.isEmpty() ? m_lab.dir + "/charon.vici" : viciSocket});
+                         viciSocket.isEmpty() ? m_lab.dir + "/charon.vici" : viciSocket, "--web-api-config",
+                         webAPIConfig});
     auto hostEnvironment = QProcessEnvironment::systemEnvironment();
     hostEnvironment.insert("KELDRIX_SYSFS_ROOT", m_lab.dir + "/sysfs");
     m_host.setProcessEnvironment(hostEnvironment);
@@ -198,6 +214,13 @@ std::optional<QString> E2ELab::start(const QString &viciSocket)
         return QStringLiteral("keldrix-tunneld did not come up: ") + QString::fromUtf8(hostOutput());
 
     m_client = std::make_unique<kx::hostlink::HostClient>(socket);
+    // As the application does: its own shared folder first, then the token file in it.
+    try {
+        kxtest::runTask(m_client->sharedDirectory(m_bundle));
+    } catch (const std::exception &error) {
+        return QStringLiteral("the host did not prepare the shared folder: ") + QString::fromUtf8(error.what());
+    }
+    writeToken(QStringLiteral("rt-123"));
     m_manager = std::make_shared<kx::hostlink::TunnelProviderManager>(m_client.get());
     auto &profile = m_manager->profile();
     profile.localizedDescription = QStringLiteral("S1");

@@ -65,7 +65,9 @@ public:
 
     /// The application's bundle identifier of this run and the shared directory's files.
     QString bundleIdentifier() const { return m_bundle; }
-    QString sharedDirectory() const { return QStringLiteral("/var/tmp/") + m_bundle; }
+    QString sharedRoot() const { return QStringLiteral("/var/tmp/") + m_bundle; }
+    /// This user's folder in it, where the token and status files lie.
+    QString sharedDirectory() const;
     std::optional<QByteArray> statusFile() const;
     void writeStatusFile(const QByteArray &text) const;
     void removeStatusFile() const;

@@ -361,27 +361,6 @@ TEST_F(TunnelHostTest, ANetworkChangeTheHostRefusesIsNotRecorded)
 // ---------------------------------------------------------------------------
 // Other users and broken peers
 
-QList<QJsonObject> runProbe(const QString &socket, const QList<QJsonObject> &requests, uid_t uid, gid_t gid)
-{
-    QStringList arguments{socket};
-    for (const auto &request : requests)
-        arguments << QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact));
-    QProcess probe;
-    probe.setProgram(kxtest::HostFixture::probeExecutable());
-    probe.setArguments(arguments);
-    probe.setChildProcessModifier([uid, gid] {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
-            ::_exit(99);
-    });
-    probe.start();
-    probe.waitForFinished(10000);
-    QList<QJsonObject> replies;
-    for (const auto &line : probe.readAllStandardOutput().split('\n'))
-        if (!line.isEmpty())
-            replies.append(QJsonDocument::fromJson(line).object());
-    return replies;
-}
-
 QJsonObject probeRequest(const QString &name, const QJsonObject &body)
 {
     return QJsonObject{{kRequest, name}, {kBody, body}};
@@ -411,7 +390,8 @@ TEST_F(TunnelHostTest, AnotherUserIsRefusedAndChangesNothing)
         probeRequest(request::message, {{key::identifier, id}, {key::data, QStringLiteral("c3RhdHVz")}}),
         probeRequest(request::remove, {{key::identifier, id}}),
     };
-    const auto replies = runProbe(host.socketPath(), requests, nobody->pw_uid, nobody->pw_gid);
+    // nobody may use the host here (a member of its group), but not root's profile.
+    const auto replies = host.probe(requests, nobody->pw_uid, kxtest::HostFixture::groupId());
     ASSERT_EQ(replies.size(), requests.size());
     for (qsizetype i = 0; i < replies.size(); ++i) {
         SCOPED_TRACE(requests[i].value(kRequest).toString().toStdString());
@@ -419,8 +399,8 @@ TEST_F(TunnelHostTest, AnotherUserIsRefusedAndChangesNothing)
         EXPECT_TRUE(error.is(HostError::domain, HostError::notPermitted)) << error.what();
     }
     // The other user sees no profile at all.
-    const auto listing = runProbe(host.socketPath(), {probeRequest(request::loadAll, {})}, nobody->pw_uid,
-                                  nobody->pw_gid);
+    const auto listing = host.probe({probeRequest(request::loadAll, {})}, nobody->pw_uid,
+                                    kxtest::HostFixture::groupId());
     ASSERT_EQ(listing.size(), 1);
     EXPECT_TRUE(listing[0].value(kResult).toObject().value(key::profiles).toArray().isEmpty());
 
@@ -501,6 +481,14 @@ TEST_F(TunnelHostTest, ProviderComesOnlyFromTheRegistry)
     QFile::setPermissions(host.providerDirectory() + QStringLiteral("/net.kxtest.writable"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                               | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    // A root-owned entry leading into a folder anybody may write in: the file could be swapped.
+    host.addProvider(QStringLiteral("net.kxtest.openfolder"));
+    const QString open = host.root() + QStringLiteral("/open");
+    QDir().mkpath(open);
+    ::chmod(QFile::encodeName(open).constData(), 0777);
+    const QString entry = host.providerDirectory() + QStringLiteral("/net.kxtest.openfolder");
+    QFile::rename(entry, open + QStringLiteral("/provider"));
+    QFile::link(open + QStringLiteral("/provider"), entry);
     struct Case {
         const char *name;
         QString bundle;
@@ -510,6 +498,7 @@ TEST_F(TunnelHostTest, ProviderComesOnlyFromTheRegistry)
         {"path instead of identifier", QStringLiteral("../../../bin/sh")},
         {"absolute path", QStringLiteral("/bin/sh")},
         {"writable by others", QStringLiteral("net.kxtest.writable")},
+        {"in a folder others may write", QStringLiteral("net.kxtest.openfolder")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -523,6 +512,7 @@ TEST_F(TunnelHostTest, ProviderComesOnlyFromTheRegistry)
         EXPECT_EQ(manager->connection().status(), VPNStatus::disconnected);
     }
     EXPECT_TRUE(host.calls(QStringLiteral("net.kxtest.writable")).isEmpty());
+    EXPECT_TRUE(host.calls(QStringLiteral("net.kxtest.openfolder")).isEmpty());
 }
 
 TEST_F(TunnelHostTest, RequestErrorsCarryDomainAndCode)

@@ -3,6 +3,9 @@
 #include "platform/async/Detach.h"
 #include "platform/hostlink/HostClient.h"
 #include "tunnel/service/TunnelServiceLog.h"
+#include "tunnel/config/MainBundle.h"
+
+#include <QDebug>
 
 namespace kx {
 
@@ -27,7 +30,7 @@ QCoro::Task<void> AccessProfile::initialLoad()
 QCoro::Task<QList<AccessProfile::Manager>> AccessProfile::loadAll()
 {
     QPointer<AccessProfile> self(this);
-    auto managers = co_await TunnelProviderManager::loadAllFromPreferences(m_client);
+    auto managers = co_await TunnelProviderManager::loadAllFromPreferences(m_client, MainBundle::identifier());
     if (self)
         m_managers = managers;
     co_return managers;

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace kx;
 using namespace std::chrono_literals;
 using kxtest::FakeWebApi;
@@ -108,7 +110,7 @@ protected:
 
     QByteArray statusFile() const
     {
-        QFile file(shared.filePath("net.kxtest.app/status.data"));
+        QFile file(shared.filePath("net.kxtest.app/" + QString::number(::geteuid()) + "/status.data"));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
     }
 
@@ -173,7 +175,7 @@ TEST_F(PacketTunnelProviderTest, ConnectLoopOutcomes)
         c.answers(answers);
         api->setRoutes(answers.all());
         api->clearLog();
-        QFile::remove(shared.filePath("net.kxtest.app/status.data"));
+        QFile::remove(shared.filePath("net.kxtest.app/" + QString::number(::geteuid()) + "/status.data"));
         platform.cancels.clear();
         platform.exits.clear();
         auto provider = makeProvider();

@@ -6,6 +6,7 @@
 #include "api/facade/APIManager.h"
 #include "api/client/URLSession.h"
 #include "platform/async/NotificationCenter.h"
+#include "platform/hostlink/HostClient.h"
 #include "tunnel/config/MainBundle.h"
 #include "tunnel/device/DeviceID.h"
 #include "vpn/connect/ConnectFailure.h"
@@ -83,6 +84,13 @@ int main(int argc, char **argv)
     const QByteArray key = CryptionManager::keyToData(CryptionManager::generateKey());
     const QString appName = QStringLiteral("KELDRIX");
     VPNManager &manager = VPNManager::shared();
+    // As the application: the host makes this user's shared folder before the token file is written.
+    try {
+        QCoro::waitFor(hostlink::HostClient::shared().sharedDirectory(bundleID));
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "no shared folder: %s\n", error.what());
+        return 3;
+    }
     manager.keychain().initialize(appName, QStringLiteral("group.") + bundleID, key, debug);
     manager.keychain().saveRefreshToken(refreshToken);
     APIManager::shared().initialize(baseURL, std::nullopt, refreshToken, session, OSPlatform::macOS, debug,
