@@ -1,4 +1,5 @@
 #include "vpn/ikev2/PersonalVPNManager.h"
+#include "vpn/types/VPNLog.h"
 
 #include "platform/async/NotificationCenter.h"
 #include "platform/hostlink/HostClient.h"
@@ -128,7 +129,7 @@ void PersonalVPNManager::stopVPNTunnel()
                 co_await client->call(personal::request::stop);
         } catch (const PlatformError &error) {
             // The caller reads the outcome from the status; the refusal is only logged.
-            qWarning().noquote() << "personal VPN stop refused:" << error.message();
+            qCWarning(lcPersonalVPN).noquote() << "personal VPN stop refused:" << error.message();
         }
     }(m_client);
 }

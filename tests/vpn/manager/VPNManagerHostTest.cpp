@@ -480,8 +480,8 @@ TEST_F(VPNManagerHostTest, IKEv2StopsWithoutPersonalConfigurationEndQuietlyAndSp
         EXPECT_EQ(manager().ikev2VPN() == nullptr, c.serviceDropped);
         EXPECT_EQ(!manager().current().has_value(), c.currentCleared);
         EXPECT_NE(manager().openVPN(), nullptr);
-        const auto personal = runTask(manager().getStatus(false));
-        EXPECT_TRUE(personal == VPNStatus::invalid || personal == VPNStatus::disconnected) << int(*personal);
+        // Nothing was saved, and nothing is created: switching on-demand off leaves no blank configuration.
+        EXPECT_EQ(runTask(manager().getStatus(false)), VPNStatus::invalid);
         spinUntil([] { return false; }, std::chrono::milliseconds(100));
         EXPECT_EQ(tunnel->connection().status(), VPNStatus::connected);
         EXPECT_EQ(saved().size(), 1);
