@@ -33,29 +33,18 @@ public:
             completion(QStringLiteral("refused by the test"));
             return;
         }
-        // As the provider does: the whole IPv4 traffic goes through the tunnel.
-        if (settings && settings->ipv4Settings)
-            settings->ipv4Settings->includedRoutes = {IPv4Route::defaultRoute()};
-        if (!settings) {
-            applier.revert();
-            completion(std::nullopt);
-            return;
-        }
-        applyThenComplete(*settings, std::move(completion));
-    }
-    /// Applies with every change accepted (no tunnel host here), then completes.
-    QCoro::Task<void> applyThenComplete(NetworkSettings settings, std::function<void(std::optional<QString>)> completion)
-    {
-        std::optional<QString> error;
         try {
-            co_await applier.apply(settings, [this](hostlink::NetworkChange change) -> QCoro::Task<void> {
-                recorded << change;
-                co_return;
-            });
-        } catch (const std::exception &failure) {
-            error = QString::fromUtf8(failure.what());
+            // As the provider does: the whole IPv4 traffic goes through the tunnel.
+            if (settings && settings->ipv4Settings)
+                settings->ipv4Settings->includedRoutes = {IPv4Route::defaultRoute()};
+            if (settings)
+                applier.apply(*settings);
+            else
+                applier.revert();
+            completion(std::nullopt);
+        } catch (const std::exception &error) {
+            completion(QString::fromUtf8(error.what()));
         }
-        completion(error);
     }
     void handleEvent(int event, const std::optional<QString> &) override { events.push_back(event); }
     void handleError(const OpenVPNAdapterError &error) override
@@ -75,7 +64,6 @@ public:
     int count(int event) const { return int(std::count(events.begin(), events.end(), event)); }
 
     NetworkSettingsApplier applier;
-    QList<hostlink::NetworkChange> recorded;
     bool failSettings = false;
     bool blockOnHandshake = false;
     std::vector<std::optional<NetworkSettings>> received;
