@@ -42,8 +42,9 @@ QCoro::Task<void> AccessPersonalProfile::add(QString serverIP, QString accessID,
 
 QCoro::Task<void> AccessPersonalProfile::disable()
 {
-    // Nothing saved, nothing to switch off: saving here would create a blank configuration.
-    if (!m_manager->profile().protocolConfiguration)
+    // Nothing saved, nothing to switch off: saving here would create a blank configuration. (Unloaded, the
+    // save below refuses as stale.)
+    if (m_manager->isLoaded() && !m_manager->profile().protocolConfiguration)
         co_return;
     m_manager->profile().onDemandEnabled = false;
     co_await m_manager->saveToPreferences();

@@ -4,6 +4,7 @@
 #include "platform/async/NotificationCenter.h"
 #include "platform/hostlink/HostClient.h"
 #include "platform/hostlink/Protocol.h"
+#include "platform/keychain/KeychainWorker.h"
 
 #include <QDebug>
 
@@ -106,8 +107,18 @@ QCoro::Task<void> PersonalVPNManager::startVPNTunnel()
     if (!m_profile.protocolConfiguration)
         throw PlatformError(
             VPNError::domain, VPNError::configurationInvalid, QStringLiteral("no personal VPN configuration"));
-    keychain::KeychainItem item;
-    const auto status = m_keychain.findByReference(m_profile.protocolConfiguration->passwordReference, &item);
+    QPointer<PersonalVPNManager> self(this);
+    // Off the event loop: a Secret Service that does not answer ends in the worker's time-out error.
+    auto *keychain = &m_keychain;
+    std::function<std::pair<keychain::KeychainStatus, keychain::KeychainItem>()> find
+        = [keychain, reference = m_profile.protocolConfiguration->passwordReference] {
+              keychain::KeychainItem found;
+              const auto status = keychain->findByReference(reference, &found);
+              return std::make_pair(status, found);
+          };
+    auto [status, item] = co_await keychain::KeychainWorker::shared().run(std::move(find));
+    if (!self || !m_client)
+        throw notConnected();
     if (status != keychain::KeychainStatus::Success)
         throw PlatformError(VPNError::domain, VPNError::configurationInvalid,
             QStringLiteral("the VPN password cannot be read from the keychain (status %1)")

@@ -42,6 +42,8 @@ public:
     /// replaces the saved one.
     QCoro::Task<void> saveToPreferences();
     QCoro::Task<void> removeFromPreferences();
+    /// The configuration was read from (or written to) the host in this run.
+    bool isLoaded() const { return m_loaded; }
 
     /// Reads the password through the configuration's keychain reference and
     /// asks the host to connect. Returns once the host accepted; the outcome
