@@ -31,6 +31,11 @@ PersonalVPNManager::PersonalVPNManager(hostlink::HostClient &client, keychain::K
     , m_keychain(keychain)
 {
     connect(&client, &hostlink::HostClient::eventReceived, this, &PersonalVPNManager::onEvent);
+    // Without the host nothing is known of the personal VPN: the status is invalid until a reload.
+    connect(&client, &hostlink::HostClient::linkLost, this, [this] {
+        m_loaded = false;
+        applyConnection(QJsonObject());
+    });
 }
 
 void PersonalVPNManager::applyConnection(const QJsonObject &connection)
