@@ -74,6 +74,11 @@ QCoro::Task<void> PersonalVPNManager::loadFromPreferences()
     const auto profile = reply.value(personal::key::profile);
     m_profile
         = profile.isObject() ? personal::PersonalProfile::fromJson(profile.toObject()) : personal::PersonalProfile();
+    const auto damage = reply.value(personal::key::damage);
+    m_damage = damage.isObject() ? std::optional(PlatformError::fromJson(damage.toObject())) : std::nullopt;
+    if (m_damage)
+        qCWarning(lcPersonalVPN).noquote() << "the saved personal VPN configuration is damaged and will be replaced:"
+                                           << m_damage->message();
     m_loaded = true;
     applyConnection(reply.value(personal::key::connection).toObject());
 }
@@ -103,6 +108,7 @@ QCoro::Task<void> PersonalVPNManager::removeFromPreferences()
     if (!self)
         throw notConnected();
     m_profile = personal::PersonalProfile();
+    m_damage.reset();
 }
 
 QCoro::Task<void> PersonalVPNManager::startVPNTunnel()

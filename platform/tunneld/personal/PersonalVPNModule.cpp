@@ -138,8 +138,16 @@ QCoro::Task<QJsonObject> PersonalVPNModule::handle(QString name, QJsonObject bod
 
 QJsonObject PersonalVPNModule::load(uid_t uid)
 {
-    const auto profile = m_store.load(uid);
     QJsonObject reply;
+    std::optional<PersonalProfile> profile;
+    try {
+        profile = m_store.load(uid);
+    } catch (const PlatformError &damage) {
+        // A file that cannot be read must not lock its owner out: the load reports the damage instead of
+        // failing, so that the owner can still replace or remove the configuration.
+        qWarning().noquote() << "personal VPN of uid" << uid << "has a damaged configuration:" << damage.message();
+        reply.insert(personal::key::damage, damage.toJson());
+    }
     reply.insert(personal::key::profile, profile ? QJsonValue(profile->toJson()) : QJsonValue());
     reply.insert(personal::key::connection, connection(uid));
     return reply;

@@ -14,6 +14,7 @@
 #include "tests/vpn/ikev2/TestCertificate.h"
 #include "vpn/ikev2/IKEv2Error.h"
 
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
@@ -396,4 +397,36 @@ TEST_F(IKEv2VPNServiceTest, StopDuringTheLoadLeavesNothingLoaded)
     EXPECT_LT(sequence.lastIndexOf("load-conn"), sequence.lastIndexOf("unload-conn"));
     EXPECT_EQ(m_charon->count("initiate"), 0) << "a stopped attempt went on";
     EXPECT_EQ(m_manager->status(), VPNStatus::disconnected);
+}
+
+TEST_F(IKEv2VPNServiceTest, ADamagedConfigurationIsReportedAndItsOwnerCanRemoveOrReplaceIt)
+{
+    m_clock.setAutoAdvance(true);
+    const QString file = m_dir.filePath(QStringLiteral("personal/%1.json").arg(::getuid()));
+    const auto damage = [&] {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("{not json");
+    };
+
+    // Removed: the reset of the VPN goes through and the file is gone.
+    damage();
+    IKEv2VPNService service(std::nullopt, false, false, m_manager.get(), m_keychain);
+    kxtest::runTask(service.stopAndRemove());
+    EXPECT_TRUE(kxtest::spinUntil([&] { return !QFile::exists(file); })); // the removal is not awaited
+    kxtest::runTask(m_manager->loadFromPreferences());
+    EXPECT_FALSE(m_manager->profileDamage());
+
+    // Reported, then replaced: the next connect's load saves a sound configuration over it.
+    damage();
+    kxtest::runTask(m_manager->loadFromPreferences());
+    ASSERT_TRUE(m_manager->profileDamage());
+    EXPECT_TRUE(m_manager->profileDamage()->is(VPNError::domain, VPNError::configurationReadWriteFailed));
+    EXPECT_FALSE(m_manager->profile().protocolConfiguration);
+    kxtest::runTask(service.load(config()));
+    PersonalVPNManager reader(*m_client, m_keychain);
+    kxtest::runTask(reader.loadFromPreferences());
+    EXPECT_FALSE(reader.profileDamage());
+    ASSERT_TRUE(reader.profile().protocolConfiguration);
+    EXPECT_EQ(reader.profile().localizedDescription, QStringLiteral("S1"));
 }
