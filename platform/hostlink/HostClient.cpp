@@ -74,6 +74,7 @@ QCoro::Task<void> HostClient::ensureConnected()
     } else {
         m_channel = new FrameChannel(socket, this);
         connect(m_channel, &FrameChannel::eventReceived, this, &HostClient::onEvent);
+        connect(m_channel, &FrameChannel::closed, this, &HostClient::linkLost);
         try {
             co_await m_channel->request(request::subscribe);
         } catch (const PlatformError &error) {

@@ -51,6 +51,9 @@ public:
 signals:
     void eventReceived(const QString &name, const QJsonObject &body);
     void tunnelStatusChanged(const QString &identifier, const kx::hostlink::ConnectionState &state);
+    /// The link to the host that was up ended (the host stopped or restarted). Pushed states are stale from
+    /// here on; the next call connects again.
+    void linkLost();
     /// Internal: a connect attempt ended (either way).
     void connectAttemptFinished();
 

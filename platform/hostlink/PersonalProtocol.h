@@ -51,6 +51,9 @@ inline const QString profile = QStringLiteral("profile");
 inline const QString connection = QStringLiteral("connection");
 inline const QString password = QStringLiteral("password");
 inline const QString lastDisconnectError = QStringLiteral("lastDisconnectError");
+/// In a load reply: why the saved configuration could not be read (a PlatformError), with no profile; a save
+/// replaces it and a remove deletes it.
+inline const QString damage = QStringLiteral("damage");
 inline const QString localizedDescription = QStringLiteral("localizedDescription");
 inline const QString enabled = QStringLiteral("enabled");
 inline const QString onDemandEnabled = QStringLiteral("onDemandEnabled");

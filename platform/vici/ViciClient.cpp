@@ -124,9 +124,12 @@ QCoro::Task<ViciPacket> ViciClient::exchange(ViciPacket packet)
     if (!isConnected())
         throw ViciConnectionError(
             m_failure.isEmpty() ? std::string("VICI socket not connected") : m_failure.toStdString());
+    // Framed before the client counts as busy: a packet that cannot be framed (a value over 64 KiB) fails
+    // here with the codec's own error and leaves the client free for the next request.
+    const QByteArray frame = ViciCodec::frame(packet);
     m_busy = true;
     m_reply.reset();
-    m_socket->write(ViciCodec::frame(packet));
+    m_socket->write(frame);
     m_socket->flush();
     m_replyTimer->start(m_replyTimeout);
     while (self && !m_reply && m_failure.isEmpty())

@@ -1,4 +1,5 @@
 #include "vpn/manager/VPNManager.h"
+#include "vpn/types/VPNLog.h"
 
 #include "platform/async/Clock.h"
 #include "platform/async/Detach.h"
@@ -101,18 +102,27 @@ QCoro::Task<void> VPNManager::refreshServices(OpenVPNConfig config, bool ikev2Au
         if (!m_openVPN) {
             auto service = std::make_shared<OpenVPNService>(config);
             m_openVPN = service;
+            bool profilesRead = true;
             try {
                 co_await service->initilize(std::nullopt);
             } catch (const std::exception &e) {
                 if (m_isDebugMode)
                     printError(e);
+                // Without the host there is no personal VPN to ask about either; any other read failure
+                // still lets the IKEv2 step look.
+                const auto *platform = dynamic_cast<const PlatformError *>(&e);
+                if (platform && platform->is(HostError::domain, HostError::notConnected))
+                    co_return;
+                profilesRead = false;
             }
-            const auto manager = service->current();
-            if (!manager)
-                co_return;
-            setVpnStatus(manager->connection().status());
-            setCurrent(CurrentVPN { VPNType::openVPN, manager->profile().localizedDescription,
-                                     manager->connection().connectedDate() });
+            if (profilesRead) {
+                const auto manager = service->current();
+                if (!manager)
+                    co_return;
+                setVpnStatus(manager->connection().status());
+                setCurrent(CurrentVPN { VPNType::openVPN, manager->profile().localizedDescription,
+                                        manager->connection().connectedDate() });
+            }
         }
         if (!m_ikev2VPN) {
             auto service = std::make_shared<IKEv2VPNService>(std::nullopt, ikev2AutoConnect, isDebugMode);
@@ -290,6 +300,9 @@ QCoro::Task<void> VPNManager::disconnectPasses()
 {
     for (VPNType::Value kind : VPNType::allCases()) {
         const bool isOpenVPN = kind == VPNType::openVPN;
+        // Only the service this pass took down is dropped: one that a connect loaded meanwhile stays.
+        const std::shared_ptr<void> before
+            = isOpenVPN ? std::shared_ptr<void>(m_openVPN) : std::shared_ptr<void>(m_ikev2VPN);
         try {
             co_await stopAndRemove(isOpenVPN);
             co_await Clock::shared().sleep(std::chrono::milliseconds(200));
@@ -297,9 +310,9 @@ QCoro::Task<void> VPNManager::disconnectPasses()
             printError(e);
             continue;
         }
-        if (isOpenVPN)
+        if (isOpenVPN && m_openVPN == before)
             m_openVPN.reset();
-        else
+        else if (!isOpenVPN && m_ikev2VPN == before)
             m_ikev2VPN.reset();
     }
 }
@@ -405,7 +418,7 @@ void VPNManager::submitSystemExtensionRequest(const char *format, SystemExtensio
     if (!bundle)
         return;
     const QString identifier = *bundle + QStringLiteral(".systemextension");
-    qCritical().noquote() << QString::asprintf(format, qUtf8Printable(identifier));
+    qCCritical(lcVPNManager).noquote() << QString::asprintf(format, qUtf8Printable(identifier));
     // Submitted, not awaited: the answer comes back through the two handlers below, and only after this
     // returns, also when the host refuses at once (it is not running).
     QMetaObject::invokeMethod(
@@ -438,13 +451,13 @@ QCoro::Task<void> VPNManager::runSystemExtensionRequest(QString identifier, Syst
 void VPNManager::systemExtensionRequestDidFinish()
 {
     setLaunchSysexLater(true);
-    qCritical("[Systemextension] System extension installed");
+    qCCritical(lcVPNManager, "[Systemextension] System extension installed");
 }
 
 void VPNManager::systemExtensionRequestDidFail(const QString &error)
 {
     setLaunchSysexLater(false);
-    qCritical().noquote() << QStringLiteral("[Systemextension] ") + error;
+    qCCritical(lcVPNManager).noquote() << QStringLiteral("[Systemextension] ") + error;
 }
 
 void VPNManager::setLaunchSysexLater(bool on)

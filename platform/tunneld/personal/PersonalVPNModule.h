@@ -87,6 +87,11 @@ private:
     QCoro::Task<void> restartAfter(uid_t uid, quint64 generation, Duration delay, CancelToken token);
     QCoro::Task<std::unique_ptr<vici::ViciClient>> openVici();
     QCoro::Task<void> watchEvents();
+    /// At start: takes stock of what an earlier run of the host left in charon under our name prefix.
+    /// Connections of users without a saved configuration are unloaded (their SAs terminated, their secrets
+    /// dropped); those of users with one are adopted, so that a stop or removal takes them down. Nothing
+    /// without our prefix is touched.
+    QCoro::Task<void> reconcileCharon();
     void onViciEvent(const QByteArray &name, const vici::ViciMessage &message);
 
     Runtime &runtime(uid_t uid) { return m_runtimes[uid]; }

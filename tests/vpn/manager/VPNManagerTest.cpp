@@ -138,4 +138,28 @@ TEST_F(VPNManagerTest, StatusNoticesOfTheVPNInUseFeedTheTypedState)
     }
 }
 
+TEST_F(VPNManagerTest, disconnectKeepsAServiceLoadedDuringItsPass)
+{
+    // A connect attempt loads its IKEv2 service while the disconnect waits after its IKEv2 pass: the pass
+    // drops only what it took down, so the attempt still finds its service to start.
+    clock.setAutoAdvance(false);
+    bool done = false;
+    auto disconnect = [&]() -> QCoro::Task<void> {
+        co_await manager.disconnect();
+        done = true;
+    };
+    auto running = disconnect();
+    ASSERT_TRUE(kxtest::spinUntil([&] { return clock.sleepers() == 1; }));
+    try {
+        kxtest::runTask(manager.load(false, ConnectModel {}, QStringLiteral("sub-1"), std::nullopt));
+    } catch (const std::exception &) {
+        // without connection details the load fails; its new service stays stored all the same
+    }
+    const IKEv2VPNService *loaded = manager.ikev2VPN();
+    ASSERT_NE(loaded, nullptr);
+    clock.setAutoAdvance(true);
+    ASSERT_TRUE(kxtest::spinUntil([&] { return done; }));
+    EXPECT_EQ(manager.ikev2VPN(), loaded);
+}
+
 } // namespace
