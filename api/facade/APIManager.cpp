@@ -98,9 +98,10 @@ void APIManager::debugPrintFalseStatus(bool status, const CodeMessageModel &data
         debugPrint(QStringLiteral("code: %1, message: %2").arg(data.code, data.message));
 }
 
-QCoro::Task<bool> APIManager::requestStatus(std::shared_ptr<APIClient> client, const Endpoint &endpoint) const
+QCoro::Task<bool> APIManager::requestStatus(
+    std::shared_ptr<APIClient> client, const Endpoint &endpoint, CancelToken cancel) const
 {
-    auto response = co_await client->request<BodyModel<CodeMessageModel>>(endpoint);
+    auto response = co_await client->request<BodyModel<CodeMessageModel>>(endpoint, cancel);
     debugPrintFalseStatus(response.value.status, response.value.data);
     co_return response.value.status;
 }

@@ -13,23 +13,23 @@ const char *const memberTypeHeaderLower = "member-type";
 const char *const memberTypeHeader = "Member-Type";
 } // namespace
 
-QCoro::Task<QString> APIManager::requestLogin(QString id, QString password)
+QCoro::Task<QString> APIManager::requestLogin(QString id, QString password, CancelToken cancel)
 {
     const Call call = begin();
     const LoginEndpoint endpoint(call.baseURL, LoginDataModel { id, password, m_xPlatform });
     // Only the answer's headers matter: the body is not read.
-    auto response = co_await call.client->request<EmptyModel>(endpoint);
+    auto response = co_await call.client->request<EmptyModel>(endpoint, cancel);
     saveTokens(response.headers);
     co_return response.headers
         .firstValue({ QString::fromLatin1(memberTypeHeaderLower), QString::fromLatin1(memberTypeHeader) })
         .value_or(QString());
 }
 
-QCoro::Task<AccountModel> APIManager::requestAccountInfo(APIVersion version)
+QCoro::Task<AccountModel> APIManager::requestAccountInfo(APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
     const AccountInfoEndpoint endpoint(call.baseURL, tokens(Tokens::accessOnly), version);
-    auto response = co_await call.client->request<BodyModel<AccountModel>>(endpoint);
+    auto response = co_await call.client->request<BodyModel<AccountModel>>(endpoint, cancel);
     saveTokens(response.headers);
     co_return response.value.data;
 }
