@@ -22,7 +22,9 @@
 //   };
 //
 // A path parameter always goes through pathSegment(), so it stays one segment
-// whatever characters it holds. Bodies are made with getBody(record).
+// whatever characters it holds; one that would name no segment of its own ("", "."
+// or "..") makes path() and asURLRequest() fail with invalidPath, so nothing is sent. Bodies are made with
+// getBody(record).
 
 #include "api/base/APIVersion.h"
 #include "api/base/HTTPMethod.h"
@@ -88,7 +90,8 @@ public:
 
     /// "/api/" + version + suffix.
     static QString versionedPath(APIVersion version, const QString &suffix);
-    /// A path parameter percent-encoded so it stays one path segment.
+    /// A path parameter percent-encoded so it stays one path segment. The empty text,
+    /// "." and ".." would name the parent or the list instead: APIClientError::invalidPath.
     static QString pathSegment(const QString &parameter);
     /// {"Content-Type": "application/json"}.
     static HeaderMap jsonHeader();
