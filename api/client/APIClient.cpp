@@ -103,8 +103,8 @@ QCoro::Task<RefreshResult> APIClient::renewTokens(URLRequest request)
     APIResponse<AnyDecodable> answer = co_await perform<AnyDecodable>(std::move(request));
     RefreshResult result;
     result.authorization
-        = answer.headers.firstValue({ Endpoint::authorizationHeader, QStringLiteral("authorization") });
-    result.refreshToken = answer.headers.firstValue({ Endpoint::refreshTokenHeader, QStringLiteral("qova-rt") });
+        = answer.headers.singleValue({ Endpoint::authorizationHeader, QStringLiteral("authorization") });
+    result.refreshToken = answer.headers.singleValue({ Endpoint::refreshTokenHeader, QStringLiteral("qova-rt") });
     if (result.authorization)
         m_storage.saveAccessToken(result.authorization);
     if (result.refreshToken)

@@ -75,12 +75,15 @@ TokenModel APIManager::tokens(Tokens which) const
 
 void APIManager::saveTokens(const ResponseHeaders &headers) const
 {
+    // Both are read before either is kept: an answer with a doubled token header is refused whole.
+    auto access = headers.singleValue({ QString::fromLatin1(authorizationHeader) });
+    auto refresh = headers.singleValue(
+        { QString::fromLatin1(refreshTokenHeader), QString::fromLatin1(refreshTokenHeaderLower) });
     if (!m_storage)
         return;
-    if (auto access = headers.value(QString::fromLatin1(authorizationHeader)))
+    if (access)
         m_storage->saveAccessToken(std::move(access));
-    if (auto refresh
-        = headers.firstValue({ QString::fromLatin1(refreshTokenHeader), QString::fromLatin1(refreshTokenHeaderLower) }))
+    if (refresh)
         m_storage->saveRefreshToken(std::move(refresh));
 }
 

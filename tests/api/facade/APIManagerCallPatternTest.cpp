@@ -294,6 +294,18 @@ TEST_F(APIManagerCallPatternTest, FalseStatusPrintsOneDebugLineOnlyInDebugMode)
     }
 }
 
+TEST_F(APIManagerCallPatternTest, AnswerWithATokenHeaderTwiceIsRefusedAndNothingIsKept)
+{
+    APIManager m;
+    initialize(m);
+    s_api->setRoutes(
+        {}, Reply { 200, service, { { "QOVA-RT", "R7" }, { "Authorization", "A7" }, { "Authorization", "A8" } } });
+    EXPECT_EQ(errorCaseOf([&] { kxtest::runTask(m.requestVPNDetail("S1", APIVersion::v2)); }),
+        APIClientError::Case::decoding);
+    EXPECT_TRUE(storage.saves.isEmpty()) << storage.saves.join(' ').toStdString();
+    EXPECT_EQ(storage.getAccessToken(), "A1");
+}
+
 template <typename... Records> bool noneIsAnAggregate()
 {
     return (!std::is_aggregate_v<Records> && ...);
