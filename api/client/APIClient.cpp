@@ -20,27 +20,6 @@ APIClient::APIClient(URLSession &session, TokenStorage &storage, bool isDebugMod
     , m_sink(DebugDump::standardOutput())
 { }
 
-void APIClient::rethrowDecodingFailure(std::exception_ptr error, const JsonValue *tree)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIClientError &failure) {
-        if (failure.errorCase() != APIClientError::Case::decodingFailed || !tree)
-            throw;
-        std::optional<CodeMessageModel> envelope;
-        try {
-            envelope = JsonDecoder(*tree).decode<BodyModel<CodeMessageModel>>().data;
-        } catch (const std::exception &) {
-            // Not the error envelope either: the record's own failure stands.
-        }
-        if (envelope)
-            throw APIClientError::serverError(*envelope);
-        throw;
-    } catch (...) {
-        throw APIClientError::decoding(error);
-    }
-}
-
 QCoro::Task<URLResponse> APIClient::send(URLRequest request, CancelToken cancel)
 {
     URLResponse answer = co_await m_session.data(std::move(request), cancel);
