@@ -81,9 +81,10 @@ QCoro::Task<RefreshResult> APIClient::renewTokens(URLRequest request)
     }
     APIResponse<AnyDecodable> answer = co_await perform<AnyDecodable>(std::move(request));
     RefreshResult result;
-    result.authorization
-        = answer.headers.singleValue({ Endpoint::authorizationHeader, QStringLiteral("authorization") });
-    result.refreshToken = answer.headers.singleValue({ Endpoint::refreshTokenHeader, QStringLiteral("qova-rt") });
+    result.authorization = answer.headers.singleValue(
+        { QString::fromLatin1(wire::authorization), QString::fromLatin1(wire::authorizationLower) });
+    result.refreshToken = answer.headers.singleValue(
+        { QString::fromLatin1(wire::refreshToken), QString::fromLatin1(wire::refreshTokenLower) });
     if (result.authorization)
         m_storage.saveAccessToken(result.authorization);
     if (result.refreshToken)

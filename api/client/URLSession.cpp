@@ -1,6 +1,7 @@
 #include "api/client/URLSession.h"
 
 #include "api/base/APIClientError.h"
+#include "api/base/ApiLog.h"
 #include "api/client/URLError.h"
 
 #include <QCoroNetworkReply>
@@ -104,15 +105,18 @@ QCoro::Task<URLResponse> URLSession::data(URLRequest request, CancelToken cancel
     // call alive forever. This timer bounds the call as a whole.
     QTimer deadline;
     deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &scope, [&overTime, reply] {
+    const qint64 limitMs = std::max<qint64>(1, request.timeoutInterval.count());
+    QObject::connect(&deadline, &QTimer::timeout, &scope, [&overTime, reply, limitMs] {
+        qCInfo(lcApi, "a call was aborted: no whole answer within %lld ms", limitMs);
         overTime = true;
         if (reply)
             reply->abort();
     });
-    deadline.start(std::max<qint64>(1, request.timeoutInterval.count()));
+    deadline.start(limitMs);
     QObject::connect(
         reply.data(), &QNetworkReply::downloadProgress, &scope, [&tooLarge, reply](qint64 received, qint64 total) {
             if (received > maximumBodySize || total > maximumBodySize) {
+                qCInfo(lcApi, "a call was aborted: answer larger than %lld bytes", maximumBodySize);
                 tooLarge = true;
                 if (reply)
                     reply->abort();

@@ -28,6 +28,7 @@
 
 #include "api/base/APIVersion.h"
 #include "api/base/HTTPMethod.h"
+#include "api/base/WireHeaders.h"
 #include "api/endpoint/URLRequest.h"
 #include "api/envelope/TokenModel.h"
 #include "api/json/JsonEncoder.h"
@@ -53,11 +54,11 @@ struct QueryItem {
 
 class Endpoint {
 public:
-    static constexpr const char *contentTypeHeader = "Content-Type";
-    static constexpr const char *jsonContentType = "application/json";
-    static constexpr const char *authorizationHeader = "Authorization";
-    static constexpr const char *refreshTokenHeader = "QOVA-RT";
-    static constexpr const char *platformHeader = "X-Platform";
+    static constexpr const char *contentTypeHeader = wire::contentType;
+    static constexpr const char *jsonContentType = wire::jsonContentType;
+    static constexpr const char *authorizationHeader = wire::authorization;
+    static constexpr const char *refreshTokenHeader = wire::refreshToken;
+    static constexpr const char *platformHeader = wire::platform;
 
     virtual ~Endpoint() = default;
 

@@ -1,18 +1,12 @@
 #include "api/facade/APIManager.h"
 
 #include "api/base/APIClientError.h"
+#include "api/base/WireHeaders.h"
 #include "api/json/JsonDecoder.h"
 
 #include <cstdio>
 
 namespace kx {
-
-namespace {
-const char *const authorizationHeader = "Authorization";
-// The refresh token's header, in order of preference.
-const char *const refreshTokenHeader = "QOVA-RT";
-const char *const refreshTokenHeaderLower = "qova-rt";
-} // namespace
 
 APIManager &APIManager::shared()
 {
@@ -76,9 +70,9 @@ TokenModel APIManager::tokens(Tokens which) const
 void APIManager::saveTokens(const ResponseHeaders &headers) const
 {
     // Both are read before either is kept: an answer with a doubled token header is refused whole.
-    auto access = headers.singleValue({ QString::fromLatin1(authorizationHeader) });
+    auto access = headers.singleValue({ QString::fromLatin1(wire::authorization) });
     auto refresh = headers.singleValue(
-        { QString::fromLatin1(refreshTokenHeader), QString::fromLatin1(refreshTokenHeaderLower) });
+        { QString::fromLatin1(wire::refreshToken), QString::fromLatin1(wire::refreshTokenLower) });
     if (!m_storage)
         return;
     if (access)

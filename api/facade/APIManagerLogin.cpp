@@ -1,17 +1,12 @@
 // Login and the account of the member who is logged in.
 
+#include "api/base/WireHeaders.h"
 #include "api/endpoints/login/AccountInfoEndpoint.h"
 #include "api/endpoints/login/LoginEndpoint.h"
 #include "api/envelope/EmptyModel.h"
 #include "api/facade/APIManager.h"
 
 namespace kx {
-
-namespace {
-// The member type's header, in order of preference.
-const char *const memberTypeHeaderLower = "member-type";
-const char *const memberTypeHeader = "Member-Type";
-} // namespace
 
 QCoro::Task<QString> APIManager::requestLogin(QString id, QString password, CancelToken cancel)
 {
@@ -21,7 +16,7 @@ QCoro::Task<QString> APIManager::requestLogin(QString id, QString password, Canc
     auto response = co_await call.client->request<EmptyModel>(endpoint, cancel);
     saveTokens(response.headers);
     co_return response.headers
-        .firstValue({ QString::fromLatin1(memberTypeHeaderLower), QString::fromLatin1(memberTypeHeader) })
+        .firstValue({ QString::fromLatin1(wire::memberTypeLower), QString::fromLatin1(wire::memberType) })
         .value_or(QString());
 }
 
