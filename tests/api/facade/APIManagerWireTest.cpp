@@ -1,5 +1,6 @@
 // Every facade operation through the fake web API: what goes over the wire.
 
+#include "api/client/URLError.h"
 #include "api/facade/APIManager.h"
 #include "tests/api/facade/FakeApiSuite.h"
 #include "tests/api/facade/RecordingTokenStorage.h"
@@ -385,6 +386,21 @@ TEST_F(APIManagerWireTest, CancellingAWaitingTerminateCallEndsIt)
     QTimer::singleShot(300, [cancel] { cancel.cancel(); });
     EXPECT_THROW(
         kxtest::runTask(manager.requestTerminateRequest("S1", "D1", APIVersion::v2, cancel)), CancellationError);
+    EXPECT_TRUE(storage.saves.isEmpty());
+}
+
+TEST_F(APIManagerWireTest, TerminateCallEndsAfterFifteenSecondsEvenWhileBytesKeepComing)
+{
+    // 50 bytes, one every 400 ms: never silent for long, 20 s in all.
+    Reply trickling(200, codeMessage);
+    trickling.trickleMs = 400;
+    s_api->setRoutes({}, trickling);
+    try {
+        kxtest::runTask(manager.requestTerminateRequest("S1", "D1", APIVersion::v2));
+        ADD_FAILURE() << "the terminate call outlived its 15 s";
+    } catch (const URLError &error) {
+        EXPECT_EQ(error.code(), URLError::Code::timedOut);
+    }
     EXPECT_TRUE(storage.saves.isEmpty());
 }
 
