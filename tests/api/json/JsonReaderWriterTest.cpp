@@ -133,20 +133,21 @@ TEST(JsonReader, NumbersReadTheSameInEveryLocale)
     if (!localedef.waitForFinished(60000) || !QFileInfo::exists(locales.filePath("de_DE.UTF-8")))
         GTEST_SKIP() << "localedef could not build de_DE here";
     qputenv("LOCPATH", locales.path().toLocal8Bit());
+    struct LocaleScope {
+        ~LocaleScope()
+        {
+            std::setlocale(LC_NUMERIC, "C");
+            qunsetenv("LOCPATH");
+        }
+    } restore;
     ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
 
     const JsonValue tree = JsonReader::parse(std::string_view(R"({"ratio":1.5,"price":12.30,"big":2.5e3})"));
     const auto members = JsonDecoder(tree).container();
-    const double ratio = members.safeDecode<double>("ratio");
-    const double big = members.safeDecode<double>("big");
-    const Decimal price = members.safeDecode<Decimal>("price");
-    std::setlocale(LC_NUMERIC, "C");
-    qunsetenv("LOCPATH");
-
-    EXPECT_EQ(ratio, 1.5);
-    EXPECT_EQ(big, 2500.0);
-    EXPECT_EQ(price.toString(), "12.30");
+    EXPECT_EQ(members.safeDecode<double>("ratio"), 1.5);
+    EXPECT_EQ(members.safeDecode<double>("big"), 2500.0);
+    EXPECT_EQ(members.safeDecode<Decimal>("price").toString(), "12.30");
     EXPECT_EQ(tree.find("ratio")->numberText(), "1.5");
 }
 
