@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev libqt6sql6-sqlite qt6-webengine-dev qcoro-qt6-dev nlohmann-json3-dev libssl-dev
   qtkeychain-qt6-dev libsecret-1-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  locales # locale sources: a test reads numbers under a comma-decimal locale
   # tunnel engines and the network tools the tunnel layers drive
   openvpn iproute2 iputils-ping procps psmisc
   strongswan-swanctl strongswan-charon charon-systemd libcharon-extra-plugins

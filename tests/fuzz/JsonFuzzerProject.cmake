@@ -7,11 +7,12 @@ find_package(Qt6 REQUIRED COMPONENTS Core)
 find_package(nlohmann_json 3.10 REQUIRED)
 
 set(src ${KELDRIX_SOURCE_DIR})
-file(GLOB json_sources ${src}/api/json/*.cpp ${src}/api/envelope/*.cpp)
+file(GLOB json_sources ${src}/api/json/*.cpp ${src}/api/envelope/*.cpp ${src}/api/models/*/*.cpp)
 add_executable(JsonFuzzer
   ${KELDRIX_SOURCE_DIR}/tests/fuzz/JsonFuzzer.cpp
   ${json_sources}
   ${src}/api/base/APIClientError.cpp
+  ${src}/api/client/AnswerDecoding.cpp
   ${src}/api/client/DebugDump.cpp)
 target_include_directories(JsonFuzzer PRIVATE ${src})
 target_link_libraries(JsonFuzzer PRIVATE Qt6::Core nlohmann_json::nlohmann_json)
