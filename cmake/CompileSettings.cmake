@@ -49,6 +49,10 @@ if(KELDRIX_SANITIZE)
   # Every target, fixtures and helper programs included, so no object ever links
   # without the sanitizer runtime it was compiled against.
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # The instrumentation hides initialisations from GCC's flow analysis (false
+  # alarms on a disengaged std::optional of a Qt type); the non-sanitizer build
+  # keeps the warning.
+  add_compile_options(-Wno-maybe-uninitialized)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -21,8 +21,9 @@ else
 fi
 
 # clang does not know some of GCC's warning options in the compile database.
-run-clang-tidy -quiet -p "$work" -j "$(nproc)" -extra-arg=-Wno-unknown-warning-option "${files[@]}" \
-  >"$work/tidy.log" 2>&1 || true
+# run-clang-tidy colours its output: strip the escapes so the log can be searched.
+run-clang-tidy -quiet -p "$work" -j "$(nproc)" -extra-arg=-Wno-unknown-warning-option "${files[@]}" 2>&1 \
+  | sed 's/\x1b\[[0-9;]*m//g' >"$work/tidy.log" || true
 if grep -E ': (error|warning): ' "$work/tidy.log" | grep -v 'warnings generated' | sort -u | grep .; then
   echo "clang-tidy found the above (full log: $work/tidy.log)"
   exit 1

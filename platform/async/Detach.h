@@ -5,7 +5,6 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
-
 #include <exception>
 #include <type_traits>
 #include <utility>
@@ -18,7 +17,7 @@ namespace detail {
 /// line (ending early is what cancelling asks for), anything else as a warning.
 void logEscapedException(const char *what, std::exception_ptr error);
 
-template<typename T, typename Then>
+template <typename T, typename Then>
 QCoro::Task<void> runDetached(QPointer<QObject> guard, QCoro::Task<T> task, Then then, const char *what)
 {
     try {
@@ -47,7 +46,7 @@ QCoro::Task<void> runDetached(QPointer<QObject> guard, QCoro::Task<T> task, Then
 /// The task itself must still check its own object after every co_await (a
 /// QPointer or a CancelToken) or own the state it touches: detach keeps the
 /// continuation safe, not the task's body.
-template<typename T, typename Then>
+template <typename T, typename Then>
 void detach(QObject *guard, QCoro::Task<T> task, Then then, const char *what = "detached task")
 {
     // The wrapper task starts at once and frees itself when it ends.
@@ -55,10 +54,10 @@ void detach(QObject *guard, QCoro::Task<T> task, Then then, const char *what = "
 }
 
 /// detach() for a task whose result nobody needs.
-template<typename T>
-void detach(QObject *guard, QCoro::Task<T> task, const char *what = "detached task")
+template <typename T> void detach(QObject *guard, QCoro::Task<T> task, const char *what = "detached task")
 {
-    detach(guard, std::move(task), [](auto &&...) {}, what);
+    detach(
+        guard, std::move(task), [](auto &&...) {}, what);
 }
 
 } // namespace kx

@@ -5,13 +5,16 @@
 namespace kx::hostlink {
 
 namespace {
-bool absent(const QJsonValue &value) { return value.isUndefined() || value.isNull(); }
+bool absent(const QJsonValue &value)
+{
+    return value.isUndefined() || value.isNull();
+}
 } // namespace
 
 void FieldReader::refuse(const QString &name) const
 {
-    throw PlatformError(HostError::domain, HostError::badRequest,
-                        QStringLiteral("malformed %1 field %2").arg(m_record, name));
+    throw PlatformError(
+        HostError::domain, HostError::badRequest, QStringLiteral("malformed %1 field %2").arg(m_record, name));
 }
 
 QString FieldReader::text(const QString &name) const

@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
-
 #include <optional>
 
 namespace kx::hostlink {
@@ -14,7 +13,10 @@ namespace kx::hostlink {
 /// Null counts as absent for every field that may be absent.
 class FieldReader {
 public:
-    FieldReader(const QJsonObject &object, QString record) : m_object(object), m_record(std::move(record)) {}
+    FieldReader(const QJsonObject &object, QString record)
+        : m_object(object)
+        , m_record(std::move(record))
+    { }
 
     /// A string that must be there.
     QString text(const QString &name) const;

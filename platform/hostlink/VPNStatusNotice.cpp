@@ -6,7 +6,7 @@ namespace kx::hostlink {
 
 void VPNStatusNotice::post() const
 {
-    QVariantMap userInfo{{key::status, int(status)}};
+    QVariantMap userInfo { { key::status, int(status) } };
     if (connectedDate)
         userInfo.insert(key::connectedDate, *connectedDate);
     NotificationCenter::shared().post(kVPNStatusDidChangeNotification, object, userInfo);
@@ -16,8 +16,8 @@ std::optional<VPNStatusNotice> VPNStatusNotice::read(const Notification &notific
 {
     if (notification.name != kVPNStatusDidChangeNotification)
         return std::nullopt;
-    VPNStatusNotice notice{notification.object.toString(),
-                           vpnStatusFromInt(notification.userInfo.value(key::status).toInt()), std::nullopt};
+    VPNStatusNotice notice { notification.object.toString(),
+        vpnStatusFromInt(notification.userInfo.value(key::status).toInt()), std::nullopt };
     const QVariant date = notification.userInfo.value(key::connectedDate);
     if (date.isValid())
         notice.connectedDate = date.toDateTime();

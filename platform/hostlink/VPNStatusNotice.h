@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariantMap>
-
 #include <optional>
 
 namespace kx::hostlink {

@@ -1,11 +1,10 @@
 #include "platform/async/AsyncLock.h"
-#include "platform/async/Clock.h"
 
+#include "platform/async/Clock.h"
 #include "tests/support/RunTask.h"
 
-#include <gtest/gtest.h>
-
 #include <QStringList>
+#include <gtest/gtest.h>
 
 using namespace kx;
 
@@ -31,7 +30,8 @@ TEST(AsyncLockTest, HoldersTakeTurnsInTheOrderTheyAsked)
     auto b = hold(lock, clock, 1s, log, QStringLiteral("b"));
     auto c = hold(lock, clock, 2s, log, QStringLiteral("c"));
     ASSERT_TRUE(kxtest::spinUntil([&] { return log.size() == 6; }));
-    EXPECT_EQ(log, (QStringList{QStringLiteral("a in"), QStringLiteral("a out"), QStringLiteral("b in"),
-                                QStringLiteral("b out"), QStringLiteral("c in"), QStringLiteral("c out")}));
+    EXPECT_EQ(log,
+        (QStringList { QStringLiteral("a in"), QStringLiteral("a out"), QStringLiteral("b in"), QStringLiteral("b out"),
+            QStringLiteral("c in"), QStringLiteral("c out") }));
     EXPECT_FALSE(lock.isHeld());
 }

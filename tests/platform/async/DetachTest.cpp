@@ -1,13 +1,11 @@
-#include "platform/async/CancelToken.h"
-#include "platform/async/Clock.h"
 #include "platform/async/Detach.h"
 
+#include "platform/async/CancelToken.h"
+#include "platform/async/Clock.h"
 #include "tests/support/RunTask.h"
 
-#include <gtest/gtest.h>
-
 #include <QLoggingCategory>
-
+#include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
 
@@ -63,7 +61,7 @@ TEST(DetachTest, ResultReachesALiveGuardAndIsDroppedWhenTheGuardIsGone)
         bool guardDiesFirst;
         std::optional<int> delivered;
     };
-    for (const Case &c : {Case{false, 7}, Case{true, std::nullopt}}) {
+    for (const Case &c : { Case { false, 7 }, Case { true, std::nullopt } }) {
         auto guard = std::make_unique<QObject>();
         std::optional<int> delivered;
         detach(guard.get(), valueAfter(1s, 7), [&](int value) { delivered = value; });
@@ -82,7 +80,8 @@ TEST(DetachTest, EscapingExceptionIsLoggedAndCancellationOnlyAtDebugLevel)
     LogCapture capture;
     QObject guard;
     bool continued = false;
-    detach(&guard, failAfter(1s), [&](int) { continued = true; }, "price refresh");
+    detach(
+        &guard, failAfter(1s), [&](int) { continued = true; }, "price refresh");
     const CancelToken token = CancelToken::make();
     detach(&guard, Clock::shared().sleep(5s, token), "banner hide");
     token.cancel();
@@ -90,14 +89,15 @@ TEST(DetachTest, EscapingExceptionIsLoggedAndCancellationOnlyAtDebugLevel)
 
     EXPECT_FALSE(continued);
     EXPECT_EQ(capture.lines(),
-              (QStringList{QString::number(QtDebugMsg) + QStringLiteral(" banner hide: cancelled"),
-                           QString::number(QtWarningMsg) + QStringLiteral(" price refresh failed: the peer hung up")}));
+        (QStringList { QString::number(QtDebugMsg) + QStringLiteral(" banner hide: cancelled"),
+            QString::number(QtWarningMsg) + QStringLiteral(" price refresh failed: the peer hung up") }));
 }
 
 TEST(DetachTest, TaskThatEndsBeforeAnyAwaitStillDelivers)
 {
     QObject guard;
     int delivered = 0;
-    detach(&guard, []() -> QCoro::Task<int> { co_return 3; }(), [&](int value) { delivered = value; });
+    detach(
+        &guard, []() -> QCoro::Task<int> { co_return 3; }(), [&](int value) { delivered = value; });
     EXPECT_EQ(delivered, 3);
 }

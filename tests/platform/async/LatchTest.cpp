@@ -3,7 +3,6 @@
 #include "tests/support/RunTask.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <vector>
 
@@ -25,8 +24,8 @@ TEST(LatchTest, OpenReleasesEveryWaiterOnceAndLaterWaitsReturnAtOnce)
     latch->open(); // a second open must not resume anyone twice
     EXPECT_TRUE(released.empty()) << "waiters resume from the event loop, not inside open()";
     ASSERT_TRUE(kxtest::spinUntil([&] { return released.size() == 2; }));
-    EXPECT_EQ(released, (std::vector<int>{1, 2}));
+    EXPECT_EQ(released, (std::vector<int> { 1, 2 }));
 
     auto late = waiter(latch, released, 3);
-    EXPECT_EQ(released, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(released, (std::vector<int> { 1, 2, 3 }));
 }

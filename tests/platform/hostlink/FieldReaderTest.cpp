@@ -2,18 +2,19 @@
 
 #include "platform/hostlink/PlatformError.h"
 
-#include <gtest/gtest.h>
-
 #include <QJsonDocument>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 using namespace kx;
 using namespace kx::hostlink;
 
 namespace {
 
-QJsonObject json(const char *text) { return QJsonDocument::fromJson(text).object(); }
+QJsonObject json(const char *text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
 
 } // namespace
 
@@ -36,24 +37,24 @@ TEST(FieldReaderTest, EachReaderTakesItsTypeAndRefusesAnyOther)
     const auto flag = [](const FieldReader &f) { return f.flag("k") ? QStringLiteral("yes") : QStringLiteral("no"); };
     const auto integer = [](const FieldReader &f) { return QString::number(f.integer("k")); };
     const Case cases[] = {
-        {"required text", R"({"k":"a"})", text, "a", {}},
-        {"required text absent", R"({})", text, {}, "malformed profile field k"},
-        {"required text null", R"({"k":null})", text, {}, "malformed profile field k"},
-        {"optional text absent", R"({})", optionalText, "<none>", {}},
-        {"optional text null", R"({"k":null})", optionalText, "<none>", {}},
-        {"optional text number", R"({"k":1})", optionalText, {}, "malformed profile field k"},
-        {"object", R"({"k":{"a":1}})", object, "1", {}},
-        {"object null", R"({"k":null})", object, "<none>", {}},
-        {"object as array", R"({"k":[]})", object, {}, "malformed profile field k"},
-        {"array", R"({"k":[1,2]})", array, "2", {}},
-        {"array absent", R"({})", array, "0", {}},
-        {"array as text", R"({"k":"x"})", array, {}, "malformed profile field k"},
-        {"flag", R"({"k":true})", flag, "yes", {}},
-        {"flag absent", R"({})", flag, "no", {}},
-        {"flag as number", R"({"k":1})", flag, {}, "malformed profile field k"},
-        {"integer", R"({"k":7})", integer, "7", {}},
-        {"integer absent", R"({})", integer, "0", {}},
-        {"integer as text", R"({"k":"7"})", integer, {}, "malformed profile field k"},
+        { "required text", R"({"k":"a"})", text, "a", {} },
+        { "required text absent", R"({})", text, {}, "malformed profile field k" },
+        { "required text null", R"({"k":null})", text, {}, "malformed profile field k" },
+        { "optional text absent", R"({})", optionalText, "<none>", {} },
+        { "optional text null", R"({"k":null})", optionalText, "<none>", {} },
+        { "optional text number", R"({"k":1})", optionalText, {}, "malformed profile field k" },
+        { "object", R"({"k":{"a":1}})", object, "1", {} },
+        { "object null", R"({"k":null})", object, "<none>", {} },
+        { "object as array", R"({"k":[]})", object, {}, "malformed profile field k" },
+        { "array", R"({"k":[1,2]})", array, "2", {} },
+        { "array absent", R"({})", array, "0", {} },
+        { "array as text", R"({"k":"x"})", array, {}, "malformed profile field k" },
+        { "flag", R"({"k":true})", flag, "yes", {} },
+        { "flag absent", R"({})", flag, "no", {} },
+        { "flag as number", R"({"k":1})", flag, {}, "malformed profile field k" },
+        { "integer", R"({"k":7})", integer, "7", {} },
+        { "integer absent", R"({})", integer, "0", {} },
+        { "integer as text", R"({"k":"7"})", integer, {}, "malformed profile field k" },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

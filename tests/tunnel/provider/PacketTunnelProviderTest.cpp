@@ -186,8 +186,9 @@ TEST_F(PacketTunnelProviderTest, ConnectLoopOutcomes)
         EXPECT_EQ(platform.cancels.size(), c.cancels);
         EXPECT_EQ(platform.exits, c.exits);
         EXPECT_FALSE(platform.reasserting()) << "the start ends with reasserting off";
-        if (QLatin1String(c.name) == QLatin1String("terminate refused"))
+        if (QLatin1String(c.name) == QLatin1String("terminate refused")) {
             EXPECT_EQ(provider->step.failurMessage(), QStringLiteral("E1busy"));
+        }
     }
 }
 
@@ -374,8 +375,11 @@ TEST_F(PacketTunnelProviderTest, SettingsKeepOnlyTheDefaultRouteAndAnswerEveryDo
     auto provider = makeProvider();
     NetworkSettings settings;
     settings.interfaceName = "kxtun0";
-    settings.ipv4Settings = IPv4Settings{{"10.8.0.2"}, {"255.255.255.0"}, {IPv4Route{"192.0.2.0", "255.255.255.0", std::nullopt}}, {}};
-    settings.dnsSettings = DNSSettings{{"10.8.0.1"}, {}, std::nullopt};
+    settings.ipv4Settings = IPv4Settings{.addresses = {"10.8.0.2"},
+                                         .subnetMasks = {"255.255.255.0"},
+                                         .includedRoutes = {IPv4Route{"192.0.2.0", "255.255.255.0", std::nullopt}},
+                                         .excludedRoutes = {}};
+    settings.dnsSettings = DNSSettings{.servers = {"10.8.0.1"}, .searchDomains = {}, .matchDomains = std::nullopt};
     std::optional<QString> outcome = QStringLiteral("<no call>");
     provider->configureTunnel(settings, [&](std::optional<QString> error) { outcome = error; });
     EXPECT_FALSE(outcome);

@@ -132,8 +132,9 @@ TEST_F(VPNManagerTest, StatusNoticesOfTheVPNInUseFeedTheTypedState)
 
         EXPECT_EQ(told, c.told ? std::vector<VPNStatus>{*c.told} : std::vector<VPNStatus>{});
         EXPECT_EQ(manager.property("vpnStatus").value<VPNStatus>(), c.told.value_or(VPNStatus::invalid));
-        if (c.inUse)
+        if (c.inUse) {
             EXPECT_EQ(manager.current()->startDate, c.startDate);
+        }
         EXPECT_EQ(currentChanges, c.startDate ? 1 : 0);
     }
 }
