@@ -6,10 +6,9 @@
 
 #include <QCoreApplication>
 #include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QSslCertificate>
 #include <QSslConfiguration>
-#include <QSocketNotifier>
-
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,7 +17,7 @@ namespace kx {
 
 namespace {
 
-int g_signalPipe[2] = {-1, -1};
+int g_signalPipe[2] = { -1, -1 };
 
 void onTerminationSignal(int)
 {
@@ -28,7 +27,8 @@ void onTerminationSignal(int)
 
 } // namespace
 
-ExtensionHost::ExtensionHost(QObject *parent) : QObject(parent)
+ExtensionHost::ExtensionHost(QObject *parent)
+    : QObject(parent)
 {
     watchTerminationSignals();
 }
@@ -47,7 +47,7 @@ void ExtensionHost::watchTerminationSignals()
         return;
     m_signalNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
     connect(m_signalNotifier, &QSocketNotifier::activated, this, [this] { exitProcess(0); });
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGTERM, &action, nullptr);
@@ -71,7 +71,7 @@ QCoro::Task<void> ExtensionHost::startTunnel(const hostlink::ProviderStart &star
         const auto certificates = QSslCertificate::fromPath(start.webAPICAFile, QSsl::Pem);
         if (certificates.isEmpty())
             throw PlatformError(hostlink::ProviderError::domain, hostlink::ProviderError::startFailed,
-                                QStringLiteral("the web API's CA file cannot be read"));
+                QStringLiteral("the web API's CA file cannot be read"));
         QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
         configuration.setCaCertificates(certificates);
         QSslConfiguration::setDefaultConfiguration(configuration);
@@ -84,7 +84,8 @@ void ExtensionHost::stopTunnel(int reason, std::function<void()> completion)
     m_provider->stopTunnel(reason, std::move(completion));
 }
 
-void ExtensionHost::handleAppMessage(const QByteArray &message, std::function<void(std::optional<QByteArray>)> completion)
+void ExtensionHost::handleAppMessage(
+    const QByteArray &message, std::function<void(std::optional<QByteArray>)> completion)
 {
     m_provider->handleAppMessage(message, std::move(completion));
 }
@@ -114,24 +115,23 @@ std::optional<QString> ExtensionHost::serverAddress() const
     return m_start->profile.protocolConfiguration->serverAddress;
 }
 
-void ExtensionHost::setTunnelNetworkSettings(std::optional<NetworkSettings> settings,
-                                             std::function<void(std::optional<QString>)> completion)
+void ExtensionHost::setTunnelNetworkSettings(
+    std::optional<NetworkSettings> settings, std::function<void(std::optional<QString>)> completion)
 {
     // Detached: the completion reports the outcome; the task frees itself.
     detach(this, reportSettings(std::move(settings), std::move(completion)), "network settings report");
 }
 
-QCoro::Task<void> ExtensionHost::reportSettings(std::optional<NetworkSettings> settings,
-                                                std::function<void(std::optional<QString>)> completion)
+QCoro::Task<void> ExtensionHost::reportSettings(
+    std::optional<NetworkSettings> settings, std::function<void(std::optional<QString>)> completion)
 {
     std::optional<QString> error;
     std::optional<QJsonObject> record;
     try {
         if (settings) {
             // The host records each change before it is made, and undoes it should this process die.
-            co_await m_applier.apply(*settings, [this](hostlink::NetworkChange change) {
-                return recordNetworkChange(std::move(change));
-            });
+            co_await m_applier.apply(
+                *settings, [this](hostlink::NetworkChange change) { return recordNetworkChange(std::move(change)); });
             record = settings->toJson();
         } else {
             m_applier.revert();

@@ -4,7 +4,6 @@
 #include "tunnel/config/ProviderConfig.h"
 
 #include <QLoggingCategory>
-
 #include <stdexcept>
 
 namespace kx::ExtensionMain {
@@ -20,14 +19,18 @@ constexpr int kReachableNotCellular = 1;
 /// Thrown by startTunnelAndWait when the start fails.
 class StartError : public std::runtime_error {
 public:
-    explicit StartError(const TunnelError &error) : std::runtime_error(error.message.toStdString()) {}
+    explicit StartError(const TunnelError &error)
+        : std::runtime_error(error.message.toStdString())
+    { }
 };
 
 } // namespace
 
-PacketTunnelProvider::PacketTunnelProvider(PacketTunnelPlatform &platform, OpenVPNAdapter::Options adapterOptions,
-                                           QObject *parent)
-    : QObject(parent), m_platform(platform), m_adapterOptions(std::move(adapterOptions))
+PacketTunnelProvider::PacketTunnelProvider(
+    PacketTunnelPlatform &platform, OpenVPNAdapter::Options adapterOptions, QObject *parent)
+    : QObject(parent)
+    , m_platform(platform)
+    , m_adapterOptions(std::move(adapterOptions))
 {
     m_vpnReachability.ignoreInterface(m_adapterOptions.deviceName);
 }
@@ -36,7 +39,7 @@ PacketTunnelProvider::~PacketTunnelProvider()
 {
     // A start still waiting for the connected event ends with an error, not never.
     if (m_startHandler)
-        std::exchange(m_startHandler, nullptr)(TunnelError{kDomain, 3, QStringLiteral("the provider went away")});
+        std::exchange(m_startHandler, nullptr)(TunnelError { kDomain, 3, QStringLiteral("the provider went away") });
     m_vpnReachability.stopTracking();
     if (m_vpnAdapter)
         m_vpnAdapter->disconnect();
@@ -65,11 +68,12 @@ NetworkSettings PacketTunnelProvider::fixedSettings(const QString &serverAddress
     NetworkSettings settings;
     settings.tunnelRemoteAddress = serverAddress;
     settings.interfaceName = interfaceName;
-    settings.ipv4Settings = IPv4Settings{.addresses = {QStringLiteral("10.8.0.2")},
-                                         .subnetMasks = {QStringLiteral("255.255.255.0")},
-                                         .includedRoutes = {IPv4Route::defaultRoute()},
-                                         .excludedRoutes = {}};
-    settings.dnsSettings = DNSSettings{.servers = {serverAddress}, .searchDomains = {}, .matchDomains = QStringList{QString()}};
+    settings.ipv4Settings = IPv4Settings { .addresses = { QStringLiteral("10.8.0.2") },
+        .subnetMasks = { QStringLiteral("255.255.255.0") },
+        .includedRoutes = { IPv4Route::defaultRoute() },
+        .excludedRoutes = {} };
+    settings.dnsSettings
+        = DNSSettings { .servers = { serverAddress }, .searchDomains = {}, .matchDomains = QStringList { QString() } };
     settings.mtu = 1500;
     return settings;
 }
@@ -78,7 +82,7 @@ void PacketTunnelProvider::startTunnel(const QVariantMap &, StartCompletion comp
 {
     const auto configuration = m_platform.providerConfiguration();
     if (!configuration) {
-        completionHandler(TunnelError{kDomain, 1, QStringLiteral("the provider configuration is missing")});
+        completionHandler(TunnelError { kDomain, 1, QStringLiteral("the provider configuration is missing") });
         return;
     }
     const QVariant debugMode = configuration->value(ProviderConfig::isDebugModeKey);
@@ -96,9 +100,10 @@ void PacketTunnelProvider::startTunnel(const QVariantMap &, StartCompletion comp
     const QVariant password = configuration->value(QStringLiteral("password"));
     const QVariant ovpn = configuration->value(QStringLiteral("ovpn"));
     if (!server || username.metaType() != QMetaType::fromType<QString>()
-        || password.metaType() != QMetaType::fromType<QString>() || ovpn.metaType() != QMetaType::fromType<QByteArray>()) {
+        || password.metaType() != QMetaType::fromType<QString>()
+        || ovpn.metaType() != QMetaType::fromType<QByteArray>()) {
         debug(QStringLiteral("!!!!PacketTunnelProvider - startTunnel - Need Setting"));
-        completionHandler(TunnelError{kDomain, 2, QStringLiteral("the provider configuration is incomplete")});
+        completionHandler(TunnelError { kDomain, 2, QStringLiteral("the provider configuration is incomplete") });
         return;
     }
 
@@ -120,15 +125,15 @@ void PacketTunnelProvider::startTunnel(const QVariantMap &, StartCompletion comp
         evaluation = vpnAdapter().applyConfiguration(adapterConfiguration);
     } catch (const OpenVPNAdapterError &error) {
         debug(QStringLiteral("!!!!PacketTunnelProvider - startTunnel - evaluation is error"));
-        completionHandler(TunnelError{kDomain, int(error.code()), error.message()});
+        completionHandler(TunnelError { kDomain, int(error.code()), error.message() });
         return;
     }
     debug(QStringLiteral("!!!!PacketTunnelProvider - startTunnel - evaluation is success"));
     if (!evaluation.autologin) {
         try {
-            vpnAdapter().provideCredentials({username.toString(), password.toString(), false, false});
+            vpnAdapter().provideCredentials({ username.toString(), password.toString(), false, false });
         } catch (const OpenVPNAdapterError &error) {
-            completionHandler(TunnelError{kDomain, int(error.code()), error.message()});
+            completionHandler(TunnelError { kDomain, int(error.code()), error.message() });
             debug(QStringLiteral("!!!!PacketTunnelProvider - startTunnel - provide error"));
             return;
         }
@@ -173,8 +178,8 @@ void PacketTunnelProvider::stopTunnel(int, std::function<void()> completionHandl
         handleEvent(int(OpenVPNAdapterEvent::disconnected), std::nullopt);
 }
 
-void PacketTunnelProvider::handleAppMessage(const QByteArray &message,
-                                            std::function<void(std::optional<QByteArray>)> completionHandler)
+void PacketTunnelProvider::handleAppMessage(
+    const QByteArray &message, std::function<void(std::optional<QByteArray>)> completionHandler)
 {
     debug(QStringLiteral("!!!!PacketTunnelProvider - handleAppMessage"));
     if (completionHandler)
@@ -193,11 +198,11 @@ void PacketTunnelProvider::wake()
     debug(QStringLiteral("!!!!PacketTunnelProvider - wake"));
 }
 
-void PacketTunnelProvider::configureTunnel(std::optional<NetworkSettings> settings,
-                                           std::function<void(std::optional<QString>)> completion)
+void PacketTunnelProvider::configureTunnel(
+    std::optional<NetworkSettings> settings, std::function<void(std::optional<QString>)> completion)
 {
     if (settings && settings->dnsSettings)
-        settings->dnsSettings->matchDomains = QStringList{QString()};
+        settings->dnsSettings->matchDomains = QStringList { QString() };
     debug(QStringLiteral("!!!!PacketTunnelProvider - setTunnelNetworkSettings"));
     debug(QStringLiteral("!!!! Set - ") + (settings ? settings->debugDescription() : QStringLiteral("nil")));
     m_platform.setTunnelNetworkSettings(std::move(settings), std::move(completion));
@@ -242,7 +247,7 @@ void PacketTunnelProvider::handleError(const OpenVPNAdapterError &error)
         return;
     debug(QStringLiteral("!!!!fatal: true, message: %1").arg(error.message()));
     m_vpnReachability.stopTracking();
-    const TunnelError reason{kDomain, int(error.code()), error.message()};
+    const TunnelError reason { kDomain, int(error.code()), error.message() };
     if (m_startHandler) {
         auto handler = std::exchange(m_startHandler, nullptr);
         handler(reason);

@@ -25,7 +25,10 @@ QString HostClient::defaultSocketPath()
     return configured.isEmpty() ? kDefaultSocketPath : configured;
 }
 
-HostClient::HostClient(QString socketPath, QObject *parent) : QObject(parent), m_socketPath(std::move(socketPath)) {}
+HostClient::HostClient(QString socketPath, QObject *parent)
+    : QObject(parent)
+    , m_socketPath(std::move(socketPath))
+{ }
 
 HostClient::~HostClient() = default;
 
@@ -54,8 +57,8 @@ QCoro::Task<void> HostClient::ensureConnected()
     // A host that is not running (no socket, or a stale one) refuses at once and leaves the socket
     // unconnected: only a connection still under way is worth waiting for.
     const bool connected = socket->state() == QLocalSocket::ConnectedState
-                           || (socket->state() == QLocalSocket::ConnectingState
-                               && co_await qCoro(socket).waitForConnected(kConnectTimeout));
+        || (socket->state() == QLocalSocket::ConnectingState
+            && co_await qCoro(socket).waitForConnected(kConnectTimeout));
     if (!self) {
         delete socket;
         throw PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("client gone"));
@@ -64,12 +67,12 @@ QCoro::Task<void> HostClient::ensureConnected()
     if (!connected && socket->error() == QLocalSocket::SocketAccessError) {
         // The socket is open to root and the host's group only.
         failure = PlatformError(HostError::domain, HostError::notInGroup,
-                                QStringLiteral("the tunnel host serves only root and members of its group "
-                                               "(keldrix); ask an administrator to add you and log in again"));
+            QStringLiteral("the tunnel host serves only root and members of its group "
+                           "(keldrix); ask an administrator to add you and log in again"));
         delete socket;
     } else if (!connected) {
         failure = PlatformError(HostError::domain, HostError::notConnected,
-                                QStringLiteral("tunnel host not reachable: ") + socket->errorString());
+            QStringLiteral("tunnel host not reachable: ") + socket->errorString());
         delete socket;
     } else {
         m_channel = new FrameChannel(socket, this);
@@ -106,7 +109,7 @@ void HostClient::onEvent(const QString &name, const QJsonObject &body)
     const auto identifier = body.value(key::identifier).toString();
     const auto state = ConnectionState::fromJson(body);
     emit tunnelStatusChanged(identifier, state);
-    VPNStatusNotice{identifier, state.status, state.connectedDate}.post();
+    VPNStatusNotice { identifier, state.status, state.connectedDate }.post();
 }
 
 QCoro::Task<ProviderStatus> HostClient::providerStatus(QString bundleIdentifier)

@@ -91,7 +91,6 @@ enum Code : int {
 };
 } // namespace PersonalVPNError
 
-
 /// The IKEv2 settings of the personal VPN.
 struct IKEv2ProtocolRecord {
     enum AuthenticationMethod : int { none = 0, certificate = 1, sharedSecret = 2 };
@@ -137,7 +136,8 @@ struct IKEv2ProtocolRecord {
         p.serverAddress = fields.text(key::serverAddress);
         p.remoteIdentifier = fields.text(key::remoteIdentifier);
         p.username = fields.optionalText(key::username);
-        p.passwordReference = QByteArray::fromBase64(fields.optionalText(key::passwordReference).value_or(QString()).toLatin1());
+        p.passwordReference
+            = QByteArray::fromBase64(fields.optionalText(key::passwordReference).value_or(QString()).toLatin1());
         p.authenticationMethod = fields.integer(key::authenticationMethod);
         p.useExtendedAuthentication = fields.flag(key::useExtendedAuthentication);
         p.deadPeerDetectionRate = fields.integer(key::deadPeerDetectionRate);

@@ -8,7 +8,6 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
-
 #include <optional>
 
 namespace kx::hostlink {

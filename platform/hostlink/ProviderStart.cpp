@@ -8,11 +8,11 @@ namespace kx::hostlink {
 
 QJsonObject ProviderStart::toJson() const
 {
-    QJsonObject object{
-        {key::profile, profile.toJson()},
-        {key::ownerUid, qint64(ownerUid)},
-        {key::ownerGid, qint64(ownerGid)},
-        {key::options, PropertyCodec::encodeMap(options)},
+    QJsonObject object {
+        { key::profile, profile.toJson() },
+        { key::ownerUid, qint64(ownerUid) },
+        { key::ownerGid, qint64(ownerGid) },
+        { key::options, PropertyCodec::encodeMap(options) },
     };
     if (!webAPICAFile.isEmpty())
         object.insert(key::webAPICAFile, webAPICAFile);

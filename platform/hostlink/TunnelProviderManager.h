@@ -1,14 +1,13 @@
 #pragma once
 
-#include "platform/hostlink/TunnelConnection.h"
 #include "platform/hostlink/HostClient.h"
+#include "platform/hostlink/TunnelConnection.h"
 #include "platform/hostlink/TunnelProfile.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QPointer>
-
 #include <memory>
 
 namespace kx::hostlink {
@@ -29,8 +28,8 @@ public:
     /// belongs to that application (its bundle identifier, or below it).
     /// Damaged profile files are not listed here (the host reports them
     /// under "damaged" in the reply; tunnel.remove deletes them).
-    static QCoro::Task<QList<std::shared_ptr<TunnelProviderManager>>>
-    loadAllFromPreferences(HostClient *client = nullptr, QString applicationIdentifier = {});
+    static QCoro::Task<QList<std::shared_ptr<TunnelProviderManager>>> loadAllFromPreferences(
+        HostClient *client = nullptr, QString applicationIdentifier = {});
 
     /// Reads the saved profile and its connection state again. A manager that
     /// was never saved has nothing to read and stays as it is.
@@ -54,7 +53,7 @@ private:
 
     QPointer<HostClient> m_client;
     TunnelProfile m_profile;
-    TunnelConnection m_connection{*this};
+    TunnelConnection m_connection { *this };
 };
 
 } // namespace kx::hostlink

@@ -17,13 +17,13 @@ const QString kDisconnectOnSleep = QStringLiteral("disconnectOnSleep");
 
 QJsonObject TunnelProviderProtocol::toJson() const
 {
-    QJsonObject object{
-        {kProviderBundleIdentifier, providerBundleIdentifier},
-        {kServerAddress, serverAddress},
-        {kProviderConfiguration, PropertyCodec::encodeMap(providerConfiguration)},
-        {kIncludeAllNetworks, includeAllNetworks},
-        {kExcludeLocalNetworks, excludeLocalNetworks},
-        {kDisconnectOnSleep, disconnectOnSleep},
+    QJsonObject object {
+        { kProviderBundleIdentifier, providerBundleIdentifier },
+        { kServerAddress, serverAddress },
+        { kProviderConfiguration, PropertyCodec::encodeMap(providerConfiguration) },
+        { kIncludeAllNetworks, includeAllNetworks },
+        { kExcludeLocalNetworks, excludeLocalNetworks },
+        { kDisconnectOnSleep, disconnectOnSleep },
     };
     if (username)
         object.insert(kUsername, *username);

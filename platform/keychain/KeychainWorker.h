@@ -8,7 +8,6 @@
 #include <QFutureWatcher>
 #include <QPromise>
 #include <QThreadPool>
-
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -39,8 +38,7 @@ public:
     void submit(std::function<void()> job);
 
     /// Runs `job` on the keychain thread and returns its result or rethrows its exception.
-    template <typename T>
-    QCoro::Task<T> run(std::function<T()> job);
+    template <typename T> QCoro::Task<T> run(std::function<T()> job);
 
 private:
     KeychainWorker();
@@ -51,8 +49,7 @@ private:
     std::chrono::milliseconds m_timeout = defaultTimeout;
 };
 
-template <typename T>
-QCoro::Task<T> KeychainWorker::run(std::function<T()> job)
+template <typename T> QCoro::Task<T> KeychainWorker::run(std::function<T()> job)
 {
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> future = promise->future();

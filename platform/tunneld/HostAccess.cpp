@@ -1,7 +1,6 @@
 #include "platform/tunneld/HostAccess.h"
 
 #include <QByteArray>
-
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -9,10 +8,11 @@
 
 namespace kx::tunneld {
 
-HostAccess::HostAccess(QString groupName) : m_groupName(std::move(groupName))
+HostAccess::HostAccess(QString groupName)
+    : m_groupName(std::move(groupName))
 {
     std::vector<char> buffer(16384);
-    group entry{};
+    group entry {};
     group *found = nullptr;
     if (::getgrnam_r(m_groupName.toLocal8Bit().constData(), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
         m_groupId = found->gr_gid;
@@ -27,7 +27,7 @@ bool HostAccess::allows(uid_t uid, gid_t gid) const
     if (gid == *m_groupId)
         return true;
     std::vector<char> buffer(16384);
-    passwd entry{};
+    passwd entry {};
     passwd *found = nullptr;
     if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
         return false;

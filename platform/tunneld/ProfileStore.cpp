@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUuid>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -25,7 +24,7 @@ const QString kSuffix = QStringLiteral(".json");
 [[noreturn]] void fail(const QString &what)
 {
     throw PlatformError(VPNError::domain, VPNError::configurationReadWriteFailed,
-                        what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+        what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 void writeAll(int fd, const QByteArray &bytes)
@@ -42,11 +41,14 @@ void writeAll(int fd, const QByteArray &bytes)
 }
 } // namespace
 
-ProfileStore::ProfileStore(QString directory) : m_directory(std::move(directory)) {}
+ProfileStore::ProfileStore(QString directory)
+    : m_directory(std::move(directory))
+{ }
 
 bool ProfileStore::isValidIdentifier(const QString &identifier)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
     return pattern.match(identifier).hasMatch();
 }
 
@@ -60,25 +62,25 @@ void ProfileStore::open()
     const QByteArray path = QFile::encodeName(m_directory);
     if (!QDir().mkpath(m_directory))
         fail(QStringLiteral("cannot create profile directory"));
-    struct stat info {};
+    struct stat info { };
     if (::lstat(path.constData(), &info) != 0)
         fail(QStringLiteral("cannot inspect profile directory"));
     if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
         throw PlatformError(VPNError::domain, VPNError::configurationReadWriteFailed,
-                            QStringLiteral("profile directory is not ours: ") + m_directory);
+            QStringLiteral("profile directory is not ours: ") + m_directory);
     if ((info.st_mode & 07777) != 0700 && ::chmod(path.constData(), 0700) != 0)
         fail(QStringLiteral("cannot restrict profile directory"));
 
     m_profiles.clear();
     m_damaged.clear();
-    const auto entries = QDir(m_directory).entryList({QStringLiteral("*") + kSuffix}, QDir::Files | QDir::System);
+    const auto entries = QDir(m_directory).entryList({ QStringLiteral("*") + kSuffix }, QDir::Files | QDir::System);
     for (const auto &entry : entries) {
         const QString identifier = entry.chopped(kSuffix.size());
         if (!isValidIdentifier(identifier))
             continue;
-        const int fd = ::open(QFile::encodeName(pathFor(identifier)).constData(),
-                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        struct stat file {};
+        const int fd = ::open(
+            QFile::encodeName(pathFor(identifier)).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat file { };
         if (fd < 0 || ::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) {
             if (fd >= 0)
                 ::close(fd);
@@ -86,7 +88,7 @@ void ProfileStore::open()
         }
         auto damaged = [&](const QString &reason) {
             qWarning().noquote() << "profile" << identifier << "is damaged:" << reason;
-            m_damaged[identifier] = DamagedProfile{identifier, file.st_uid, reason};
+            m_damaged[identifier] = DamagedProfile { identifier, file.st_uid, reason };
         };
         if (file.st_size > maxProfileBytes) {
             ::close(fd);
@@ -97,7 +99,7 @@ void ProfileStore::open()
         reader.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
         const QByteArray bytes = reader.read(maxProfileBytes + 1);
         reader.close();
-        QJsonParseError parseError{};
+        QJsonParseError parseError {};
         const auto document = QJsonDocument::fromJson(bytes, &parseError);
         if (bytes.size() > maxProfileBytes || parseError.error != QJsonParseError::NoError || !document.isObject()) {
             damaged(QStringLiteral("not a profile"));
@@ -167,7 +169,7 @@ QList<StoredProfile> ProfileStore::all() const
     for (const auto &[identifier, stored] : m_profiles)
         list.append(stored);
     std::sort(list.begin(), list.end(),
-              [](const StoredProfile &a, const StoredProfile &b) { return a.sequence < b.sequence; });
+        [](const StoredProfile &a, const StoredProfile &b) { return a.sequence < b.sequence; });
     return list;
 }
 
@@ -193,9 +195,7 @@ StoredProfile ProfileStore::save(StoredProfile stored)
     const QByteArray body = QJsonDocument(record).toJson(QJsonDocument::Compact);
     if (body.size() > maxProfileBytes || depthOf(record) > maxDepth)
         throw PlatformError(HostError::domain, HostError::limitExceeded,
-                            QStringLiteral("profile larger than %1 bytes or nested deeper than %2")
-                                .arg(maxProfileBytes)
-                                .arg(maxDepth));
+            QStringLiteral("profile larger than %1 bytes or nested deeper than %2").arg(maxProfileBytes).arg(maxDepth));
     const QByteArray finalPath = QFile::encodeName(pathFor(identifier));
     const QByteArray temporary = finalPath + ".tmp";
     ::unlink(temporary.constData());

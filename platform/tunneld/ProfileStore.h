@@ -5,7 +5,6 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
-
 #include <map>
 #include <optional>
 

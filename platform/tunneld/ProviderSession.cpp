@@ -8,10 +8,9 @@
 
 #include <QDebug>
 #include <QProcess>
-
 #include <csignal>
-#include <stdexcept>
 #include <fcntl.h>
+#include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,8 +22,8 @@ using namespace hostlink;
 namespace {
 /// Sleeps on the shared clock, then sets `timedOut` and pokes the waiter,
 /// unless the wait was called off first.
-QCoro::Task<void> deadline(QPointer<ProviderSession> session, Duration limit, CancelToken token,
-                           std::shared_ptr<bool> timedOut)
+QCoro::Task<void> deadline(
+    QPointer<ProviderSession> session, Duration limit, CancelToken token, std::shared_ptr<bool> timedOut)
 {
     try {
         co_await Clock::shared().sleep(limit, token);
@@ -38,9 +37,10 @@ QCoro::Task<void> deadline(QPointer<ProviderSession> session, Duration limit, Ca
 } // namespace
 
 ProviderSession::ProviderSession(QString executable, Timing timing, QObject *parent)
-    : QObject(parent), m_executable(std::move(executable)), m_timing(timing)
-{
-}
+    : QObject(parent)
+    , m_executable(std::move(executable))
+    , m_timing(timing)
+{ }
 
 ProviderSession::~ProviderSession()
 {
@@ -72,7 +72,8 @@ void ProviderSession::launch()
 {
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
-        throw PlatformError(VPNError::domain, VPNError::connectionFailed, QStringLiteral("no socket pair for provider"));
+        throw PlatformError(
+            VPNError::domain, VPNError::connectionFailed, QStringLiteral("no socket pair for provider"));
     const int childEnd = pair[1];
 
     m_process = new QProcess(this);
@@ -108,7 +109,7 @@ void ProviderSession::launch()
     if (m_process->state() == QProcess::NotRunning && !m_process->waitForStarted(0)) {
         m_channel->close();
         throw PlatformError(VPNError::domain, VPNError::connectionFailed,
-                            QStringLiteral("provider did not start: ") + m_process->errorString());
+            QStringLiteral("provider did not start: ") + m_process->errorString());
     }
 }
 
@@ -125,7 +126,7 @@ QCoro::Task<void> ProviderSession::sendStop(int reason)
     QPointer<ProviderSession> self(this);
     QPointer<FrameChannel> channel = m_channel;
     try {
-        const QJsonObject body{{key::reason, reason}};
+        const QJsonObject body { { key::reason, reason } };
         if (channel && channel->isOpen())
             co_await channel->request(provider::stop, body);
     } catch (const PlatformError &error) {
@@ -185,7 +186,7 @@ QCoro::Task<std::optional<QByteArray>> ProviderSession::message(QByteArray data)
         throw PlatformError(VPNError::domain, VPNError::connectionFailed, QStringLiteral("tunnel not running"));
     QJsonObject reply;
     try {
-        const QJsonObject body{{key::data, QString::fromLatin1(data.toBase64())}};
+        const QJsonObject body { { key::data, QString::fromLatin1(data.toBase64()) } };
         reply = co_await channel->request(provider::message, body);
     } catch (const PlatformError &error) {
         // A provider that ends while a message waits leaves it without reply data.
@@ -272,7 +273,8 @@ void ProviderSession::recordChange(qint64 id, const QJsonObject &body)
             throw PlatformError(HostError::domain, HostError::internalFailure, QStringLiteral("no network record"));
         m_record->add(m_holder, NetworkChange::fromJson(body.value(key::change).toObject()));
     } catch (const std::invalid_argument &error) {
-        m_channel->replyError(id, PlatformError(HostError::domain, HostError::badRequest, QString::fromUtf8(error.what())));
+        m_channel->replyError(
+            id, PlatformError(HostError::domain, HostError::badRequest, QString::fromUtf8(error.what())));
         return;
     } catch (const PlatformError &error) {
         m_channel->replyError(id, error);

@@ -5,7 +5,6 @@
 #include <QDebug>
 #include <QFile>
 #include <QRandomGenerator>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -21,12 +20,14 @@ namespace {
 [[noreturn]] void failFolder(const QString &what)
 {
     throw PlatformError(VPNError::domain, VPNError::configurationReadWriteFailed,
-                        what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+        what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 class Descriptor {
 public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    { }
     ~Descriptor()
     {
         if (m_fd >= 0)
@@ -43,8 +44,7 @@ private:
 /// Moves `name` in `parent` aside, so a fresh folder can take its place.
 void moveAside(int parent, const QByteArray &name)
 {
-    const QByteArray aside =
-        name + ".untrusted-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    const QByteArray aside = name + ".untrusted-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
     qWarning().noquote() << "moving aside" << name << "as" << aside << ": not a folder the host made";
     if (::renameat(parent, name.constData(), parent, aside.constData()) != 0)
         failFolder(QStringLiteral("cannot move aside ") + QString::fromLocal8Bit(name));
@@ -54,7 +54,7 @@ void moveAside(int parent, const QByteArray &name)
 /// anything else found there is moved aside first.
 int ensureFolder(int parent, const QByteArray &name, uid_t uid, gid_t gid, mode_t mode)
 {
-    struct stat info {};
+    struct stat info { };
     if (::fstatat(parent, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
         const bool ours = S_ISDIR(info.st_mode) && info.st_uid == uid && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
         if (!ours)
@@ -85,7 +85,9 @@ int ensureFolder(int parent, const QByteArray &name, uid_t uid, gid_t gid, mode_
 
 } // namespace
 
-SharedDirectories::SharedDirectories(QString base) : m_base(std::move(base)) {}
+SharedDirectories::SharedDirectories(QString base)
+    : m_base(std::move(base))
+{ }
 
 QString SharedDirectories::prepare(const QString &name, uid_t uid, gid_t gid) const
 {

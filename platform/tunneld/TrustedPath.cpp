@@ -1,7 +1,6 @@
 #include "platform/tunneld/TrustedPath.h"
 
 #include <QFile>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,7 +26,7 @@ std::optional<QString> TrustedPath::problem(const QString &path)
                 return QStringLiteral("not a plain path: ") + path;
             current += (current.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + part;
         }
-        struct stat info {};
+        struct stat info { };
         if (::lstat(QFile::encodeName(current).constData(), &info) != 0)
             return QStringLiteral("missing: ") + current;
         if (S_ISLNK(info.st_mode))

@@ -12,7 +12,6 @@
 #include <QLocalSocket>
 #include <QSocketNotifier>
 #include <QTimer>
-
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -30,12 +29,15 @@ namespace {
 constexpr int kAcceptPauseMs = 200;
 } // namespace
 
-TunnelHost::TunnelHost(QObject *parent) : TunnelHost(Settings{}, parent) {}
+TunnelHost::TunnelHost(QObject *parent)
+    : TunnelHost(Settings {}, parent)
+{ }
 
 TunnelHost::TunnelHost(Settings settings, QObject *parent)
-    : QObject(parent), m_settings(std::move(settings)), m_access(m_settings.group)
-{
-}
+    : QObject(parent)
+    , m_settings(std::move(settings))
+    , m_access(m_settings.group)
+{ }
 
 TunnelHost::~TunnelHost()
 {
@@ -43,7 +45,7 @@ TunnelHost::~TunnelHost()
         return;
     ::close(m_listener);
     // The socket file goes with the host, unless another host has put its own there since.
-    struct stat info {};
+    struct stat info { };
     if (::stat(m_socketFile.constData(), &info) == 0 && info.st_dev == m_socketFileId.first
         && info.st_ino == m_socketFileId.second)
         ::unlink(m_socketFile.constData());
@@ -70,7 +72,7 @@ void TunnelHost::listen(const QString &socketPath)
     // nobody reaches it before then.
     const QByteArray path = QFile::encodeName(socketPath);
     const QByteArray temporary = path + ".new-" + QByteArray::number(::getpid());
-    sockaddr_un address{};
+    sockaddr_un address {};
     if (size_t(temporary.size()) >= sizeof(address.sun_path))
         throw std::runtime_error("socket path too long: " + socketPath.toStdString());
     address.sun_family = AF_UNIX;
@@ -92,7 +94,7 @@ void TunnelHost::listen(const QString &socketPath)
     if (!m_access.groupId())
         qWarning().noquote() << "group" << m_access.groupName() << "does not exist: only root may use the tunnel host";
     else if (::chown(temporary.constData(), ::geteuid(), *m_access.groupId()) != 0
-             || ::chmod(temporary.constData(), 0660) != 0)
+        || ::chmod(temporary.constData(), 0660) != 0)
         qWarning().noquote() << "cannot open the socket to group" << m_access.groupName() << ":"
                              << std::strerror(errno);
     if (::rename(temporary.constData(), path.constData()) != 0) {
@@ -101,10 +103,10 @@ void TunnelHost::listen(const QString &socketPath)
         ::unlink(temporary.constData());
         throw std::runtime_error("cannot put the socket at " + socketPath.toStdString() + ": " + reason);
     }
-    struct stat info {};
+    struct stat info { };
     if (::stat(path.constData(), &info) == 0) {
         m_socketFile = path;
-        m_socketFileId = {info.st_dev, info.st_ino};
+        m_socketFileId = { info.st_dev, info.st_ino };
     }
     m_listener = fd;
     m_acceptNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
@@ -158,7 +160,7 @@ int TunnelHost::connectionsOf(uid_t uid) const
 
 void TunnelHost::admit(int descriptor)
 {
-    ucred credentials{};
+    ucred credentials {};
     socklen_t length = sizeof(credentials);
     if (::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
         qWarning() << "dropping a connection without peer credentials";
@@ -179,12 +181,12 @@ void TunnelHost::admit(int descriptor)
     }
     auto *channel = new FrameChannel(socket, this);
     channel->setWriteLimit(m_settings.writeLimit);
-    const Caller caller{credentials.uid, credentials.gid, credentials.pid};
-    m_connections.insert(channel, Connection{channel, caller, m_access.allows(caller.uid, caller.gid)});
+    const Caller caller { credentials.uid, credentials.gid, credentials.pid };
+    m_connections.insert(channel, Connection { channel, caller, m_access.allows(caller.uid, caller.gid) });
     connect(channel, &FrameChannel::requestReceived, this,
-            [this, channel](qint64 id, const QString &name, const QJsonObject &body) {
-                detach(this, dispatch(channel, id, name, body), "host request");
-            });
+        [this, channel](qint64 id, const QString &name, const QJsonObject &body) {
+            detach(this, dispatch(channel, id, name, body), "host request");
+        });
     connect(channel, &FrameChannel::eventReceived, channel, [channel](const QString &, const QJsonObject &) {
         // Applications send no events; one that does is not speaking this protocol.
         channel->close();

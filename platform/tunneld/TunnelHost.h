@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
-
 #include <memory>
 #include <sys/types.h>
 #include <utility>
@@ -81,7 +80,7 @@ private:
     HostAccess m_access;
     int m_listener = -1;
     QByteArray m_socketFile;
-    std::pair<dev_t, ino_t> m_socketFileId{};
+    std::pair<dev_t, ino_t> m_socketFileId {};
     QSocketNotifier *m_acceptNotifier = nullptr;
     /// Resumes accepting after the process ran out of descriptors.
     QTimer *m_acceptPause = nullptr;

@@ -29,11 +29,14 @@ QString identifierOf(const QJsonObject &body)
 } // namespace
 
 TunnelModule::TunnelModule(Settings settings, HostEvents &events, QObject *parent)
-    : QObject(parent), m_settings(std::move(settings)), m_events(events), m_store(m_settings.profileDirectory),
-      m_registry(m_settings.providerDirectory), m_webAPIs(m_settings.webAPIConfig, m_settings.defaultWebAPI),
-      m_sharedDirectories(m_settings.sharedBase)
-{
-}
+    : QObject(parent)
+    , m_settings(std::move(settings))
+    , m_events(events)
+    , m_store(m_settings.profileDirectory)
+    , m_registry(m_settings.providerDirectory)
+    , m_webAPIs(m_settings.webAPIConfig, m_settings.defaultWebAPI)
+    , m_sharedDirectories(m_settings.sharedBase)
+{ }
 
 TunnelModule::~TunnelModule()
 {
@@ -48,9 +51,8 @@ void TunnelModule::open()
 
 QStringList TunnelModule::requestNames() const
 {
-    return {request::loadAll, request::load, request::save, request::remove,
-            request::start,   request::stop, request::status, request::message,
-            request::providerStatus, request::sharedDirectory};
+    return { request::loadAll, request::load, request::save, request::remove, request::start, request::stop,
+        request::status, request::message, request::providerStatus, request::sharedDirectory };
 }
 
 QCoro::Task<QJsonObject> TunnelModule::handle(QString name, QJsonObject body, Caller caller)
@@ -58,7 +60,7 @@ QCoro::Task<QJsonObject> TunnelModule::handle(QString name, QJsonObject body, Ca
     if (name == request::loadAll)
         co_return loadAll(body, caller);
     if (name == request::load)
-        co_return QJsonObject{{key::profile, describe(requireAccess(body, caller))}};
+        co_return QJsonObject { { key::profile, describe(requireAccess(body, caller)) } };
     if (name == request::save)
         co_return save(body, caller);
     if (name == request::remove)
@@ -91,7 +93,7 @@ StoredProfile TunnelModule::requireAccess(const QJsonObject &body, const Caller 
         if (!caller.mayAccess(damaged->ownerUid))
             throw PlatformError(HostError::domain, HostError::notPermitted, QStringLiteral("profile of another user"));
         throw PlatformError(VPNError::domain, VPNError::configurationReadWriteFailed,
-                            QStringLiteral("profile damaged: ") + damaged->reason);
+            QStringLiteral("profile damaged: ") + damaged->reason);
     }
     if (!stored)
         throw PlatformError(VPNError::domain, VPNError::configurationInvalid, QStringLiteral("no such profile"));
@@ -141,8 +143,8 @@ QJsonObject TunnelModule::loadAll(const QJsonObject &body, const Caller &caller)
     QJsonArray damaged;
     for (const auto &entry : m_store.damaged())
         if (entry.ownerUid == caller.uid)
-            damaged.append(QJsonObject{{key::identifier, entry.identifier}, {key::reason, entry.reason}});
-    return QJsonObject{{key::profiles, profiles}, {key::damaged, damaged}};
+            damaged.append(QJsonObject { { key::identifier, entry.identifier }, { key::reason, entry.reason } });
+    return QJsonObject { { key::profiles, profiles }, { key::damaged, damaged } };
 }
 
 QJsonObject TunnelModule::save(const QJsonObject &body, const Caller &caller)
@@ -153,15 +155,15 @@ QJsonObject TunnelModule::save(const QJsonObject &body, const Caller &caller)
     if (ProfileStore::depthOf(value) > ProfileStore::maxDepth
         || QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact).size() > ProfileStore::maxProfileBytes)
         throw PlatformError(HostError::domain, HostError::limitExceeded,
-                            QStringLiteral("profile larger than %1 bytes or nested deeper than %2")
-                                .arg(ProfileStore::maxProfileBytes)
-                                .arg(ProfileStore::maxDepth));
+            QStringLiteral("profile larger than %1 bytes or nested deeper than %2")
+                .arg(ProfileStore::maxProfileBytes)
+                .arg(ProfileStore::maxDepth));
     StoredProfile stored;
     stored.profile = TunnelProfile::fromJson(value.toObject());
     if (!stored.profile.protocolConfiguration)
-        throw PlatformError(VPNError::domain, VPNError::configurationInvalid, QStringLiteral("profile has no protocol"));
-    const auto existing =
-        stored.profile.identifier.isEmpty() ? std::nullopt : m_store.find(stored.profile.identifier);
+        throw PlatformError(
+            VPNError::domain, VPNError::configurationInvalid, QStringLiteral("profile has no protocol"));
+    const auto existing = stored.profile.identifier.isEmpty() ? std::nullopt : m_store.find(stored.profile.identifier);
     if (existing) {
         if (!caller.mayAccess(existing->ownerUid))
             throw PlatformError(HostError::domain, HostError::notPermitted, QStringLiteral("profile of another user"));
@@ -170,13 +172,13 @@ QJsonObject TunnelModule::save(const QJsonObject &body, const Caller &caller)
     } else {
         if (!stored.profile.identifier.isEmpty() && !ProfileStore::isValidIdentifier(stored.profile.identifier))
             badRequest(QStringLiteral("malformed profile identifier"));
-        const auto damaged =
-            stored.profile.identifier.isEmpty() ? std::nullopt : m_store.findDamaged(stored.profile.identifier);
+        const auto damaged
+            = stored.profile.identifier.isEmpty() ? std::nullopt : m_store.findDamaged(stored.profile.identifier);
         if (damaged && !caller.mayAccess(damaged->ownerUid))
             throw PlatformError(HostError::domain, HostError::notPermitted, QStringLiteral("profile of another user"));
         if (!damaged && m_store.countOf(caller.uid) >= ProfileStore::maxProfilesPerUser)
             throw PlatformError(HostError::domain, HostError::limitExceeded,
-                                QStringLiteral("a user keeps at most %1 profiles").arg(ProfileStore::maxProfilesPerUser));
+                QStringLiteral("a user keeps at most %1 profiles").arg(ProfileStore::maxProfilesPerUser));
         stored.ownerUid = damaged ? damaged->ownerUid : caller.uid;
         stored.ownerGid = stored.ownerUid == caller.uid ? caller.gid : gid_t(0);
     }
@@ -185,7 +187,7 @@ QJsonObject TunnelModule::save(const QJsonObject &body, const Caller &caller)
     const auto it = m_runtimes.find(stored.profile.identifier);
     if (it != m_runtimes.end() && !stored.profile.wantsOnDemandConnect())
         cancelRestart(it->second);
-    return QJsonObject{{key::profile, describe(stored)}};
+    return QJsonObject { { key::profile, describe(stored) } };
 }
 
 QJsonObject TunnelModule::remove(const QJsonObject &body, const Caller &caller)
@@ -223,11 +225,11 @@ std::optional<WebAPIPolicy::Entry> TunnelModule::webAPIOf(const TunnelProfile &p
     if (baseURL == configuration.cend())
         return std::nullopt;
     QString why;
-    const auto entry = baseURL->typeId() == QMetaType::QString ? m_webAPIs.find(baseURL->toString(), &why)
-                                                               : std::nullopt;
+    const auto entry
+        = baseURL->typeId() == QMetaType::QString ? m_webAPIs.find(baseURL->toString(), &why) : std::nullopt;
     if (!entry)
         throw PlatformError(HostError::domain, HostError::webAPINotAllowed,
-                            why.isEmpty() ? QStringLiteral("the web API's base URL is not text") : why);
+            why.isEmpty() ? QStringLiteral("the web API's base URL is not text") : why);
     return entry;
 }
 
@@ -251,8 +253,8 @@ void TunnelModule::requireMachineFree(const QString &identifier, uid_t owner) co
     // and default route.
     for (const auto &other : otherTunnels(identifier))
         throw PlatformError(HostError::domain, HostError::tunnelBusy,
-                            m_runtimes.at(other).owner == owner ? QStringLiteral("another VPN is connected")
-                                                                : QStringLiteral("another user's VPN is connected"));
+            m_runtimes.at(other).owner == owner ? QStringLiteral("another VPN is connected")
+                                                : QStringLiteral("another user's VPN is connected"));
 }
 
 QJsonObject TunnelModule::sharedDirectory(const QJsonObject &body, const Caller &caller)
@@ -265,8 +267,8 @@ QJsonObject TunnelModule::sharedDirectory(const QJsonObject &body, const Caller 
     if (!m_registry.statusOf(name + QStringLiteral(".systemextension")).registered
         && !m_registry.statusOf(name + QStringLiteral(".PacketTunnel")).registered)
         throw PlatformError(VPNError::domain, VPNError::configurationInvalid,
-                            QStringLiteral("no extension of ") + name + QStringLiteral(" is registered"));
-    return QJsonObject{{key::path, m_sharedDirectories.prepare(name, caller.uid, caller.gid)}};
+            QStringLiteral("no extension of ") + name + QStringLiteral(" is registered"));
+    return QJsonObject { { key::path, m_sharedDirectories.prepare(name, caller.uid, caller.gid) } };
 }
 
 TunnelModule::Runtime &TunnelModule::runtimeFor(const StoredProfile &stored)
@@ -284,7 +286,7 @@ QJsonObject TunnelModule::start(const QJsonObject &body, const Caller &caller)
     const auto options = PropertyCodec::decodeMap(body.value(key::options).toObject());
     auto &runtime = runtimeFor(stored);
     cancelRestart(runtime);
-    runtime.backoff = Duration{0};
+    runtime.backoff = Duration { 0 };
     if (runtime.session) {
         // Still shutting down: start again as soon as the old provider has ended.
         if (runtime.status == VPNStatus::disconnecting) {
@@ -296,8 +298,8 @@ QJsonObject TunnelModule::start(const QJsonObject &body, const Caller &caller)
     const QStringList others = otherTunnels(stored.profile.identifier);
     for (const auto &other : others)
         if (m_runtimes.at(other).owner != stored.ownerUid)
-            throw PlatformError(HostError::domain, HostError::tunnelBusy,
-                                QStringLiteral("another user's VPN is connected"));
+            throw PlatformError(
+                HostError::domain, HostError::tunnelBusy, QStringLiteral("another user's VPN is connected"));
     if (!others.isEmpty()) {
         // The same user's other tunnel gives way, as starting one VPN ends the
         // other; this one starts once it has ended.
@@ -334,7 +336,8 @@ void TunnelModule::launch(const StoredProfile &stored, const QVariantMap &option
 {
     const QString identifier = stored.profile.identifier;
     if (!stored.profile.protocolConfiguration)
-        throw PlatformError(VPNError::domain, VPNError::configurationInvalid, QStringLiteral("profile has no protocol"));
+        throw PlatformError(
+            VPNError::domain, VPNError::configurationInvalid, QStringLiteral("profile has no protocol"));
     requireMachineFree(identifier, stored.ownerUid);
     // The host's configuration may have changed since the save.
     const auto webAPI = webAPIOf(stored.profile);
@@ -374,17 +377,17 @@ void TunnelModule::launch(const StoredProfile &stored, const QVariantMap &option
         if (it == m_runtimes.end() || it->second.session != session)
             return;
         if (!error.isEmpty())
-            qInfo().noquote() << "tunnel" << identifier << "cancelled by its provider:"
-                              << PlatformError::fromJson(error).what();
+            qInfo().noquote() << "tunnel" << identifier
+                              << "cancelled by its provider:" << PlatformError::fromJson(error).what();
         stopTunnel(identifier, error.isEmpty() ? StopReason::none : StopReason::providerFailed, false);
     });
     connect(session, &ProviderSession::exited, this, [this, identifier, session] { onExited(identifier, session); });
     setStatus(identifier, VPNStatus::connecting);
     detach(this,
-           runStart(identifier, session,
-                    ProviderStart{stored.profile, stored.ownerUid, stored.ownerGid, options,
-                                  webAPI ? webAPI->caFile : QString()}),
-           "tunnel start");
+        runStart(identifier, session,
+            ProviderStart {
+                stored.profile, stored.ownerUid, stored.ownerGid, options, webAPI ? webAPI->caFile : QString() }),
+        "tunnel start");
 }
 
 QCoro::Task<void> TunnelModule::runStart(QString identifier, QPointer<ProviderSession> session, ProviderStart start)
@@ -481,7 +484,7 @@ void TunnelModule::onExited(const QString &identifier, ProviderSession *session)
 void TunnelModule::scheduleRestart(const QString &identifier)
 {
     auto &runtime = m_runtimes[identifier];
-    const Duration delay = runtime.backoff > Duration{0} ? runtime.backoff : m_settings.backoffBase;
+    const Duration delay = runtime.backoff > Duration { 0 } ? runtime.backoff : m_settings.backoffBase;
     runtime.backoff = std::min(delay * 2, m_settings.backoffMax);
     runtime.restart.cancel();
     runtime.restart = CancelToken::make();
@@ -525,7 +528,7 @@ void TunnelModule::updateStatus(const QString &identifier)
     case VPNStatus::connecting:
         if (runtime.startCompleted && runtime.settingsApplied) {
             runtime.connectedDate = QDateTime::currentDateTimeUtc();
-            runtime.backoff = Duration{0};
+            runtime.backoff = Duration { 0 };
             setStatus(identifier, runtime.reasserting ? VPNStatus::reasserting : VPNStatus::connected);
         }
         break;
@@ -546,7 +549,7 @@ void TunnelModule::setStatus(const QString &identifier, VPNStatus status)
     if (runtime.status == status)
         return;
     runtime.status = status;
-    QJsonObject body = ConnectionState{status, runtime.connectedDate}.toJson();
+    QJsonObject body = ConnectionState { status, runtime.connectedDate }.toJson();
     body.insert(key::identifier, identifier);
     m_events.publish(event::tunnelStatus, body, runtime.owner);
 }
@@ -562,7 +565,7 @@ QCoro::Task<QJsonObject> TunnelModule::message(QJsonObject body, Caller caller)
     if (!session || session->hasExited())
         throw PlatformError(VPNError::domain, VPNError::connectionFailed, QStringLiteral("tunnel not running"));
     const auto reply = co_await session->message(QByteArray::fromBase64(data.toString().toLatin1()));
-    co_return QJsonObject{{key::data, reply ? QJsonValue(QString::fromLatin1(reply->toBase64())) : QJsonValue()}};
+    co_return QJsonObject { { key::data, reply ? QJsonValue(QString::fromLatin1(reply->toBase64())) : QJsonValue() } };
 }
 
 QCoro::Task<void> TunnelModule::willSleep()
@@ -571,7 +574,7 @@ QCoro::Task<void> TunnelModule::willSleep()
     QList<std::pair<QString, QPointer<ProviderSession>>> running;
     for (const auto &[identifier, runtime] : m_runtimes)
         if (runtime.session)
-            running.append({identifier, runtime.session});
+            running.append({ identifier, runtime.session });
     for (const auto &[identifier, session] : running) {
         if (!self)
             co_return;

@@ -15,7 +15,6 @@
 
 #include <QObject>
 #include <QPointer>
-
 #include <map>
 
 namespace kx::tunneld {
@@ -73,7 +72,7 @@ private:
         bool stopRequested = false;
         bool startAfterStop = false;
         QVariantMap startOptions;
-        Duration backoff{0};
+        Duration backoff { 0 };
         CancelToken restart;
     };
 

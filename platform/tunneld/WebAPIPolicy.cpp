@@ -20,9 +20,9 @@ constexpr qint64 kMaxConfigBytes = 64 * 1024;
 } // namespace
 
 WebAPIPolicy::WebAPIPolicy(QString configPath, QString defaultBaseURL)
-    : m_configPath(std::move(configPath)), m_defaultBaseURL(std::move(defaultBaseURL))
-{
-}
+    : m_configPath(std::move(configPath))
+    , m_defaultBaseURL(std::move(defaultBaseURL))
+{ }
 
 QString WebAPIPolicy::normalized(const QString &text)
 {
@@ -34,20 +34,20 @@ QString WebAPIPolicy::normalized(const QString &text)
     while (path.endsWith(QLatin1Char('/')))
         path.chop(1);
     const int port = url.port(443);
-    return QStringLiteral("https://") + url.host().toLower() + (port == 443 ? QString() : QStringLiteral(":%1").arg(port))
-           + path;
+    return QStringLiteral("https://") + url.host().toLower()
+        + (port == 443 ? QString() : QStringLiteral(":%1").arg(port)) + path;
 }
 
 QList<WebAPIPolicy::Entry> WebAPIPolicy::entries(QString *why) const
 {
     const QString path = QFileInfo(m_configPath).absoluteFilePath();
     if (!QFileInfo::exists(path))
-        return {Entry{m_defaultBaseURL, {}}};
+        return { Entry { m_defaultBaseURL, {} } };
     auto refuseAll = [&](const QString &reason) {
         qWarning().noquote() << "web-API configuration" << path << "allows nothing:" << reason;
         if (why)
             *why = reason;
-        return QList<Entry>{};
+        return QList<Entry> {};
     };
     if (const auto problem = TrustedPath::problem(path))
         return refuseAll(*problem);
@@ -65,7 +65,7 @@ QList<WebAPIPolicy::Entry> WebAPIPolicy::entries(QString *why) const
         const auto caFile = object.value(kCAFile);
         if (baseURL.isEmpty() || !(caFile.isUndefined() || caFile.isString()))
             return refuseAll(QStringLiteral("an entry without an https baseURL"));
-        result.append(Entry{baseURL, caFile.toString()});
+        result.append(Entry { baseURL, caFile.toString() });
     }
     return result;
 }

@@ -14,7 +14,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QSocketNotifier>
-
 #include <csignal>
 #include <limits>
 #include <memory>
@@ -68,38 +67,35 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("KELDRIX tunnel host"));
     parser.addHelpOption();
-    QCommandLineOption socketOption(QStringLiteral("socket"), QStringLiteral("Socket path."), QStringLiteral("path"),
-                                    hostlink::kDefaultSocketPath);
+    QCommandLineOption socketOption(
+        QStringLiteral("socket"), QStringLiteral("Socket path."), QStringLiteral("path"), hostlink::kDefaultSocketPath);
     QCommandLineOption profilesOption(QStringLiteral("profiles"), QStringLiteral("Profile directory."),
-                                      QStringLiteral("dir"), kDefaultProfileDirectory);
+        QStringLiteral("dir"), kDefaultProfileDirectory);
     QCommandLineOption providersOption(QStringLiteral("providers"),
-                                       QStringLiteral("Provider registry: bundle identifier -> executable."),
-                                       QStringLiteral("dir"), kDefaultProviderDirectory);
+        QStringLiteral("Provider registry: bundle identifier -> executable."), QStringLiteral("dir"),
+        kDefaultProviderDirectory);
     QCommandLineOption backoffOption(QStringLiteral("backoff-ms"), QStringLiteral("First on-demand restart delay."),
-                                     QStringLiteral("ms"), QStringLiteral("5000"));
+        QStringLiteral("ms"), QStringLiteral("5000"));
     QCommandLineOption backoffMaxOption(QStringLiteral("backoff-max-ms"),
-                                        QStringLiteral("Longest on-demand restart delay."), QStringLiteral("ms"),
-                                        QStringLiteral("300000"));
+        QStringLiteral("Longest on-demand restart delay."), QStringLiteral("ms"), QStringLiteral("300000"));
     QCommandLineOption graceOption(QStringLiteral("stop-grace-ms"),
-                                   QStringLiteral("Time a provider gets to stop before it is terminated."),
-                                   QStringLiteral("ms"), QStringLiteral("5000"));
+        QStringLiteral("Time a provider gets to stop before it is terminated."), QStringLiteral("ms"),
+        QStringLiteral("5000"));
     QCommandLineOption networkRecordOption(QStringLiteral("network-record"),
-                                           QStringLiteral("File recording the network changes of running tunnels."),
-                                           QStringLiteral("file"), kDefaultNetworkRecord);
+        QStringLiteral("File recording the network changes of running tunnels."), QStringLiteral("file"),
+        kDefaultNetworkRecord);
     QCommandLineOption groupOption(QStringLiteral("group"),
-                                   QStringLiteral("Group whose members may use the host besides root."),
-                                   QStringLiteral("name"), QStringLiteral("keldrix"));
+        QStringLiteral("Group whose members may use the host besides root."), QStringLiteral("name"),
+        QStringLiteral("keldrix"));
     QCommandLineOption connectionsOption(QStringLiteral("max-connections-per-user"),
-                                         QStringLiteral("Open connections one user may hold."), QStringLiteral("count"),
-                                         QStringLiteral("32"));
+        QStringLiteral("Open connections one user may hold."), QStringLiteral("count"), QStringLiteral("32"));
     QCommandLineOption webAPIOption(QStringLiteral("web-api-config"),
-                                    QStringLiteral("The allowed web APIs and their CA files."), QStringLiteral("file"),
-                                    WebAPIPolicy::defaultPath);
+        QStringLiteral("The allowed web APIs and their CA files."), QStringLiteral("file"), WebAPIPolicy::defaultPath);
     QCommandLineOption sharedOption(QStringLiteral("shared-base"),
-                                    QStringLiteral("Where the applications' per-user shared folders are made."),
-                                    QStringLiteral("dir"), SharedDirectories::defaultBase);
-    parser.addOptions({socketOption, profilesOption, providersOption, backoffOption, backoffMaxOption, graceOption,
-                       networkRecordOption, groupOption, connectionsOption, webAPIOption, sharedOption});
+        QStringLiteral("Where the applications' per-user shared folders are made."), QStringLiteral("dir"),
+        SharedDirectories::defaultBase);
+    parser.addOptions({ socketOption, profilesOption, providersOption, backoffOption, backoffMaxOption, graceOption,
+        networkRecordOption, groupOption, connectionsOption, webAPIOption, sharedOption });
     parser.addOptions(PersonalVPNModule::options());
     parser.process(app);
 
@@ -121,8 +117,8 @@ int main(int argc, char **argv)
     std::shared_ptr<TunnelModule> tunnels;
     try {
         // What tunnels of a previous run (or their host) left behind is undone before anything starts.
-        settings.networkRecord =
-            std::make_shared<NetworkChangeRecord>(NetworkChangeRecord::Options{.path = parser.value(networkRecordOption)});
+        settings.networkRecord = std::make_shared<NetworkChangeRecord>(
+            NetworkChangeRecord::Options { .path = parser.value(networkRecordOption) });
         settings.networkRecord->open();
         tunnels = std::make_shared<TunnelModule>(settings, host);
         tunnels->open();
@@ -143,9 +139,8 @@ int main(int argc, char **argv)
     QSocketNotifier signalNotifier(signalDescriptor, QSocketNotifier::Read);
     bool stopping = false;
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&] {
-        signalfd_siginfo info{};
-        while (::read(signalDescriptor, &info, sizeof(info)) == sizeof(info)) {
-        }
+        signalfd_siginfo info {};
+        while (::read(signalDescriptor, &info, sizeof(info)) == sizeof(info)) { }
         if (stopping)
             return;
         stopping = true;

@@ -8,7 +8,6 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
-
 #include <memory>
 
 namespace kxtest {
@@ -52,15 +51,15 @@ public:
     kx::hostlink::HostClient &client() { return *m_client; }
 
     /// A saved profile of the scripted provider `bundleIdentifier`.
-    std::shared_ptr<kx::hostlink::TunnelProviderManager> saveProfile(const QString &bundleIdentifier,
-                                                                      bool onDemand = false);
+    std::shared_ptr<kx::hostlink::TunnelProviderManager> saveProfile(
+        const QString &bundleIdentifier, bool onDemand = false);
 
     /// Sends `requests` (each {"request", "body"}) on one connection from a
     /// process running as `uid` with group `gid` and the supplementary
     /// `groups`; one reply per line, {"closed": true} when the host hung up,
     /// nothing when it could not connect.
-    QList<QJsonObject> probe(const QList<QJsonObject> &requests, uid_t uid, gid_t gid,
-                             const QList<gid_t> &groups = {}) const;
+    QList<QJsonObject> probe(
+        const QList<QJsonObject> &requests, uid_t uid, gid_t gid, const QList<gid_t> &groups = {}) const;
     /// The id of group() (root's group when it is missing).
     static gid_t groupId();
 

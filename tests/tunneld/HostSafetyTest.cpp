@@ -15,10 +15,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-
-#include <gtest/gtest.h>
-
 #include <cerrno>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/resource.h>
@@ -39,7 +37,7 @@ const QString kProvider = kApplication + QStringLiteral(".systemextension");
 
 QJsonObject probeRequest(const QString &name, const QJsonObject &body = {})
 {
-    return QJsonObject{{kRequest, name}, {kBody, body}};
+    return QJsonObject { { kRequest, name }, { kBody, body } };
 }
 
 PlatformError errorOf(const QJsonObject &reply)
@@ -50,7 +48,7 @@ PlatformError errorOf(const QJsonObject &reply)
 int connectTo(const QString &path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.toLocal8Bit().constData(), sizeof(address.sun_path) - 1);
     if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {
@@ -63,7 +61,7 @@ int connectTo(const QString &path)
 /// True when the host hung up on `fd` within `ms`.
 bool hungUp(int fd, int ms)
 {
-    pollfd entry{fd, POLLIN, 0};
+    pollfd entry { fd, POLLIN, 0 };
     if (::poll(&entry, 1, ms) <= 0)
         return false;
     char byte = 0;
@@ -101,10 +99,7 @@ protected:
         return profile.toJson();
     }
 
-    QJsonObject call(const QString &name, const QJsonObject &body)
-    {
-        return runTask(host.client().call(name, body));
-    }
+    QJsonObject call(const QString &name, const QJsonObject &body) { return runTask(host.client().call(name, body)); }
 
     PlatformError callError(const QString &name, const QJsonObject &body)
     {
@@ -125,7 +120,7 @@ TEST_F(HostSafetyTest, OnlyRootAndMembersOfTheGroupMayUseTheHost)
     if (!user)
         GTEST_SKIP() << "needs root and the user nobody to run callers as another user";
     ASSERT_TRUE(host.start());
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat(QFile::encodeName(host.socketPath()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0660u);
     EXPECT_EQ(info.st_gid, kxtest::HostFixture::groupId());
@@ -138,17 +133,17 @@ TEST_F(HostSafetyTest, OnlyRootAndMembersOfTheGroupMayUseTheHost)
     };
     const gid_t member = kxtest::HostFixture::groupId();
     const Case cases[] = {
-        {"member by its group", member, {}, Case::served},
+        { "member by its group", member, {}, Case::served },
         // The process carries the group (so the socket lets it in), but the
         // system does not list the user in it: the host's own check refuses.
-        {"outsider carrying the group", user->pw_gid, {member}, Case::refused},
-        {"outsider", user->pw_gid, {}, Case::cannotConnect},
+        { "outsider carrying the group", user->pw_gid, { member }, Case::refused },
+        { "outsider", user->pw_gid, {}, Case::cannotConnect },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto replies =
-            host.probe({probeRequest(request::loadAll), probeRequest(request::save, {{key::profile, profile()}})},
-                       user->pw_uid, c.gid, c.groups);
+        const auto replies = host.probe(
+            { probeRequest(request::loadAll), probeRequest(request::save, { { key::profile, profile() } }) },
+            user->pw_uid, c.gid, c.groups);
         if (c.outcome == Case::cannotConnect) {
             EXPECT_TRUE(replies.isEmpty());
             continue;
@@ -165,13 +160,13 @@ TEST_F(HostSafetyTest, OnlyRootAndMembersOfTheGroupMayUseTheHost)
         }
     }
     // Only the member's save went through.
-    EXPECT_EQ(QDir(host.profileDirectory()).entryList({QStringLiteral("*.json")}, QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(host.profileDirectory()).entryList({ QStringLiteral("*.json") }, QDir::Files).size(), 1);
 }
 
 TEST_F(HostSafetyTest, ConnectionFloodFromOneUserNeverTakesTheSocket)
 {
     // The flood needs descriptors of its own.
-    rlimit limit{};
+    rlimit limit {};
     ::getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 8192);
     ::setrlimit(RLIMIT_NOFILE, &limit);
@@ -185,16 +180,16 @@ TEST_F(HostSafetyTest, ConnectionFloodFromOneUserNeverTakesTheSocket)
         bool capped; ///< the connections past the cap are closed at once
     };
     const Case cases[] = {
-        {"past the per-user cap", {}, 200, true},
+        { "past the per-user cap", {}, 200, true },
         // A cap above the host's descriptors: accepting runs out of them and
         // must pause, not close the listening socket.
-        {"past the host's descriptors", {QStringLiteral("--max-connections-per-user"), QStringLiteral("5000")}, 1100,
-         false},
+        { "past the host's descriptors", { QStringLiteral("--max-connections-per-user"), QStringLiteral("5000") }, 1100,
+            false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(host.start(c.arguments, {QStringLiteral("prlimit"), QStringLiteral("--nofile=1024:1024"),
-                                             QStringLiteral("--")}));
+        ASSERT_TRUE(host.start(
+            c.arguments, { QStringLiteral("prlimit"), QStringLiteral("--nofile=1024:1024"), QStringLiteral("--") }));
         std::vector<int> flood;
         for (int i = 0; i < c.flood; ++i) {
             const int fd = connectTo(host.socketPath());
@@ -209,14 +204,16 @@ TEST_F(HostSafetyTest, ConnectionFloodFromOneUserNeverTakesTheSocket)
         EXPECT_TRUE(QFileInfo::exists(host.socketPath()));
         for (const int fd : flood)
             ::close(fd);
-        EXPECT_TRUE(spinUntil([&] {
-            try {
-                call(request::loadAll, {});
-                return true;
-            } catch (const PlatformError &) {
-                return false;
-            }
-        }, std::chrono::seconds(15)));
+        EXPECT_TRUE(spinUntil(
+            [&] {
+                try {
+                    call(request::loadAll, {});
+                    return true;
+                } catch (const PlatformError &) {
+                    return false;
+                }
+            },
+            std::chrono::seconds(15)));
         host.stop();
     }
     host.start();
@@ -226,14 +223,15 @@ TEST_F(HostSafetyTest, PeerThatNeverReadsRepliesIsDropped)
 {
     ASSERT_TRUE(host.start());
     // A profile of about 60 KiB: 300 unread replies are 18 MB.
-    const auto saved = call(request::save, {{key::profile, profile({{QStringLiteral("pad"), QString(60000, 'x')}})}});
+    const auto saved
+        = call(request::save, { { key::profile, profile({ { QStringLiteral("pad"), QString(60000, 'x') } }) } });
     const QString identifier = saved.value(key::profile).toObject().value(key::identifier).toString();
     const int fd = connectTo(host.socketPath());
     ASSERT_GE(fd, 0);
     QByteArray requests;
     for (int i = 1; i <= 300; ++i)
-        requests += FrameCodec::encode(
-            QJsonObject{{kId, i}, {kRequest, request::load}, {kBody, QJsonObject{{key::identifier, identifier}}}});
+        requests += FrameCodec::encode(QJsonObject {
+            { kId, i }, { kRequest, request::load }, { kBody, QJsonObject { { key::identifier, identifier } } } });
     qsizetype sent = 0;
     while (sent < requests.size()) {
         const auto count = ::send(fd, requests.constData() + sent, size_t(requests.size() - sent), MSG_NOSIGNAL);
@@ -248,7 +246,7 @@ TEST_F(HostSafetyTest, PeerThatNeverReadsRepliesIsDropped)
     bool closed = false;
     char buffer[65536];
     while (!closed) {
-        pollfd entry{fd, POLLIN, 0};
+        pollfd entry { fd, POLLIN, 0 };
         if (::poll(&entry, 1, 5000) <= 0)
             break;
         const auto count = ::recv(fd, buffer, sizeof(buffer), 0);
@@ -261,14 +259,14 @@ TEST_F(HostSafetyTest, PeerThatNeverReadsRepliesIsDropped)
     ::close(fd);
     EXPECT_TRUE(closed);
     EXPECT_LT(replies, 300);
-    EXPECT_NO_THROW(call(request::load, {{key::identifier, identifier}}));
+    EXPECT_NO_THROW(call(request::load, { { key::identifier, identifier } }));
 }
 
 QJsonValue nested(int depth)
 {
     QJsonValue value = QStringLiteral("x");
     for (int i = 0; i < depth; ++i)
-        value = QJsonArray{value};
+        value = QJsonArray { value };
     return value;
 }
 
@@ -284,20 +282,22 @@ TEST_F(HostSafetyTest, StoredProfilesAreBoundedAndCompact)
     protocol.insert(QStringLiteral("deep"), nested(60));
     deep.insert(QStringLiteral("protocolConfiguration"), protocol);
     const Case cases[] = {
-        {"larger than 64 KiB", profile({{QStringLiteral("pad"), QString(70000, 'x')}})},
-        {"nested too deeply", deep},
+        { "larger than 64 KiB", profile({ { QStringLiteral("pad"), QString(70000, 'x') } }) },
+        { "nested too deeply", deep },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_TRUE(callError(request::save, {{key::profile, c.profile}}).is(HostError::domain, HostError::limitExceeded));
+        EXPECT_TRUE(
+            callError(request::save, { { key::profile, c.profile } }).is(HostError::domain, HostError::limitExceeded));
     }
     EXPECT_TRUE(QDir(host.profileDirectory()).entryList(QDir::Files).isEmpty());
 
     // Sixteen profiles per user, each stored in one compact line.
     for (int i = 0; i < 16; ++i)
-        call(request::save, {{key::profile, profile()}});
-    EXPECT_TRUE(callError(request::save, {{key::profile, profile()}}).is(HostError::domain, HostError::limitExceeded));
-    const auto files = QDir(host.profileDirectory()).entryList({QStringLiteral("*.json")}, QDir::Files);
+        call(request::save, { { key::profile, profile() } });
+    EXPECT_TRUE(
+        callError(request::save, { { key::profile, profile() } }).is(HostError::domain, HostError::limitExceeded));
+    const auto files = QDir(host.profileDirectory()).entryList({ QStringLiteral("*.json") }, QDir::Files);
     ASSERT_EQ(files.size(), 16);
     QFile file(host.profileDirectory() + QLatin1Char('/') + files.first());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -313,10 +313,10 @@ TEST_F(HostSafetyTest, DamagedProfilesAreListedToTheirOwnerAndRemovable)
         QByteArray bytes;
     };
     const Case cases[] = {
-        {QStringLiteral("00000000-0000-4000-8000-000000000001"), QByteArray(2 << 20, ' ') + "{}"},
-        {QStringLiteral("00000000-0000-4000-8000-000000000002"),
-         QJsonDocument(QJsonObject{{QStringLiteral("profile"), nested(100)}}).toJson(QJsonDocument::Compact)},
-        {QStringLiteral("00000000-0000-4000-8000-000000000003"), "{not json"},
+        { QStringLiteral("00000000-0000-4000-8000-000000000001"), QByteArray(2 << 20, ' ') + "{}" },
+        { QStringLiteral("00000000-0000-4000-8000-000000000002"),
+            QJsonDocument(QJsonObject { { QStringLiteral("profile"), nested(100) } }).toJson(QJsonDocument::Compact) },
+        { QStringLiteral("00000000-0000-4000-8000-000000000003"), "{not json" },
     };
     for (const auto &c : cases) {
         QFile file(host.profileDirectory() + QLatin1Char('/') + c.identifier + QStringLiteral(".json"));
@@ -344,18 +344,19 @@ TEST_F(HostSafetyTest, DamagedProfilesAreListedToTheirOwnerAndRemovable)
     ASSERT_EQ(damaged.size(), 3);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.identifier.toStdString());
-        EXPECT_TRUE(callError(request::load, {{key::identifier, c.identifier}})
+        EXPECT_TRUE(callError(request::load, { { key::identifier, c.identifier } })
                         .is(VPNError::domain, VPNError::configurationReadWriteFailed));
-        call(request::remove, {{key::identifier, c.identifier}});
-        EXPECT_FALSE(QFile::exists(host.profileDirectory() + QLatin1Char('/') + c.identifier + QStringLiteral(".json")));
+        call(request::remove, { { key::identifier, c.identifier } });
+        EXPECT_FALSE(
+            QFile::exists(host.profileDirectory() + QLatin1Char('/') + c.identifier + QStringLiteral(".json")));
     }
     EXPECT_TRUE(call(request::loadAll, {}).value(key::damaged).toArray().isEmpty());
 
     if (user) {
         // Listed to its owner only, who may remove it.
-        const auto replies = host.probe({probeRequest(request::loadAll),
-                                         probeRequest(request::remove, {{key::identifier, foreign}})},
-                                        user->pw_uid, kxtest::HostFixture::groupId());
+        const auto replies = host.probe(
+            { probeRequest(request::loadAll), probeRequest(request::remove, { { key::identifier, foreign } }) },
+            user->pw_uid, kxtest::HostFixture::groupId());
         ASSERT_EQ(replies.size(), 2);
         const auto listed = replies[0].value(kResult).toObject().value(key::damaged).toArray();
         ASSERT_EQ(listed.size(), 1);
@@ -374,24 +375,24 @@ TEST_F(HostSafetyTest, ProfilesNameOnlyWebAPIsTheHostAllows)
     const auto writeConfig = [&](const QJsonArray &entries, QFileDevice::Permissions permissions) {
         QFile file(host.webAPIConfig());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QJsonDocument(QJsonObject{{QStringLiteral("webAPIs"), entries}}).toJson());
+        file.write(QJsonDocument(QJsonObject { { QStringLiteral("webAPIs"), entries } }).toJson());
         file.close();
         file.setPermissions(permissions);
     };
-    const auto withBaseURL = [&](const QString &url) { return profile({{QStringLiteral("baseURL"), url}}); };
+    const auto withBaseURL = [&](const QString &url) { return profile({ { QStringLiteral("baseURL"), url } }); };
     const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
     // Without a list, the web API the application is built with, and no other.
     ASSERT_TRUE(QFile::remove(host.webAPIConfig()));
     ASSERT_TRUE(host.start());
-    EXPECT_NO_THROW(call(request::save, {{key::profile, withBaseURL(apiBaseURL(APIEnvironment::stage))}}));
-    EXPECT_TRUE(callError(request::save, {{key::profile, withBaseURL(QStringLiteral("https://adm.kx.test"))}})
+    EXPECT_NO_THROW(call(request::save, { { key::profile, withBaseURL(apiBaseURL(APIEnvironment::stage)) } }));
+    EXPECT_TRUE(callError(request::save, { { key::profile, withBaseURL(QStringLiteral("https://adm.kx.test")) } })
                     .is(HostError::domain, HostError::webAPINotAllowed));
     host.stop();
 
-    writeConfig(QJsonArray{QJsonObject{{QStringLiteral("baseURL"), QStringLiteral("https://adm.lab.test/")},
-                                       {QStringLiteral("caFile"), ca}}},
-                ownerOnly);
+    writeConfig(QJsonArray { QJsonObject { { QStringLiteral("baseURL"), QStringLiteral("https://adm.lab.test/") },
+                    { QStringLiteral("caFile"), ca } } },
+        ownerOnly);
     ASSERT_TRUE(host.start());
 
     struct Case {
@@ -400,38 +401,41 @@ TEST_F(HostSafetyTest, ProfilesNameOnlyWebAPIsTheHostAllows)
         bool allowed;
     };
     const Case cases[] = {
-        {"listed", QStringLiteral("https://adm.lab.test"), true},
-        {"listed, other spelling", QStringLiteral("https://ADM.lab.test:443/"), true},
-        {"another host", QStringLiteral("https://attacker.test"), false},
-        {"plain http", QStringLiteral("http://adm.lab.test"), false},
-        {"another port", QStringLiteral("https://adm.lab.test:8443"), false},
+        { "listed", QStringLiteral("https://adm.lab.test"), true },
+        { "listed, other spelling", QStringLiteral("https://ADM.lab.test:443/"), true },
+        { "another host", QStringLiteral("https://attacker.test"), false },
+        { "plain http", QStringLiteral("http://adm.lab.test"), false },
+        { "another port", QStringLiteral("https://adm.lab.test:8443"), false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto error = callError(request::save, {{key::profile, withBaseURL(c.baseURL)}});
+        const auto error = callError(request::save, { { key::profile, withBaseURL(c.baseURL) } });
         EXPECT_EQ(error.is(HostError::domain, HostError::webAPINotAllowed), !c.allowed) << error.what();
     }
 
     // The provider is told which CA to trust for that web API.
-    const auto saved = call(request::save, {{key::profile, withBaseURL(QStringLiteral("https://adm.lab.test"))}});
+    const auto saved = call(request::save, { { key::profile, withBaseURL(QStringLiteral("https://adm.lab.test")) } });
     const QString identifier = saved.value(key::profile).toObject().value(key::identifier).toString();
-    call(request::start, {{key::identifier, identifier}});
+    call(request::start, { { key::identifier, identifier } });
     ASSERT_TRUE(spinUntil([&] { return !host.calls(kProvider, QStringLiteral("start")).isEmpty(); }));
-    EXPECT_EQ(host.calls(kProvider, QStringLiteral("start")).first().value(QStringLiteral("start")).toObject().value(
-                  key::webAPICAFile),
-              ca);
-    call(request::stop, {{key::identifier, identifier}});
+    EXPECT_EQ(host.calls(kProvider, QStringLiteral("start"))
+                  .first()
+                  .value(QStringLiteral("start"))
+                  .toObject()
+                  .value(key::webAPICAFile),
+        ca);
+    call(request::stop, { { key::identifier, identifier } });
     ASSERT_TRUE(spinUntil([&] {
-        return call(request::status, {{key::identifier, identifier}}).value(key::status).toInt()
-               == int(VPNStatus::disconnected);
+        return call(request::status, { { key::identifier, identifier } }).value(key::status).toInt()
+            == int(VPNStatus::disconnected);
     }));
 
     // A list others could have written allows nothing, not even what it names.
-    writeConfig(QJsonArray{QJsonObject{{QStringLiteral("baseURL"), QStringLiteral("https://attacker.test")}}},
-                ownerOnly | QFileDevice::WriteOther);
-    EXPECT_TRUE(callError(request::save, {{key::profile, withBaseURL(QStringLiteral("https://attacker.test"))}})
+    writeConfig(QJsonArray { QJsonObject { { QStringLiteral("baseURL"), QStringLiteral("https://attacker.test") } } },
+        ownerOnly | QFileDevice::WriteOther);
+    EXPECT_TRUE(callError(request::save, { { key::profile, withBaseURL(QStringLiteral("https://attacker.test")) } })
                     .is(HostError::domain, HostError::webAPINotAllowed));
-    EXPECT_TRUE(callError(request::start, {{key::identifier, identifier}})
+    EXPECT_TRUE(callError(request::start, { { key::identifier, identifier } })
                     .is(HostError::domain, HostError::webAPINotAllowed));
 }
 
@@ -448,7 +452,7 @@ TEST_F(HostSafetyTest, ForeignSharedFolderPlantedFirstDoesNotBreakAUser)
     ASSERT_TRUE(token.open(QIODevice::WriteOnly));
     token.write("planted");
     token.close();
-    for (const auto &path : {planted, planted + QStringLiteral("/0"), token.fileName()})
+    for (const auto &path : { planted, planted + QStringLiteral("/0"), token.fileName() })
         ASSERT_EQ(::chown(QFile::encodeName(path).constData(), user->pw_uid, user->pw_gid), 0);
     ::chmod(QFile::encodeName(planted).constData(), 0777);
     ASSERT_TRUE(host.start());
@@ -460,19 +464,19 @@ TEST_F(HostSafetyTest, ForeignSharedFolderPlantedFirstDoesNotBreakAUser)
         gid_t gid;
     };
     const Case cases[] = {
-        {"root", 0, 0},
-        {"nobody", user->pw_uid, kxtest::HostFixture::groupId()},
+        { "root", 0, 0 },
+        { "nobody", user->pw_uid, kxtest::HostFixture::groupId() },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto replies =
-            c.uid == 0
-                ? QList<QJsonObject>{QJsonObject{{kResult, call(request::sharedDirectory, {{key::name, kApplication}})}}}
-                : host.probe({probeRequest(request::sharedDirectory, {{key::name, kApplication}})}, c.uid, c.gid);
+        const auto replies = c.uid == 0
+            ? QList<QJsonObject> { QJsonObject {
+                { kResult, call(request::sharedDirectory, { { key::name, kApplication } }) } } }
+            : host.probe({ probeRequest(request::sharedDirectory, { { key::name, kApplication } }) }, c.uid, c.gid);
         ASSERT_EQ(replies.size(), 1);
         const QString path = replies[0].value(kResult).toObject().value(key::path).toString();
         EXPECT_EQ(path, planted + QLatin1Char('/') + QString::number(c.uid));
-        struct stat info {};
+        struct stat info { };
         ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
         EXPECT_EQ(info.st_uid, c.uid);
         EXPECT_EQ(info.st_mode & 07777, 0700u);
@@ -488,16 +492,17 @@ TEST_F(HostSafetyTest, ForeignSharedFolderPlantedFirstDoesNotBreakAUser)
     MainBundle::setIdentifier(kApplication);
     KeychainStorage storage;
     storage.setBaseDirectory(host.sharedBase());
-    storage.initialize(QStringLiteral("KELDRIX"), QStringLiteral("group.") + kApplication, QByteArray(32, '\x07'), false);
+    storage.initialize(
+        QStringLiteral("KELDRIX"), QStringLiteral("group.") + kApplication, QByteArray(32, '\x07'), false);
     storage.saveRefreshToken(QStringLiteral("rt-1"));
     EXPECT_EQ(storage.getRefreshToken(), QStringLiteral("rt-1"));
     EXPECT_TRUE(QFile::exists(planted + QStringLiteral("/0/packet-tunnel.data")));
     MainBundle::setIdentifier(QString());
 
     // Only an application whose extension is registered gets a folder.
-    EXPECT_TRUE(callError(request::sharedDirectory, {{key::name, QStringLiteral("net.kxtest.unknown")}})
+    EXPECT_TRUE(callError(request::sharedDirectory, { { key::name, QStringLiteral("net.kxtest.unknown") } })
                     .is(VPNError::domain, VPNError::configurationInvalid));
-    EXPECT_TRUE(callError(request::sharedDirectory, {{key::name, QStringLiteral("../etc")}})
+    EXPECT_TRUE(callError(request::sharedDirectory, { { key::name, QStringLiteral("../etc") } })
                     .is(HostError::domain, HostError::badRequest));
 }
 
@@ -508,19 +513,19 @@ TEST_F(HostSafetyTest, OneTunnelPerMachineAndEachUserSeesOnlyTheirOwn)
         GTEST_SKIP() << "needs root and the user nobody";
     host.addProvider(QStringLiteral("net.kxtest.other.systemextension"));
     ASSERT_TRUE(host.start());
-    const auto saved = call(request::save, {{key::profile, profile()}});
+    const auto saved = call(request::save, { { key::profile, profile() } });
     const QString identifier = saved.value(key::profile).toObject().value(key::identifier).toString();
-    call(request::start, {{key::identifier, identifier}});
+    call(request::start, { { key::identifier, identifier } });
     ASSERT_TRUE(spinUntil([&] {
-        return call(request::status, {{key::identifier, identifier}}).value(key::status).toInt()
-               == int(VPNStatus::connected);
+        return call(request::status, { { key::identifier, identifier } }).value(key::status).toInt()
+            == int(VPNStatus::connected);
     }));
 
     // A second user saves a profile of their own, but cannot start it while root's tunnel runs.
-    const auto replies = host.probe({probeRequest(request::save, {{key::profile, profile()}}),
-                                     probeRequest(request::start, {{key::identifier, QStringLiteral("$saved")}}),
-                                     probeRequest(request::loadAll)},
-                                    user->pw_uid, kxtest::HostFixture::groupId());
+    const auto replies = host.probe({ probeRequest(request::save, { { key::profile, profile() } }),
+                                        probeRequest(request::start, { { key::identifier, QStringLiteral("$saved") } }),
+                                        probeRequest(request::loadAll) },
+        user->pw_uid, kxtest::HostFixture::groupId());
     ASSERT_EQ(replies.size(), 3);
     const auto refusal = errorOf(replies[1]);
     EXPECT_TRUE(refusal.is(HostError::domain, HostError::tunnelBusy)) << refusal.what();
@@ -533,22 +538,22 @@ TEST_F(HostSafetyTest, OneTunnelPerMachineAndEachUserSeesOnlyTheirOwn)
     auto protocol = other.value(QStringLiteral("protocolConfiguration")).toObject();
     protocol.insert(QStringLiteral("providerBundleIdentifier"), QStringLiteral("net.kxtest.other.systemextension"));
     other.insert(QStringLiteral("protocolConfiguration"), protocol);
-    call(request::save, {{key::profile, other}});
+    call(request::save, { { key::profile, other } });
     struct Case {
         const char *name;
         QJsonObject body;
         int count;
     };
     const Case cases[] = {
-        {"every application", {}, 2},
-        {"this application", {{key::bundleIdentifier, kApplication}}, 1},
-        {"a prefix is no application", {{key::bundleIdentifier, QStringLiteral("net.kxtest.ap")}}, 0},
+        { "every application", {}, 2 },
+        { "this application", { { key::bundleIdentifier, kApplication } }, 1 },
+        { "a prefix is no application", { { key::bundleIdentifier, QStringLiteral("net.kxtest.ap") } }, 0 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(call(request::loadAll, c.body).value(key::profiles).toArray().size(), c.count);
     }
-    call(request::stop, {{key::identifier, identifier}});
+    call(request::stop, { { key::identifier, identifier } });
 }
 
 } // namespace

@@ -23,7 +23,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTimer>
-
 #include <cstdlib>
 #include <unistd.h>
 
@@ -61,9 +60,10 @@ public:
             change.protocol = 3; // a route of the boot scripts: never the provider's to record
             try {
                 co_await link->recordNetworkChange(change);
-                log(QJsonObject{{QStringLiteral("call"), QStringLiteral("recorded")}});
+                log(QJsonObject { { QStringLiteral("call"), QStringLiteral("recorded") } });
             } catch (const PlatformError &error) {
-                log(QJsonObject{{QStringLiteral("call"), QStringLiteral("refused")}, {QStringLiteral("error"), error.toJson()}});
+                log(QJsonObject { { QStringLiteral("call"), QStringLiteral("refused") },
+                    { QStringLiteral("error"), error.toJson() } });
             }
         }
         if (rewrite.isEmpty())
@@ -75,13 +75,13 @@ public:
         co_await link->recordNetworkChange(NetworkChange::resolvConfRewrite(rewrite, original, written));
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             file.write(written);
-        log(QJsonObject{{QStringLiteral("call"), QStringLiteral("rewrote")}});
+        log(QJsonObject { { QStringLiteral("call"), QStringLiteral("rewrote") } });
     }
 
     QCoro::Task<void> reportSettings()
     {
         co_await changeNetwork();
-        const QJsonObject settings{{QStringLiteral("address"), QStringLiteral("10.8.0.2")}};
+        const QJsonObject settings { { QStringLiteral("address"), QStringLiteral("10.8.0.2") } };
         co_await link->setTunnelNetworkSettings(settings);
         if (exitAfterMs >= 0)
             QTimer::singleShot(exitAfterMs, [] { std::_Exit(0); });
@@ -89,7 +89,8 @@ public:
 
     QCoro::Task<void> startTunnel(const ProviderStart &start) override
     {
-        log(QJsonObject{{QStringLiteral("call"), QStringLiteral("start")}, {QStringLiteral("start"), start.toJson()}});
+        log(QJsonObject {
+            { QStringLiteral("call"), QStringLiteral("start") }, { QStringLiteral("start"), start.toJson() } });
         if (startFails)
             throw PlatformError(QStringLiteral("KXTestDomain"), 7, QStringLiteral("scripted failure"));
         if (settingsFirst)
@@ -102,7 +103,7 @@ public:
 
     void stopTunnel(int reason, std::function<void()> completion) override
     {
-        log(QJsonObject{{QStringLiteral("call"), QStringLiteral("stop")}, {QStringLiteral("reason"), reason}});
+        log(QJsonObject { { QStringLiteral("call"), QStringLiteral("stop") }, { QStringLiteral("reason"), reason } });
         if (ignoreStop)
             return;
         completion();
@@ -111,8 +112,8 @@ public:
 
     void handleAppMessage(const QByteArray &message, std::function<void(std::optional<QByteArray>)> completion) override
     {
-        log(QJsonObject{{QStringLiteral("call"), QStringLiteral("message")},
-                        {QStringLiteral("data"), QString::fromUtf8(message)}});
+        log(QJsonObject { { QStringLiteral("call"), QStringLiteral("message") },
+            { QStringLiteral("data"), QString::fromUtf8(message) } });
         if (message == "none")
             completion(std::nullopt);
         else if (message == "hold")
@@ -131,11 +132,11 @@ public:
 
     void sleep(std::function<void()> completion) override
     {
-        log(QJsonObject{{QStringLiteral("call"), QStringLiteral("sleep")}});
+        log(QJsonObject { { QStringLiteral("call"), QStringLiteral("sleep") } });
         completion();
     }
 
-    void wake() override { log(QJsonObject{{QStringLiteral("call"), QStringLiteral("wake")}}); }
+    void wake() override { log(QJsonObject { { QStringLiteral("call"), QStringLiteral("wake") } }); }
 };
 
 } // namespace
@@ -151,10 +152,11 @@ int main(int argc, char **argv)
     const QCommandLineOption exitAfter(QStringLiteral("exit-after-ms"), QStringLiteral("exit"), QStringLiteral("ms"));
     const QCommandLineOption ignoreStop(QStringLiteral("ignore-stop"), QStringLiteral("ignore stop"));
     const QCommandLineOption replyOption(QStringLiteral("reply"), QStringLiteral("reply"), QStringLiteral("text"));
-    const QCommandLineOption rewriteOption(QStringLiteral("rewrite"), QStringLiteral("rewrite"), QStringLiteral("file"));
+    const QCommandLineOption rewriteOption(
+        QStringLiteral("rewrite"), QStringLiteral("rewrite"), QStringLiteral("file"));
     const QCommandLineOption badChangeOption(QStringLiteral("bad-change"), QStringLiteral("bad change"));
-    parser.addOptions({logOption, startFails, noSettings, settingsFirst, exitAfter, ignoreStop, replyOption,
-                       rewriteOption, badChangeOption});
+    parser.addOptions({ logOption, startFails, noSettings, settingsFirst, exitAfter, ignoreStop, replyOption,
+        rewriteOption, badChangeOption });
     parser.process(app);
 
     ScriptedProvider provider;
@@ -168,8 +170,8 @@ int main(int argc, char **argv)
     provider.badChange = parser.isSet(badChangeOption);
     if (parser.isSet(replyOption))
         provider.reply = parser.value(replyOption).toUtf8();
-    provider.log(QJsonObject{{QStringLiteral("call"), QStringLiteral("launch")},
-                             {QStringLiteral("uid"), qint64(::getuid())}});
+    provider.log(QJsonObject {
+        { QStringLiteral("call"), QStringLiteral("launch") }, { QStringLiteral("uid"), qint64(::getuid()) } });
 
     ProviderLink *link = ProviderLink::fromEnvironment(provider, &app);
     provider.link = link;

@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <optional>
 
 namespace kx {
@@ -22,8 +21,12 @@ public:
         QString resolvectlProgram = QStringLiteral("resolvectl");
     };
 
-    DnsConfigurator() : DnsConfigurator(Options{}) {}
-    explicit DnsConfigurator(Options options) : m_options(std::move(options)) {}
+    DnsConfigurator()
+        : DnsConfigurator(Options {})
+    { }
+    explicit DnsConfigurator(Options options)
+        : m_options(std::move(options))
+    { }
 
     /// The lasting change apply() would make now, for the host's record:
     /// DNS on the resolved link, or the rewrite of resolv.conf with its present

@@ -5,10 +5,8 @@
 #include <QHostAddress>
 #include <QProcess>
 #include <QRegularExpression>
-
-#include <stdexcept>
-
 #include <bit>
+#include <stdexcept>
 
 namespace kx {
 
@@ -18,7 +16,8 @@ QString ipv4(const QString &text, const char *what)
 {
     QHostAddress address;
     if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv4Protocol)
-        throw NetworkSettingsError(QStringLiteral("%1 is not an IPv4 address: %2").arg(QLatin1String(what), text.left(64)));
+        throw NetworkSettingsError(
+            QStringLiteral("%1 is not an IPv4 address: %2").arg(QLatin1String(what), text.left(64)));
     return address.toString();
 }
 
@@ -26,7 +25,8 @@ QString ipv6(const QString &text, const char *what)
 {
     QHostAddress address;
     if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv6Protocol)
-        throw NetworkSettingsError(QStringLiteral("%1 is not an IPv6 address: %2").arg(QLatin1String(what), text.left(64)));
+        throw NetworkSettingsError(
+            QStringLiteral("%1 is not an IPv6 address: %2").arg(QLatin1String(what), text.left(64)));
     return address.toString();
 }
 
@@ -56,9 +56,10 @@ QString checkInterface(const QString &name)
 
 } // namespace
 
-NetworkSettingsApplier::NetworkSettingsApplier(Options options) : m_options(std::move(options)), m_dns(m_options.dns)
-{
-}
+NetworkSettingsApplier::NetworkSettingsApplier(Options options)
+    : m_options(std::move(options))
+    , m_dns(m_options.dns)
+{ }
 
 NetworkSettingsApplier::~NetworkSettingsApplier()
 {
@@ -80,20 +81,21 @@ QList<NetworkSettingsApplier::Step> NetworkSettingsApplier::steps(const NetworkS
     auto change = [&](auto make, bool mayFail = false) {
         try {
             const hostlink::NetworkChange made = make();
-            steps << Step{made.ipArguments(), made, mayFail};
+            steps << Step { made.ipArguments(), made, mayFail };
         } catch (const std::invalid_argument &error) {
             throw NetworkSettingsError(QString::fromUtf8(error.what()));
         }
     };
     using hostlink::NetworkChange;
 
-    QStringList link{QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("dev"), dev, QStringLiteral("up")};
+    QStringList link { QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("dev"), dev,
+        QStringLiteral("up") };
     if (settings.mtu) {
         if (*settings.mtu < 576 || *settings.mtu > 65535)
             throw NetworkSettingsError(QStringLiteral("MTU out of range: %1").arg(*settings.mtu));
         link << QStringLiteral("mtu") << QString::number(*settings.mtu);
     }
-    steps << Step{link, std::nullopt, false};
+    steps << Step { link, std::nullopt, false };
 
     // The server stays reachable through the underlay whatever the tunnel routes.
     // It may exist already (the underlay routes it that way): then ours is not needed.
@@ -129,8 +131,8 @@ QList<NetworkSettingsApplier::Step> NetworkSettingsApplier::steps(const NetworkS
         for (const auto &route : v4.excludedRoutes) {
             if (settings.underlayGateway.isEmpty())
                 continue;
-            const QString destination = network(ipv4(route.destinationAddress, "route"),
-                                                prefixOf(route.destinationSubnetMask));
+            const QString destination
+                = network(ipv4(route.destinationAddress, "route"), prefixOf(route.destinationSubnetMask));
             const QString gateway = ipv4(settings.underlayGateway, "underlay gateway");
             change([&] { return NetworkChange::routeTo(destination, gateway, {}, routeProtocol); });
         }
@@ -150,20 +152,21 @@ QList<NetworkSettingsApplier::Step> NetworkSettingsApplier::steps(const NetworkS
                 throw NetworkSettingsError(QStringLiteral("IPv6 prefix out of range"));
             const QString destination = ipv6(route.destinationAddress, "IPv6 route");
             if (route.networkPrefixLength == 0) {
-                for (const char *half : {"::/1", "8000::/1"})
+                for (const char *half : { "::/1", "8000::/1" })
                     change([&] { return NetworkChange::routeTo(QLatin1String(half), {}, dev, routeProtocol); });
                 continue;
             }
             const QString gateway = route.gatewayAddress ? ipv6(*route.gatewayAddress, "IPv6 gateway") : QString();
             change([&] {
-                return NetworkChange::routeTo(destination + QLatin1Char('/') + QString::number(route.networkPrefixLength),
-                                              gateway, dev, routeProtocol);
+                return NetworkChange::routeTo(
+                    destination + QLatin1Char('/') + QString::number(route.networkPrefixLength), gateway, dev,
+                    routeProtocol);
             });
         }
     } else {
         // No IPv6 in the tunnel: IPv6 must not leave by the underlay instead.
         // A machine without IPv6 cannot leak it: the block may then fail.
-        for (const char *half : {"::/1", "8000::/1"})
+        for (const char *half : { "::/1", "8000::/1" })
             change([&] { return NetworkChange::unreachableRoute(QLatin1String(half), routeProtocol); }, true);
     }
     return steps;
@@ -226,7 +229,8 @@ QCoro::Task<void> NetworkSettingsApplier::apply(NetworkSettings settings, Record
     } catch (const std::exception &refused) {
         if (!overtaken())
             revert();
-        throw NetworkSettingsError(QStringLiteral("network change not recorded: %1").arg(QString::fromUtf8(refused.what())));
+        throw NetworkSettingsError(
+            QStringLiteral("network change not recorded: %1").arg(QString::fromUtf8(refused.what())));
     }
 }
 

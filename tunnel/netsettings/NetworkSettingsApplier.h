@@ -7,7 +7,6 @@
 #include <QCoroTask>
 #include <QList>
 #include <QStringList>
-
 #include <functional>
 #include <memory>
 
@@ -40,7 +39,9 @@ public:
         DnsConfigurator::Options dns;
     };
 
-    NetworkSettingsApplier() : NetworkSettingsApplier(Options{}) {}
+    NetworkSettingsApplier()
+        : NetworkSettingsApplier(Options {})
+    { }
     explicit NetworkSettingsApplier(Options options);
     ~NetworkSettingsApplier();
     NetworkSettingsApplier(const NetworkSettingsApplier &) = delete;

@@ -2,8 +2,8 @@
 
 #include "platform/async/Detach.h"
 #include "platform/hostlink/HostClient.h"
-#include "tunnel/service/TunnelServiceLog.h"
 #include "tunnel/config/MainBundle.h"
+#include "tunnel/service/TunnelServiceLog.h"
 
 #include <QDebug>
 
@@ -12,7 +12,8 @@ namespace kx {
 using namespace hostlink;
 
 AccessProfile::AccessProfile(HostClient *client, QObject *parent)
-    : QObject(parent), m_client(client ? client : &HostClient::shared())
+    : QObject(parent)
+    , m_client(client ? client : &HostClient::shared())
 {
     detach(this, initialLoad(), "tunnel profile load");
 }
@@ -60,7 +61,7 @@ QCoro::Task<void> AccessProfile::add(Manager manager, ProfileInfo info)
     profile.localizedDescription = info.profileName;
     profile.enabled = true;
     if (info.isAutoConnect) {
-        profile.onDemandRules = {OnDemandRule{OnDemandRule::Action::connect, OnDemandRule::any}};
+        profile.onDemandRules = { OnDemandRule { OnDemandRule::Action::connect, OnDemandRule::any } };
         profile.onDemandEnabled = true;
     }
     QPointer<AccessProfile> self(this);

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QStringDecoder>
 #include <QUrl>
-
 #include <unistd.h>
 
 namespace kx {

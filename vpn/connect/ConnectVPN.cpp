@@ -1,5 +1,4 @@
 #include "vpn/connect/ConnectVPN.h"
-#include "vpn/types/VPNLog.h"
 
 #include "api/base/APIClientError.h"
 #include "api/facade/APIManager.h"
@@ -14,10 +13,10 @@
 #include "vpn/manager/VPNManager.h"
 #include "vpn/types/ConnectionNotification.h"
 #include "vpn/types/VPNConnectError.h"
+#include "vpn/types/VPNLog.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
-
 #include <algorithm>
 
 namespace kx {
@@ -126,13 +125,16 @@ QVariantMap errorInfo(std::exception_ptr error)
     return { { ConnectionNotification::errorKey, QVariant::fromValue(ConnectFailure { error, describe(error) }) } };
 }
 
-void postListReset() { NotificationCenter::shared().post(ConnectionNotification::listReset); }
+void postListReset()
+{
+    NotificationCenter::shared().post(ConnectionNotification::listReset);
+}
 
 } // namespace
 
 // Unwinds an attempt that was replaced or whose owner is gone. Deliberately not a std::exception, so that
 // no handler of the attempt's own errors can catch it.
-struct ConnectAttemptGone {};
+struct ConnectAttemptGone { };
 
 struct ConnectVPN::Attempt {
     CancelToken token = CancelToken::make();
@@ -234,20 +236,22 @@ bool ConnectVPN::isRunning() const
     return std::any_of(m_attempts.begin(), m_attempts.end(), [](const auto &a) { return !a->finished; });
 }
 
-const VPNStartStep &ConnectVPN::step() const { return m_attempt ? m_attempt->step : m_idleStep; }
+const VPNStartStep &ConnectVPN::step() const
+{
+    return m_attempt ? m_attempt->step : m_idleStep;
+}
 
 void ConnectVPN::postComplete(bool success, const QString &publicIP)
 {
-    NotificationCenter::shared().post(ConnectionNotification::completeVPN, QVariant(success),
-                                      { { ConnectionNotification::publicIPKey, publicIP } });
+    NotificationCenter::shared().post(
+        ConnectionNotification::completeVPN, QVariant(success), { { ConnectionNotification::publicIPKey, publicIP } });
 }
 
 void ConnectVPN::postStatus(ConnectVPNStatus status, const QVariantMap &userInfo)
 {
     if (!m_attempt)
         return;
-    NotificationCenter::shared().post(ConnectionNotification::connectVPNStatus, QVariant::fromValue(status),
-                                      userInfo);
+    NotificationCenter::shared().post(ConnectionNotification::connectVPNStatus, QVariant::fromValue(status), userInfo);
 }
 
 void ConnectVPN::log(const QString &text)
@@ -285,8 +289,7 @@ QCoro::Task<void> ConnectVPN::runConnectTask(std::shared_ptr<Attempt> attempt)
             if (endNow || a.abandoned || a.token.isCancelled())
                 break;
         }
-    } catch (const ConnectAttemptGone &) {
-    }
+    } catch (const ConnectAttemptGone &) { }
     a.finished = true;
 }
 
@@ -352,8 +355,8 @@ QCoro::Task<void> ConnectVPN::runTerminateStep(Attempt &a, QString deviceID)
 
 QCoro::Task<void> ConnectVPN::runInfoStep(Attempt &a)
 {
-    const auto answer = co_await m_apiManager.requestConnectInfo(VPNType(a.type).apiName(), a.subID, std::nullopt,
-                                                                 APIVersion::v2);
+    const auto answer
+        = co_await m_apiManager.requestConnectInfo(VPNType(a.type).apiName(), a.subID, std::nullopt, APIVersion::v2);
     ensureCurrent(a);
     m_vpnManager.setIsNeedTerminated(a.service.serviceType == VPNServiceType::dynamicVPN);
     a.connectInfo = answer.data;
@@ -473,8 +476,8 @@ QCoro::Task<void> ConnectVPN::runFailStep(Attempt &a)
     switch (failur) {
     case VPNStartFailState::failTerminate:
         if (!a.service.publicIP.isEmpty())
-            co_await m_apiManager.requestErrorReport(ErrorReportType::terminateFail(a.step.failurMessage),
-                                                     APIVersion::v1);
+            co_await m_apiManager.requestErrorReport(
+                ErrorReportType::terminateFail(a.step.failurMessage), APIVersion::v1);
         else
             co_await m_apiManager.requestErrorReport(ErrorReportType::serviceInfo(a.service), APIVersion::v1);
         break;
@@ -539,7 +542,7 @@ Route classify(std::exception_ptr error)
         // every other error is reported with its code below
     }
     return handle(QStringLiteral("code:%1 %2").arg(errorCode(error)).arg(errorMessage(error)),
-                  ErrorReportType::vpnNEVPNErrorDomain());
+        ErrorReportType::vpnNEVPNErrorDomain());
 }
 
 } // namespace
@@ -553,8 +556,8 @@ QCoro::Task<void> ConnectVPN::dispatchError(Attempt &a, std::exception_ptr error
         co_await handleError(a, error, std::move(route.message), std::move(route.reportType));
 }
 
-QCoro::Task<void> ConnectVPN::handleError(Attempt &a, std::exception_ptr error, std::optional<QString> message,
-                                          std::optional<ErrorReportType> reportType)
+QCoro::Task<void> ConnectVPN::handleError(
+    Attempt &a, std::exception_ptr error, std::optional<QString> message, std::optional<ErrorReportType> reportType)
 {
     log(describe(error));
     a.step.current = VPNStartState::done;
@@ -579,7 +582,7 @@ QCoro::Task<void> ConnectVPN::handleError(Attempt &a, std::exception_ptr error, 
         log(describe(cleanupError));
     if (!cleanupError && reportType) {
         co_await m_apiManager.requestErrorReport(reportType->typeName(), message.value_or(QString()), a.service,
-                                                 VPNType(a.type).apiName(), a.subID, APIVersion::v1);
+            VPNType(a.type).apiName(), a.subID, APIVersion::v1);
         ensureCurrent(a);
     }
     postStatus(ConnectVPNStatus::disconnected, errorInfo(error));

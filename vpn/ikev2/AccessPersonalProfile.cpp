@@ -1,4 +1,5 @@
 #include "vpn/ikev2/AccessPersonalProfile.h"
+
 #include "vpn/types/VPNLog.h"
 
 #include <QDebug>

@@ -90,7 +90,8 @@ QCoro::Task<void> IKEv2VPNService::saveProfile(IKEv2Config config, QByteArray pa
             return certificate->pem();
         return std::nullopt;
     };
-    const std::optional<QByteArray> authority = co_await keychain::KeychainWorker::shared().run(std::move(findAuthority));
+    const std::optional<QByteArray> authority
+        = co_await keychain::KeychainWorker::shared().run(std::move(findAuthority));
     bool saved = false;
     try {
         co_await m_profile.add(

@@ -1,10 +1,10 @@
 #include "vpn/ikev2/PersonalVPNManager.h"
-#include "vpn/types/VPNLog.h"
 
 #include "platform/async/NotificationCenter.h"
 #include "platform/hostlink/HostClient.h"
 #include "platform/hostlink/Protocol.h"
 #include "platform/keychain/KeychainWorker.h"
+#include "vpn/types/VPNLog.h"
 
 #include <QDebug>
 
@@ -77,8 +77,8 @@ QCoro::Task<void> PersonalVPNManager::loadFromPreferences()
     const auto damage = reply.value(personal::key::damage);
     m_damage = damage.isObject() ? std::optional(PlatformError::fromJson(damage.toObject())) : std::nullopt;
     if (m_damage)
-        qCWarning(lcPersonalVPN).noquote() << "the saved personal VPN configuration is damaged and will be replaced:"
-                                           << m_damage->message();
+        qCWarning(lcPersonalVPN).noquote()
+            << "the saved personal VPN configuration is damaged and will be replaced:" << m_damage->message();
     m_loaded = true;
     applyConnection(reply.value(personal::key::connection).toObject());
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/hostlink/ConnectionState.h"
+#include "platform/hostlink/PersonalProtocol.h"
 #include "platform/hostlink/PlatformError.h"
 #include "platform/keychain/Keychain.h"
-#include "platform/hostlink/PersonalProtocol.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

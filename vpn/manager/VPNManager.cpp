@@ -1,5 +1,4 @@
 #include "vpn/manager/VPNManager.h"
-#include "vpn/types/VPNLog.h"
 
 #include "platform/async/Clock.h"
 #include "platform/async/Detach.h"
@@ -9,6 +8,7 @@
 #include "vpn/ikev2/IKEv2Config.h"
 #include "vpn/ikev2/PersonalVPNManager.h"
 #include "vpn/types/VPNConnectError.h"
+#include "vpn/types/VPNLog.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -23,7 +23,10 @@ std::optional<QString> bundleIdentifier()
     return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
 }
 
-void printError(const std::exception &e) { std::fprintf(stdout, "%s\n", e.what()); }
+void printError(const std::exception &e)
+{
+    std::fprintf(stdout, "%s\n", e.what());
+}
 } // namespace
 
 VPNManager &VPNManager::shared()
@@ -32,13 +35,14 @@ VPNManager &VPNManager::shared()
     return *instance;
 }
 
-VPNManager::VPNManager(QObject *parent) : QObject(parent)
+VPNManager::VPNManager(QObject *parent)
+    : QObject(parent)
 {
-    NotificationCenter::shared().observe(hostlink::kVPNStatusDidChangeNotification, this,
-                                         [this](const Notification &notification) {
-                                             if (const auto notice = hostlink::VPNStatusNotice::read(notification))
-                                                 onStatusNotice(*notice);
-                                         });
+    NotificationCenter::shared().observe(
+        hostlink::kVPNStatusDidChangeNotification, this, [this](const Notification &notification) {
+            if (const auto notice = hostlink::VPNStatusNotice::read(notification))
+                onStatusNotice(*notice);
+        });
 }
 
 void VPNManager::setCurrent(std::optional<CurrentVPN> current)
@@ -73,8 +77,7 @@ void VPNManager::onStatusNotice(const hostlink::VPNStatusNotice &notice)
     const bool personal = notice.object == PersonalVPNManager::NotificationObject;
     if (personal != (*m_current->type == VPNType::ikev2))
         return;
-    if (!personal && m_openVPN && m_openVPN->current()
-        && m_openVPN->current()->identifier() != notice.object)
+    if (!personal && m_openVPN && m_openVPN->current() && m_openVPN->current()->identifier() != notice.object)
         return;
     setVpnStatus(notice.status);
     if (notice.status == VPNStatus::connected)
@@ -120,8 +123,8 @@ QCoro::Task<void> VPNManager::refreshServices(OpenVPNConfig config, bool ikev2Au
                 if (!manager)
                     co_return;
                 setVpnStatus(manager->connection().status());
-                setCurrent(CurrentVPN { VPNType::openVPN, manager->profile().localizedDescription,
-                                        manager->connection().connectedDate() });
+                setCurrent(CurrentVPN {
+                    VPNType::openVPN, manager->profile().localizedDescription, manager->connection().connectedDate() });
             }
         }
         if (!m_ikev2VPN) {
@@ -140,8 +143,8 @@ QCoro::Task<void> VPNManager::refreshServices(OpenVPNConfig config, bool ikev2Au
     }
 }
 
-QCoro::Task<void> VPNManager::load(bool isOpenVPN, ConnectModel connectInfo, QString subID,
-                                   std::optional<QByteArray> cryptionKey)
+QCoro::Task<void> VPNManager::load(
+    bool isOpenVPN, ConnectModel connectInfo, QString subID, std::optional<QByteArray> cryptionKey)
 {
     if (isOpenVPN) {
         if (!m_openVPNCofig)
@@ -463,7 +466,8 @@ void VPNManager::systemExtensionRequestDidFail(const QString &error)
 void VPNManager::setLaunchSysexLater(bool on)
 {
     // The answer goes on with its log line at once; the flag follows in a step of its own.
-    QMetaObject::invokeMethod(this, [this, on] { m_isLaunchSysex = on; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, on] { m_isLaunchSysex = on; }, Qt::QueuedConnection);
 }
 
 } // namespace kx

@@ -115,7 +115,8 @@ QCoro::Task<void> PersonalVPNModule::reconcileCharon()
         const auto conns = co_await client->streamedCommand("list-conns", {}, "list-conn");
         if (!self)
             co_return;
-        const auto sas = co_await client->streamedCommand("list-sas", vici::ViciMessage().set("noblock", "yes"), "list-sa");
+        const auto sas
+            = co_await client->streamedCommand("list-sas", vici::ViciMessage().set("noblock", "yes"), "list-sa");
         if (!self)
             co_return;
         std::map<uid_t, bool> found; // uid -> an IKE SA is up
@@ -277,7 +278,8 @@ QJsonObject PersonalVPNModule::start(const QJsonObject &body, uid_t uid)
     rt.lastError.reset();
     rt.connectedDate.reset();
     setStatus(uid, VPNStatus::connecting);
-    detach(this, connectTunnel(uid, generation, *profile->protocolConfiguration, password.toString()), "personal VPN connect");
+    detach(this, connectTunnel(uid, generation, *profile->protocolConfiguration, password.toString()),
+        "personal VPN connect");
     return {};
 }
 

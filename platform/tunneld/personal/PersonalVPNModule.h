@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/async/AsyncLock.h"
 #include "platform/async/CancelToken.h"
 #include "platform/async/Clock.h"
 #include "platform/hostlink/ConnectionState.h"
 #include "platform/tunneld/HostEvents.h"
 #include "platform/tunneld/HostModule.h"
-#include "platform/async/AsyncLock.h"
 #include "platform/tunneld/personal/PersonalProfileStore.h"
 #include "platform/vici/ViciClient.h"
 

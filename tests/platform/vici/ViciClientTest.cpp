@@ -223,9 +223,8 @@ TEST(ViciClientTest, APacketThatCannotBeFramedFailsAloneAndFreesTheClient)
 {
     // A password over 64 KiB cannot travel as a VICI value: that command fails with the codec's error, and the
     // next command goes out as usual instead of waiting for ever behind it.
-    FakeDaemon daemon([](const ViciPacket &) -> QByteArray {
-        return framed(ViciPacket::Type::CmdResponse, {}, successReply(true));
-    });
+    FakeDaemon daemon(
+        [](const ViciPacket &) -> QByteArray { return framed(ViciPacket::Type::CmdResponse, {}, successReply(true)); });
     ViciClient client;
     kxtest::runTask(client.connectTo(daemon.path()));
     const QByteArray longPassword(70000, 'x');

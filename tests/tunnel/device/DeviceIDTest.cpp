@@ -3,9 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <map>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace kx;
 
@@ -100,7 +99,8 @@ TEST(DeviceIDTest, ThePermanentAddressWinsOverTheCurrentOne)
             QStringLiteral("3a:7f:01:22:9c:10") },
     };
     for (const Case &c : cases) {
-        SysfsFixture sysfs({ { "eth0", 1, 2, "3a:7f:01:22:9c:10", true }, { "wlan0", 1, 3, "aa:bb:cc:dd:ee:ff", true } });
+        SysfsFixture sysfs(
+            { { "eth0", 1, 2, "3a:7f:01:22:9c:10", true }, { "wlan0", 1, 3, "aa:bb:cc:dd:ee:ff", true } });
         QList<std::pair<int, QString>> asked;
         const auto lookup = [&](int index, const QString &name) -> std::optional<QByteArray> {
             asked.append({ index, name });
@@ -108,7 +108,7 @@ TEST(DeviceIDTest, ThePermanentAddressWinsOverTheCurrentOne)
             return it == c.permanent.end() ? std::nullopt : std::optional(it->second);
         };
         EXPECT_EQ(getDeviceID(sysfs.root(), lookup), c.expected) << c.name;
-        EXPECT_EQ(asked, (QList<std::pair<int, QString>>{ { 2, "eth0" } })) << "only the primary interface is asked";
+        EXPECT_EQ(asked, (QList<std::pair<int, QString>> { { 2, "eth0" } })) << "only the primary interface is asked";
     }
 }
 

@@ -306,8 +306,9 @@ TEST_F(KeychainStorageTest, WithoutBundleIdentifierFilesLieInTheUsersFolderOfThe
     KeychainStorage storage = makeStorage(m_key);
     storage.setStatus(QStringLiteral("idle"));
     storage.saveRefreshToken(QStringLiteral("abc"));
-    EXPECT_EQ(readFile(m_base.path() + QLatin1Char('/') + QString::number(::geteuid()) + QStringLiteral("/status.data")),
-              "idle");
+    EXPECT_EQ(
+        readFile(m_base.path() + QLatin1Char('/') + QString::number(::geteuid()) + QStringLiteral("/status.data")),
+        "idle");
     EXPECT_EQ(storage.getRefreshToken(), QStringLiteral("abc"));
 }
 

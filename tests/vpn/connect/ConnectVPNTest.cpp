@@ -13,11 +13,9 @@
 #include "vpn/types/ConnectionNotification.h"
 #include "vpn/types/VPNConnectError.h"
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 
@@ -32,8 +30,8 @@ struct Parking {
     std::map<QString, int> parkOn; // call name -> which call of it parks (1 = the first)
     std::map<QString, int> seen;
     std::vector<std::pair<QString, std::shared_ptr<hostlink::Latch>>> gates;
-    QStringList parked;           // calls waiting at their gate now
-    int calls = 0;                // every call into either fake
+    QStringList parked; // calls waiting at their gate now
+    int calls = 0; // every call into either fake
 
     QCoro::Task<void> enter(QString name)
     {
@@ -62,7 +60,9 @@ struct Parking {
 
 class FakeVPN : public VPNControl {
 public:
-    explicit FakeVPN(Parking &parking) : parking(parking) {}
+    explicit FakeVPN(Parking &parking)
+        : parking(parking)
+    { }
     Parking &parking;
     std::function<Reply(int poll)> statusReply = [](int) { return Reply(OpenVPNMessageResponse::idle()); };
     std::optional<VPNStatus> tunnelStatus = VPNStatus::disconnected;
@@ -102,12 +102,12 @@ public:
     }
     QCoro::Task<Reply> openVPNMessage(OpenVPNMessageRequest request) override
     {
-        static const QString names[] = { QStringLiteral("statusMessage"), QStringLiteral("killMessage"),
-                                          QStringLiteral("connectInfoMessage") };
+        static const QString names[]
+            = { QStringLiteral("statusMessage"), QStringLiteral("killMessage"), QStringLiteral("connectInfoMessage") };
         const QString name = request == OpenVPNMessageRequest::status ? names[0]
-            : request == OpenVPNMessageRequest::kill                 ? names[1]
-            : request == OpenVPNMessageRequest::connectInfo          ? names[2]
-                                                                     : QStringLiteral("message");
+            : request == OpenVPNMessageRequest::kill                  ? names[1]
+            : request == OpenVPNMessageRequest::connectInfo           ? names[2]
+                                                                      : QStringLiteral("message");
         co_await parking.enter(name);
         co_await Clock::shared().sleep(std::chrono::milliseconds(1));
         switch (request) {
@@ -152,7 +152,9 @@ struct Report {
 
 class FakeApi : public ConnectWebApi {
 public:
-    explicit FakeApi(Parking &parking) : parking(parking) {}
+    explicit FakeApi(Parking &parking)
+        : parking(parking)
+    { }
     Parking &parking;
     bool terminateStatus = true;
     bool infoStatus = true;
@@ -162,16 +164,16 @@ public:
     int terminated = 0;
     std::vector<Report> reports;
 
-    QCoro::Task<BodyModel<CodeMessageModel>> requestTerminateRequest(QString, std::optional<QString>,
-                                                                     APIVersion) override
+    QCoro::Task<BodyModel<CodeMessageModel>> requestTerminateRequest(
+        QString, std::optional<QString>, APIVersion) override
     {
         ++terminateRequests;
         co_await parking.enter(QStringLiteral("terminateRequest"));
         co_await Clock::shared().sleep(std::chrono::milliseconds(5));
         co_return BodyModel<CodeMessageModel> { terminateStatus, { QStringLiteral("E01"), QStringLiteral("denied") } };
     }
-    QCoro::Task<BodyModel<ConnectModel>> requestConnectInfo(QString, QString, std::optional<QString>,
-                                                            APIVersion) override
+    QCoro::Task<BodyModel<ConnectModel>> requestConnectInfo(
+        QString, QString, std::optional<QString>, APIVersion) override
     {
         co_await parking.enter(QStringLiteral("connectInfo"));
         co_await Clock::shared().sleep(std::chrono::milliseconds(5));
@@ -190,12 +192,12 @@ public:
     }
     QCoro::Task<void> requestErrorReport(ErrorReportType type, APIVersion) override
     {
-        reports.push_back({ type.typeName(), type.message(), type.vpnType().value_or(QString()),
-                            type.subID().value_or(QString()) });
+        reports.push_back(
+            { type.typeName(), type.message(), type.vpnType().value_or(QString()), type.subID().value_or(QString()) });
         co_await parking.enter(QStringLiteral("errorReport"));
     }
-    QCoro::Task<void> requestErrorReport(QString errorType, QString message, ServiceModel, QString vpnType,
-                                         QString subID, APIVersion) override
+    QCoro::Task<void> requestErrorReport(
+        QString errorType, QString message, ServiceModel, QString vpnType, QString subID, APIVersion) override
     {
         reports.push_back({ errorType, message, vpnType, subID });
         co_await parking.enter(QStringLiteral("errorReport"));
@@ -221,7 +223,8 @@ struct Notices : QObject {
         });
         center.observe(ConnectionNotification::completeVPN, this, [this](const Notification &n) {
             seen << QStringLiteral("complete:%1:%2")
-                        .arg(ConnectionNotification::isSuccess(n) ? "true" : "false", ConnectionNotification::publicIP(n));
+                        .arg(ConnectionNotification::isSuccess(n) ? "true" : "false",
+                            ConnectionNotification::publicIP(n));
         });
         center.observe(ConnectionNotification::listReset, this, [this](const Notification &) { seen << "listReset"; });
     }
@@ -265,7 +268,7 @@ struct PollCase {
     int pollsInFirstPass;
 };
 
-class PollVerdict : public ConnectVPNTest, public ::testing::WithParamInterface<PollCase> {};
+class PollVerdict : public ConnectVPNTest, public ::testing::WithParamInterface<PollCase> { };
 
 TEST_P(PollVerdict, judgesEachReply)
 {
@@ -289,20 +292,18 @@ TEST_P(PollVerdict, judgesEachReply)
     }
 }
 
-const auto connecting = [](OpenVPNConnectState step, int count) {
-    return Reply(OpenVPNMessageResponse::connecting(step, count));
-};
+const auto connecting
+    = [](OpenVPNConnectState step, int count) { return Reply(OpenVPNMessageResponse::connecting(step, count)); };
 
 INSTANTIATE_TEST_SUITE_P(Table, PollVerdict,
-    ::testing::Values(
-        PollCase { "noReply", std::nullopt, VPNStatus::connected, false, 1 },
+    ::testing::Values(PollCase { "noReply", std::nullopt, VPNStatus::connected, false, 1 },
         PollCase { "doneCount4", connecting(OpenVPNConnectState::done, 4), VPNStatus::connected, false, 1 },
         PollCase { "doneCount3Connected", connecting(OpenVPNConnectState::done, 3), VPNStatus::connected, true, 1 },
         PollCase { "doneTunnelDown", connecting(OpenVPNConnectState::done, 0), VPNStatus::connecting, false, 30 },
         PollCase { "failStep", connecting(OpenVPNConnectState::fail, 0), VPNStatus::connected, false, 1 },
         PollCase { "otherStep", connecting(OpenVPNConnectState::terminate, 0), VPNStatus::disconnected, false, 30 },
-        PollCase { "otherStepConnectedAtLastCheck", connecting(OpenVPNConnectState::terminate, 0),
-                   VPNStatus::connected, true, 30 },
+        PollCase { "otherStepConnectedAtLastCheck", connecting(OpenVPNConnectState::terminate, 0), VPNStatus::connected,
+            true, 30 },
         PollCase { "reassarting2", Reply(OpenVPNMessageResponse::reassarting(2)), std::nullopt, false, 30 },
         PollCase { "reassarting3", Reply(OpenVPNMessageResponse::reassarting(3)), VPNStatus::connected, false, 1 },
         PollCase { "stop", Reply(OpenVPNMessageResponse::stop()), VPNStatus::connected, false, 1 },
@@ -325,7 +326,7 @@ TEST_F(ConnectVPNTest, fifthResetEndsWithRetryMax)
     EXPECT_EQ(api.reports[0].subID, QStringLiteral("sub-1"));
     ASSERT_GE(notices.seen.size(), 2);
     EXPECT_EQ(notices.seen.mid(notices.seen.size() - 2),
-              QStringList({ "complete:false:", "status:disconnected/failur=failReset" }));
+        QStringList({ "complete:false:", "status:disconnected/failur=failReset" }));
     EXPECT_EQ(attempt.step().current, VPNStartState::done);
     EXPECT_EQ(vpn.stopAndRemoves, 1);
 }
@@ -338,7 +339,7 @@ TEST_F(ConnectVPNTest, successPostsCompleteThenConnectedThenListReset)
     vpn.tunnelStatus = VPNStatus::connected;
     run(VPNType::openVPN);
     EXPECT_EQ(notices.seen,
-              QStringList({ "status:connecting", "complete:true:203.0.113.9", "status:connected", "listReset" }));
+        QStringList({ "status:connecting", "complete:true:203.0.113.9", "status:connected", "listReset" }));
     EXPECT_EQ(vpn.polls, 3);
 }
 
@@ -347,7 +348,7 @@ TEST_F(ConnectVPNTest, ikev2TakesThePublicIPOfTheConnectionDetails)
     vpn.ikev2Status = VPNStatus::connected;
     run(VPNType::ikev2);
     EXPECT_EQ(notices.seen,
-              QStringList({ "status:connecting", "complete:true:198.51.100.7", "status:connected", "listReset" }));
+        QStringList({ "status:connecting", "complete:true:198.51.100.7", "status:connected", "listReset" }));
 }
 
 TEST_F(ConnectVPNTest, ikev2NotUpPostsFailureEachPass)
@@ -369,7 +370,7 @@ struct FailCase {
     int terminateRequests;
 };
 
-class FailStep : public ConnectVPNTest, public ::testing::WithParamInterface<FailCase> {};
+class FailStep : public ConnectVPNTest, public ::testing::WithParamInterface<FailCase> { };
 
 TEST_P(FailStep, reportsWhyTheAttemptFailed)
 {
@@ -393,8 +394,7 @@ TEST_P(FailStep, reportsWhyTheAttemptFailed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FailStep,
-    ::testing::Values(
-        FailCase { "noDeviceID", false, true, true, "", "failTerminate", "Service Info", 0 },
+    ::testing::Values(FailCase { "noDeviceID", false, true, true, "", "failTerminate", "Service Info", 0 },
         FailCase { "terminateRefused", true, false, true, "192.0.2.1", "failTerminate", "Terminate Fail", 1 },
         FailCase { "terminateRefusedNoIP", true, false, true, "", "failTerminate", "Service Info", 1 },
         FailCase { "infoRefused", true, true, false, "192.0.2.1", "failInfo", "Connect Info", 1 }),
@@ -420,10 +420,10 @@ struct ErrorCase {
     std::function<void()> raise;
     bool aborts;
     QString reportType; // empty: no report
-    QString message;    // checked with startsWith
+    QString message; // checked with startsWith
 };
 
-class ErrorTable : public ConnectVPNTest, public ::testing::WithParamInterface<ErrorCase> {};
+class ErrorTable : public ConnectVPNTest, public ::testing::WithParamInterface<ErrorCase> { };
 
 TEST_P(ErrorTable, routesEachErrorToItsHandler)
 {
@@ -463,28 +463,25 @@ TEST_P(ErrorTable, routesEachErrorToItsHandler)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ErrorTable,
-    ::testing::Values(
-        ErrorCase { "unauthorized", VPNType::openVPN, Where::info, [] { throw APIClientError::unauthorized(); }, false,
-                    "Token Invaild", "Login Token Invaild" },
+    ::testing::Values(ErrorCase { "unauthorized", VPNType::openVPN, Where::info,
+                          [] { throw APIClientError::unauthorized(); }, false, "Token Invaild", "Login Token Invaild" },
         ErrorCase { "ikev2Timeout", VPNType::ikev2, Where::load, [] { throw IKEv2Error::timeout(); }, false,
-                    "Connect Profile", "Profile Resd Timeout" },
+            "Connect Profile", "Profile Resd Timeout" },
         ErrorCase { "openVPNTimeout", VPNType::openVPN, Where::load, [] { throw OpenVPNError::timeout(); }, false,
-                    "Connect Profile", "Profile Resd Timeout" },
+            "Connect Profile", "Profile Resd Timeout" },
         ErrorCase { "noConnectInfo", VPNType::openVPN, Where::load,
-                    [] { throw VPNConnectError::notFoundConnectInfo(); }, false, "Connect Info",
-                    "Connect Info is null" },
+            [] { throw VPNConnectError::notFoundConnectInfo(); }, false, "Connect Info", "Connect Info is null" },
         ErrorCase { "cancellation", VPNType::openVPN, Where::load, [] { throw CancellationError(); }, false, "", "" },
         ErrorCase { "ikev2SaveFails", VPNType::ikev2, Where::load,
-                    [] { throw IKEv2Error::failSaveProfile(QStringLiteral("denied")); }, true, "", "" },
+            [] { throw IKEv2Error::failSaveProfile(QStringLiteral("denied")); }, true, "", "" },
         ErrorCase { "otherIKEv2", VPNType::ikev2, Where::connect, [] { throw IKEv2Error::start(); }, false, "", "" },
         ErrorCase { "configurationReadWrite", VPNType::openVPN, Where::load,
-                    [] { throw PlatformError(VPNError::domain, VPNError::configurationReadWriteFailed); }, true, "",
-                    "" },
+            [] { throw PlatformError(VPNError::domain, VPNError::configurationReadWriteFailed); }, true, "", "" },
         ErrorCase { "otherPlatform", VPNType::ikev2, Where::load,
-                    [] { throw PlatformError(VPNError::domain, 3, QStringLiteral("no route")); }, false,
-                    "NEVPNErrorDomain", "code:3 no route" },
-        ErrorCase { "otherError", VPNType::openVPN, Where::info, [] { throw APIClientError::invalidResponse(); },
-                    false, "NEVPNErrorDomain", "code:" }),
+            [] { throw PlatformError(VPNError::domain, 3, QStringLiteral("no route")); }, false, "NEVPNErrorDomain",
+            "code:3 no route" },
+        ErrorCase { "otherError", VPNType::openVPN, Where::info, [] { throw APIClientError::invalidResponse(); }, false,
+            "NEVPNErrorDomain", "code:" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ConnectVPNTest, serviceWithoutTypeIsReportedAtTheReset)
@@ -522,8 +519,8 @@ TEST_F(ConnectVPNTest, failedRemovalSkipsTerminateAndReportButStillNotifies)
     run(VPNType::openVPN, service(VPNServiceType::dynamicVPN));
     EXPECT_EQ(api.terminated, 0);
     EXPECT_TRUE(api.reports.empty());
-    EXPECT_EQ(notices.seen.mid(notices.seen.size() - 2),
-              QStringList({ "status:disconnected/error", "complete:false:" }));
+    EXPECT_EQ(
+        notices.seen.mid(notices.seen.size() - 2), QStringList({ "status:disconnected/error", "complete:false:" }));
 }
 
 TEST_F(ConnectVPNTest, abortWhoseTerminateFailsStillEndsWithAnError)
@@ -579,8 +576,9 @@ TEST_F(ConnectVPNTest, newAttemptReplacesTheRunningOne)
     ASSERT_TRUE(kxtest::spinUntil([&] { return vpn.polls >= 2 && !attempt.isRunning(); }));
     EXPECT_EQ(attempt.step().current, VPNStartState::done);
     // The replaced attempt says nothing after its "connecting": the tunnel's success is the new attempt's.
-    EXPECT_EQ(notices.seen, QStringList({ "status:connecting", "status:connecting", "complete:true:203.0.113.9",
-                                          "status:connected", "listReset" }));
+    EXPECT_EQ(notices.seen,
+        QStringList({ "status:connecting", "status:connecting", "complete:true:203.0.113.9", "status:connected",
+            "listReset" }));
 }
 
 // --- attempts that outlive neither their owner nor their turn --------------------------------------------------
@@ -605,17 +603,15 @@ ServiceModel serviceOf(std::optional<VPNServiceType> type)
     return s;
 }
 
-const auto stopEveryPoll = [](FakeVPN &vpn, FakeApi &) {
-    vpn.statusReply = [](int) { return Reply(OpenVPNMessageResponse::stop()); };
-};
+const auto stopEveryPoll
+    = [](FakeVPN &vpn, FakeApi &) { vpn.statusReply = [](int) { return Reply(OpenVPNMessageResponse::stop()); }; };
 const auto connectAtOnce = [](FakeVPN &vpn, FakeApi &) {
     vpn.statusReply = [](int) { return connecting(OpenVPNConnectState::done, 0); };
     vpn.tunnelStatus = VPNStatus::connected;
 };
 const auto loadTimesOut = [](FakeVPN &vpn, FakeApi &) { vpn.onLoad = [] { throw OpenVPNError::timeout(); }; };
-const auto saveFails = [](FakeVPN &vpn, FakeApi &) {
-    vpn.onLoad = [] { throw IKEv2Error::failSaveProfile(QStringLiteral("denied")); };
-};
+const auto saveFails
+    = [](FakeVPN &vpn, FakeApi &) { vpn.onLoad = [] { throw IKEv2Error::failSaveProfile(QStringLiteral("denied")); }; };
 const auto terminateRefused = [](FakeVPN &, FakeApi &api) { api.terminateStatus = false; };
 const auto nothing = [](FakeVPN &, FakeApi &) {};
 
@@ -625,29 +621,29 @@ const std::vector<WaitCase> waitCases = {
     { "connectInfo", VPNType::ikev2, nothing, "connectInfo", {}, serviceOf(VPNServiceType::staticVPN) },
     { "load", VPNType::openVPN, nothing, "load", {}, serviceOf(VPNServiceType::staticVPN) },
     { "startWait", VPNType::ikev2, nothing, "",
-      [](const FakeVPN &vpn, const Notices &, const VirtualClock &clock) {
-          return vpn.connects == 1 && vpn.connectsDone == 0 && clock.sleepers() == 1;
-      },
-      serviceOf(VPNServiceType::staticVPN) },
+        [](const FakeVPN &vpn, const Notices &, const VirtualClock &clock) {
+            return vpn.connects == 1 && vpn.connectsDone == 0 && clock.sleepers() == 1;
+        },
+        serviceOf(VPNServiceType::staticVPN) },
     { "pollSleep", VPNType::openVPN, nothing, "",
-      [](const FakeVPN &vpn, const Notices &, const VirtualClock &clock) {
-          return vpn.connectsDone == 1 && vpn.polls == 0 && clock.sleepers() == 1;
-      },
-      serviceOf(VPNServiceType::staticVPN) },
+        [](const FakeVPN &vpn, const Notices &, const VirtualClock &clock) {
+            return vpn.connectsDone == 1 && vpn.polls == 0 && clock.sleepers() == 1;
+        },
+        serviceOf(VPNServiceType::staticVPN) },
     { "statusMessage", VPNType::openVPN, nothing, "statusMessage", {}, serviceOf(VPNServiceType::staticVPN) },
     { "completion", VPNType::openVPN, connectAtOnce, "connectInfoMessage", {}, serviceOf(VPNServiceType::staticVPN) },
     { "resetKill", VPNType::openVPN, stopEveryPoll, "killMessage", {}, serviceOf(VPNServiceType::staticVPN) },
     { "resetTerminated", VPNType::openVPN, stopEveryPoll, "terminated", {}, serviceOf(VPNServiceType::dynamicVPN) },
     { "failStepReport", VPNType::openVPN, terminateRefused, "errorReport", {}, serviceOf(VPNServiceType::staticVPN) },
     { "failStepRemoval", VPNType::openVPN, terminateRefused, "stopAndRemove", {},
-      serviceOf(VPNServiceType::staticVPN) },
+        serviceOf(VPNServiceType::staticVPN) },
     { "handlerRemoval", VPNType::openVPN, loadTimesOut, "stopAndRemove", {}, serviceOf(VPNServiceType::staticVPN) },
     { "abortTerminated", VPNType::ikev2, saveFails, "terminated", {}, serviceOf(VPNServiceType::dynamicVPN) },
     { "abortSleep", VPNType::ikev2, saveFails, "",
-      [](const FakeVPN &, const Notices &notices, const VirtualClock &clock) {
-          return notices.count(QStringLiteral("complete:false:")) == 1 && clock.sleepers() == 1;
-      },
-      serviceOf(VPNServiceType::staticVPN) },
+        [](const FakeVPN &, const Notices &notices, const VirtualClock &clock) {
+            return notices.count(QStringLiteral("complete:false:")) == 1 && clock.sleepers() == 1;
+        },
+        serviceOf(VPNServiceType::staticVPN) },
 };
 
 class AttemptLifetime : public ConnectVPNTest, public ::testing::WithParamInterface<WaitCase> {
@@ -738,7 +734,7 @@ TEST_P(AttemptLifetime, aReplacedAttemptEndsQuietlyWhereverItWaits)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachWait, AttemptLifetime, ::testing::ValuesIn(waitCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ConnectVPNTest, isRunningCoversAReplacedAttemptStillWinding)
 {

@@ -5,8 +5,8 @@
 //                          [--service-type static|dynamic] [--bundle-id ID] [--debug]
 // Exit status: 0 connected and disconnected on a signal; 1 the attempt failed with a notice; 2 bad arguments;
 // 3 the attempt ended without connecting and without a notice.
-#include "api/facade/APIManager.h"
 #include "api/client/URLSession.h"
+#include "api/facade/APIManager.h"
 #include "platform/async/NotificationCenter.h"
 #include "platform/hostlink/HostClient.h"
 #include "tunnel/config/MainBundle.h"
@@ -23,7 +23,6 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTimer>
-
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -33,7 +32,10 @@ using namespace kx;
 namespace {
 
 std::atomic<bool> g_stop { false };
-void onSignal(int) { g_stop = true; }
+void onSignal(int)
+{
+    g_stop = true;
+}
 
 void printLine(const QJsonObject &object)
 {
@@ -65,15 +67,16 @@ int main(int argc, char **argv)
     }
     const QString refreshToken = argument(args, QStringLiteral("--refresh-token"));
     const QString serviceType = argument(args, QStringLiteral("--service-type"), QStringLiteral("static"));
-    const QString bundleID = argument(args, QStringLiteral("--bundle-id"), QStringLiteral("net.ZORVENTIAL.KELDRIXforMac"));
+    const QString bundleID
+        = argument(args, QStringLiteral("--bundle-id"), QStringLiteral("net.ZORVENTIAL.KELDRIXforMac"));
     const bool debug = args.contains(QStringLiteral("--debug"));
     if (!type) {
         std::fprintf(stderr, "%s: unknown --type %s (ovpn or ikev2)\n", argv[0], qUtf8Printable(typeName));
         return 2;
     }
     if (baseURL.isEmpty() || caFile.isEmpty() || subID.isEmpty() || refreshToken.isEmpty()) {
-        std::fprintf(stderr, "usage: %s --base-url URL --ca FILE --sub-id ID --type ovpn|ikev2 --refresh-token T\n",
-                     argv[0]);
+        std::fprintf(
+            stderr, "usage: %s --base-url URL --ca FILE --sub-id ID --type ovpn|ikev2 --refresh-token T\n", argv[0]);
         return 2;
     }
 
@@ -102,11 +105,11 @@ int main(int argc, char **argv)
     }
     manager.keychain().initialize(appName, QStringLiteral("group.") + bundleID, key, debug);
     manager.keychain().saveRefreshToken(refreshToken);
-    APIManager::shared().initialize(baseURL, std::nullopt, refreshToken, session, OSPlatform::macOS, debug,
-                                    manager.keychain());
+    APIManager::shared().initialize(
+        baseURL, std::nullopt, refreshToken, session, OSPlatform::macOS, debug, manager.keychain());
 
-    OpenVPNConfig config(QString(), std::nullopt, appName, bundleID, baseURL, key, OSPlatform::macOS, true, true, 5,
-                         debug);
+    OpenVPNConfig config(
+        QString(), std::nullopt, appName, bundleID, baseURL, key, OSPlatform::macOS, true, true, 5, debug);
     manager.configure(false, config, debug);
 
     ConnectVPN attempt;
@@ -121,7 +124,8 @@ int main(int argc, char **argv)
         if (n.userInfo.contains(ConnectionNotification::failurKey))
             line.insert("failur", n.userInfo.value(ConnectionNotification::failurKey).toString());
         if (n.userInfo.contains(ConnectionNotification::errorKey))
-            line.insert("error", n.userInfo.value(ConnectionNotification::errorKey).value<ConnectFailure>().description);
+            line.insert(
+                "error", n.userInfo.value(ConnectionNotification::errorKey).value<ConnectFailure>().description);
         printLine(line);
         if (status == ConnectVPNStatus::connected)
             connected = true;
@@ -130,18 +134,19 @@ int main(int argc, char **argv)
     });
     center.observe(ConnectionNotification::completeVPN, &observer, [&](const Notification &n) {
         printLine({ { "notice", "Complete_VPN" }, { "success", ConnectionNotification::isSuccess(n) },
-                    { "publicIP", ConnectionNotification::publicIP(n) } });
+            { "publicIP", ConnectionNotification::publicIP(n) } });
     });
-    center.observe(ConnectionNotification::listReset, &observer,
-                   [&](const Notification &) { printLine({ { "notice", "List_Reset" } }); });
+    center.observe(ConnectionNotification::listReset, &observer, [&](const Notification &) {
+        printLine({ { "notice", "List_Reset" } });
+    });
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
 
     ServiceModel service;
     service.subID = subID;
-    service.serviceType = serviceType == QStringLiteral("dynamic") ? VPNServiceType::dynamicVPN
-                                                                   : VPNServiceType::staticVPN;
+    service.serviceType
+        = serviceType == QStringLiteral("dynamic") ? VPNServiceType::dynamicVPN : VPNServiceType::staticVPN;
     bool started = false;
     QTimer::singleShot(0, &app, [&] {
         attempt.connect(*type, subID, service, key);

@@ -100,8 +100,8 @@ public:
         QFile::remove(m_hostSocket);
         if (!startDaemon(m_host, m_client,
                 { tunneld, "--socket", m_hostSocket, "--profiles", w + "/profiles", "--providers", w + "/providers",
-                    "--vici-socket", m_site->clientVici(), "--personal-profiles", w + "/personal",
-                    "--network-record", w + "/network-changes.json" }))
+                    "--vici-socket", m_site->clientVici(), "--personal-profiles", w + "/personal", "--network-record",
+                    w + "/network-changes.json" }))
             return fail(why, "cannot start keldrix-tunneld");
         if (!waitForSocket(m_hostSocket))
             return fail(why, "keldrix-tunneld did not open its socket");

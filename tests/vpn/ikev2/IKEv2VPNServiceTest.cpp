@@ -15,14 +15,14 @@
 #include "vpn/ikev2/IKEv2Error.h"
 
 #include <QFile>
-#include <algorithm>
-#include <map>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 #include <unistd.h>
 
 using namespace kx;

@@ -10,7 +10,6 @@
 
 #include <QTemporaryDir>
 #include <QTimer>
-
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -39,8 +38,7 @@ protected:
     }
 
     // Runs `task` and expects the keychain's time-out error, with the loop turning while it waited.
-    template <typename T>
-    void expectTimeOut(QCoro::Task<T> task)
+    template <typename T> void expectTimeOut(QCoro::Task<T> task)
     {
         const int ticksBefore = ticks;
         try {
@@ -80,8 +78,8 @@ TEST_F(SilentKeychainTest, anIKEv2LoadEndsInTheTimeOutError)
     QTemporaryDir dir;
     hostlink::HostClient client(dir.filePath("no-host.sock"));
     PersonalVPNManager manager(client, secrets);
-    const auto config = IKEv2Config::make("net.ZORVENTIAL.KELDRIXforMac", "S1", "203.0.113.7", "192.0.2.1",
-        "alice", "pw", QString::fromLatin1(kxtest::makeCertificatePEM(QStringLiteral("Silent CA"))));
+    const auto config = IKEv2Config::make("net.ZORVENTIAL.KELDRIXforMac", "S1", "203.0.113.7", "192.0.2.1", "alice",
+        "pw", QString::fromLatin1(kxtest::makeCertificatePEM(QStringLiteral("Silent CA"))));
     ASSERT_TRUE(config);
     IKEv2VPNService service(std::nullopt, false, false, &manager, secrets);
     expectTimeOut(service.load(*config));

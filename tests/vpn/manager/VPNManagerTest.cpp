@@ -107,21 +107,21 @@ TEST_F(VPNManagerTest, StatusNoticesOfTheVPNInUseFeedTheTypedState)
         std::optional<QDateTime> startDate;
     };
     const Case cases[] = {
-        {"nothing in use", std::nullopt, {tunnel, VPNStatus::connected, up}, std::nullopt, std::nullopt},
-        {"tunnel up while OpenVPN is in use", VPNType::openVPN, {tunnel, VPNStatus::connected, up},
-         VPNStatus::connected, up},
-        {"personal VPN up while OpenVPN is in use", VPNType::openVPN, {personal, VPNStatus::connected, up},
-         std::nullopt, std::nullopt},
-        {"personal VPN connecting while IKEv2 is in use", VPNType::ikev2, {personal, VPNStatus::connecting, {}},
-         VPNStatus::connecting, std::nullopt},
-        {"tunnel down while IKEv2 is in use", VPNType::ikev2, {tunnel, VPNStatus::disconnected, {}}, std::nullopt,
-         std::nullopt},
+        { "nothing in use", std::nullopt, { tunnel, VPNStatus::connected, up }, std::nullopt, std::nullopt },
+        { "tunnel up while OpenVPN is in use", VPNType::openVPN, { tunnel, VPNStatus::connected, up },
+            VPNStatus::connected, up },
+        { "personal VPN up while OpenVPN is in use", VPNType::openVPN, { personal, VPNStatus::connected, up },
+            std::nullopt, std::nullopt },
+        { "personal VPN connecting while IKEv2 is in use", VPNType::ikev2, { personal, VPNStatus::connecting, {} },
+            VPNStatus::connecting, std::nullopt },
+        { "tunnel down while IKEv2 is in use", VPNType::ikev2, { tunnel, VPNStatus::disconnected, {} }, std::nullopt,
+            std::nullopt },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         VPNManager manager;
         if (c.inUse)
-            manager.setCurrent(CurrentVPN{c.inUse, QStringLiteral("sub-1"), std::nullopt});
+            manager.setCurrent(CurrentVPN { c.inUse, QStringLiteral("sub-1"), std::nullopt });
         std::vector<VPNStatus> told;
         int currentChanges = 0;
         QObject::connect(&manager, &VPNManager::vpnStatusChanged, [&](VPNStatus status) { told.push_back(status); });
@@ -130,7 +130,7 @@ TEST_F(VPNManagerTest, StatusNoticesOfTheVPNInUseFeedTheTypedState)
         c.notice.post();
         c.notice.post(); // the same status again is no change
 
-        EXPECT_EQ(told, c.told ? std::vector<VPNStatus>{*c.told} : std::vector<VPNStatus>{});
+        EXPECT_EQ(told, c.told ? std::vector<VPNStatus> { *c.told } : std::vector<VPNStatus> {});
         EXPECT_EQ(manager.property("vpnStatus").value<VPNStatus>(), c.told.value_or(VPNStatus::invalid));
         if (c.inUse) {
             EXPECT_EQ(manager.current()->startDate, c.startDate);
