@@ -1,5 +1,8 @@
 #pragma once
 
+// moc reads this header through the QObjects that hold a lock; with a Qt header first it
+// skips the standard library's C++20 headers, which it cannot parse.
+#include <QtGlobal>
 #include <coroutine>
 #include <deque>
 
