@@ -17,6 +17,7 @@ packages=(
   libcharon-extauth-plugins libstrongswan-standard-plugins strongswan-pki
   # tests: servers, PKI, Secret Service, display, fonts
   python3 openssl curl iperf3 dbus dbus-x11 gnome-keyring xvfb xauth
+  libnss3-tools
   nodejs npm
 )
 

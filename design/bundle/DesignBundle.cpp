@@ -21,7 +21,7 @@ std::optional<QString> directoryOfThisLibrary()
 {
     Dl_info info {};
     // Any function of this library locates the binary it was linked into (the executable for a static build).
-    if (dladdr(reinterpret_cast<const void *>(&DesignBundle::candidateLocations), &info) == 0 || !info.dli_fname)
+    if (dladdr(reinterpret_cast<const void *>(&DesignBundle::designModule), &info) == 0 || !info.dli_fname)
         return std::nullopt;
     return existingDirectory(QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath());
 }
@@ -30,11 +30,16 @@ std::optional<QString> directoryOfThisLibrary()
 
 QList<std::optional<QString>> DesignBundle::candidateLocations()
 {
-    const QString appDir = QCoreApplication::applicationDirPath();
+    return candidateLocations(QCoreApplication::applicationDirPath(), directoryOfThisLibrary());
+}
+
+QList<std::optional<QString>> DesignBundle::candidateLocations(
+    const QString &executableDir, const std::optional<QString> &libraryDir)
+{
     return {
-        existingDirectory(appDir + QStringLiteral("/../share/") + QCoreApplication::applicationName()),
-        directoryOfThisLibrary(),
-        existingDirectory(appDir),
+        existingDirectory(executableDir),
+        libraryDir,
+        existingDirectory(executableDir + QStringLiteral("/../") + QString::fromLatin1(installedDataDir)),
     };
 }
 

@@ -7,7 +7,7 @@
 
 namespace kx::design {
 
-/// The view library's resource bundle: a directory "Brenvalo_Design.bundle" shipped beside the application.
+/// The view library's resource bundle: a directory "Brenvalo_Design.bundle" shipped with the application.
 class DesignBundle {
 public:
     static constexpr const char *bundleName = "Brenvalo_Design.bundle";
@@ -16,10 +16,18 @@ public:
     /// The bundle directory, searched once per process. Stops the process when no location holds it.
     static const QString &designModule();
 
-    /// Where the bundle may live, in search order: the application's resource directory
-    /// (<app dir>/../share/<application name>), the directory of the binary that holds this library's
-    /// code, and the application's own directory. Locations that do not exist are absent.
+    /// Where an installed program keeps its data, relative to its prefix.
+    static constexpr const char *installedDataDir = "share/keldrix";
+
+    /// Where the bundle may live, in search order: the directory of the running executable (a
+    /// build, or a program unpacked with its bundle beside it), the directory of the binary that
+    /// holds this library's code, and the install prefix's data directory found from the
+    /// executable's own location (<executable dir>/../share/keldrix), so that an installed or
+    /// relocated program finds its bundle without any path built into it. Locations that do not
+    /// exist are absent.
     static QList<std::optional<QString>> candidateLocations();
+    static QList<std::optional<QString>> candidateLocations(
+        const QString &executableDir, const std::optional<QString> &libraryDir);
 
     /// The first candidate whose "Brenvalo_Design.bundle" opens as a directory; absent candidates
     /// are skipped, a missing or unreadable bundle directory counts as a miss.

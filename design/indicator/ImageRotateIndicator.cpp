@@ -21,6 +21,8 @@ ImageRotateIndicator::ImageRotateIndicator(
     m_spin.setLoopCount(-1);
     m_spin.setEasingCurve(animation.curve);
     m_spin.setDuration(std::max(1, turnDurationMs()));
+    // A turn that takes no time (zero duration, a speed of zero or less) cannot be shown: the
+    // picture stands still instead of spinning as fast as the timer runs.
     connect(&m_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_degrees = value.toDouble();
         update();
@@ -46,9 +48,10 @@ QRectF ImageRotateIndicator::imageRect() const
 
 void ImageRotateIndicator::showEvent(QShowEvent *event)
 {
-    if (m_spin.state() == QAbstractAnimation::Paused)
+    const bool canTurn = turnDurationMs() > 0;
+    if (canTurn && m_spin.state() == QAbstractAnimation::Paused)
         m_spin.resume();
-    else if (m_spin.state() == QAbstractAnimation::Stopped)
+    else if (canTurn && m_spin.state() == QAbstractAnimation::Stopped)
         m_spin.start();
     QWidget::showEvent(event);
 }

@@ -4,6 +4,7 @@
 #include "design/text/StyledText.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 #include <cmath>
 
 namespace kx::design {
@@ -20,10 +21,11 @@ void BoxLabel::build(const BoxSurface &surface, const Content &content)
     const bool row = content.direction == QBoxLayout::LeftToRight;
 
     auto *outer = new QHBoxLayout(this);
+    // Both sides together, rounded once: an odd border keeps the box at its designed size.
     const double overflow = surface.overflow();
-    const int h = int(std::round(overflow + content.horizontalPadding));
-    const int v = int(std::round(overflow + content.verticalPadding));
-    outer->setContentsMargins(h, v, h, v);
+    const int h = int(std::round(2 * (overflow + content.horizontalPadding)));
+    const int v = int(std::round(2 * (overflow + content.verticalPadding)));
+    outer->setContentsMargins(h / 2, v / 2, h - h / 2, v - v / 2);
     outer->setSpacing(0);
 
     auto *inner = new QBoxLayout(content.direction);
@@ -52,6 +54,32 @@ void BoxLabel::build(const BoxSurface &surface, const Content &content)
     if (content.fullWidth)
         outer->addStretch();
     setSizePolicy(content.fullWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize BoxLabel::sizeHint() const
+{
+    // The height follows the width the label was given, so that wrapped text gets its lines in
+    // any layout, also in those that do not ask for a height for a width.
+    QSize hint = QWidget::sizeHint();
+    if (hasHeightForWidth() && testAttribute(Qt::WA_Resized) && width() > 0)
+        hint.setHeight(heightForWidth(width()));
+    return hint;
+}
+
+QSize BoxLabel::minimumSizeHint() const
+{
+    QSize hint = QWidget::minimumSizeHint();
+    if (hasHeightForWidth() && testAttribute(Qt::WA_Resized) && width() > 0)
+        hint.setHeight(heightForWidth(width()));
+    return hint;
+}
+
+void BoxLabel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (hasHeightForWidth() && event->size().width() != event->oldSize().width()
+        && heightForWidth(width()) != height())
+        updateGeometry();
 }
 
 QRectF BoxLabel::boxRect() const

@@ -25,6 +25,9 @@ public:
     StyledText *textView() const { return m_text; }
     const BoxSurface &surface() const { return m_surface; }
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     explicit BoxLabel(QWidget *parent = nullptr);
 
@@ -49,6 +52,7 @@ protected:
     template <typename Data> static Content columnOf(const Data &data);
 
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     BoxSurface m_surface;

@@ -31,6 +31,15 @@ public:
         });
     }
 
+    ~FlagDestinations() override
+    {
+        // A screen that no stack holds is this registry's own: it goes with the view.
+        for (const Entry &entry : std::as_const(entries)) {
+            if (entry.ready && !entry.ready->parent())
+                delete entry.ready.data();
+        }
+    }
+
     static FlagDestinations *of(QWidget *view)
     {
         if (auto *existing = view->findChild<FlagDestinations *>(QString(), Qt::FindDirectChildrenOnly))

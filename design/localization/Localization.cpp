@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -42,11 +41,7 @@ const QHash<QString, QString> &table(const QString &language)
 
 QString Localization::tableLanguage()
 {
-    for (const QString &tag : QLocale().uiLanguages()) {
-        const QString language = tag.section(QLatin1Char('-'), 0, 0).toLower();
-        if (QFile::exists(tablePath(language)))
-            return language;
-    }
+    // The interface speaks Korean whatever the system's locale says.
     return QString::fromLatin1(defaultLanguage);
 }
 

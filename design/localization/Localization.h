@@ -4,10 +4,10 @@
 
 namespace kx::design {
 
-/// Looks user-visible texts up by key in the application's string tables, one table
-/// per language (resources/strings/<language>.json, built into the program). The table
-/// is chosen from the user's languages; Korean, the interface's own language, when
-/// none of them has a table.
+/// Looks user-visible texts up by key in the application's string table
+/// (resources/strings/ko.json, built into the program). The interface has one language,
+/// Korean, whatever the system's locale: a partly translated table would mix languages
+/// on one screen.
 class Localization {
 public:
     /// The text for `key`, or the key itself when the table has no text for it.
@@ -15,7 +15,7 @@ public:
     /// The same lookup; the comment only documents the key for translators.
     static QString localized(const QString &key, const QString &comment);
 
-    /// The language whose table the lookups use ("ko", "en", ...).
+    /// The language whose table the lookups use: always "ko".
     static QString tableLanguage();
 
     /// Where the tables live inside the program's resources.

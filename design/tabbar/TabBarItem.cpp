@@ -1,5 +1,6 @@
 #include "design/tabbar/TabBarItem.h"
 
+#include "design/accessibility/DesignAccessible.h"
 #include "design/localization/Localization.h"
 #include "design/text/StyledText.h"
 
@@ -15,6 +16,7 @@ TabBarItem::TabBarItem(const QString &title, const TabBarItemData &data, bool is
     , m_isSelect(isSelect)
     , m_text(new StyledText(this))
 {
+    installDesignAccessibility();
     m_text->setWordWrap(false);
     m_text->setText(Localization::localized(title));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

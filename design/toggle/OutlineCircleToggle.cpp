@@ -1,5 +1,6 @@
 #include "design/toggle/OutlineCircleToggle.h"
 
+#include "design/accessibility/DesignAccessible.h"
 #include "design/shape/RoundedCorner.h"
 
 #include <QMouseEvent>
@@ -28,6 +29,7 @@ OutlineCircleToggle::OutlineCircleToggle(
     , m_animation(animation)
     , m_progress(isOn ? 1 : 0)
 {
+    installDesignAccessibility();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(&m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_progress = value.toDouble();

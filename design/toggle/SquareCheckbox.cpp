@@ -1,5 +1,6 @@
 #include "design/toggle/SquareCheckbox.h"
 
+#include "design/accessibility/DesignAccessible.h"
 #include "design/paint/ImagePainter.h"
 #include "design/text/StyledText.h"
 
@@ -12,6 +13,7 @@ namespace kx::design {
 SquareCheckbox::SquareCheckbox(const SquareCheckboxData &data, QWidget *parent)
     : QWidget(parent)
 {
+    installDesignAccessibility();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setData(data);
 }

@@ -1,5 +1,6 @@
 #include "design/web/FragmentPage.h"
 
+#include "design/web/BundleScheme.h"
 #include "design/web/LocalFileGuard.h"
 
 #include <QColor>
@@ -11,6 +12,7 @@ FragmentPage::FragmentPage(const QString &fontDirectory, QObject *parent)
     : QWebEnginePage(parent)
     , m_guard(new LocalFileGuard(fontDirectory, this))
 {
+    BundleScheme::serveOn(profile());
     settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     setBackgroundColor(Qt::transparent);
     setUrlRequestInterceptor(m_guard);

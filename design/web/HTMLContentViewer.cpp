@@ -63,14 +63,17 @@ HTMLContentViewer::HTMLContentViewer(const QString &htmlStr, const FontData &fon
         if (ok)
             measure();
     });
-    // Loaded from the bundle's location, so that the page may use the shipped faces.
+    // Loaded from the bundle's own location, so that the page may use the shipped faces.
     setHtml(m_content.document(), WebFontLinks::baseLocation());
 }
 
 void HTMLContentViewer::measure()
 {
     QPointer<HTMLContentViewer> self(this);
-    page()->runJavaScript(QStringLiteral("document.body.scrollHeight"), QWebEngineScript::ApplicationWorld,
+    // The document's own height, margins included; a page shorter than its view does not
+    // report the view's height.
+    page()->runJavaScript(QStringLiteral("Math.ceil(document.documentElement.getBoundingClientRect().height)"),
+        QWebEngineScript::ApplicationWorld,
         [self](const QVariant &result) {
             if (!self || !isNumber(result))
                 return;

@@ -2,6 +2,7 @@
 
 #include "design/bundle/DesignBundle.h"
 #include "design/format/ColorFormat.h"
+#include "design/web/BundleScheme.h"
 #include "design/web/CssNumber.h"
 #include "design/web/FragmentPage.h"
 #include "design/web/HtmlRules.h"
@@ -81,7 +82,8 @@ HTMLViewer::HTMLViewer(const QString &htmlStr, FontType fontType, double textSiz
           descriptionPadding, descriptionColor, dividerColor, spacing, margin, DesignBundle::designModule()))
 {
     setPage(new FragmentPage(DesignBundle::designModule(), this));
-    setHtml(m_content.document(), m_content.fontURL);
+    // The face file's location, in the bundle's own scheme.
+    setHtml(m_content.document(), BundleScheme::location(DesignBundle::designModule(), m_content.fontURL.toLocalFile()));
     setZoomFactor(1.0);
 }
 

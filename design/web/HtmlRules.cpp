@@ -70,7 +70,8 @@ QString HtmlRules::header(const std::optional<QString> &title, const QString &de
 
 QString HtmlRules::document(const QString &headMarkup, const QString &rules, const QString &body)
 {
-    QString text = QStringLiteral("<html>\n<head>\n");
+    // Standards mode: the body is as tall as its content, not stretched to the view.
+    QString text = QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n");
     if (!headMarkup.isEmpty())
         text += headMarkup + QLatin1Char('\n');
     text += viewport() + QLatin1Char('\n');

@@ -2,6 +2,7 @@
 
 #include "design/bundle/DesignBundle.h"
 #include "design/font/CssFontWeight.h"
+#include "design/web/BundleScheme.h"
 
 #include <QFileInfo>
 
@@ -23,7 +24,7 @@ QString WebFontLinks::markup(FontType face, const QString &bundle)
             continue;
         rules
             += QStringLiteral("@font-face { font-family: '%1'; font-weight: %2; src: url('%3') format('truetype'); }\n")
-                   .arg(family, cssFontWeight(name), QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded));
+                   .arg(family, cssFontWeight(name), BundleScheme::location(bundle, file).toString(QUrl::FullyEncoded));
     }
     if (rules.isEmpty())
         return {};
@@ -39,7 +40,7 @@ QUrl WebFontLinks::baseLocation()
 
 QUrl WebFontLinks::baseLocation(const QString &bundle)
 {
-    return QUrl::fromLocalFile(bundle + QLatin1Char('/'));
+    return BundleScheme::location(bundle, bundle);
 }
 
 } // namespace kx::design

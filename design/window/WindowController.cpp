@@ -43,17 +43,22 @@ void WindowController::restyle(QWidget *window)
 {
     Qt::WindowFlags flags = window->windowFlags();
     if (hasStandardButtons(flags)) {
-        flags
-            |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint;
+        flags |= Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint;
         flags &= ~Qt::WindowMaximizeButtonHint;
-        // Changed in place: setWindowFlags() would hide a shown window.
-        window->overrideWindowFlags(flags);
-        if (QWindow *handle = window->windowHandle())
-            handle->setFlags(flags);
     }
-    // The decoration shows no title; the window keeps its name for the desktop through
-    // its application name.
-    window->setWindowTitle(QString());
+    // The decoration is asked for no title. An empty title would not do: X11 window managers
+    // show the application's name instead. The window keeps its title, which names it for the
+    // desktop's task list and for accessibility tools. Where the window's decoration is not
+    // customised, dropping the title would also drop its buttons; it is left as it is.
+    if (flags.testFlag(Qt::CustomizeWindowHint))
+        flags &= ~Qt::WindowTitleHint;
+    if (flags == window->windowFlags())
+        return;
+    // Changed in place: setWindowFlags() would hide a shown window, and would put the title back
+    // for a window with buttons.
+    window->overrideWindowFlags(flags);
+    if (QWindow *handle = window->windowHandle())
+        handle->setFlags(flags);
 }
 
 QWidget *configureWindowLayout(QWidget *view)

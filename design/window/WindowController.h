@@ -6,7 +6,7 @@ namespace kx::design {
 
 /// An empty child view that, right after the current pass of the event loop, restyles the
 /// application's first window (whichever window shows the view): close and minimise
-/// buttons shown, the zoom (maximise) button hidden, and no title shown.
+/// buttons shown, the zoom (maximise) button hidden, and no title in the decoration.
 class WindowController : public QWidget {
     Q_OBJECT
 public:
@@ -16,7 +16,8 @@ public:
     /// null when there is none.
     static QWidget *firstWindow();
     /// Restyles `window`. The buttons are changed only when the window has all three
-    /// standard buttons; the title is hidden in any case.
+    /// standard buttons; the decoration's title is dropped wherever the window's decoration
+    /// is customised (always after a button change). The window's title text is kept.
     static void restyle(QWidget *window);
     /// Whether the window carries the close, minimise and zoom buttons.
     static bool hasStandardButtons(Qt::WindowFlags flags);

@@ -59,6 +59,20 @@ TEST(DesignBundleTest, ShippedBundleIsFoundBesideTheExecutable)
     EXPECT_EQ(&DesignBundle::designModule(), &DesignBundle::designModule());
 }
 
+TEST(DesignBundleTest, InstalledProgramFindsTheBundleUnderItsPrefix)
+{
+    // An install moved to another prefix: <prefix>/bin/KELDRIX and <prefix>/share/keldrix/.
+    Locations loc;
+    const QString bin = loc.dir("moved/bin", false);
+    const QString data = loc.dir("moved/share/keldrix", true);
+    EXPECT_EQ(DesignBundle::find(DesignBundle::candidateLocations(bin, std::nullopt)),
+        QDir::cleanPath(data + "/Brenvalo_Design.bundle"));
+    // A bundle beside the executable wins over the installed one.
+    loc.dir("moved/bin", true);
+    EXPECT_EQ(DesignBundle::find(DesignBundle::candidateLocations(bin, std::nullopt)),
+        QDir::cleanPath(bin + "/Brenvalo_Design.bundle"));
+}
+
 TEST(DesignBundleTest, ResourcesAreListedByExtensionAtTheTopLevelOnly)
 {
     Locations loc;

@@ -108,7 +108,8 @@ TEST(StatusButtonStyleTest, LargerLookIsCentredAndTheButtonKeepsTheLabelSize)
     QWidget *look = button->shownLook();
     ASSERT_NE(look, button->label()) << button->isDown() << " " << button->width() << "x" << button->height();
     EXPECT_EQ(button->size(), QSize(100, 40));
-    EXPECT_EQ(look->geometry(), QRect(-10, -10, 120, 60));
+    EXPECT_EQ(button->lookGeometry(look), QRect(-10, -10, 120, 60));
+    EXPECT_EQ(look->mapTo(&window, QPoint()), button->mapTo(&window, QPoint(-10, -10)));
     act(*button, Step::release);
 }
 

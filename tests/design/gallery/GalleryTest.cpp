@@ -1,8 +1,17 @@
+#include "design/accessibility/DesignAccessible.h"
+#include "design/button/DesignButton.h"
 #include "design/font/FontLoader.h"
+#include "design/label/BoxLabel.h"
 #include "tests/design/gallery/GalleryPage.h"
 #include "tests/design/gallery/GalleryWindow.h"
+#include "tests/design/support/QtPrinters.h"
 
+#include <QApplication>
+#include <QEnterEvent>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QImage>
 #include <QProcess>
 #include <QSet>
@@ -35,7 +44,87 @@ int distinctColours(const QImage &image)
     return int(colours.size());
 }
 
+void wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+/// The part of `area` where two pictures differ.
+QRect differing(const QImage &a, const QImage &b, const QRect &area)
+{
+    QRect found;
+    for (int y = std::max(0, area.top()); y <= std::min(a.height() - 1, area.bottom()); ++y) {
+        for (int x = std::max(0, area.left()); x <= std::min(a.width() - 1, area.right()); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y))
+                found |= QRect(x, y, 1, 1);
+        }
+    }
+    return found;
+}
+
+enum class Pointer { away, over, pressing };
+
+void move(design::DesignButton *button, Pointer pointer)
+{
+    const QPointF at(button->width() / 2.0, button->height() / 2.0);
+    const QPointF global = button->mapToGlobal(at);
+    if (pointer == Pointer::away) {
+        QMouseEvent release(
+            QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &release);
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(button, &leave);
+    } else if (pointer == Pointer::over) {
+        QEnterEvent enter(at, at, global);
+        QApplication::sendEvent(button, &enter);
+    } else {
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &press);
+    }
+    wait(450); // past every look's fade
+}
+
 } // namespace
+
+TEST(GalleryTest, EveryButtonIsDrawnOverItsWholePlaceInEveryLook)
+{
+    // Each button's place on the board is compared with the board drawn without that button:
+    // what the button draws must cover exactly its place, with the pointer away, over it and
+    // pressing it. A button that shrinks to its text, moves, or vanishes fails.
+    registerFonts();
+    gallery::GalleryWindow window;
+    window.show();
+    QWidget *board = window.board();
+    board->adjustSize();
+    const QList<design::DesignButton *> buttons = board->findChildren<design::DesignButton *>();
+    ASSERT_GE(buttons.size(), 3);
+    for (design::DesignButton *button : buttons) {
+        const QString name = design::visibleText(button->label());
+        const QRect place(button->mapTo(board, QPoint()), button->size());
+        ASSERT_FALSE(place.isEmpty()) << name.toStdString();
+        QSizePolicy policy = button->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        button->setSizePolicy(policy);
+        button->hide();
+        const QImage without = board->grab().toImage();
+        button->show();
+        for (Pointer pointer : { Pointer::away, Pointer::over, Pointer::pressing, Pointer::away }) {
+            move(button, pointer);
+            const QImage with = board->grab().toImage();
+            const QRect drawn = differing(with, without, place.adjusted(-6, -6, 6, 6));
+            const std::string what = name.toStdString() + ", pointer " + std::to_string(int(pointer));
+            if (qobject_cast<design::BoxLabel *>(button->label())) {
+                EXPECT_EQ(drawn, place) << what << ": a box label fills its button";
+            } else {
+                // A text-only label (a tab title) draws its text; a click may also move the
+                // tab bar's highlight.
+                EXPECT_FALSE(drawn.isEmpty()) << what;
+            }
+        }
+    }
+}
 
 TEST(GalleryTest, EveryPageBuildsAndTheBoardGrabsHeadless)
 {

@@ -38,6 +38,26 @@ TEST(ImageRotateIndicatorTest, SpeedDividesTheTimeOfATurn)
     }
 }
 
+TEST(ImageRotateIndicatorTest, ATurnWithoutDurationStandsStill)
+{
+    const struct {
+        const char *name;
+        Animation animation;
+        double speed;
+    } cases[] = {
+        { "speed 0", Animation::linear(1.0), 0 },
+        { "negative speed", Animation::linear(1.0), -2 },
+        { "zero duration", Animation::linear(0), 1 },
+    };
+    for (const auto &c : cases) {
+        ImageRotateIndicator indicator(picture(10, 10), 40, c.animation, c.speed);
+        indicator.show();
+        wait(30);
+        EXPECT_FALSE(indicator.isSpinning()) << c.name;
+        EXPECT_EQ(indicator.degrees(), 0) << c.name;
+    }
+}
+
 TEST(ImageRotateIndicatorTest, SpinsClockwiseOnlyOnceShown)
 {
     ImageRotateIndicator indicator(picture(10, 10), 40, Animation::linear(1.0), 1);

@@ -15,6 +15,7 @@
 #include "tests/design/support/Pixels.h"
 #include "tests/design/support/QtPrinters.h"
 
+#include <QCoreApplication>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
@@ -102,7 +103,9 @@ TEST_F(LabelTest, BoxLabelsLayOutTheirRowFromTheRecord)
         EXPECT_EQ(label->iconView() != nullptr, c.icon) << c.name;
         const QRectF text = in(label->textView(), label);
         const double contentHeight = std::max(24.0, c.icon ? c.iconSize : 0.0);
-        EXPECT_NEAR(box.height(), contentHeight + 2 * c.vPad, tolerance) << c.name;
+        // Exact, odd border widths included: half the border lies outside the box.
+        EXPECT_EQ(box.height(), contentHeight + 2 * c.vPad) << c.name;
+        EXPECT_EQ(label->height(), contentHeight + 2 * c.vPad + c.border) << c.name;
         EXPECT_NEAR(text.height(), 24, tolerance) << c.name;
         EXPECT_NEAR(text.center().y(), box.center().y(), tolerance) << c.name;
         QRectF content = text;
@@ -118,6 +121,36 @@ TEST_F(LabelTest, BoxLabelsLayOutTheirRowFromTheRecord)
         }
         EXPECT_NEAR(content.left() - box.left(), box.right() - content.right(), tolerance) << c.name << ": centred";
         EXPECT_GE(content.left() - box.left(), c.hPad - tolerance) << c.name;
+    }
+}
+
+TEST_F(LabelTest, BoxLabelsGrowWithWrappedTextInAPlainLayout)
+{
+    const QString text = "서비스 점검으로 인해 연결이 잠시 끊길 수 있습니다. 점검이 끝나면 다시 연결해 주세요.";
+    for (bool outline : { true, false }) {
+        BoxLabel *label;
+        if (outline)
+            label = new OutlineBoxLabel({ text, Qt::white, font, std::nullopt, 20, Qt::white, IconAlignment::left,
+                Qt::blue, {}, Qt::gray, std::nullopt, 1, 8, 12, 10, 8 });
+        else
+            label = new FillBoxLabel(
+                { text, Qt::white, font, std::nullopt, 20, Qt::white, IconAlignment::left, 8, 12, 10, Qt::blue, {}, 8 });
+        // A plain column, as a screen builds one: no alignment, nothing else in it.
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(label);
+        column->addStretch();
+        window.resize(200, 400);
+        window.show();
+        QCoreApplication::processEvents();
+        StyledText *words = label->textView();
+        const QList<QRectF> lines = words->lineRects();
+        ASSERT_GE(lines.size(), 3) << outline;
+        EXPECT_EQ(words->height(), words->heightForWidth(words->width())) << outline;
+        EXPECT_EQ(label->boxRect().height(), words->height() + 2 * 10) << outline;
+        for (const QRectF &line : lines)
+            EXPECT_TRUE(label->boxRect().contains(line.translated(words->pos()))) << outline << " line at " << line.top();
     }
 }
 
@@ -174,7 +207,7 @@ TEST_F(LabelTest, VerticalBoxLabelsStackIconOverTextAtContentWidth)
         if (label->iconView())
             EXPECT_NEAR(in(label->iconView(), label).top() - box.top(), vPad, tolerance) << c.name;
         EXPECT_NEAR(box.width(), contentWidth + 2 * hPad, tolerance) << c.name << ": as wide as its content";
-        EXPECT_NEAR(box.height(), contentHeight + 2 * vPad, tolerance) << c.name;
+        EXPECT_EQ(box.height(), contentHeight + 2 * vPad) << c.name;
     }
 }
 

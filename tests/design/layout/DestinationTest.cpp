@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -76,6 +77,23 @@ TEST(DestinationTest, ClearingTheFlagPopsAndPresentingAgainWorksAfterTheScreenIs
     f.flag.setValue(true);
     ASSERT_NE(f.shownDetail(), nullptr);
     EXPECT_EQ(f.shownDetail()->text(), "detail");
+}
+
+TEST(DestinationTest, AScreenNeverPushedGoesWithItsView)
+{
+    QPointer<QWidget> never;
+    QPointer<QWidget> shown;
+    {
+        StackFixture f;
+        QWidget *other = new QWidget(f.root);
+        PresentedFlag otherFlag;
+        destination(other, &otherFlag, [&] { return never = new QLabel(QStringLiteral("never shown")); });
+        f.flag.setValue(true);
+        shown = f.shownDetail();
+        ASSERT_TRUE(never && shown);
+    }
+    EXPECT_TRUE(never.isNull()) << "the screen built for a destination never pushed is freed";
+    EXPECT_TRUE(shown.isNull());
 }
 
 TEST(HiddenNavigationBarTest, MarksEmptyTitleAndHiddenBackButton)

@@ -20,7 +20,7 @@ struct LocaleScope {
 
 } // namespace
 
-TEST(LocalizationTest, LooksKeysUpInTheTableOfTheUsersLanguage)
+TEST(LocalizationTest, LooksKeysUpInTheKoreanTableWhateverTheLocale)
 {
     struct Case {
         QLocale locale;
@@ -30,12 +30,12 @@ TEST(LocalizationTest, LooksKeysUpInTheTableOfTheUsersLanguage)
     };
     const Case cases[] = {
         { QLocale(QLocale::Korean, QLocale::SouthKorea), "ko", "Tab_Setting", "설정" },
-        { QLocale(QLocale::English, QLocale::UnitedStates), "en", "Tab_Setting", "Settings" },
-        // A language without a table uses the Korean one.
+        // The common en_US locale must not turn some titles English while others stay Korean.
+        { QLocale(QLocale::English, QLocale::UnitedStates), "ko", "Tab_Setting", "설정" },
         { QLocale(QLocale::French, QLocale::France), "ko", "Tab_Notice", "공지사항" },
         // A key without a text comes back unchanged.
         { QLocale(QLocale::Korean, QLocale::SouthKorea), "ko", "No_Such_Key", "No_Such_Key" },
-        { QLocale(QLocale::English, QLocale::UnitedStates), "en", "", "" },
+        { QLocale(QLocale::English, QLocale::UnitedStates), "ko", "", "" },
     };
     for (const Case &c : cases) {
         LocaleScope scope(c.locale);

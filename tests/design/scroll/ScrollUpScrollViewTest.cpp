@@ -150,9 +150,8 @@ TEST(ShadowDataTest, ShadowTakesColourRadiusAndOffset)
 {
     QWidget card;
     const ShadowData data { QColor(0, 0, 0, 40), 8, 2, 4 };
-    auto *effect = shadow(&card, data);
-    EXPECT_EQ(card.graphicsEffect(), effect);
-    EXPECT_EQ(effect->color(), data.color);
-    EXPECT_EQ(effect->blurRadius(), 8);
-    EXPECT_EQ(effect->offset(), QPointF(2, 4));
+    auto *drop = shadow(&card, data);
+    EXPECT_EQ(card.graphicsEffect(), nullptr);
+    EXPECT_EQ(drop->view(), &card);
+    EXPECT_EQ(drop->data(), data);
 }

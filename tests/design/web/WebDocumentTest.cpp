@@ -45,7 +45,8 @@ TEST(WebDocumentTest, ContentViewerDocumentTextForText)
     content.color = "#7F7F7F";
     content.marginHorizontal = 20;
     content.marginVertical = 12.5;
-    const QString expected = QString::fromUtf8(R"(<html>
+    const QString expected = QString::fromUtf8(R"(<!DOCTYPE html>
+<html>
 <head>
 <link rel="stylesheet" href="fonts.css" />
 <meta name="viewport" content="width=device-width, initial-scale=1.0">
@@ -153,7 +154,8 @@ TEST(WebDocumentTest, WebViewerDocumentTextForText)
     content.spacing = 20;
     content.marginHorizontal = 30;
     content.marginVertical = 10;
-    const QString expected = QString::fromUtf8(R"(<html>
+    const QString expected = QString::fromUtf8(R"(<!DOCTYPE html>
+<html>
 <head>
 
 <link rel="stylesheet" href="fonts.css" />
@@ -262,7 +264,8 @@ TEST(WebDocumentTest, ViewerDocumentTextForText)
 {
     const auto content = HTMLViewer::Content::make("<p>본문</p>", FontType::pretendardMedium, 15, QString("제목"), 18,
         8, "설명", 12, 16, QColor(0x33, 0x33, 0x33), QColor(0x44, 0x44, 0x44), 20, 24, DesignBundle::designModule());
-    const QString expected = QString::fromUtf8(R"(<html>
+    const QString expected = QString::fromUtf8(R"(<!DOCTYPE html>
+<html>
 <head>
 <meta name="viewport" content="width=device-width, initial-scale=1.0">
 <style>
@@ -358,13 +361,12 @@ TEST(WebDocumentTest, FontLinksNameOnlyTheShippedFacesOfTheFamily)
     const QString expected
         = QString("@font-face { font-family: 'Pretendard'; font-weight: 700; src: url('%1') format('truetype'); }\n"
                   "@font-face { font-family: 'Pretendard'; font-weight: 400; src: url('%2') format('truetype'); }\n")
-              .arg(QUrl::fromLocalFile(bundle.filePath("Pretendard-Bold.ttf")).toString(),
-                  QUrl::fromLocalFile(bundle.filePath("Pretendard-Regular.ttf")).toString());
+              .arg("keldrix-bundle://design/Pretendard-Bold.ttf", "keldrix-bundle://design/Pretendard-Regular.ttf");
     EXPECT_EQ(css, expected);
     // Families the bundle does not ship load nothing, from nowhere.
     EXPECT_EQ(WebFontLinks::markup(FontType::suitBold, bundle.path()), "");
     EXPECT_EQ(WebFontLinks::markup(FontType::notoSansRegular, bundle.path()), "");
-    EXPECT_EQ(WebFontLinks::baseLocation(bundle.path()), QUrl::fromLocalFile(bundle.path() + "/"));
+    EXPECT_EQ(WebFontLinks::baseLocation(bundle.path()), QUrl("keldrix-bundle://design/"));
 }
 
 TEST(WebDocumentTest, LocalFileGuardKeepsPagesInsideTheBundle)

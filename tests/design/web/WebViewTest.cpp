@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <gtest/gtest.h>
@@ -100,6 +101,23 @@ TEST(WebViewTest, ReportedHeightIsTheWholeDocumentMarginsIncluded)
     }
 }
 
+TEST(WebViewTest, InALayoutTheReportedHeightIsTheDocumentsNotTheViews)
+{
+    // The screen's layout gives the view 478 pixels before the page is measured.
+    QWidget screen;
+    auto *layout = new QVBoxLayout(&screen);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *notice = new HTMLContentViewer("<div style=\"height:40px\"></div>", semiBold16, Qt::black, 20);
+    layout->addWidget(notice);
+    std::vector<double> heights;
+    QObject::connect(notice, &HTMLContentViewer::heightChanged, [&](double h) { heights.push_back(h); });
+    screen.resize(300, 478);
+    screen.show();
+    ASSERT_TRUE(kxtest::spinUntil([&] { return !heights.empty(); }, 20s));
+    EXPECT_EQ(notice->height(), 478);
+    EXPECT_EQ(heights.front(), 80);
+}
+
 TEST(WebViewTest, ScriptsInsideTheFragmentDoNotRun)
 {
     ShownNotice plain("<p>본문</p>");
@@ -144,6 +162,7 @@ TEST(WebViewTest, ViewsWithoutALocationLoadNothing)
         EXPECT_FALSE(view->location().has_value());
         EXPECT_TRUE(view->url().isEmpty());
     }
-    BasicWebView page("https://example.com/notice");
-    EXPECT_EQ(page.location(), QUrl("https://example.com/notice"));
+    // A loopback port nobody listens on: the test reaches no other host.
+    BasicWebView page("https://127.0.0.1:9/notice");
+    EXPECT_EQ(page.location(), QUrl("https://127.0.0.1:9/notice"));
 }

@@ -143,25 +143,29 @@ TEST(WindowControllerTest, RestylesTheApplicationsFirstWindow)
     EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(first.windowHandle()->flags(), flags);
     EXPECT_TRUE(first.isVisible()) << "restyling does not hide the window";
-    EXPECT_EQ(first.windowTitle(), "");
+    EXPECT_FALSE(flags.testFlag(Qt::WindowTitleHint)) << "no title in the decoration";
+    EXPECT_EQ(first.windowTitle(), "first") << "an empty title would show the application's name";
     EXPECT_EQ(second.windowTitle(), "second");
     EXPECT_FALSE(second.windowFlags().testFlag(Qt::CustomizeWindowHint));
 }
 
 TEST(WindowControllerTest, ButtonsChangeOnlyWhenAllThreeExist)
 {
+    const Qt::WindowFlags buttons
+        = Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
     struct Case {
         Qt::WindowFlags flags;
         bool changed;
+        bool titled;
     };
     const Case cases[] = {
-        { Qt::Window, true },
+        { Qt::Window, true, false },
         { Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                 | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint,
-            true },
-        { Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint, false },
-        { Qt::Dialog, false },
-        { Qt::Tool, false },
+            true, false },
+        { Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint, false, false },
+        { Qt::Dialog, false, true },
+        { Qt::Tool, false, true },
     };
     for (const Case &c : cases) {
         QWidget window(nullptr, c.flags);
@@ -171,7 +175,9 @@ TEST(WindowControllerTest, ButtonsChangeOnlyWhenAllThreeExist)
         if (c.changed)
             EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint)) << int(c.flags);
         else
-            EXPECT_EQ(window.windowFlags(), before) << int(c.flags);
-        EXPECT_EQ(window.windowTitle(), "") << "the title is hidden in any case";
+            EXPECT_EQ(window.windowFlags() & buttons, before & buttons) << int(c.flags);
+        if (!c.titled)
+            EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowTitleHint)) << int(c.flags);
+        EXPECT_EQ(window.windowTitle(), "title") << "the window keeps its name";
     }
 }

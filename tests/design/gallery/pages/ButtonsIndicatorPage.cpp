@@ -1,9 +1,12 @@
 #include "design/button/DesignButton.h"
 #include "design/indicator/ImageRotateIndicator.h"
 #include "design/label/OutlineBoxLabel.h"
+#include "design/scroll/ShadowData.h"
 #include "tests/design/gallery/GalleryPage.h"
 #include "tests/design/gallery/PageParts.h"
 #include "tests/design/gallery/SampleImages.h"
+
+#include <QVBoxLayout>
 
 using namespace kx::design;
 using namespace kx::gallery;
@@ -27,8 +30,25 @@ QWidget *buttonsPage()
         [] { return label(QStringLiteral("누름 · 올림 모양"), QColor(0x2A, 0x4F, 0xC7), Qt::white); },
         [] { return label(QStringLiteral("누름 · 올림 모양"), QColor(0xE8, 0xEE, 0xFF), QColor(0x3D, 0x6B, 0xF5)); },
         Animation::easeInOut(0.15)));
+    // A popup card: a shadowed box holding a full-width button, as the screens' popups will.
+    auto *card = new QWidget;
+    card->setAutoFillBackground(true);
+    QPalette palette = card->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    card->setPalette(palette);
+    auto *confirm = new DesignButton(label(QStringLiteral("확인"), QColor(0x3D, 0x6B, 0xF5), Qt::white));
+    confirm->setStyle(StatusButtonStyle(
+        [] { return label(QStringLiteral("확인"), QColor(0x2A, 0x4F, 0xC7), Qt::white); }, {},
+        Animation::easeInOut(0.15)));
+    auto *cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(16, 16, 16, 16);
+    cardLayout->addWidget(caption(QStringLiteral("카드 안의 버튼")));
+    cardLayout->addWidget(confirm);
+    card->setFixedWidth(280);
+    shadow(card, ShadowData { QColor(0, 0, 0, 70), 16, 0, 4 });
     return columnOf({ caption(QStringLiteral("BasicButtonStyle")), dimming,
-        caption(QStringLiteral("StatusButtonStyle with press and hover looks")), status });
+        caption(QStringLiteral("StatusButtonStyle with press and hover looks")), status,
+        caption(QStringLiteral("A button in a shadowed card")), card });
 }
 
 QWidget *indicatorPage()
