@@ -5,15 +5,19 @@
 namespace kx {
 
 KeychainWorker::KeychainWorker()
+    : m_pool(new QThreadPool)
 {
-    m_pool.setMaxThreadCount(1);
+    m_pool->setMaxThreadCount(1);
     // The thread stays: keychain calls come in bursts (start-up, each renewal).
-    m_pool.setExpiryTimeout(-1);
+    m_pool->setExpiryTimeout(-1);
 }
 
 KeychainWorker::~KeychainWorker()
 {
-    m_pool.waitForDone();
+    if (m_pool->waitForDone(shutdownWaitMs))
+        delete m_pool;
+    else
+        qWarning() << "keychain work still running at exit; left behind";
 }
 
 KeychainWorker &KeychainWorker::shared()
@@ -24,7 +28,7 @@ KeychainWorker &KeychainWorker::shared()
 
 void KeychainWorker::post(std::function<void()> work)
 {
-    m_pool.start([work = std::move(work)] {
+    m_pool->start([work = std::move(work)] {
         try {
             work();
         } catch (const std::exception &error) {
@@ -36,7 +40,7 @@ void KeychainWorker::post(std::function<void()> work)
 
 void KeychainWorker::waitForDone()
 {
-    m_pool.waitForDone();
+    m_pool->waitForDone();
 }
 
 } // namespace kx

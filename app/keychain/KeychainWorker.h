@@ -18,6 +18,8 @@ class KeychainWorker {
 public:
     KeychainWorker();
     ~KeychainWorker();
+    KeychainWorker(const KeychainWorker &) = delete;
+    KeychainWorker &operator=(const KeychainWorker &) = delete;
     static KeychainWorker &shared();
 
     /// Runs `work` on the worker thread; the task ends with its result or its exception.
@@ -29,7 +31,7 @@ public:
         auto promise = std::make_shared<QPromise<R>>();
         QFuture<R> future = promise->future();
         promise->start();
-        m_pool.start([promise, work = std::move(work)]() mutable {
+        m_pool->start([promise, work = std::move(work)]() mutable {
             try {
                 if constexpr (std::is_void_v<R>)
                     work();
@@ -52,8 +54,13 @@ public:
     /// Waits until every queued call has run.
     void waitForDone();
 
+    /// How long going away waits for calls still queued.
+    static constexpr int shutdownWaitMs = 3000;
+
 private:
-    QThreadPool m_pool;
+    /// Let go of, not deleted, when a call does not end in time: a silent keychain must not
+    /// hold up the end of the process.
+    QThreadPool *m_pool;
 };
 
 } // namespace kx

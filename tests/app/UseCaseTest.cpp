@@ -1,5 +1,6 @@
 // AppManager as the token storage, and the account, login, setting, splash, update,
 // find-user and order use cases against the fake web API.
+#include "app/keychain/KeychainWorker.h"
 #include "app/order/OrderRepository.h"
 #include "app/order/StoreRepository.h"
 #include "app/repository/SettingRepositoryImpl.h"
@@ -122,6 +123,20 @@ TEST_F(UseCaseTest, ASilentKeychainNeverHoldsUpTheEventLoop)
     EXPECT_TRUE(kxtest::spinUntil([&] { return loaded; }));
     runTask(slow.flushKeychain());
     EXPECT_EQ(keychain->getToken(), QStringLiteral("R9"));
+}
+
+TEST(KeychainWorkerTest, AStuckCallDoesNotHoldUpGoingAway)
+{
+    // Shared with the calls: they run on after the worker has let them go.
+    auto gate = std::make_shared<QSemaphore>();
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    {
+        KeychainWorker worker;
+        worker.post([gate] { gate->acquire(); });
+        worker.post([ran] { *ran = true; });
+    }
+    EXPECT_FALSE(*ran);
+    gate->release();
 }
 
 TEST_F(UseCaseTest, LoginKeepsTheTokensAndTheUser)
