@@ -8,7 +8,7 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 packages=(
   # build
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  qt6-base-dev libqt6sql6-sqlite qt6-webengine-dev qcoro-qt6-dev nlohmann-json3-dev libssl-dev
+  qt6-base-dev qt6-svg-dev libqt6sql6-sqlite qt6-webengine-dev qcoro-qt6-dev nlohmann-json3-dev libssl-dev
   qtkeychain-qt6-dev libsecret-1-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # tunnel engines and the network tools the tunnel layers drive

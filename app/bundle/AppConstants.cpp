@@ -1,0 +1,73 @@
+#include "app/bundle/AppConstants.h"
+
+#include "app/bundle/AppBundle.h"
+
+#include <QUrl>
+
+#ifndef KELDRIX_WEB_HOST
+#error "KELDRIX_WEB_HOST names the service's web host (set by the build)"
+#endif
+
+namespace kx {
+
+namespace {
+
+QString page(const char *path)
+{
+    return QStringLiteral("https://") + AppConstants::webHost() + QLatin1String(path);
+}
+
+} // namespace
+
+QString AppConstants::webHost()
+{
+    return QStringLiteral(KELDRIX_WEB_HOST);
+}
+
+QString AppConstants::appName()
+{
+    return AppBundle::name();
+}
+
+QString AppConstants::versionText()
+{
+    return QStringLiteral("ver. ") + AppBundle::shortVersion().value_or(QString());
+}
+
+#define KX_PAGE(member, path)                                                                                          \
+    const QString &AppConstants::member()                                                                              \
+    {                                                                                                                  \
+        static const QString value = page(path);                                                                       \
+        return value;                                                                                                  \
+    }
+KX_PAGE(homepageURL, "")
+KX_PAGE(signUpURL, "/signup")
+KX_PAGE(findIDURL, "/user/find-id")
+KX_PAGE(paymentURL, "/payment/integration-normal")
+KX_PAGE(servicePaymentURL, "/payment/integration-normal")
+KX_PAGE(ipChangeURL, "/my/ip-change")
+#undef KX_PAGE
+
+QString AppConstants::serviceBaseURL()
+{
+    // The stage environment's prefix is empty.
+    return QStringLiteral("https://adm.") + webHost();
+}
+
+QString AppConstants::baseURL(QString *refusal)
+{
+    const QString configured = qEnvironmentVariable("KELDRIX_BASE_URL");
+    if (configured.isEmpty())
+        return serviceBaseURL();
+    const QUrl url(configured, QUrl::StrictMode);
+    if (url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty() && url.userInfo().isEmpty()
+        && !url.hasQuery() && !url.hasFragment()) {
+        QString base = url.toString(QUrl::StripTrailingSlash);
+        return base;
+    }
+    if (refusal)
+        *refusal = QStringLiteral("KELDRIX_BASE_URL is not an https address; using the service's own");
+    return serviceBaseURL();
+}
+
+} // namespace kx
