@@ -16,7 +16,7 @@ packages=(
   strongswan-swanctl strongswan-charon charon-systemd libcharon-extra-plugins
   libcharon-extauth-plugins libstrongswan-standard-plugins strongswan-pki
   # tests: servers, PKI, Secret Service, display, fonts
-  python3 openssl curl iperf3 dbus dbus-x11 gnome-keyring xvfb xauth
+  python3 openssl curl iperf3 dbus dbus-x11 gnome-keyring xvfb xauth libx11-dev
   libnss3-tools
   nodejs npm
 )
