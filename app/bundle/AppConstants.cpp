@@ -63,6 +63,8 @@ QString AppConstants::baseURL(QString *refusal)
     if (url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty() && url.userInfo().isEmpty()
         && !url.hasQuery() && !url.hasFragment()) {
         QString base = url.toString(QUrl::StripTrailingSlash);
+        while (base.endsWith(u'/'))
+            base.chop(1);
         return base;
     }
     if (refusal)
