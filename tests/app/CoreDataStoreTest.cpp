@@ -158,6 +158,8 @@ TEST_F(CoreDataStoreTest, ADeletionByAnotherStoreWinsOverUnsavedChanges)
 struct BadFileCase {
     const char *name;
     std::function<void(const QString &path)> prepare;
+    // Named by its case, so a failure message shows which row it was.
+    friend void PrintTo(const BadFileCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class UnusableFileTest : public ::testing::TestWithParam<BadFileCase> { };

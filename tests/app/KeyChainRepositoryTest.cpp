@@ -138,6 +138,8 @@ struct PrecedenceCase {
     bool key;
     enum { none, valid, shortFile, otherKey, emptyToken } file;
     std::optional<QString> expected;
+    // Named by its case, so a failure message shows which row it was.
+    friend void PrintTo(const PrecedenceCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class TokenPrecedenceTest : public KeyChainRepositoryTest, public ::testing::WithParamInterface<PrecedenceCase> { };

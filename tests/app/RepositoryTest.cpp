@@ -71,6 +71,8 @@ struct StoredServiceCase {
     ServiceConnectType expectedConnect;
     bool expectedEnded;
     std::optional<VPNServiceType> expectedType;
+    // Named by its case, so a failure message shows which row it was.
+    friend void PrintTo(const StoredServiceCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class StoredServiceTest : public RepositoryTest, public ::testing::WithParamInterface<StoredServiceCase> { };

@@ -173,6 +173,8 @@ struct MemberCase {
     std::optional<QString> stored;
     QString expectedType;
     Tab expectedTab;
+    // Named by its case, so a failure message shows which row it was.
+    friend void PrintTo(const MemberCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class MemberTypeTest : public UseCaseTest, public ::testing::WithParamInterface<MemberCase> { };
@@ -201,6 +203,8 @@ struct LogoutCase {
     const char *name;
     bool saveID;
     bool userKept;
+    // Named by its case, so a failure message shows which row it was.
+    friend void PrintTo(const LogoutCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class LogoutTest : public UseCaseTest, public ::testing::WithParamInterface<LogoutCase> { };
