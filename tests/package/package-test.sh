@@ -1,9 +1,15 @@
 #!/bin/sh
-# package-test.sh <build dir>: cpack -G DEB, then the package's file list, its control
-# data and an unpacked copy in a scratch root.
+# package-test.sh <build dir> <host probe> <source dir>: cpack -G DEB, then the package's
+# file list, its control data and an unpacked copy in a scratch root: its tunnel host,
+# with its own registry and unchanged ownership rules, runs the installed extension, and
+# its application finds its design bundle.
 set -eu
 build=$1
-work=$(mktemp -d /tmp/kx-package.XXXXXX)
+probe=$2
+source=$3
+# Root-owned and under folders nobody else may write (not /tmp), as the host's registry
+# rules ask of an installation.
+work=$(mktemp -d "$build/package-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 chmod 755 "$work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -41,5 +47,28 @@ case "$target" in /*) fail "registry link is absolute: $target" ;; esac
 [ "$(stat -c %U "$(readlink -f "$entry")")" = root ] || fail "extension not owned by root"
 grep -q "^ExecStart=/usr/sbin/keldrix-tunneld" "$root/usr/lib/systemd/system/keldrix-tunneld.service" \
     || fail "unit does not start the installed host"
-desktop-file-validate "$root/usr/share/applications/KELDRIX.desktop" 2>/dev/null || command -v desktop-file-validate >/dev/null || true
+
+# The installed host, only its paths moved into the scratch root.
+mkdir -m 700 "$work/run" "$work/state"
+"$root/usr/sbin/keldrix-tunneld" --socket "$work/run/tunneld.sock" --profiles "$work/state/profiles" \
+    --personal-profiles "$work/state/personal" --providers "$root/etc/keldrix-tunneld/providers" \
+    >"$work/host.log" 2>&1 &
+host=$!
+trap 'kill $host 2>/dev/null || true; rm -rf "$work"' EXIT INT TERM
+tries=0
+until [ -S "$work/run/tunneld.sock" ]; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 100 ] && kill -0 $host 2>/dev/null || { cat "$work/host.log"; fail "installed host did not start"; }
+    sleep 0.1
+done
+answer=$("$probe" "$work/run/tunneld.sock" \
+    '{"request":"tunnel.providerStatus","body":{"bundleIdentifier":"net.ZORVENTIAL.KELDRIXforMac.systemextension"}}')
+echo "$answer" | grep -q '"runnable":true' || fail "installed extension not runnable: $answer"
+kill $host; wait $host 2>/dev/null || true
+
+# The installed application starts and finds its bundle (no "unable to find bundle").
+report=$(QT_QPA_PLATFORM=offscreen "$source/tests/support/with-secret-service.sh" \
+    "$source/tests/shell/run-app.sh" "$root/usr/bin/KELDRIX" - "$work/app.err")
+echo "$report" | grep -q 'status=0' || { cat "$work/app.err"; fail "installed application: $report"; }
+! grep -qi 'bundle' "$work/app.err" || { cat "$work/app.err"; fail "installed application did not find its bundle"; }
 echo "package ok: $(wc -l <"$work/files") entries"
