@@ -34,6 +34,9 @@ install(FILES ${CMAKE_SOURCE_DIR}/resources/desktop/KELDRIX.desktop DESTINATION 
 install(FILES ${CMAKE_SOURCE_DIR}/resources/assets/App_Icon.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
   RENAME keldrix.svg)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The package scripts turn this into /etc/strongswan.d/keldrix.conf.
+install(FILES ${CMAKE_SOURCE_DIR}/resources/package/strongswan-keldrix.conf.in DESTINATION share/keldrix/strongswan
+  RENAME keldrix.conf.in)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME keldrix)
@@ -48,7 +51,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "openvpn, strongswan-charon, strongswan-swanctl, libcharon-extra-plugins, libcharon-extauth-plugins, libstrongswan-standard-plugins, gnome-keyring | keepassxc, libqt6sql6-sqlite")
+  "openvpn, strongswan-charon (>= 5.9), kmod, strongswan-swanctl, libcharon-extra-plugins, libcharon-extauth-plugins, libstrongswan-standard-plugins, gnome-keyring | keepassxc, libqt6sql6-sqlite")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${CMAKE_SOURCE_DIR}/resources/package/postinst ${CMAKE_SOURCE_DIR}/resources/package/prerm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

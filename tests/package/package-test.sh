@@ -27,7 +27,8 @@ for path in \
     /usr/share/applications/KELDRIX.desktop \
     /usr/share/icons/hicolor/scalable/apps/keldrix.svg \
     /usr/share/keldrix/Brenvalo_Design.bundle/Info.json \
-    /usr/share/keldrix/Brenvalo_Design.bundle/Pretendard-Regular.ttf; do
+    /usr/share/keldrix/Brenvalo_Design.bundle/Pretendard-Regular.ttf \
+    /usr/share/keldrix/strongswan/keldrix.conf.in; do
     grep -qx "$path" "$work/files" || fail "package lacks $path"
 done
 ! grep -q '^/usr/local\|/tests/\|kxtest' "$work/files" || fail "package carries build or test files"
@@ -35,6 +36,12 @@ done
 dpkg-deb -f "$deb" Depends | grep -q 'strongswan-charon' || fail "no strongSwan dependency"
 dpkg-deb -e "$deb" "$work/control"
 grep -q 'addgroup --system keldrix' "$work/control/postinst" || fail "postinst does not create the keldrix group"
+# The charon snippet the postinst writes: the tunnel host's VICI socket, the road's plugins.
+sed "s/@LIBIPSEC@/kernel-libipsec /" "$source/resources/package/strongswan-keldrix.conf.in" >"$work/keldrix.conf"
+grep -q 'socket = unix:///var/run/charon.vici' "$work/keldrix.conf" || fail "snippet names another VICI socket"
+grep -q 'load = .*kdf.* kernel-libipsec kernel-netlink .*vici eap-identity eap-mschapv2' "$work/keldrix.conf" \
+    || fail "snippet lacks the road's plugins"
+grep -q '/etc/strongswan.d/keldrix.conf' "$work/control/postinst" || fail "postinst does not configure charon"
 
 # Unpacked into a root-owned scratch root: the registry link stays inside it.
 root="$work/root"
