@@ -11,13 +11,13 @@
 
 namespace {
 
-struct Run {
+struct AppRun {
     QString report;
     QStringList errors;
     QStringList secondErrors;
 };
 
-Run runApp(const QStringList &prefix, const QString &platform, const QString &closer)
+AppRun runApp(const QStringList &prefix, const QString &platform, const QStringList &script)
 {
     const QString source = qEnvironmentVariable("KELDRIX_SOURCE_DIR");
     QTemporaryDir dir;
@@ -30,11 +30,11 @@ Run runApp(const QStringList &prefix, const QString &platform, const QString &cl
     environment.remove("KELDRIX_CA_FILE");
     process.setProcessEnvironment(environment);
     QStringList arguments = prefix;
-    arguments << source + "/tests/support/with-secret-service.sh" << source + "/tests/shell/run-app.sh"
-              << qEnvironmentVariable("KELDRIX_APP") << closer << errors;
+    arguments << source + "/tests/support/with-secret-service.sh" << source + "/tests/shell/" + script.first()
+              << qEnvironmentVariable("KELDRIX_APP") << script.mid(1) << errors;
     process.start(arguments.takeFirst(), arguments);
     EXPECT_TRUE(process.waitForFinished(180000));
-    Run run;
+    AppRun run;
     run.report = QString::fromUtf8(process.readAllStandardOutput());
     auto lines = [](const QString &path) {
         QFile file(path);
@@ -54,7 +54,7 @@ bool designed(const QString &line)
     return allowed.match(line).hasMatch();
 }
 
-void expectCleanRun(const Run &run)
+void expectCleanRun(const AppRun &run)
 {
     EXPECT_TRUE(run.report.contains("second=0")) << run.report.toStdString();
     EXPECT_TRUE(run.report.contains("status=0")) << run.report.toStdString();
@@ -68,12 +68,24 @@ void expectCleanRun(const Run &run)
 
 TEST(AppExecutableTest, startsAndStopsOffscreen)
 {
-    expectCleanRun(runApp({}, "offscreen", "-"));
+    expectCleanRun(runApp({}, "offscreen", { "run-app.sh", "-" }));
 }
 
 TEST(AppExecutableTest, startsAndClosesItsWindowUnderXvfb)
 {
     // No tray on this display: closing the window quits.
     expectCleanRun(runApp({ "xvfb-run", "-a", "-s", "-screen 0 1024x768x24" }, "xcb",
-        qEnvironmentVariable("KELDRIX_CLOSE_WINDOW")));
+        { "run-app.sh", qEnvironmentVariable("KELDRIX_CLOSE_WINDOW") }));
+}
+
+TEST(AppExecutableTest, withATrayClosingTheWindowKeepsItRunning)
+{
+    const AppRun run = runApp({ "xvfb-run", "-a", "-s", "-screen 0 1024x768x24" }, "xcb",
+        { "run-tray.sh", qEnvironmentVariable("KELDRIX_SNI_WATCHER"), qEnvironmentVariable("KELDRIX_CLOSE_WINDOW") });
+    EXPECT_TRUE(run.report.contains("tray=shown")) << run.report.toStdString();
+    EXPECT_TRUE(run.report.contains("after-close=running")) << run.report.toStdString();
+    EXPECT_TRUE(run.report.contains("status=0")) << run.report.toStdString();
+    EXPECT_FALSE(run.report.contains("failed")) << run.report.toStdString();
+    for (const QString &line : run.errors)
+        EXPECT_TRUE(designed(line)) << "stderr: " << line.toStdString();
 }
