@@ -2,6 +2,7 @@
 #include "theme/preset/InputPresets.h"
 #include "theme/preset/LabelPresets.h"
 #include "theme/token/Theme.h"
+#include "theme/view/StyledViews.h"
 
 #include <gtest/gtest.h>
 
@@ -302,4 +303,26 @@ TEST(InputPresetTest, popupsAndBottomSheet)
     EXPECT_EQ(BasicBottomSheetItemPreset::popupItemGray60().textColor, Color::gray60());
     EXPECT_EQ(BasicBottomSheetItemPreset::popupItemGray60().verticalPadding, 10);
     EXPECT_FALSE(BasicBottomSheetItemPreset::popupItemGray60().icon.has_value());
+}
+
+TEST(StyledViewTest, styledTextAndStrokedBorder)
+{
+    std::unique_ptr<kx::design::StyledText> plain(styledText("12:00:01"));
+    EXPECT_EQ(plain->fontStyle(), Font::regular14());
+    EXPECT_EQ(plain->foreground(), Color::gray60());
+    std::unique_ptr<kx::design::StyledText> coloured(styledText("x", Color::secondaryMain()));
+    EXPECT_EQ(coloured->foreground(), Color::secondaryMain());
+
+    QWidget host;
+    host.resize(40, 30);
+    StrokedBorder *border = strokedBorder(&host);
+    border->resize(host.size());
+    QImage picture(host.size(), QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    border->render(&picture);
+    EXPECT_EQ(picture.pixelColor(0, 15), Color::gray90()); // left edge
+    EXPECT_EQ(picture.pixelColor(39, 15), Color::gray90()); // right edge
+    EXPECT_EQ(picture.pixelColor(20, 29), Color::gray90()); // bottom edge
+    EXPECT_EQ(picture.pixelColor(20, 15), QColor(Qt::white)); // inside stays clear
+    EXPECT_TRUE(border->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
