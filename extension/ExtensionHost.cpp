@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QLocalSocket>
 #include <QSocketNotifier>
-
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,7 +14,7 @@ namespace kx {
 
 namespace {
 
-int g_signalPipe[2] = {-1, -1};
+int g_signalPipe[2] = { -1, -1 };
 
 void onTerminationSignal(int)
 {
@@ -25,7 +24,8 @@ void onTerminationSignal(int)
 
 } // namespace
 
-ExtensionHost::ExtensionHost(QObject *parent) : QObject(parent)
+ExtensionHost::ExtensionHost(QObject *parent)
+    : QObject(parent)
 {
     watchTerminationSignals();
 }
@@ -44,7 +44,7 @@ void ExtensionHost::watchTerminationSignals()
         return;
     m_signalNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
     connect(m_signalNotifier, &QSocketNotifier::activated, this, [this] { exitProcess(0); });
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGTERM, &action, nullptr);
@@ -70,7 +70,8 @@ void ExtensionHost::stopTunnel(int reason, std::function<void()> completion)
     m_provider->stopTunnel(reason, std::move(completion));
 }
 
-void ExtensionHost::handleAppMessage(const QByteArray &message, std::function<void(std::optional<QByteArray>)> completion)
+void ExtensionHost::handleAppMessage(
+    const QByteArray &message, std::function<void(std::optional<QByteArray>)> completion)
 {
     m_provider->handleAppMessage(message, std::move(completion));
 }
@@ -100,15 +101,15 @@ std::optional<QString> ExtensionHost::serverAddress() const
     return m_start->profile.protocolConfiguration->serverAddress;
 }
 
-void ExtensionHost::setTunnelNetworkSettings(std::optional<NetworkSettings> settings,
-                                             std::function<void(std::optional<QString>)> completion)
+void ExtensionHost::setTunnelNetworkSettings(
+    std::optional<NetworkSettings> settings, std::function<void(std::optional<QString>)> completion)
 {
     // Detached: the completion reports the outcome; the task frees itself.
     reportSettings(std::move(settings), std::move(completion));
 }
 
-QCoro::Task<void> ExtensionHost::reportSettings(std::optional<NetworkSettings> settings,
-                                                std::function<void(std::optional<QString>)> completion)
+QCoro::Task<void> ExtensionHost::reportSettings(
+    std::optional<NetworkSettings> settings, std::function<void(std::optional<QString>)> completion)
 {
     std::optional<QString> error;
     std::optional<QJsonObject> record;

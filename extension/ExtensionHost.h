@@ -7,7 +7,6 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
-
 #include <memory>
 #include <optional>
 
@@ -35,8 +34,9 @@ public:
         virtual ~Provider() = default;
         virtual QCoro::Task<void> startTunnel(const QVariantMap &options) = 0;
         virtual void stopTunnel(int reason, std::function<void()> completion) = 0;
-        virtual void handleAppMessage(const QByteArray &message,
-                                      std::function<void(std::optional<QByteArray>)> completion) = 0;
+        virtual void handleAppMessage(
+            const QByteArray &message, std::function<void(std::optional<QByteArray>)> completion)
+            = 0;
         virtual void sleep(std::function<void()> completion) = 0;
         virtual void wake() = 0;
         /// The owner of the profile: the user whose files the provider works on.
@@ -52,15 +52,16 @@ public:
     // hostlink::ProviderDelegate
     QCoro::Task<void> startTunnel(const hostlink::ProviderStart &start) override;
     void stopTunnel(int reason, std::function<void()> completion) override;
-    void handleAppMessage(const QByteArray &message, std::function<void(std::optional<QByteArray>)> completion) override;
+    void handleAppMessage(
+        const QByteArray &message, std::function<void(std::optional<QByteArray>)> completion) override;
     void sleep(std::function<void()> completion) override;
     void wake() override;
 
     // PacketTunnelPlatform
     std::optional<QVariantMap> providerConfiguration() const override;
     std::optional<QString> serverAddress() const override;
-    void setTunnelNetworkSettings(std::optional<NetworkSettings> settings,
-                                  std::function<void(std::optional<QString>)> completion) override;
+    void setTunnelNetworkSettings(
+        std::optional<NetworkSettings> settings, std::function<void(std::optional<QString>)> completion) override;
     void setReasserting(bool reasserting) override;
     bool reasserting() const override;
     void cancelTunnelWithError(const std::optional<TunnelError> &error) override;
@@ -69,8 +70,8 @@ public:
     [[noreturn]] void exitProcess(int status) override;
 
 private:
-    QCoro::Task<void> reportSettings(std::optional<NetworkSettings> settings,
-                                     std::function<void(std::optional<QString>)> completion);
+    QCoro::Task<void> reportSettings(
+        std::optional<NetworkSettings> settings, std::function<void(std::optional<QString>)> completion);
     void watchTerminationSignals();
 
     std::unique_ptr<Provider> m_provider;

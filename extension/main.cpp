@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-
 #include <cstdio>
 
 using namespace kx;
@@ -27,7 +26,9 @@ const QString kSysfsRootVariable = QStringLiteral("KELDRIX_SYSFS_ROOT");
 
 class TunnelModuleProvider : public ExtensionHost::Provider {
 public:
-    explicit TunnelModuleProvider(PacketTunnelPlatform &platform) : m_provider(platform) {}
+    explicit TunnelModuleProvider(PacketTunnelPlatform &platform)
+        : m_provider(platform)
+    { }
     QCoro::Task<void> startTunnel(const QVariantMap &options) override { return m_provider.startTunnel(options); }
     void stopTunnel(int reason, std::function<void()> completion) override
     {
@@ -39,7 +40,7 @@ public:
     }
     void sleep(std::function<void()> completion) override { m_provider.sleep(std::move(completion)); }
     void wake() override { m_provider.wake(); }
-    void setProfileOwner(uid_t uid, gid_t gid) override { m_provider.keychain.setFileOwner(FileOwner{uid, gid}); }
+    void setProfileOwner(uid_t uid, gid_t gid) override { m_provider.keychain.setFileOwner(FileOwner { uid, gid }); }
 
 private:
     PacketTunnelProvider m_provider;
@@ -47,8 +48,13 @@ private:
 
 class SampleProvider : public ExtensionHost::Provider {
 public:
-    explicit SampleProvider(PacketTunnelPlatform &platform) : m_provider(platform) {}
-    QCoro::Task<void> startTunnel(const QVariantMap &options) override { return m_provider.startTunnelAndWait(options); }
+    explicit SampleProvider(PacketTunnelPlatform &platform)
+        : m_provider(platform)
+    { }
+    QCoro::Task<void> startTunnel(const QVariantMap &options) override
+    {
+        return m_provider.startTunnelAndWait(options);
+    }
     void stopTunnel(int reason, std::function<void()> completion) override
     {
         m_provider.stopTunnel(reason, std::move(completion));
@@ -59,7 +65,7 @@ public:
     }
     void sleep(std::function<void()> completion) override { m_provider.sleep(std::move(completion)); }
     void wake() override { m_provider.wake(); }
-    void setProfileOwner(uid_t, gid_t) override {}
+    void setProfileOwner(uid_t, gid_t) override { }
 
 private:
     ExtensionMain::PacketTunnelProvider m_provider;

@@ -41,8 +41,8 @@ QCoro::Task<void> MainApp::initialize()
     const std::optional<QString> refreshToken = co_await m_manager.loadRefreshToken();
     if (!self)
         co_return;
-    m_apiManager.initialize(AppConstants::baseURL(), std::nullopt, refreshToken, m_session, OSPlatform::macOS, false,
-        m_manager);
+    m_apiManager.initialize(
+        AppConstants::baseURL(), std::nullopt, refreshToken, m_session, OSPlatform::macOS, false, m_manager);
     design::FontLoader::loadModuleFont({ design::FontType::pretendardBold, design::FontType::pretendardSemiBold,
         design::FontType::pretendardMedium, design::FontType::pretendardRegular });
 }
@@ -50,11 +50,11 @@ QCoro::Task<void> MainApp::initialize()
 void MainApp::launch()
 {
     QPointer<MainApp> self(this);
-    m_window = std::make_unique<MainWindow>([self] { return self && self->m_statusBar && self->m_statusBar->isTrayVisible(); });
+    m_window = std::make_unique<MainWindow>(
+        [self] { return self && self->m_statusBar && self->m_statusBar->isTrayVisible(); });
     AppManager *manager = &m_manager;
-    m_statusBar = new StatusBarController(m_appState, m_window.get(), [manager] {
-        return manager->accountUseCase().logout();
-    });
+    m_statusBar
+        = new StatusBarController(m_appState, m_window.get(), [manager] { return manager->accountUseCase().logout(); });
     m_window->show();
 }
 
@@ -67,8 +67,9 @@ void MainApp::showWindow()
 QCoro::Task<void> MainApp::startupTask()
 {
     QPointer<MainApp> self(this);
-    const OpenVPNConfig config(QString(), std::nullopt, AppConstants::appName(), AppBundle::identifier().value_or(QString()),
-        AppConstants::baseURL(), m_keychainRepository->getCryptionKey(), OSPlatform::macOS, true, true, 0, false);
+    const OpenVPNConfig config(QString(), std::nullopt, AppConstants::appName(),
+        AppBundle::identifier().value_or(QString()), AppConstants::baseURL(), m_keychainRepository->getCryptionKey(),
+        OSPlatform::macOS, true, true, 0, false);
     m_vpnManager.configure(false, config, false);
     // What the VPN control knew before its own refresh runs.
     const std::optional<CurrentVPN> current = m_vpnManager.current();

@@ -28,8 +28,8 @@ BoxDropdown::BoxDropdown(const QString &text, const BoxDropDownData &data, QWidg
     // The padding is kept exact (7.5 above and below stays 15 in all), with the row centred in it.
     setFixedHeight(toPixels(2 * data.verticalPadding + std::max(data.font.lineHeight, data.iconSize)));
     setAccessibleName(text);
-    new OutlineOverlay({ .cornerRadius = data.cornerRadius, .outlineWidth = data.outlineWidth,
-                           .outlineColor = data.outlineColor },
+    new OutlineOverlay(
+        { .cornerRadius = data.cornerRadius, .outlineWidth = data.outlineWidth, .outlineColor = data.outlineColor },
         this);
 }
 

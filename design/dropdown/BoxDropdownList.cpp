@@ -1,7 +1,7 @@
 #include "design/dropdown/BoxDropdownList.h"
 
-#include "design/geometry/Points.h"
 #include "design/dropdown/BoxDropdownItem.h"
+#include "design/geometry/Points.h"
 #include "design/paint/OutlinedBox.h"
 
 #include <QAbstractButton>

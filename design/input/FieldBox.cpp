@@ -94,9 +94,8 @@ void FieldBox::setStyle(const FieldStyle &style)
     delete m_underline;
     m_underline = nullptr;
     if (style.edge == FieldStyle::Edge::outline) {
-        m_outline = new OutlineOverlay({ .cornerRadius = style.cornerRadius,
-                                           .outlineWidth = style.lineWidth,
-                                           .outlineColor = style.lineColor },
+        m_outline = new OutlineOverlay(
+            { .cornerRadius = style.cornerRadius, .outlineWidth = style.lineWidth, .outlineColor = style.lineColor },
             this);
         m_outline->show();
     } else {
@@ -151,8 +150,8 @@ void FieldBox::place()
     const double entryLeft = m_style.horizontalPadding + inset;
     m_entry->setGeometry(QRectF(entryLeft, entryTop, width() - 2 * entryLeft, lineHeight).toRect());
     // The placeholder starts where typed text starts and stays centred, also over an entry at the top.
-    m_placeholder->setGeometry(QRectF(m_style.horizontalPadding, (boxHeight - lineHeight) / 2,
-        width() - 2 * m_style.horizontalPadding, lineHeight)
+    m_placeholder->setGeometry(QRectF(
+        m_style.horizontalPadding, (boxHeight - lineHeight) / 2, width() - 2 * m_style.horizontalPadding, lineHeight)
                                    .toRect());
     if (m_underline)
         m_underline->setGeometry(QRectF(0, boxHeight - m_style.lineWidth, width(), m_style.lineWidth).toAlignedRect());

@@ -49,10 +49,7 @@ struct FieldStyle {
     double iconPadding = 0;
 
     /// The box's height, whatever the text.
-    double boxHeight() const
-    {
-        return height ? *height + 2 * verticalPadding : 2 * verticalPadding + font.lineHeight;
-    }
+    double boxHeight() const { return height ? *height + 2 * verticalPadding : 2 * verticalPadding + font.lineHeight; }
 };
 
 } // namespace kx::design

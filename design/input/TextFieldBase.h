@@ -43,8 +43,7 @@ signals:
     void textChanged(const QString &text);
 
 protected:
-    TextFieldBase(Kind kind, const QString &text, const QString &description, const FieldStyle &style,
-        QWidget *parent);
+    TextFieldBase(Kind kind, const QString &text, const QString &description, const FieldStyle &style, QWidget *parent);
     void applyStyle(const FieldStyle &style);
     void setPasswordShown(bool shown);
     bool passwordShown() const;

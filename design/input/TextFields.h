@@ -57,8 +57,8 @@ private:
 class TitleSecureField : public TextFieldBase {
     Q_OBJECT
 public:
-    TitleSecureField(const QString &text, const TitleTextFieldData &data, bool isShowPassword,
-        QWidget *parent = nullptr);
+    TitleSecureField(
+        const QString &text, const TitleTextFieldData &data, bool isShowPassword, QWidget *parent = nullptr);
     const TitleTextFieldData &data() const { return m_data; }
     void setData(const TitleTextFieldData &data);
     bool isShowPassword() const { return passwordShown(); }
@@ -72,8 +72,8 @@ private:
 class UnderlineTextField : public TextFieldBase {
     Q_OBJECT
 public:
-    UnderlineTextField(const QString &text, const QString &description, const UnderlineTextFieldData &data,
-        QWidget *parent = nullptr);
+    UnderlineTextField(
+        const QString &text, const QString &description, const UnderlineTextFieldData &data, QWidget *parent = nullptr);
     const UnderlineTextFieldData &data() const { return m_data; }
     void setData(const UnderlineTextFieldData &data);
 

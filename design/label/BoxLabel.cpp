@@ -77,8 +77,7 @@ QSize BoxLabel::minimumSizeHint() const
 void BoxLabel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (hasHeightForWidth() && event->size().width() != event->oldSize().width()
-        && heightForWidth(width()) != height())
+    if (hasHeightForWidth() && event->size().width() != event->oldSize().width() && heightForWidth(width()) != height())
         updateGeometry();
 }
 

@@ -26,9 +26,8 @@ public:
     explicit FlagDestinations(QWidget *view)
         : QObject(view)
     {
-        NavigationDestinations::of(view)->add<FlagDestination>([this](const FlagDestination &key) -> QWidget * {
-            return screen(key.id);
-        });
+        NavigationDestinations::of(view)->add<FlagDestination>(
+            [this](const FlagDestination &key) -> QWidget * { return screen(key.id); });
     }
 
     ~FlagDestinations() override
@@ -80,8 +79,8 @@ QWidget *destination(QWidget *view, PresentedFlag *isPresented, const std::funct
     if (!view || !isPresented)
         return view;
     auto *registry = FlagDestinations::of(view);
-    const FlagDestination key{nextDestinationId()};
-    registry->entries.insert(key.id, {content, content()});
+    const FlagDestination key { nextDestinationId() };
+    registry->entries.insert(key.id, { content, content() });
     const QVariant value = QVariant::fromValue(key);
 
     auto present = [view, value](bool shown) {

@@ -73,8 +73,8 @@ void HeaderPopup::place()
     const QSize header = headerSize(width());
     m_card->setGeometry(0, above, width(), cardHeight(width()));
     // The header's layout place is the top of the card; the offset moves only its drawing.
-    m_header->setGeometry((width() - header.width()) / 2, above + int(std::round(m_offset)), header.width(),
-        header.height());
+    m_header->setGeometry(
+        (width() - header.width()) / 2, above + int(std::round(m_offset)), header.width(), header.height());
     // The shadow follows the header and the card together, so it is drawn again once they are placed.
     if (m_shadow)
         m_shadow->refresh();
@@ -103,17 +103,16 @@ HeaderOnePopup::HeaderOnePopup(const HeaderOnePopupData &data, const ViewBuilder
     const ViewBuilder &buttonLabel, std::function<void()> onClick, QWidget *parent)
     : HeaderOnePopup(data,
         { header(),
-            new BasicOnePopup(
-            { .backgroundColor = data.backgroundColor,
-                .horizontalPadding = data.horizontalPadding,
-                .verticalPadding = data.verticalPadding,
-                .contentSpacing = data.contentSpacing,
-                .cornerRadius = data.cornerRadius,
-                .title = data.title,
-                .titleColor = data.titleColor,
-                .titlePadding = data.titlePadding,
-                .font = data.font,
-                .shadow = {} },
+            new BasicOnePopup({ .backgroundColor = data.backgroundColor,
+                                  .horizontalPadding = data.horizontalPadding,
+                                  .verticalPadding = data.verticalPadding,
+                                  .contentSpacing = data.contentSpacing,
+                                  .cornerRadius = data.cornerRadius,
+                                  .title = data.title,
+                                  .titleColor = data.titleColor,
+                                  .titlePadding = data.titlePadding,
+                                  .font = data.font,
+                                  .shadow = {} },
                 content, buttonLabel, std::move(onClick)) },
         parent)
 { }
@@ -123,24 +122,23 @@ HeaderOnePopup::HeaderOnePopup(const HeaderOnePopupData &data, const Parts &part
     , m_data(data)
 { }
 
-HeaderTwoPopup::HeaderTwoPopup(const HeaderTwoPopupData &data, const ViewBuilder &header,
-    const ViewBuilder &content, const ViewBuilder &leftButtonLabel, const ViewBuilder &rightButtonLabel,
-    std::function<void(bool)> onClick, QWidget *parent)
+HeaderTwoPopup::HeaderTwoPopup(const HeaderTwoPopupData &data, const ViewBuilder &header, const ViewBuilder &content,
+    const ViewBuilder &leftButtonLabel, const ViewBuilder &rightButtonLabel, std::function<void(bool)> onClick,
+    QWidget *parent)
     : HeaderTwoPopup(data,
         { header(),
-            new BasicTwoPopup(
-            { .buttonSpacing = data.buttonSpacing,
-                .buttonAlignment = data.buttonAlignment,
-                .backgroundColor = data.backgroundColor,
-                .horizontalPadding = data.horizontalPadding,
-                .verticalPadding = data.verticalPadding,
-                .contentSpacing = data.contentSpacing,
-                .cornerRadius = data.cornerRadius,
-                .title = data.title,
-                .titleColor = data.titleColor,
-                .titlePadding = data.titlePadding,
-                .font = data.font,
-                .shadow = {} },
+            new BasicTwoPopup({ .buttonSpacing = data.buttonSpacing,
+                                  .buttonAlignment = data.buttonAlignment,
+                                  .backgroundColor = data.backgroundColor,
+                                  .horizontalPadding = data.horizontalPadding,
+                                  .verticalPadding = data.verticalPadding,
+                                  .contentSpacing = data.contentSpacing,
+                                  .cornerRadius = data.cornerRadius,
+                                  .title = data.title,
+                                  .titleColor = data.titleColor,
+                                  .titlePadding = data.titlePadding,
+                                  .font = data.font,
+                                  .shadow = {} },
                 content, leftButtonLabel, rightButtonLabel, std::move(onClick)) },
         parent)
 { }

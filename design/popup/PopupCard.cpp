@@ -1,8 +1,8 @@
 #include "design/popup/PopupCard.h"
 
-#include "design/geometry/Points.h"
 #include "design/button/DesignButton.h"
 #include "design/divider/LineDivider.h"
+#include "design/geometry/Points.h"
 #include "design/paint/OutlinedBox.h"
 #include "design/text/StyledText.h"
 #include "design/text/ViewModifiers.h"
@@ -218,8 +218,8 @@ std::function<void(int)> two(std::function<void(bool)> onClick)
 
 } // namespace
 
-BasicOnePopup::BasicOnePopup(const BasicOnePopupData &data, const ViewBuilder &content,
-    const ViewBuilder &buttonLabel, std::function<void()> onClick, QWidget *parent)
+BasicOnePopup::BasicOnePopup(const BasicOnePopupData &data, const ViewBuilder &content, const ViewBuilder &buttonLabel,
+    std::function<void()> onClick, QWidget *parent)
     : PopupCard(basicStyle(data), { content(), { buttonLabel() } }, one(std::move(onClick)), parent)
     , m_data(data)
 {

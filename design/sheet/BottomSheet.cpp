@@ -65,8 +65,8 @@ private:
 } // namespace
 
 BottomSheet::BottomSheet(bool isShow, std::optional<int> indexSelect, const QStringList &list, const Style &style,
-    const BottomSheetItemData &enable, const BottomSheetItemData &select, QWidget *header,
-    BottomSheetItemBuilder item, QWidget *parent)
+    const BottomSheetItemData &enable, const BottomSheetItemData &select, QWidget *header, BottomSheetItemBuilder item,
+    QWidget *parent)
     : QWidget(parent)
     , m_isShow(isShow)
     , m_indexSelect(indexSelect)
@@ -186,8 +186,8 @@ void BottomSheet::rowClicked(int index)
 
 void BottomSheet::place()
 {
-    const int panelHeight = m_rows->hasHeightForWidth() ? m_rows->totalHeightForWidth(width())
-                                                        : m_rows->totalSizeHint().height();
+    const int panelHeight
+        = m_rows->hasHeightForWidth() ? m_rows->totalHeightForWidth(width()) : m_rows->totalSizeHint().height();
     m_panel->setGeometry(0, height() - panelHeight + toPixels(m_offset), width(), panelHeight);
 }
 

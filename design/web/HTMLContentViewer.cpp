@@ -73,8 +73,7 @@ void HTMLContentViewer::measure()
     // The document's own height, margins included; a page shorter than its view does not
     // report the view's height.
     page()->runJavaScript(QStringLiteral("Math.ceil(document.documentElement.getBoundingClientRect().height)"),
-        QWebEngineScript::ApplicationWorld,
-        [self](const QVariant &result) {
+        QWebEngineScript::ApplicationWorld, [self](const QVariant &result) {
             if (!self || !isNumber(result))
                 return;
             const double height = result.toDouble();

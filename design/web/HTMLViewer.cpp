@@ -83,7 +83,8 @@ HTMLViewer::HTMLViewer(const QString &htmlStr, FontType fontType, double textSiz
 {
     setPage(new FragmentPage(DesignBundle::designModule(), this));
     // The face file's location, in the bundle's own scheme.
-    setHtml(m_content.document(), BundleScheme::location(DesignBundle::designModule(), m_content.fontURL.toLocalFile()));
+    setHtml(
+        m_content.document(), BundleScheme::location(DesignBundle::designModule(), m_content.fontURL.toLocalFile()));
     setZoomFactor(1.0);
 }
 

@@ -2,7 +2,6 @@
 
 #include <QCoroSignal>
 #include <QLoggingCategory>
-
 #include <stdexcept>
 
 namespace kx::ExtensionMain {
@@ -18,14 +17,18 @@ constexpr int kReachableNotCellular = 1;
 /// Thrown by startTunnelAndWait when the start fails.
 class StartError : public std::runtime_error {
 public:
-    explicit StartError(const TunnelError &error) : std::runtime_error(error.message.toStdString()) {}
+    explicit StartError(const TunnelError &error)
+        : std::runtime_error(error.message.toStdString())
+    { }
 };
 
 } // namespace
 
-PacketTunnelProvider::PacketTunnelProvider(PacketTunnelPlatform &platform, OpenVPNAdapter::Options adapterOptions,
-                                           QObject *parent)
-    : QObject(parent), m_platform(platform), m_adapterOptions(std::move(adapterOptions))
+PacketTunnelProvider::PacketTunnelProvider(
+    PacketTunnelPlatform &platform, OpenVPNAdapter::Options adapterOptions, QObject *parent)
+    : QObject(parent)
+    , m_platform(platform)
+    , m_adapterOptions(std::move(adapterOptions))
 {
     m_vpnReachability.ignoreInterface(m_adapterOptions.deviceName);
 }
@@ -60,9 +63,9 @@ NetworkSettings PacketTunnelProvider::fixedSettings(const QString &serverAddress
     NetworkSettings settings;
     settings.tunnelRemoteAddress = serverAddress;
     settings.interfaceName = interfaceName;
-    settings.ipv4Settings = IPv4Settings{{QStringLiteral("10.8.0.2")}, {QStringLiteral("255.255.255.0")},
-                                         {IPv4Route::defaultRoute()}, {}};
-    settings.dnsSettings = DNSSettings{{serverAddress}, {}, QStringList{QString()}};
+    settings.ipv4Settings = IPv4Settings { { QStringLiteral("10.8.0.2") }, { QStringLiteral("255.255.255.0") },
+        { IPv4Route::defaultRoute() }, {} };
+    settings.dnsSettings = DNSSettings { { serverAddress }, {}, QStringList { QString() } };
     settings.mtu = 1500;
     return settings;
 }
@@ -71,7 +74,7 @@ void PacketTunnelProvider::startTunnel(const QVariantMap &, StartCompletion comp
 {
     const auto configuration = m_platform.providerConfiguration();
     if (!configuration) {
-        completionHandler(TunnelError{kDomain, 1, QStringLiteral("the provider configuration is missing")});
+        completionHandler(TunnelError { kDomain, 1, QStringLiteral("the provider configuration is missing") });
         return;
     }
     const QVariant debugMode = configuration->value(QStringLiteral("isDebugMode"));
@@ -89,9 +92,10 @@ void PacketTunnelProvider::startTunnel(const QVariantMap &, StartCompletion comp
     const QVariant password = configuration->value(QStringLiteral("password"));
     const QVariant ovpn = configuration->value(QStringLiteral("ovpn"));
     if (!server || username.metaType() != QMetaType::fromType<QString>()
-        || password.metaType() != QMetaType::fromType<QString>() || ovpn.metaType() != QMetaType::fromType<QByteArray>()) {
+        || password.metaType() != QMetaType::fromType<QString>()
+        || ovpn.metaType() != QMetaType::fromType<QByteArray>()) {
         debug(QStringLiteral("!!!!PacketTunnelProvider - startTunnel - Need Setting"));
-        completionHandler(TunnelError{kDomain, 2, QStringLiteral("the provider configuration is incomplete")});
+        completionHandler(TunnelError { kDomain, 2, QStringLiteral("the provider configuration is incomplete") });
         return;
     }
 
@@ -113,15 +117,15 @@ void PacketTunnelProvider::startTunnel(const QVariantMap &, StartCompletion comp
         evaluation = vpnAdapter().applyConfiguration(adapterConfiguration);
     } catch (const OpenVPNAdapterError &error) {
         debug(QStringLiteral("!!!!PacketTunnelProvider - startTunnel - evaluation is error"));
-        completionHandler(TunnelError{kDomain, int(error.code()), error.message()});
+        completionHandler(TunnelError { kDomain, int(error.code()), error.message() });
         return;
     }
     debug(QStringLiteral("!!!!PacketTunnelProvider - startTunnel - evaluation is success"));
     if (!evaluation.autologin) {
         try {
-            vpnAdapter().provideCredentials({username.toString(), password.toString(), false, false});
+            vpnAdapter().provideCredentials({ username.toString(), password.toString(), false, false });
         } catch (const OpenVPNAdapterError &error) {
-            completionHandler(TunnelError{kDomain, int(error.code()), error.message()});
+            completionHandler(TunnelError { kDomain, int(error.code()), error.message() });
             debug(QStringLiteral("!!!!PacketTunnelProvider - startTunnel - provide error"));
             return;
         }
@@ -161,8 +165,8 @@ void PacketTunnelProvider::stopTunnel(int, std::function<void()> completionHandl
         handleEvent(int(OpenVPNAdapterEvent::disconnected), std::nullopt);
 }
 
-void PacketTunnelProvider::handleAppMessage(const QByteArray &message,
-                                            std::function<void(std::optional<QByteArray>)> completionHandler)
+void PacketTunnelProvider::handleAppMessage(
+    const QByteArray &message, std::function<void(std::optional<QByteArray>)> completionHandler)
 {
     debug(QStringLiteral("!!!!PacketTunnelProvider - handleAppMessage"));
     if (completionHandler)
@@ -181,11 +185,11 @@ void PacketTunnelProvider::wake()
     debug(QStringLiteral("!!!!PacketTunnelProvider - wake"));
 }
 
-void PacketTunnelProvider::configureTunnel(std::optional<NetworkSettings> settings,
-                                           std::function<void(std::optional<QString>)> completion)
+void PacketTunnelProvider::configureTunnel(
+    std::optional<NetworkSettings> settings, std::function<void(std::optional<QString>)> completion)
 {
     if (settings && settings->dnsSettings)
-        settings->dnsSettings->matchDomains = QStringList{QString()};
+        settings->dnsSettings->matchDomains = QStringList { QString() };
     debug(QStringLiteral("!!!!PacketTunnelProvider - setTunnelNetworkSettings"));
     debug(QStringLiteral("!!!! Set - ") + (settings ? settings->debugDescription() : QStringLiteral("nil")));
     m_platform.setTunnelNetworkSettings(std::move(settings), std::move(completion));
@@ -230,7 +234,7 @@ void PacketTunnelProvider::handleError(const OpenVPNAdapterError &error)
         return;
     debug(QStringLiteral("!!!!fatal: true, message: %1").arg(error.message()));
     m_vpnReachability.stopTracking();
-    const TunnelError reason{kDomain, int(error.code()), error.message()};
+    const TunnelError reason { kDomain, int(error.code()), error.message() };
     if (m_startHandler) {
         auto handler = std::exchange(m_startHandler, nullptr);
         handler(reason);

@@ -7,7 +7,6 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QVariantMap>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,11 +22,10 @@ public:
     using StartCompletion = std::function<void(std::optional<TunnelError>)>;
 
     explicit PacketTunnelProvider(PacketTunnelPlatform &platform, QObject *parent = nullptr)
-        : PacketTunnelProvider(platform, OpenVPNAdapter::Options{}, parent)
-    {
-    }
-    PacketTunnelProvider(PacketTunnelPlatform &platform, OpenVPNAdapter::Options adapterOptions,
-                         QObject *parent = nullptr);
+        : PacketTunnelProvider(platform, OpenVPNAdapter::Options {}, parent)
+    { }
+    PacketTunnelProvider(
+        PacketTunnelPlatform &platform, OpenVPNAdapter::Options adapterOptions, QObject *parent = nullptr);
     ~PacketTunnelProvider() override;
 
     void startTunnel(const QVariantMap &options, StartCompletion completionHandler);
@@ -39,8 +37,8 @@ public:
     void wake();
 
     // OpenVPNAdapterDelegate
-    void configureTunnel(std::optional<NetworkSettings> settings,
-                         std::function<void(std::optional<QString>)> completion) override;
+    void configureTunnel(
+        std::optional<NetworkSettings> settings, std::function<void(std::optional<QString>)> completion) override;
     void handleEvent(int event, const std::optional<QString> &message) override;
     void handleError(const OpenVPNAdapterError &error) override;
     void handleLog(const QString &line) override;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-
 #include <exception>
 #include <memory>
 
@@ -50,7 +49,9 @@ public:
     bool isNull() const { return !m_source; }
 
 private:
-    explicit CancelToken(std::shared_ptr<CancelSource> source) : m_source(std::move(source)) {}
+    explicit CancelToken(std::shared_ptr<CancelSource> source)
+        : m_source(std::move(source))
+    { }
     std::shared_ptr<CancelSource> m_source;
 };
 

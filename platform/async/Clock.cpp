@@ -3,12 +3,10 @@
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
-
-#include <sys/timerfd.h>
-#include <unistd.h>
-
 #include <ctime>
 #include <memory>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 namespace kx {
 
@@ -25,9 +23,15 @@ Clock *g_shared = nullptr;
 // One sleep on a CLOCK_BOOTTIME timerfd, ended early by the cancel token.
 class BootTimeSleep {
 public:
-    BootTimeSleep(Duration duration, CancelToken token) : m_duration(duration), m_token(std::move(token)) {}
+    BootTimeSleep(Duration duration, CancelToken token)
+        : m_duration(duration)
+        , m_token(std::move(token))
+    { }
     // Copied only before it suspends, if at all; the timer exists after await_suspend.
-    BootTimeSleep(const BootTimeSleep &other) : m_duration(other.m_duration), m_token(other.m_token) {}
+    BootTimeSleep(const BootTimeSleep &other)
+        : m_duration(other.m_duration)
+        , m_token(other.m_token)
+    { }
     BootTimeSleep &operator=(const BootTimeSleep &) = delete;
     ~BootTimeSleep() { teardown(); }
 
@@ -40,10 +44,10 @@ public:
         if (m_fd < 0) {
             // No timerfd: fall back to the event loop's monotonic timer.
             m_context = new QObject;
-            QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(m_duration),
-                               m_context, [this] { finish(); });
+            QTimer::singleShot(
+                std::chrono::duration_cast<std::chrono::milliseconds>(m_duration), m_context, [this] { finish(); });
         } else {
-            itimerspec timeout{};
+            itimerspec timeout {};
             const auto ns = m_duration.count();
             timeout.it_value.tv_sec = time_t(ns / 1'000'000'000);
             timeout.it_value.tv_nsec = long(ns % 1'000'000'000);
@@ -103,7 +107,7 @@ void Clock::setShared(Clock *clock)
 
 Duration SystemClock::now() const
 {
-    timespec ts{};
+    timespec ts {};
     clock_gettime(CLOCK_BOOTTIME, &ts);
     return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
 }
@@ -168,7 +172,7 @@ VirtualClock::~VirtualClock()
 QCoro::Task<void> VirtualClock::sleep(Duration duration, CancelToken token)
 {
     token.check();
-    VirtualSleep sleep{this, m_now + duration, token, {}, {}, {}};
+    VirtualSleep sleep { this, m_now + duration, token, {}, {}, {} };
     co_await sleep;
 }
 

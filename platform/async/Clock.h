@@ -3,7 +3,6 @@
 #include "platform/async/CancelToken.h"
 
 #include <QCoroTask>
-
 #include <chrono>
 #include <coroutine>
 #include <functional>
@@ -45,7 +44,9 @@ public:
 /// jumps to the next sleeper's deadline whenever the event loop comes round.
 class VirtualClock : public Clock {
 public:
-    explicit VirtualClock(bool autoAdvance = false) : m_autoAdvance(autoAdvance) {}
+    explicit VirtualClock(bool autoAdvance = false)
+        : m_autoAdvance(autoAdvance)
+    { }
     ~VirtualClock() override;
 
     Duration now() const override { return m_now; }
@@ -64,7 +65,7 @@ private:
     void schedule();
     void wake(std::multimap<Duration, Waiter *>::iterator it);
 
-    Duration m_now{0};
+    Duration m_now { 0 };
     bool m_autoAdvance = false;
     bool m_scheduled = false;
     std::multimap<Duration, Waiter *> m_waiters;

@@ -10,17 +10,17 @@ NotificationCenter &NotificationCenter::shared()
 
 void NotificationCenter::post(const QString &name, const QVariant &object, const QVariantMap &userInfo)
 {
-    emit posted(Notification{name, object, userInfo});
+    emit posted(Notification { name, object, userInfo });
 }
 
-QMetaObject::Connection NotificationCenter::observe(const QString &name, QObject *context,
-                                                    std::function<void(const Notification &)> handler)
+QMetaObject::Connection NotificationCenter::observe(
+    const QString &name, QObject *context, std::function<void(const Notification &)> handler)
 {
-    return connect(this, &NotificationCenter::posted, context,
-                   [name, handler = std::move(handler)](const Notification &n) {
-                       if (n.name == name)
-                           handler(n);
-                   });
+    return connect(
+        this, &NotificationCenter::posted, context, [name, handler = std::move(handler)](const Notification &n) {
+            if (n.name == name)
+                handler(n);
+        });
 }
 
 } // namespace kx

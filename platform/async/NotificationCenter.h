@@ -4,7 +4,6 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
-
 #include <functional>
 
 namespace kx {
@@ -26,8 +25,8 @@ public:
     void post(const QString &name, const QVariant &object = {}, const QVariantMap &userInfo = {});
 
     /// Calls `handler` for every notification named `name` until `context` is destroyed.
-    QMetaObject::Connection observe(const QString &name, QObject *context,
-                                    std::function<void(const Notification &)> handler);
+    QMetaObject::Connection observe(
+        const QString &name, QObject *context, std::function<void(const Notification &)> handler);
 
 signals:
     void posted(const kx::Notification &notification);

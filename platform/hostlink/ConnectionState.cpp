@@ -6,9 +6,9 @@ namespace kx::hostlink {
 
 QJsonObject ConnectionState::toJson() const
 {
-    return QJsonObject{
-        {key::status, int(status)},
-        {key::connectedDate, connectedDate ? QJsonValue(connectedDate->toMSecsSinceEpoch()) : QJsonValue()},
+    return QJsonObject {
+        { key::status, int(status) },
+        { key::connectedDate, connectedDate ? QJsonValue(connectedDate->toMSecsSinceEpoch()) : QJsonValue() },
     };
 }
 

@@ -1,10 +1,10 @@
 #include "platform/hostlink/FrameChannel.h"
 
+#include "platform/hostlink/Latch.h"
 #include "platform/hostlink/Protocol.h"
 
-#include "platform/hostlink/Latch.h"
-#include <QLocalSocket>
 #include <QDebug>
+#include <QLocalSocket>
 
 namespace kx::hostlink {
 
@@ -18,7 +18,9 @@ public:
     void finish() { done.open(); }
 };
 
-FrameChannel::FrameChannel(QLocalSocket *socket, QObject *parent) : QObject(parent), m_socket(socket)
+FrameChannel::FrameChannel(QLocalSocket *socket, QObject *parent)
+    : QObject(parent)
+    , m_socket(socket)
 {
     socket->setParent(this);
     connect(socket, &QLocalSocket::readyRead, this, &FrameChannel::onReadyRead);
@@ -61,7 +63,7 @@ QCoro::Task<QJsonObject> FrameChannel::request(const QString &name, const QJsonO
     auto pending = std::make_shared<PendingReply>();
     m_pending.emplace(id, pending);
     try {
-        send(QJsonObject{{kId, id}, {kRequest, name}, {kBody, body}});
+        send(QJsonObject { { kId, id }, { kRequest, name }, { kBody, body } });
     } catch (const FrameError &error) {
         m_pending.erase(id);
         throw PlatformError(HostError::domain, HostError::badRequest, QString::fromUtf8(error.what()));
@@ -75,7 +77,7 @@ QCoro::Task<QJsonObject> FrameChannel::request(const QString &name, const QJsonO
 void FrameChannel::reply(qint64 id, const QJsonObject &result)
 {
     try {
-        send(QJsonObject{{kId, id}, {kResult, result}});
+        send(QJsonObject { { kId, id }, { kResult, result } });
     } catch (const FrameError &) {
         replyError(id, PlatformError(HostError::domain, HostError::internalFailure, QStringLiteral("reply too large")));
     }
@@ -83,12 +85,12 @@ void FrameChannel::reply(qint64 id, const QJsonObject &result)
 
 void FrameChannel::replyError(qint64 id, const PlatformError &error)
 {
-    send(QJsonObject{{kId, id}, {kError, error.toJson()}});
+    send(QJsonObject { { kId, id }, { kError, error.toJson() } });
 }
 
 void FrameChannel::sendEvent(const QString &name, const QJsonObject &body)
 {
-    send(QJsonObject{{kEvent, name}, {kBody, body}});
+    send(QJsonObject { { kEvent, name }, { kBody, body } });
 }
 
 void FrameChannel::send(const QJsonObject &frame)
@@ -178,9 +180,9 @@ void FrameChannel::dispatch(const QJsonObject &frame)
     else if (error.isObject())
         waiter->error = PlatformError::fromJson(error.toObject());
     else
-        waiter->error = PlatformError(HostError::domain, HostError::protocolViolation, QStringLiteral("malformed reply"));
+        waiter->error
+            = PlatformError(HostError::domain, HostError::protocolViolation, QStringLiteral("malformed reply"));
     waiter->finish();
 }
 
 } // namespace kx::hostlink
-

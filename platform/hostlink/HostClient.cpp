@@ -26,7 +26,10 @@ QString HostClient::defaultSocketPath()
     return configured.isEmpty() ? kDefaultSocketPath : configured;
 }
 
-HostClient::HostClient(QString socketPath, QObject *parent) : QObject(parent), m_socketPath(std::move(socketPath)) {}
+HostClient::HostClient(QString socketPath, QObject *parent)
+    : QObject(parent)
+    , m_socketPath(std::move(socketPath))
+{ }
 
 HostClient::~HostClient() = default;
 
@@ -55,8 +58,8 @@ QCoro::Task<void> HostClient::ensureConnected()
     // A host that is not running (no socket, or a stale one) refuses at once and leaves the socket
     // unconnected: only a connection still under way is worth waiting for.
     const bool connected = socket->state() == QLocalSocket::ConnectedState
-                           || (socket->state() == QLocalSocket::ConnectingState
-                               && co_await qCoro(socket).waitForConnected(kConnectTimeout));
+        || (socket->state() == QLocalSocket::ConnectingState
+            && co_await qCoro(socket).waitForConnected(kConnectTimeout));
     if (!self) {
         delete socket;
         throw PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("client gone"));
@@ -64,7 +67,7 @@ QCoro::Task<void> HostClient::ensureConnected()
     std::optional<PlatformError> failure;
     if (!connected) {
         failure = PlatformError(HostError::domain, HostError::notConnected,
-                                QStringLiteral("tunnel host not reachable: ") + socket->errorString());
+            QStringLiteral("tunnel host not reachable: ") + socket->errorString());
         delete socket;
     } else {
         m_channel = new FrameChannel(socket, this);
@@ -100,7 +103,7 @@ void HostClient::onEvent(const QString &name, const QJsonObject &body)
     const auto identifier = body.value(key::identifier).toString();
     const auto state = ConnectionState::fromJson(body);
     emit tunnelStatusChanged(identifier, state);
-    QVariantMap userInfo{{key::status, int(state.status)}};
+    QVariantMap userInfo { { key::status, int(state.status) } };
     if (state.connectedDate)
         userInfo.insert(key::connectedDate, *state.connectedDate);
     NotificationCenter::shared().post(kVPNStatusDidChangeNotification, identifier, userInfo);

@@ -11,12 +11,12 @@ namespace {
 const QString kAction = QStringLiteral("action");
 const QString kInterfaceTypeMatch = QStringLiteral("interfaceTypeMatch");
 
-const std::array<std::pair<OnDemandRule::Action, QString>, 4> kActions{{
-    {OnDemandRule::Action::connect, QStringLiteral("connect")},
-    {OnDemandRule::Action::disconnect, QStringLiteral("disconnect")},
-    {OnDemandRule::Action::evaluateConnection, QStringLiteral("evaluateConnection")},
-    {OnDemandRule::Action::ignore, QStringLiteral("ignore")},
-}};
+const std::array<std::pair<OnDemandRule::Action, QString>, 4> kActions { {
+    { OnDemandRule::Action::connect, QStringLiteral("connect") },
+    { OnDemandRule::Action::disconnect, QStringLiteral("disconnect") },
+    { OnDemandRule::Action::evaluateConnection, QStringLiteral("evaluateConnection") },
+    { OnDemandRule::Action::ignore, QStringLiteral("ignore") },
+} };
 } // namespace
 
 QJsonObject OnDemandRule::toJson() const
@@ -25,7 +25,7 @@ QJsonObject OnDemandRule::toJson() const
     for (const auto &[value, text] : kActions)
         if (value == action)
             name = text;
-    return QJsonObject{{kAction, name}, {kInterfaceTypeMatch, interfaceTypeMatch}};
+    return QJsonObject { { kAction, name }, { kInterfaceTypeMatch, interfaceTypeMatch } };
 }
 
 OnDemandRule OnDemandRule::fromJson(const QJsonObject &object)

@@ -9,14 +9,16 @@ const QString kMessageKey = QStringLiteral("message");
 } // namespace
 
 PlatformError::PlatformError(QString domain, int code, QString message)
-    : m_domain(std::move(domain)), m_code(code), m_message(std::move(message))
+    : m_domain(std::move(domain))
+    , m_code(code)
+    , m_message(std::move(message))
 {
     m_what = QStringLiteral("%1 %2: %3").arg(m_domain).arg(m_code).arg(m_message).toStdString();
 }
 
 QJsonObject PlatformError::toJson() const
 {
-    return QJsonObject{{kDomainKey, m_domain}, {kCodeKey, m_code}, {kMessageKey, m_message}};
+    return QJsonObject { { kDomainKey, m_domain }, { kCodeKey, m_code }, { kMessageKey, m_message } };
 }
 
 PlatformError PlatformError::fromJson(const QJsonObject &object)

@@ -3,7 +3,6 @@
 #include "platform/hostlink/PlatformError.h"
 
 #include <QJsonArray>
-
 #include <cmath>
 #include <limits>
 
@@ -30,7 +29,7 @@ QJsonValue encodeInteger(qint64 value)
 {
     if (value > kExactIntegerLimit || value < -kExactIntegerLimit)
         refuse(QStringLiteral("integer out of range"));
-    return QJsonObject{{kInteger, value}};
+    return QJsonObject { { kInteger, value } };
 }
 } // namespace
 
@@ -38,9 +37,9 @@ QJsonValue PropertyCodec::encode(const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::QString:
-        return QJsonObject{{kString, value.toString()}};
+        return QJsonObject { { kString, value.toString() } };
     case QMetaType::Bool:
-        return QJsonObject{{kBoolean, value.toBool()}};
+        return QJsonObject { { kBoolean, value.toBool() } };
     case QMetaType::Int:
     case QMetaType::Short:
     case QMetaType::Long:
@@ -57,18 +56,18 @@ QJsonValue PropertyCodec::encode(const QVariant &value)
     case QMetaType::Float:
         if (!std::isfinite(value.toDouble()))
             refuse(QStringLiteral("real not finite"));
-        return QJsonObject{{kReal, value.toDouble()}};
+        return QJsonObject { { kReal, value.toDouble() } };
     case QMetaType::QByteArray:
-        return QJsonObject{{kData, QString::fromLatin1(value.toByteArray().toBase64())}};
+        return QJsonObject { { kData, QString::fromLatin1(value.toByteArray().toBase64()) } };
     case QMetaType::QStringList:
     case QMetaType::QVariantList: {
         QJsonArray array;
         for (const auto &item : value.toList())
             array.append(encode(item));
-        return QJsonObject{{kArray, array}};
+        return QJsonObject { { kArray, array } };
     }
     case QMetaType::QVariantMap:
-        return QJsonObject{{kDictionary, encodeMap(value.toMap())}};
+        return QJsonObject { { kDictionary, encodeMap(value.toMap()) } };
     default:
         refuse(QStringLiteral("unsupported type ") + QString::fromLatin1(value.typeName()));
     }
@@ -102,8 +101,8 @@ QVariant PropertyCodec::decode(const QJsonValue &value)
     if (type == kReal && inner.isDouble())
         return inner.toDouble();
     if (type == kData && inner.isString()) {
-        auto decoded = QByteArray::fromBase64Encoding(inner.toString().toLatin1(),
-                                                      QByteArray::AbortOnBase64DecodingErrors);
+        auto decoded
+            = QByteArray::fromBase64Encoding(inner.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
             refuse(QStringLiteral("bad base64"));
         return *decoded;

@@ -5,7 +5,6 @@
 // describes the frames and every request.
 
 #include <QString>
-
 #include <cstdint>
 
 namespace kx::hostlink {

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QCoroTask>
-
 #include <functional>
 #include <optional>
 
@@ -28,8 +27,8 @@ public:
 
     /// A message from the application; `completion` takes the reply bytes or
     /// nothing for no reply data.
-    virtual void handleAppMessage(const QByteArray &message,
-                                  std::function<void(std::optional<QByteArray>)> completion) = 0;
+    virtual void handleAppMessage(const QByteArray &message, std::function<void(std::optional<QByteArray>)> completion)
+        = 0;
 
     /// The machine is about to sleep; call `completion` when ready for it.
     virtual void sleep(std::function<void()> completion) = 0;

@@ -4,7 +4,6 @@
 #include "platform/hostlink/Protocol.h"
 
 #include <QDebug>
-
 #include <memory>
 
 namespace kx::hostlink {
@@ -12,8 +11,7 @@ namespace kx::hostlink {
 namespace {
 /// Makes a completion that answers one request once; later calls and calls
 /// after the link is gone do nothing.
-template <typename Fn>
-auto once(QPointer<FrameChannel> channel, qint64 id, Fn answer)
+template <typename Fn> auto once(QPointer<FrameChannel> channel, qint64 id, Fn answer)
 {
     auto done = std::make_shared<bool>(false);
     return [channel, id, answer, done](auto &&...args) {
@@ -31,12 +29,14 @@ ProviderLink *ProviderLink::fromEnvironment(ProviderDelegate &delegate, QObject 
     const int descriptor = qEnvironmentVariable(kProviderLinkVariable.toLatin1().constData()).toInt(&ok);
     if (!ok || descriptor < 0)
         throw PlatformError(HostError::domain, HostError::notConnected,
-                            QStringLiteral("no host link: %1 not set").arg(kProviderLinkVariable));
+            QStringLiteral("no host link: %1 not set").arg(kProviderLinkVariable));
     return new ProviderLink(descriptor, delegate, parent);
 }
 
 ProviderLink::ProviderLink(int descriptor, ProviderDelegate &delegate, QObject *parent)
-    : QObject(parent), m_delegate(delegate), m_channel(FrameChannel::fromDescriptor(descriptor, this))
+    : QObject(parent)
+    , m_delegate(delegate)
+    , m_channel(FrameChannel::fromDescriptor(descriptor, this))
 {
     connect(m_channel, &FrameChannel::requestReceived, this, &ProviderLink::onRequest);
     connect(m_channel, &FrameChannel::eventReceived, this, &ProviderLink::onEvent);
@@ -58,15 +58,16 @@ void ProviderLink::onRequest(qint64 id, const QString &name, const QJsonObject &
     }
     if (name == provider::stop) {
         m_delegate.stopTunnel(body.value(key::reason).toInt(),
-                              once(m_channel, id, [](FrameChannel &channel, qint64 id) { channel.reply(id); }));
+            once(m_channel, id, [](FrameChannel &channel, qint64 id) { channel.reply(id); }));
         return;
     }
     if (name == provider::message) {
         const auto data = QByteArray::fromBase64(body.value(key::data).toString().toLatin1());
         m_delegate.handleAppMessage(
             data, once(m_channel, id, [](FrameChannel &channel, qint64 id, std::optional<QByteArray> reply) {
-                channel.reply(id, QJsonObject{{key::data, reply ? QJsonValue(QString::fromLatin1(reply->toBase64()))
-                                                                : QJsonValue()}});
+                channel.reply(id,
+                    QJsonObject {
+                        { key::data, reply ? QJsonValue(QString::fromLatin1(reply->toBase64())) : QJsonValue() } });
             }));
         return;
     }
@@ -108,7 +109,7 @@ QCoro::Task<void> ProviderLink::setTunnelNetworkSettings(std::optional<QJsonObje
     if (!m_channel)
         throw PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("link closed"));
     // Built before the await: GCC 12 miscompiles braced lists inside co_await.
-    QJsonObject body{{key::settings, settings ? QJsonValue(*settings) : QJsonValue()}};
+    QJsonObject body { { key::settings, settings ? QJsonValue(*settings) : QJsonValue() } };
     co_await m_channel->request(provider::networkSettings, body);
 }
 
@@ -116,14 +117,14 @@ void ProviderLink::setReasserting(bool reasserting)
 {
     m_reasserting = reasserting;
     if (m_channel)
-        m_channel->sendEvent(provider::reasserting, QJsonObject{{key::value, reasserting}});
+        m_channel->sendEvent(provider::reasserting, QJsonObject { { key::value, reasserting } });
 }
 
 void ProviderLink::cancelTunnelWithError(const std::optional<PlatformError> &error)
 {
     if (m_channel)
-        m_channel->sendEvent(provider::cancel,
-                             QJsonObject{{key::error, error ? QJsonValue(error->toJson()) : QJsonValue()}});
+        m_channel->sendEvent(
+            provider::cancel, QJsonObject { { key::error, error ? QJsonValue(error->toJson()) : QJsonValue() } });
 }
 
 } // namespace kx::hostlink

@@ -8,11 +8,11 @@ namespace kx::hostlink {
 
 QJsonObject ProviderStart::toJson() const
 {
-    return QJsonObject{
-        {key::profile, profile.toJson()},
-        {key::ownerUid, qint64(ownerUid)},
-        {key::ownerGid, qint64(ownerGid)},
-        {key::options, PropertyCodec::encodeMap(options)},
+    return QJsonObject {
+        { key::profile, profile.toJson() },
+        { key::ownerUid, qint64(ownerUid) },
+        { key::ownerGid, qint64(ownerGid) },
+        { key::options, PropertyCodec::encodeMap(options) },
     };
 }
 

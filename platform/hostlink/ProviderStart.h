@@ -4,7 +4,6 @@
 
 #include <QJsonObject>
 #include <QVariantMap>
-
 #include <sys/types.h>
 
 namespace kx::hostlink {

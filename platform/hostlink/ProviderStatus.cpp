@@ -6,7 +6,7 @@ namespace kx::hostlink {
 
 QJsonObject ProviderStatus::toJson() const
 {
-    return QJsonObject{{key::registered, registered}, {key::runnable, runnable}, {key::reason, reason}};
+    return QJsonObject { { key::registered, registered }, { key::runnable, runnable }, { key::reason, reason } };
 }
 
 ProviderStatus ProviderStatus::fromJson(const QJsonObject &json)

@@ -21,7 +21,8 @@ QCoro::Task<void> TunnelConnection::startVPNTunnel(QVariantMap options)
 {
     requireSaved(m_manager);
     // Bodies are built before the await: GCC 12 miscompiles braced lists inside co_await.
-    QJsonObject body{{key::identifier, m_manager.identifier()}, {key::options, PropertyCodec::encodeMap(options)}};
+    QJsonObject body { { key::identifier, m_manager.identifier() },
+        { key::options, PropertyCodec::encodeMap(options) } };
     co_await m_manager.client().call(request::start, body);
 }
 
@@ -30,7 +31,7 @@ QCoro::Task<void> TunnelConnection::stopVPNTunnel()
     if (m_manager.identifier().isEmpty())
         co_return;
     try {
-        QJsonObject body{{key::identifier, m_manager.identifier()}};
+        QJsonObject body { { key::identifier, m_manager.identifier() } };
         co_await m_manager.client().call(request::stop, body);
     } catch (const PlatformError &error) {
         // A stop has no failure of its own to report; what happened shows in the next status read.
@@ -41,7 +42,8 @@ QCoro::Task<void> TunnelConnection::stopVPNTunnel()
 QCoro::Task<std::optional<QByteArray>> TunnelConnection::sendProviderMessage(QByteArray message)
 {
     requireSaved(m_manager);
-    QJsonObject body{{key::identifier, m_manager.identifier()}, {key::data, QString::fromLatin1(message.toBase64())}};
+    QJsonObject body { { key::identifier, m_manager.identifier() },
+        { key::data, QString::fromLatin1(message.toBase64()) } };
     const auto reply = co_await m_manager.client().call(request::message, body);
     const auto data = reply.value(key::data);
     if (!data.isString())

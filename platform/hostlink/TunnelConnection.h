@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QVariantMap>
-
 #include <functional>
 #include <optional>
 
@@ -18,7 +17,9 @@ class TunnelProviderManager;
 /// calls.
 class TunnelConnection {
 public:
-    explicit TunnelConnection(TunnelProviderManager &manager) : m_manager(manager) {}
+    explicit TunnelConnection(TunnelProviderManager &manager)
+        : m_manager(manager)
+    { }
 
     VPNStatus status() const { return m_state.status; }
     std::optional<QDateTime> connectedDate() const { return m_state.connectedDate; }

@@ -45,11 +45,11 @@ QJsonObject TunnelProfile::toJson() const
     QJsonArray rules;
     for (const auto &rule : onDemandRules)
         rules.append(rule.toJson());
-    QJsonObject object{
-        {kIdentifier, identifier},
-        {kEnabled, enabled},
-        {kOnDemandEnabled, onDemandEnabled},
-        {kOnDemandRules, rules},
+    QJsonObject object {
+        { kIdentifier, identifier },
+        { kEnabled, enabled },
+        { kOnDemandEnabled, onDemandEnabled },
+        { kOnDemandRules, rules },
     };
     if (localizedDescription)
         object.insert(kLocalizedDescription, *localizedDescription);

@@ -11,10 +11,10 @@ TunnelProviderManager::TunnelProviderManager(HostClient *client)
     : m_client(client ? client : &HostClient::shared())
 {
     connect(m_client, &HostClient::tunnelStatusChanged, this,
-            [this](const QString &identifier, const ConnectionState &state) {
-                if (!identifier.isEmpty() && identifier == m_profile.identifier)
-                    m_connection.setState(state);
-            });
+        [this](const QString &identifier, const ConnectionState &state) {
+            if (!identifier.isEmpty() && identifier == m_profile.identifier)
+                m_connection.setState(state);
+        });
 }
 
 void TunnelProviderManager::apply(const QJsonObject &profile)
@@ -23,8 +23,8 @@ void TunnelProviderManager::apply(const QJsonObject &profile)
     m_connection.setState(ConnectionState::fromJson(profile.value(key::connection).toObject()));
 }
 
-QCoro::Task<QList<std::shared_ptr<TunnelProviderManager>>>
-TunnelProviderManager::loadAllFromPreferences(HostClient *client)
+QCoro::Task<QList<std::shared_ptr<TunnelProviderManager>>> TunnelProviderManager::loadAllFromPreferences(
+    HostClient *client)
 {
     QPointer<HostClient> host = client ? client : &HostClient::shared();
     const auto reply = co_await host->call(request::loadAll);
@@ -41,14 +41,14 @@ QCoro::Task<void> TunnelProviderManager::loadFromPreferences()
 {
     if (m_profile.identifier.isEmpty())
         co_return;
-    QJsonObject body{{key::identifier, m_profile.identifier}};
+    QJsonObject body { { key::identifier, m_profile.identifier } };
     const auto reply = co_await m_client->call(request::load, body);
     apply(reply.value(key::profile).toObject());
 }
 
 QCoro::Task<void> TunnelProviderManager::saveToPreferences()
 {
-    QJsonObject body{{key::profile, m_profile.toJson()}};
+    QJsonObject body { { key::profile, m_profile.toJson() } };
     const auto reply = co_await m_client->call(request::save, body);
     apply(reply.value(key::profile).toObject());
 }
@@ -57,7 +57,7 @@ QCoro::Task<void> TunnelProviderManager::removeFromPreferences()
 {
     if (m_profile.identifier.isEmpty())
         throw PlatformError(VPNError::domain, VPNError::configurationInvalid, QStringLiteral("profile not saved"));
-    QJsonObject body{{key::identifier, m_profile.identifier}};
+    QJsonObject body { { key::identifier, m_profile.identifier } };
     co_await m_client->call(request::remove, body);
 }
 

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "platform/hostlink/TunnelConnection.h"
 #include "platform/hostlink/HostClient.h"
+#include "platform/hostlink/TunnelConnection.h"
 #include "platform/hostlink/TunnelProfile.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QPointer>
-
 #include <memory>
 
 namespace kx::hostlink {
@@ -26,8 +25,8 @@ public:
 
     /// Every profile of the calling user (root: of every user), in the order
     /// they were first saved.
-    static QCoro::Task<QList<std::shared_ptr<TunnelProviderManager>>>
-    loadAllFromPreferences(HostClient *client = nullptr);
+    static QCoro::Task<QList<std::shared_ptr<TunnelProviderManager>>> loadAllFromPreferences(
+        HostClient *client = nullptr);
 
     /// Reads the saved profile and its connection state again. A manager that
     /// was never saved has nothing to read and stays as it is.
@@ -51,7 +50,7 @@ private:
 
     QPointer<HostClient> m_client;
     TunnelProfile m_profile;
-    TunnelConnection m_connection{*this};
+    TunnelConnection m_connection { *this };
 };
 
 } // namespace kx::hostlink

@@ -42,13 +42,13 @@ bool protocolFlag(const QJsonObject &object, const QString &key)
 
 QJsonObject TunnelProviderProtocol::toJson() const
 {
-    QJsonObject object{
-        {kProviderBundleIdentifier, providerBundleIdentifier},
-        {kServerAddress, serverAddress},
-        {kProviderConfiguration, PropertyCodec::encodeMap(providerConfiguration)},
-        {kIncludeAllNetworks, includeAllNetworks},
-        {kExcludeLocalNetworks, excludeLocalNetworks},
-        {kDisconnectOnSleep, disconnectOnSleep},
+    QJsonObject object {
+        { kProviderBundleIdentifier, providerBundleIdentifier },
+        { kServerAddress, serverAddress },
+        { kProviderConfiguration, PropertyCodec::encodeMap(providerConfiguration) },
+        { kIncludeAllNetworks, includeAllNetworks },
+        { kExcludeLocalNetworks, excludeLocalNetworks },
+        { kDisconnectOnSleep, disconnectOnSleep },
     };
     if (username)
         object.insert(kUsername, *username);

@@ -3,7 +3,6 @@
 #include <QJsonObject>
 #include <QString>
 #include <QVariantMap>
-
 #include <optional>
 
 namespace kx::hostlink {

@@ -2,7 +2,6 @@
 
 #include <QJsonObject>
 #include <QString>
-
 #include <sys/types.h>
 
 namespace kx::tunneld {

@@ -24,7 +24,7 @@ public:
     /// The machine is about to sleep / has woken up. The host waits for
     /// willSleep() before letting the machine sleep.
     virtual QCoro::Task<void> willSleep() { co_return; }
-    virtual void didWake() {}
+    virtual void didWake() { }
 };
 
 } // namespace kx::tunneld

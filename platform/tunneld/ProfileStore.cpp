@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUuid>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -25,7 +24,7 @@ constexpr qint64 kMaxProfileFile = 1 << 20;
 [[noreturn]] void fail(const QString &what)
 {
     throw PlatformError(VPNError::domain, VPNError::configurationReadWriteFailed,
-                        what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+        what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 void writeAll(int fd, const QByteArray &bytes)
@@ -42,11 +41,14 @@ void writeAll(int fd, const QByteArray &bytes)
 }
 } // namespace
 
-ProfileStore::ProfileStore(QString directory) : m_directory(std::move(directory)) {}
+ProfileStore::ProfileStore(QString directory)
+    : m_directory(std::move(directory))
+{ }
 
 bool ProfileStore::isValidIdentifier(const QString &identifier)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
     return pattern.match(identifier).hasMatch();
 }
 
@@ -60,17 +62,17 @@ void ProfileStore::open()
     const QByteArray path = QFile::encodeName(m_directory);
     if (!QDir().mkpath(m_directory))
         fail(QStringLiteral("cannot create profile directory"));
-    struct stat info {};
+    struct stat info { };
     if (::lstat(path.constData(), &info) != 0)
         fail(QStringLiteral("cannot inspect profile directory"));
     if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
         throw PlatformError(VPNError::domain, VPNError::configurationReadWriteFailed,
-                            QStringLiteral("profile directory is not ours: ") + m_directory);
+            QStringLiteral("profile directory is not ours: ") + m_directory);
     if ((info.st_mode & 07777) != 0700 && ::chmod(path.constData(), 0700) != 0)
         fail(QStringLiteral("cannot restrict profile directory"));
 
     m_profiles.clear();
-    const auto entries = QDir(m_directory).entryList({QStringLiteral("*") + kSuffix}, QDir::Files | QDir::System);
+    const auto entries = QDir(m_directory).entryList({ QStringLiteral("*") + kSuffix }, QDir::Files | QDir::System);
     for (const auto &entry : entries) {
         const QString identifier = entry.chopped(kSuffix.size());
         if (!isValidIdentifier(identifier))
@@ -98,7 +100,7 @@ QList<StoredProfile> ProfileStore::all() const
     for (const auto &[identifier, stored] : m_profiles)
         list.append(stored);
     std::sort(list.begin(), list.end(),
-              [](const StoredProfile &a, const StoredProfile &b) { return a.sequence < b.sequence; });
+        [](const StoredProfile &a, const StoredProfile &b) { return a.sequence < b.sequence; });
     return list;
 }
 

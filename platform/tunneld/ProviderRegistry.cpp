@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QRegularExpression>
-
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -26,7 +25,7 @@ bool trustedOwner(uid_t owner)
 /// Owned by root or the host's user, and writable by nobody else.
 void requireTrusted(const QByteArray &path, bool directory)
 {
-    struct stat info {};
+    struct stat info { };
     if (::stat(path.constData(), &info) != 0)
         refuse(QStringLiteral("not registered"));
     if (directory ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode))
@@ -38,7 +37,9 @@ void requireTrusted(const QByteArray &path, bool directory)
 }
 } // namespace
 
-ProviderRegistry::ProviderRegistry(QString directory) : m_directory(std::move(directory)) {}
+ProviderRegistry::ProviderRegistry(QString directory)
+    : m_directory(std::move(directory))
+{ }
 
 bool ProviderRegistry::isValidBundleIdentifier(const QString &bundleIdentifier)
 {
@@ -54,7 +55,7 @@ QString ProviderRegistry::executableFor(const QString &bundleIdentifier) const
     requireTrusted(directory, true);
     const QByteArray entry = directory + '/' + QFile::encodeName(bundleIdentifier);
     // The entry itself, when it is a link, must be ours too; then the file it leads to.
-    struct stat link {};
+    struct stat link { };
     if (::lstat(entry.constData(), &link) != 0)
         refuse(QStringLiteral("not registered: ") + bundleIdentifier);
     if (!trustedOwner(link.st_uid))
@@ -70,7 +71,7 @@ hostlink::ProviderStatus ProviderRegistry::statusOf(const QString &bundleIdentif
 {
     hostlink::ProviderStatus status;
     if (isValidBundleIdentifier(bundleIdentifier)) {
-        struct stat entry {};
+        struct stat entry { };
         const QByteArray path = QFile::encodeName(m_directory) + '/' + QFile::encodeName(bundleIdentifier);
         status.registered = ::lstat(path.constData(), &entry) == 0;
     }

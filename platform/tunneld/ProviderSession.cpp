@@ -6,7 +6,6 @@
 
 #include <QDebug>
 #include <QProcess>
-
 #include <csignal>
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -20,8 +19,8 @@ using namespace hostlink;
 namespace {
 /// Sleeps on the shared clock, then sets `timedOut` and pokes the waiter,
 /// unless the wait was called off first.
-QCoro::Task<void> deadline(QPointer<ProviderSession> session, Duration limit, CancelToken token,
-                           std::shared_ptr<bool> timedOut)
+QCoro::Task<void> deadline(
+    QPointer<ProviderSession> session, Duration limit, CancelToken token, std::shared_ptr<bool> timedOut)
 {
     try {
         co_await Clock::shared().sleep(limit, token);
@@ -35,9 +34,10 @@ QCoro::Task<void> deadline(QPointer<ProviderSession> session, Duration limit, Ca
 } // namespace
 
 ProviderSession::ProviderSession(QString executable, Timing timing, QObject *parent)
-    : QObject(parent), m_executable(std::move(executable)), m_timing(timing)
-{
-}
+    : QObject(parent)
+    , m_executable(std::move(executable))
+    , m_timing(timing)
+{ }
 
 ProviderSession::~ProviderSession()
 {
@@ -56,7 +56,8 @@ void ProviderSession::launch()
 {
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
-        throw PlatformError(VPNError::domain, VPNError::connectionFailed, QStringLiteral("no socket pair for provider"));
+        throw PlatformError(
+            VPNError::domain, VPNError::connectionFailed, QStringLiteral("no socket pair for provider"));
     const int childEnd = pair[1];
 
     m_process = new QProcess(this);
@@ -91,7 +92,7 @@ void ProviderSession::launch()
     if (m_process->state() == QProcess::NotRunning && !m_process->waitForStarted(0)) {
         m_channel->close();
         throw PlatformError(VPNError::domain, VPNError::connectionFailed,
-                            QStringLiteral("provider did not start: ") + m_process->errorString());
+            QStringLiteral("provider did not start: ") + m_process->errorString());
     }
 }
 
@@ -108,7 +109,7 @@ QCoro::Task<void> ProviderSession::sendStop(int reason)
     QPointer<ProviderSession> self(this);
     QPointer<FrameChannel> channel = m_channel;
     try {
-        const QJsonObject body{{key::reason, reason}};
+        const QJsonObject body { { key::reason, reason } };
         if (channel && channel->isOpen())
             co_await channel->request(provider::stop, body);
     } catch (const PlatformError &error) {
@@ -168,7 +169,7 @@ QCoro::Task<std::optional<QByteArray>> ProviderSession::message(QByteArray data)
         throw PlatformError(VPNError::domain, VPNError::connectionFailed, QStringLiteral("tunnel not running"));
     QJsonObject reply;
     try {
-        const QJsonObject body{{key::data, QString::fromLatin1(data.toBase64())}};
+        const QJsonObject body { { key::data, QString::fromLatin1(data.toBase64()) } };
         reply = co_await channel->request(provider::message, body);
     } catch (const PlatformError &error) {
         // A provider that ends while a message waits leaves it without reply data.

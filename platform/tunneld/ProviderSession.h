@@ -9,7 +9,6 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
-
 #include <optional>
 
 class QProcess;

@@ -16,7 +16,10 @@ const QString kPath = QStringLiteral("/org/freedesktop/login1");
 const QString kInterface = QStringLiteral("org.freedesktop.login1.Manager");
 } // namespace
 
-SleepMonitor::SleepMonitor(TunnelHost &host, QObject *parent) : QObject(parent), m_host(host) {}
+SleepMonitor::SleepMonitor(TunnelHost &host, QObject *parent)
+    : QObject(parent)
+    , m_host(host)
+{ }
 
 bool SleepMonitor::start()
 {
@@ -25,8 +28,8 @@ bool SleepMonitor::start()
         qWarning() << "no system bus: tunnels are not told of sleep and wake";
         return false;
     }
-    if (!bus.connect(kService, kPath, kInterface, QStringLiteral("PrepareForSleep"), this,
-                     SLOT(prepareForSleep(bool)))) {
+    if (!bus.connect(
+            kService, kPath, kInterface, QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)))) {
         qWarning() << "logind not reachable: tunnels are not told of sleep and wake";
         return false;
     }
@@ -37,9 +40,9 @@ bool SleepMonitor::start()
 void SleepMonitor::takeDelayLock()
 {
     QDBusInterface manager(kService, kPath, kInterface, QDBusConnection::systemBus());
-    QDBusReply<QDBusUnixFileDescriptor> reply =
-        manager.call(QStringLiteral("Inhibit"), QStringLiteral("sleep"), QStringLiteral("keldrix-tunneld"),
-                     QStringLiteral("Tell tunnel providers before sleeping"), QStringLiteral("delay"));
+    QDBusReply<QDBusUnixFileDescriptor> reply
+        = manager.call(QStringLiteral("Inhibit"), QStringLiteral("sleep"), QStringLiteral("keldrix-tunneld"),
+            QStringLiteral("Tell tunnel providers before sleeping"), QStringLiteral("delay"));
     if (reply.isValid())
         m_lock = reply.value();
     else

@@ -13,11 +13,11 @@ const QString kSequence = QStringLiteral("sequence");
 
 QJsonObject StoredProfile::toJson() const
 {
-    return QJsonObject{
-        {kProfile, profile.toJson()},
-        {kOwnerUid, qint64(ownerUid)},
-        {kOwnerGid, qint64(ownerGid)},
-        {kSequence, sequence},
+    return QJsonObject {
+        { kProfile, profile.toJson() },
+        { kOwnerUid, qint64(ownerUid) },
+        { kOwnerGid, qint64(ownerGid) },
+        { kSequence, sequence },
     };
 }
 
@@ -27,8 +27,8 @@ StoredProfile StoredProfile::fromJson(const QJsonObject &object)
     const auto uid = object.value(kOwnerUid);
     const auto gid = object.value(kOwnerGid);
     if (!profile.isObject() || !uid.isDouble() || !gid.isDouble())
-        throw PlatformError(VPNError::domain, VPNError::configurationReadWriteFailed,
-                            QStringLiteral("malformed profile record"));
+        throw PlatformError(
+            VPNError::domain, VPNError::configurationReadWriteFailed, QStringLiteral("malformed profile record"));
     StoredProfile stored;
     stored.profile = hostlink::TunnelProfile::fromJson(profile.toObject());
     stored.ownerUid = uid_t(uid.toInteger());

@@ -3,7 +3,6 @@
 #include "platform/hostlink/TunnelProfile.h"
 
 #include <QJsonObject>
-
 #include <sys/types.h>
 
 namespace kx::tunneld {

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-
 #include <stdexcept>
 #include <sys/socket.h>
 
@@ -17,7 +16,9 @@ namespace kx::tunneld {
 
 using namespace hostlink;
 
-TunnelHost::TunnelHost(QObject *parent) : QObject(parent) {}
+TunnelHost::TunnelHost(QObject *parent)
+    : QObject(parent)
+{ }
 
 TunnelHost::~TunnelHost() = default;
 
@@ -41,15 +42,15 @@ void TunnelHost::listen(const QString &socketPath)
     m_server->setSocketOptions(QLocalServer::WorldAccessOption);
     QLocalServer::removeServer(socketPath);
     if (!m_server->listen(socketPath))
-        throw std::runtime_error("cannot listen on " + socketPath.toStdString() + ": "
-                                 + m_server->errorString().toStdString());
+        throw std::runtime_error(
+            "cannot listen on " + socketPath.toStdString() + ": " + m_server->errorString().toStdString());
     connect(m_server, &QLocalServer::newConnection, this, &TunnelHost::onNewConnection);
 }
 
 void TunnelHost::onNewConnection()
 {
     while (auto *socket = m_server->nextPendingConnection()) {
-        ucred credentials{};
+        ucred credentials {};
         socklen_t length = sizeof(credentials);
         if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
             qWarning() << "dropping a connection without peer credentials";
@@ -58,11 +59,11 @@ void TunnelHost::onNewConnection()
             continue;
         }
         auto *channel = new FrameChannel(socket, this);
-        m_connections.insert(channel, Connection{channel, Caller{credentials.uid, credentials.gid, credentials.pid}});
+        m_connections.insert(
+            channel, Connection { channel, Caller { credentials.uid, credentials.gid, credentials.pid } });
         connect(channel, &FrameChannel::requestReceived, this,
-                [this, channel](qint64 id, const QString &name, const QJsonObject &body) {
-                    dispatch(channel, id, name, body);
-                });
+            [this, channel](
+                qint64 id, const QString &name, const QJsonObject &body) { dispatch(channel, id, name, body); });
         connect(channel, &FrameChannel::eventReceived, channel, [channel](const QString &, const QJsonObject &) {
             // Applications send no events; one that does is not speaking this protocol.
             channel->close();

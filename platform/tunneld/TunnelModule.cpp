@@ -26,10 +26,12 @@ QString identifierOf(const QJsonObject &body)
 } // namespace
 
 TunnelModule::TunnelModule(Settings settings, HostEvents &events, QObject *parent)
-    : QObject(parent), m_settings(std::move(settings)), m_events(events), m_store(m_settings.profileDirectory),
-      m_registry(m_settings.providerDirectory)
-{
-}
+    : QObject(parent)
+    , m_settings(std::move(settings))
+    , m_events(events)
+    , m_store(m_settings.profileDirectory)
+    , m_registry(m_settings.providerDirectory)
+{ }
 
 TunnelModule::~TunnelModule()
 {
@@ -44,9 +46,8 @@ void TunnelModule::open()
 
 QStringList TunnelModule::requestNames() const
 {
-    return {request::loadAll, request::load, request::save, request::remove,
-            request::start,   request::stop, request::status, request::message,
-            request::providerStatus};
+    return { request::loadAll, request::load, request::save, request::remove, request::start, request::stop,
+        request::status, request::message, request::providerStatus };
 }
 
 QCoro::Task<QJsonObject> TunnelModule::handle(QString name, QJsonObject body, Caller caller)
@@ -54,7 +55,7 @@ QCoro::Task<QJsonObject> TunnelModule::handle(QString name, QJsonObject body, Ca
     if (name == request::loadAll)
         co_return loadAll(caller);
     if (name == request::load)
-        co_return QJsonObject{{key::profile, describe(requireAccess(body, caller))}};
+        co_return QJsonObject { { key::profile, describe(requireAccess(body, caller)) } };
     if (name == request::save)
         co_return save(body, caller);
     if (name == request::remove)
@@ -114,7 +115,7 @@ QJsonObject TunnelModule::loadAll(const Caller &caller) const
     for (const auto &stored : m_store.all())
         if (caller.mayAccess(stored.ownerUid))
             profiles.append(describe(stored));
-    return QJsonObject{{key::profiles, profiles}};
+    return QJsonObject { { key::profiles, profiles } };
 }
 
 QJsonObject TunnelModule::save(const QJsonObject &body, const Caller &caller)
@@ -125,9 +126,9 @@ QJsonObject TunnelModule::save(const QJsonObject &body, const Caller &caller)
     StoredProfile stored;
     stored.profile = TunnelProfile::fromJson(value.toObject());
     if (!stored.profile.protocolConfiguration)
-        throw PlatformError(VPNError::domain, VPNError::configurationInvalid, QStringLiteral("profile has no protocol"));
-    const auto existing =
-        stored.profile.identifier.isEmpty() ? std::nullopt : m_store.find(stored.profile.identifier);
+        throw PlatformError(
+            VPNError::domain, VPNError::configurationInvalid, QStringLiteral("profile has no protocol"));
+    const auto existing = stored.profile.identifier.isEmpty() ? std::nullopt : m_store.find(stored.profile.identifier);
     if (existing) {
         if (!caller.mayAccess(existing->ownerUid))
             throw PlatformError(HostError::domain, HostError::notPermitted, QStringLiteral("profile of another user"));
@@ -143,7 +144,7 @@ QJsonObject TunnelModule::save(const QJsonObject &body, const Caller &caller)
     const auto it = m_runtimes.find(stored.profile.identifier);
     if (it != m_runtimes.end() && !stored.profile.wantsOnDemandConnect())
         cancelRestart(it->second);
-    return QJsonObject{{key::profile, describe(stored)}};
+    return QJsonObject { { key::profile, describe(stored) } };
 }
 
 QJsonObject TunnelModule::remove(const QJsonObject &body, const Caller &caller)
@@ -178,7 +179,7 @@ QJsonObject TunnelModule::start(const QJsonObject &body, const Caller &caller)
     const auto options = PropertyCodec::decodeMap(body.value(key::options).toObject());
     auto &runtime = runtimeFor(stored);
     cancelRestart(runtime);
-    runtime.backoff = Duration{0};
+    runtime.backoff = Duration { 0 };
     if (runtime.session) {
         // Still shutting down: start again as soon as the old provider has ended.
         if (runtime.status == VPNStatus::disconnecting) {
@@ -195,7 +196,8 @@ void TunnelModule::launch(const StoredProfile &stored, const QVariantMap &option
 {
     const QString identifier = stored.profile.identifier;
     if (!stored.profile.protocolConfiguration)
-        throw PlatformError(VPNError::domain, VPNError::configurationInvalid, QStringLiteral("profile has no protocol"));
+        throw PlatformError(
+            VPNError::domain, VPNError::configurationInvalid, QStringLiteral("profile has no protocol"));
     const QString executable = m_registry.executableFor(stored.profile.protocolConfiguration->providerBundleIdentifier);
     auto &runtime = runtimeFor(stored);
     auto *session = new ProviderSession(executable, m_settings.timing, this);
@@ -231,13 +233,13 @@ void TunnelModule::launch(const StoredProfile &stored, const QVariantMap &option
         if (it == m_runtimes.end() || it->second.session != session)
             return;
         if (!error.isEmpty())
-            qInfo().noquote() << "tunnel" << identifier << "cancelled by its provider:"
-                              << PlatformError::fromJson(error).what();
+            qInfo().noquote() << "tunnel" << identifier
+                              << "cancelled by its provider:" << PlatformError::fromJson(error).what();
         stopTunnel(identifier, error.isEmpty() ? StopReason::none : StopReason::providerFailed, false);
     });
     connect(session, &ProviderSession::exited, this, [this, identifier, session] { onExited(identifier, session); });
     setStatus(identifier, VPNStatus::connecting);
-    runStart(identifier, session, ProviderStart{stored.profile, stored.ownerUid, stored.ownerGid, options});
+    runStart(identifier, session, ProviderStart { stored.profile, stored.ownerUid, stored.ownerGid, options });
 }
 
 QCoro::Task<void> TunnelModule::runStart(QString identifier, QPointer<ProviderSession> session, ProviderStart start)
@@ -330,7 +332,7 @@ void TunnelModule::onExited(const QString &identifier, ProviderSession *session)
 void TunnelModule::scheduleRestart(const QString &identifier)
 {
     auto &runtime = m_runtimes[identifier];
-    const Duration delay = runtime.backoff > Duration{0} ? runtime.backoff : m_settings.backoffBase;
+    const Duration delay = runtime.backoff > Duration { 0 } ? runtime.backoff : m_settings.backoffBase;
     runtime.backoff = std::min(delay * 2, m_settings.backoffMax);
     runtime.restart.cancel();
     runtime.restart = CancelToken::make();
@@ -374,7 +376,7 @@ void TunnelModule::updateStatus(const QString &identifier)
     case VPNStatus::connecting:
         if (runtime.startCompleted && runtime.settingsApplied) {
             runtime.connectedDate = QDateTime::currentDateTimeUtc();
-            runtime.backoff = Duration{0};
+            runtime.backoff = Duration { 0 };
             setStatus(identifier, runtime.reasserting ? VPNStatus::reasserting : VPNStatus::connected);
         }
         break;
@@ -395,7 +397,7 @@ void TunnelModule::setStatus(const QString &identifier, VPNStatus status)
     if (runtime.status == status)
         return;
     runtime.status = status;
-    QJsonObject body = ConnectionState{status, runtime.connectedDate}.toJson();
+    QJsonObject body = ConnectionState { status, runtime.connectedDate }.toJson();
     body.insert(key::identifier, identifier);
     m_events.publish(event::tunnelStatus, body, runtime.owner);
 }
@@ -411,7 +413,7 @@ QCoro::Task<QJsonObject> TunnelModule::message(QJsonObject body, Caller caller)
     if (!session || session->hasExited())
         throw PlatformError(VPNError::domain, VPNError::connectionFailed, QStringLiteral("tunnel not running"));
     const auto reply = co_await session->message(QByteArray::fromBase64(data.toString().toLatin1()));
-    co_return QJsonObject{{key::data, reply ? QJsonValue(QString::fromLatin1(reply->toBase64())) : QJsonValue()}};
+    co_return QJsonObject { { key::data, reply ? QJsonValue(QString::fromLatin1(reply->toBase64())) : QJsonValue() } };
 }
 
 QCoro::Task<void> TunnelModule::willSleep()
@@ -420,7 +422,7 @@ QCoro::Task<void> TunnelModule::willSleep()
     QList<std::pair<QString, QPointer<ProviderSession>>> running;
     for (const auto &[identifier, runtime] : m_runtimes)
         if (runtime.session)
-            running.append({identifier, runtime.session});
+            running.append({ identifier, runtime.session });
     for (const auto &[identifier, session] : running) {
         if (!self)
             co_return;

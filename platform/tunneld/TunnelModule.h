@@ -12,7 +12,6 @@
 
 #include <QObject>
 #include <QPointer>
-
 #include <map>
 
 namespace kx::tunneld {
@@ -62,7 +61,7 @@ private:
         bool stopRequested = false;
         bool startAfterStop = false;
         QVariantMap startOptions;
-        Duration backoff{0};
+        Duration backoff { 0 };
         CancelToken restart;
     };
 

@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QSocketNotifier>
-
 #include <csignal>
 #include <memory>
 #include <sys/signalfd.h>
@@ -58,22 +57,21 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("KELDRIX tunnel host"));
     parser.addHelpOption();
-    QCommandLineOption socketOption(QStringLiteral("socket"), QStringLiteral("Socket path."), QStringLiteral("path"),
-                                    hostlink::kDefaultSocketPath);
+    QCommandLineOption socketOption(
+        QStringLiteral("socket"), QStringLiteral("Socket path."), QStringLiteral("path"), hostlink::kDefaultSocketPath);
     QCommandLineOption profilesOption(QStringLiteral("profiles"), QStringLiteral("Profile directory."),
-                                      QStringLiteral("dir"), kDefaultProfileDirectory);
+        QStringLiteral("dir"), kDefaultProfileDirectory);
     QCommandLineOption providersOption(QStringLiteral("providers"),
-                                       QStringLiteral("Provider registry: bundle identifier -> executable."),
-                                       QStringLiteral("dir"), kDefaultProviderDirectory);
+        QStringLiteral("Provider registry: bundle identifier -> executable."), QStringLiteral("dir"),
+        kDefaultProviderDirectory);
     QCommandLineOption backoffOption(QStringLiteral("backoff-ms"), QStringLiteral("First on-demand restart delay."),
-                                     QStringLiteral("ms"), QStringLiteral("5000"));
+        QStringLiteral("ms"), QStringLiteral("5000"));
     QCommandLineOption backoffMaxOption(QStringLiteral("backoff-max-ms"),
-                                        QStringLiteral("Longest on-demand restart delay."), QStringLiteral("ms"),
-                                        QStringLiteral("300000"));
+        QStringLiteral("Longest on-demand restart delay."), QStringLiteral("ms"), QStringLiteral("300000"));
     QCommandLineOption graceOption(QStringLiteral("stop-grace-ms"),
-                                   QStringLiteral("Time a provider gets to stop before it is terminated."),
-                                   QStringLiteral("ms"), QStringLiteral("5000"));
-    parser.addOptions({socketOption, profilesOption, providersOption, backoffOption, backoffMaxOption, graceOption});
+        QStringLiteral("Time a provider gets to stop before it is terminated."), QStringLiteral("ms"),
+        QStringLiteral("5000"));
+    parser.addOptions({ socketOption, profilesOption, providersOption, backoffOption, backoffMaxOption, graceOption });
     parser.addOptions(PersonalVPNModule::options());
     parser.process(app);
 
@@ -106,9 +104,8 @@ int main(int argc, char **argv)
     QSocketNotifier signalNotifier(signalDescriptor, QSocketNotifier::Read);
     bool stopping = false;
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&] {
-        signalfd_siginfo info{};
-        while (::read(signalDescriptor, &info, sizeof(info)) == sizeof(info)) {
-        }
+        signalfd_siginfo info {};
+        while (::read(signalDescriptor, &info, sizeof(info)) == sizeof(info)) { }
         if (stopping)
             return;
         stopping = true;

@@ -13,7 +13,6 @@
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QThread>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,22 +33,23 @@ bool waitUntil(const std::function<bool()> &predicate, std::chrono::milliseconds
 
 QJsonObject answer(int status, const QJsonValue &body)
 {
-    return QJsonObject{{"status", status}, {"body", body}};
+    return QJsonObject { { "status", status }, { "body", body } };
 }
 
 QJsonObject envelope(bool status, const QJsonValue &data)
 {
-    return QJsonObject{{"status", status}, {"data", data}};
+    return QJsonObject { { "status", status }, { "data", data } };
 }
 
 QJsonObject route(const QString &path, const QJsonObject &response)
 {
-    return QJsonObject{{"path", path}, {"response", response}};
+    return QJsonObject { { "path", path }, { "response", response } };
 }
 
 } // namespace
 
-E2ELab::E2ELab(NetLab lab) : m_lab(std::move(lab))
+E2ELab::E2ELab(NetLab lab)
+    : m_lab(std::move(lab))
 {
     m_bundle = QStringLiteral("net.kxe2e") + m_lab.id;
 }
@@ -69,7 +69,7 @@ E2ELab::~E2ELab()
             m_host.waitForFinished(2000);
         }
     }
-    m_lab.lab({"kill", "fakeapi"});
+    m_lab.lab({ "kill", "fakeapi" });
     QDir(sharedDirectory()).removeRecursively();
 }
 
@@ -94,32 +94,34 @@ void E2ELab::beginRun(const std::function<void(Answers &)> &change)
 
 void E2ELab::setAnswers(const Answers &a)
 {
-    const QJsonObject empty{{"code", ""}, {"message", ""}};
+    const QJsonObject empty { { "code", "" }, { "message", "" } };
     QJsonArray routes;
     routes.append(route("/api/v1/config/version/mac",
-                        answer(200, envelope(true, QJsonObject{{"platform", "mac"}, {"version", "1.0.0"}}))));
+        answer(200, envelope(true, QJsonObject { { "platform", "mac" }, { "version", "1.0.0" } }))));
     routes.append(route("/api/v1/app/restart/status",
-                        answer(a.restartStatus, a.restartStatus == 401 ? QJsonValue(envelope(false, QJsonObject{{"code", "401"}, {"message", "expired"}}))
-                                                                        : QJsonValue(envelope(a.restart, empty)))));
+        answer(a.restartStatus,
+            a.restartStatus == 401
+                ? QJsonValue(envelope(false, QJsonObject { { "code", "401" }, { "message", "expired" } }))
+                : QJsonValue(envelope(a.restart, empty)))));
     routes.append(route("/api/v2/app/service/S1",
-                        answer(200, envelope(true, QJsonObject{{"no", 1},
-                                                               {"subId", "S1"},
-                                                               {"srvType", a.serviceType},
-                                                               {"pubIp", a.publicIP},
-                                                               {"serviceEndedYn", a.endedService ? "Y" : "N"}}))));
+        answer(200,
+            envelope(true,
+                QJsonObject { { "no", 1 }, { "subId", "S1" }, { "srvType", a.serviceType }, { "pubIp", a.publicIP },
+                    { "serviceEndedYn", a.endedService ? "Y" : "N" } }))));
     routes.append(route("/api/v2/app/terminate",
-                        answer(200, envelope(a.terminateAccepted,
-                                             a.terminateAccepted ? empty
-                                                                 : QJsonObject{{"code", a.terminateCode},
-                                                                               {"message", a.terminateMessage}}))));
-    routes.append(route("/api/v2/app/connect", answer(200, envelope(true, QJsonObject{{"pip", a.publicIP},
-                                                                                     {"sip", a.serverIP},
-                                                                                     {"aid", a.accessID},
-                                                                                     {"apw", a.accessPassword},
-                                                                                     {"cert", a.profile}}))));
+        answer(200,
+            envelope(a.terminateAccepted,
+                a.terminateAccepted
+                    ? empty
+                    : QJsonObject { { "code", a.terminateCode }, { "message", a.terminateMessage } }))));
+    routes.append(route("/api/v2/app/connect",
+        answer(200,
+            envelope(true,
+                QJsonObject { { "pip", a.publicIP }, { "sip", a.serverIP }, { "aid", a.accessID },
+                    { "apw", a.accessPassword }, { "cert", a.profile } }))));
     routes.append(route("/api/v2/app/terminated", answer(200, envelope(true, empty))));
     routes.append(route("/api/v1/app/error", answer(200, envelope(true, empty))));
-    const QByteArray scenario = QJsonDocument(QJsonObject{{"routes", routes}}).toJson(QJsonDocument::Compact);
+    const QByteArray scenario = QJsonDocument(QJsonObject { { "routes", routes } }).toJson(QJsonDocument::Compact);
     const QString path = m_lab.dir + "/scenario.json";
     QFile file(path + ".new");
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -157,19 +159,20 @@ std::optional<QString> E2ELab::start(const QString &viciSocket)
     writeToken(QStringLiteral("rt-123"));
 
     setAnswers(defaultAnswers());
-    m_lab.lab({"spawn", "srv", "fakeapi", "python3", fakeApi, "--cert", m_lab.apiCertPath, "--key", m_lab.apiKeyPath,
-               "--scenario", m_lab.dir + "/scenario.json", "--log", m_lab.dir + "/requests.jsonl", "--bind",
-               m_lab.serverIP, "--port", "443"});
+    m_lab.lab({ "spawn", "srv", "fakeapi", "python3", fakeApi, "--cert", m_lab.apiCertPath, "--key", m_lab.apiKeyPath,
+        "--scenario", m_lab.dir + "/scenario.json", "--log", m_lab.dir + "/requests.jsonl", "--bind", m_lab.serverIP,
+        "--port", "443" });
     if (!waitUntil([&] { return readAll(m_lab.dir + "/fakeapi.out").contains("LISTENING"); }, std::chrono::seconds(15)))
-        return QStringLiteral("the fake API did not come up: ") + QString::fromUtf8(readAll(m_lab.dir + "/fakeapi.err"));
+        return QStringLiteral("the fake API did not come up: ")
+            + QString::fromUtf8(readAll(m_lab.dir + "/fakeapi.err"));
 
     // The lab's uplink is a veth, which has no hardware device behind it: the
     // extension reads the same address from a sysfs copy that says it has one.
     const QString net = m_lab.dir + "/sysfs/class/net/" + m_lab.cliInterface;
     QDir().mkpath(net + "/device");
-    for (const auto &[name, value] : {std::pair{QStringLiteral("type"), QByteArray("1\n")},
-                                      std::pair{QStringLiteral("ifindex"), QByteArray("2\n")},
-                                      std::pair{QStringLiteral("address"), m_lab.clientMAC.toUtf8() + '\n'}}) {
+    for (const auto &[name, value] : { std::pair { QStringLiteral("type"), QByteArray("1\n") },
+             std::pair { QStringLiteral("ifindex"), QByteArray("2\n") },
+             std::pair { QStringLiteral("address"), m_lab.clientMAC.toUtf8() + '\n' } }) {
         QFile file(net + "/" + name);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             file.write(value);
@@ -178,9 +181,9 @@ std::optional<QString> E2ELab::start(const QString &viciSocket)
     const QString socket = m_lab.dir + "/tunneld.sock";
     m_host.setProgram(host);
     // The personal VPN's files stay in the lab too, and it never reaches a charon of the machine.
-    m_host.setArguments({"--socket", socket, "--profiles", m_lab.dir + "/profiles", "--providers", providers,
-                         "--stop-grace-ms", "5000", "--personal-profiles", m_lab.dir + "/personal", "--vici-socket",
-                         viciSocket.isEmpty() ? m_lab.dir + "/charon.vici" : viciSocket});
+    m_host.setArguments({ "--socket", socket, "--profiles", m_lab.dir + "/profiles", "--providers", providers,
+        "--stop-grace-ms", "5000", "--personal-profiles", m_lab.dir + "/personal", "--vici-socket",
+        viciSocket.isEmpty() ? m_lab.dir + "/charon.vici" : viciSocket });
     auto hostEnvironment = QProcessEnvironment::systemEnvironment();
     hostEnvironment.insert("KELDRIX_SYSFS_ROOT", m_lab.dir + "/sysfs");
     m_host.setProcessEnvironment(hostEnvironment);
@@ -204,14 +207,14 @@ std::optional<QString> E2ELab::start(const QString &viciSocket)
     protocol.providerBundleIdentifier = m_bundle + ".systemextension";
     protocol.serverAddress = m_lab.serverIP;
     protocol.providerConfiguration = {
-        {"subID", QStringLiteral("S1")},
-        {"secAutoConnect", qint64(0)},
-        {"isDebugMode", true},
-        {"isSystemextension", true},
-        {"baseURL", QStringLiteral("https://") + m_lab.apiHost},
-        {"cryptionKey", m_key},
-        {"appName", QStringLiteral("KELDRIX")},
-        {"os", QStringLiteral("mac")},
+        { "subID", QStringLiteral("S1") },
+        { "secAutoConnect", qint64(0) },
+        { "isDebugMode", true },
+        { "isSystemextension", true },
+        { "baseURL", QStringLiteral("https://") + m_lab.apiHost },
+        { "cryptionKey", m_key },
+        { "appName", QStringLiteral("KELDRIX") },
+        { "os", QStringLiteral("mac") },
     };
     protocol.includeAllNetworks = true;
     protocol.excludeLocalNetworks = true;

@@ -13,7 +13,6 @@
 #include <QList>
 #include <QProcess>
 #include <QString>
-
 #include <chrono>
 #include <functional>
 #include <memory>

@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QThread>
-
 #include <gtest/gtest.h>
 
 using namespace kxtest;
@@ -54,7 +53,7 @@ protected:
 
     /// Polls "status" until `done` says so or `limit` passes; returns every reply seen.
     QList<QByteArray> pollStatus(const std::function<bool(const QList<QByteArray> &)> &done,
-                                 std::chrono::milliseconds limit, std::chrono::milliseconds every = 300ms)
+        std::chrono::milliseconds limit, std::chrono::milliseconds every = 300ms)
     {
         QList<QByteArray> replies;
         const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -72,7 +71,8 @@ protected:
     {
         const QByteArray output = e2e->hostOutput();
         const NetLab &lab = e2e->lab();
-        QList<QByteArray> secrets{lab.password.toUtf8(), "rt-123", e2e->keyBytes().toHex(), e2e->keyBytes().toBase64()};
+        QList<QByteArray> secrets { lab.password.toUtf8(), "rt-123", e2e->keyBytes().toHex(),
+            e2e->keyBytes().toBase64() };
         // A line of each inline block of the profile: CA and tls-crypt key.
         const QList<QByteArray> ca = readFile(lab.caPath).split('\n');
         secrets << ca.value(2);
@@ -98,20 +98,22 @@ TEST_F(TunnelEndToEndNetnsTest, StartConnectsThroughTheWebAPIAndTrafficFlowsOnly
     EXPECT_TRUE(lab.fetchTarget(2).isEmpty()) << "the target must be out of reach before the tunnel";
 
     ASSERT_TRUE(e2e->startTunnel());
-    const auto replies = pollStatus(
-        [&](const auto &seen) { return !seen.isEmpty() && seen.last() == kConnectedReply; }, 40s);
+    const auto replies
+        = pollStatus([&](const auto &seen) { return !seen.isEmpty() && seen.last() == kConnectedReply; }, 40s);
     ASSERT_FALSE(replies.isEmpty());
     ASSERT_EQ(replies.last(), kConnectedReply) << e2e->hostOutput().right(3000).toStdString();
     ASSERT_TRUE(e2e->waitForStatus(VPNStatus::connected, 15s)) << e2e->hostOutput().right(3000).toStdString();
 
     // The extension's calls, in order, with the pause after the version check.
     const auto requests = e2e->requests();
-    ASSERT_EQ(paths(requests), (QStringList{"/api/v1/config/version/mac", "/api/v1/app/restart/status",
-                                            "/api/v2/app/service/S1", "/api/v2/app/terminate", "/api/v2/app/connect"}));
+    ASSERT_EQ(paths(requests),
+        (QStringList { "/api/v1/config/version/mac", "/api/v1/app/restart/status", "/api/v2/app/service/S1",
+            "/api/v2/app/terminate", "/api/v2/app/connect" }));
     EXPECT_GE(requests[1].time - requests[0].time, 3.0) << "the provider waits 3 s after the version check";
     EXPECT_EQ(requests[1].query.value("deviceId"), lab.clientMAC);
     EXPECT_EQ(requests[1].query.value("subId"), QStringLiteral("S1"));
-    EXPECT_EQ(requests[3].body.value("deviceId").toString(), lab.clientMAC) << requests[3].body.keys().join(',').toStdString();
+    EXPECT_EQ(requests[3].body.value("deviceId").toString(), lab.clientMAC)
+        << requests[3].body.keys().join(',').toStdString();
 
     EXPECT_EQ(e2e->statusFile(), QByteArray("idle"));
     EXPECT_TRUE(lab.fetchTarget().startsWith("10.8.0.")) << "the target sees the tunnel's address";
@@ -148,99 +150,92 @@ TEST_F(TunnelEndToEndNetnsTest, FailuresEndTheTunnelAsDesigned)
     auto countOf = [&](const char *text) { return e2e->hostOutput().count(text); };
 
     const Case cases[] = {
-        {"wrong password",
-         [&](auto &a) { a.accessPassword = QStringLiteral("not the password"); },
-         [] {},
-         [&] {
-             // The host may still show the last tunnel's status: wait for what the extension says.
-             EXPECT_TRUE(kxtest::spinUntil([&] { return hostSaid("!!!!🛑[fatal: true"); }, 30s));
-             EXPECT_TRUE(e2e->waitForStatus(VPNStatus::disconnected, 30s));
-             EXPECT_TRUE(hostSaid("[Log] AUTH_FAILED")) << e2e->hostOutput().right(6000).toStdString();
-             EXPECT_TRUE(hostSaid("🛑 계정정보 불일치"));
-             EXPECT_TRUE(hostSaid("!!!!🛑[fatal: true, message: AUTH_FAILED]")) << "status became the module error";
-             EXPECT_EQ(e2e->statusFile(), QByteArray("idle")) << "an engine failure is no complete stop";
-         }},
-        {"terminate refused",
-         [&](auto &a) { a.terminateAccepted = false; },
-         [] {},
-         [&] {
-             EXPECT_TRUE(kxtest::spinUntil([&] { return e2e->statusFile() == QByteArray("stop"); }, 30s));
-             EXPECT_TRUE(e2e->waitForStatus(VPNStatus::disconnected, 30s));
-             EXPECT_TRUE(hostSaid("🛑 완전 중지, 재시작 X 🛑"));
-             EXPECT_EQ(paths(e2e->requests()).last(), QStringLiteral("/api/v2/app/terminate"));
-             // Every later start cancels at once, without a word to the web API.
-             e2e->clearRequests();
-             QFile::resize(lab.dir + "/host.err", 0);
-             ASSERT_TRUE(e2e->startTunnel());
-             EXPECT_TRUE(kxtest::spinUntil([&] { return hostSaid("OpenVPN Prev Connect Loop Status: stop"); }, 30s));
-             EXPECT_TRUE(e2e->waitForStatus(VPNStatus::disconnected, 15s));
-             QThread::msleep(500);
-             EXPECT_TRUE(e2e->requests().isEmpty());
-         }},
-        {"unauthorized and the renewal fails",
-         [&](auto &a) { a.restartStatus = 401; },
-         [] {},
-         [&] {
-             EXPECT_TRUE(kxtest::spinUntil([&] { return e2e->statusFile() == QByteArray("stop"); }, 30s));
-             EXPECT_TRUE(e2e->waitForStatus(VPNStatus::disconnected, 30s));
-             const auto requests = e2e->requests();
-             ASSERT_EQ(paths(requests), (QStringList{"/api/v1/config/version/mac", "/api/v1/app/restart/status",
-                                                     "/api/v1/app/restart/status"}));
-             EXPECT_EQ(requests[2].headers.value("qova-rt"), QStringLiteral("rt-123")) << "the renewal carried the token";
-         }},
-        {"stop left in the status file",
-         [](auto &) {},
-         [&] { e2e->writeStatusFile("stop"); },
-         [&] {
-             EXPECT_TRUE(kxtest::spinUntil([&] { return hostSaid("OpenVPN Prev Connect Loop Status: stop"); }, 30s));
-             EXPECT_TRUE(e2e->waitForStatus(VPNStatus::disconnected, 15s));
-             QThread::msleep(500);
-             EXPECT_TRUE(e2e->requests().isEmpty());
-             EXPECT_EQ(e2e->statusFile(), QByteArray("stop")) << "only the application deletes it";
-         }},
-        {"refused profile",
-         [&](auto &a) { a.profile += QStringLiteral("up /bin/sh\n"); },
-         [] {},
-         [&] {
-             // Five attempts, then a reset that waits 5 s and asks to terminate again.
-             EXPECT_TRUE(kxtest::spinUntil([&] { return countOf("🔄 연결 시도") >= 10; }, 25s));
-             EXPECT_EQ(countOf("🔄 연결 시도"), 10) << "five attempts in each of two cycles";
-             EXPECT_GE(countOf("🟣 reset"), 1);
-             const auto requests = e2e->requests();
-             QList<double> terminates;
-             for (const auto &request : requests)
-                 if (request.path == QLatin1String("/api/v2/app/terminate"))
-                     terminates << request.time;
-             ASSERT_EQ(terminates.size(), 2);
-             EXPECT_GE(terminates[1] - terminates[0], 5.0);
-             EXPECT_FALSE(hostSaid("provide try")) << "a refused profile gets no credentials";
-             e2e->stopTunnel();
-             EXPECT_TRUE(e2e->waitForStatus(VPNStatus::disconnected, 15s));
-         }},
-        {"server gone after connect",
-         [&](auto &a) { a.profile += QStringLiteral("server-poll-timeout 2\nconnect-retry 1 1\n"); },
-         [] {},
-         [&] {
-             const auto connected = pollStatus([&](const auto &seen) { return !seen.isEmpty() && seen.last() == kConnectedReply; }, 40s);
-             ASSERT_EQ(connected.value(connected.size() - 1), kConnectedReply);
-             ASSERT_TRUE(e2e->waitForStatus(VPNStatus::connected, 15s));
-             e2e->lab().lab({"link", "down"});
-             auto counts = [](const QList<QByteArray> &seen) {
-                 QList<int> list;
-                 for (const auto &reply : seen)
-                     if (reply.startsWith(R"({"reassarting":{"count":)"))
-                         list << reply.mid(24).chopped(2).toInt();
-                 return list;
-             };
-             const auto replies = pollStatus([&](const auto &seen) { return counts(seen).size() >= 2; }, 40s, 200ms);
-             e2e->lab().lab({"link", "up"});
-             const QList<int> seen = counts(replies);
-             ASSERT_GE(seen.size(), 2) << replies.join(' ').toStdString();
-             EXPECT_GE(seen.first(), 1);
-             EXPECT_GT(seen.last(), seen.first()) << "the count grows with every reconnect";
-             e2e->stopTunnel();
-             EXPECT_TRUE(e2e->waitForStatus(VPNStatus::disconnected, 15s));
-         }},
+        { "wrong password", [&](auto &a) { a.accessPassword = QStringLiteral("not the password"); }, [] {},
+            [&] {
+                // The host may still show the last tunnel's status: wait for what the extension says.
+                EXPECT_TRUE(kxtest::spinUntil([&] { return hostSaid("!!!!🛑[fatal: true"); }, 30s));
+                EXPECT_TRUE(e2e->waitForStatus(VPNStatus::disconnected, 30s));
+                EXPECT_TRUE(hostSaid("[Log] AUTH_FAILED")) << e2e->hostOutput().right(6000).toStdString();
+                EXPECT_TRUE(hostSaid("🛑 계정정보 불일치"));
+                EXPECT_TRUE(hostSaid("!!!!🛑[fatal: true, message: AUTH_FAILED]"))
+                    << "status became the module error";
+                EXPECT_EQ(e2e->statusFile(), QByteArray("idle")) << "an engine failure is no complete stop";
+            } },
+        { "terminate refused", [&](auto &a) { a.terminateAccepted = false; }, [] {},
+            [&] {
+                EXPECT_TRUE(kxtest::spinUntil([&] { return e2e->statusFile() == QByteArray("stop"); }, 30s));
+                EXPECT_TRUE(e2e->waitForStatus(VPNStatus::disconnected, 30s));
+                EXPECT_TRUE(hostSaid("🛑 완전 중지, 재시작 X 🛑"));
+                EXPECT_EQ(paths(e2e->requests()).last(), QStringLiteral("/api/v2/app/terminate"));
+                // Every later start cancels at once, without a word to the web API.
+                e2e->clearRequests();
+                QFile::resize(lab.dir + "/host.err", 0);
+                ASSERT_TRUE(e2e->startTunnel());
+                EXPECT_TRUE(kxtest::spinUntil([&] { return hostSaid("OpenVPN Prev Connect Loop Status: stop"); }, 30s));
+                EXPECT_TRUE(e2e->waitForStatus(VPNStatus::disconnected, 15s));
+                QThread::msleep(500);
+                EXPECT_TRUE(e2e->requests().isEmpty());
+            } },
+        { "unauthorized and the renewal fails", [&](auto &a) { a.restartStatus = 401; }, [] {},
+            [&] {
+                EXPECT_TRUE(kxtest::spinUntil([&] { return e2e->statusFile() == QByteArray("stop"); }, 30s));
+                EXPECT_TRUE(e2e->waitForStatus(VPNStatus::disconnected, 30s));
+                const auto requests = e2e->requests();
+                ASSERT_EQ(paths(requests),
+                    (QStringList {
+                        "/api/v1/config/version/mac", "/api/v1/app/restart/status", "/api/v1/app/restart/status" }));
+                EXPECT_EQ(requests[2].headers.value("qova-rt"), QStringLiteral("rt-123"))
+                    << "the renewal carried the token";
+            } },
+        { "stop left in the status file", [](auto &) {}, [&] { e2e->writeStatusFile("stop"); },
+            [&] {
+                EXPECT_TRUE(kxtest::spinUntil([&] { return hostSaid("OpenVPN Prev Connect Loop Status: stop"); }, 30s));
+                EXPECT_TRUE(e2e->waitForStatus(VPNStatus::disconnected, 15s));
+                QThread::msleep(500);
+                EXPECT_TRUE(e2e->requests().isEmpty());
+                EXPECT_EQ(e2e->statusFile(), QByteArray("stop")) << "only the application deletes it";
+            } },
+        { "refused profile", [&](auto &a) { a.profile += QStringLiteral("up /bin/sh\n"); }, [] {},
+            [&] {
+                // Five attempts, then a reset that waits 5 s and asks to terminate again.
+                EXPECT_TRUE(kxtest::spinUntil([&] { return countOf("🔄 연결 시도") >= 10; }, 25s));
+                EXPECT_EQ(countOf("🔄 연결 시도"), 10) << "five attempts in each of two cycles";
+                EXPECT_GE(countOf("🟣 reset"), 1);
+                const auto requests = e2e->requests();
+                QList<double> terminates;
+                for (const auto &request : requests)
+                    if (request.path == QLatin1String("/api/v2/app/terminate"))
+                        terminates << request.time;
+                ASSERT_EQ(terminates.size(), 2);
+                EXPECT_GE(terminates[1] - terminates[0], 5.0);
+                EXPECT_FALSE(hostSaid("provide try")) << "a refused profile gets no credentials";
+                e2e->stopTunnel();
+                EXPECT_TRUE(e2e->waitForStatus(VPNStatus::disconnected, 15s));
+            } },
+        { "server gone after connect",
+            [&](auto &a) { a.profile += QStringLiteral("server-poll-timeout 2\nconnect-retry 1 1\n"); }, [] {},
+            [&] {
+                const auto connected = pollStatus(
+                    [&](const auto &seen) { return !seen.isEmpty() && seen.last() == kConnectedReply; }, 40s);
+                ASSERT_EQ(connected.value(connected.size() - 1), kConnectedReply);
+                ASSERT_TRUE(e2e->waitForStatus(VPNStatus::connected, 15s));
+                e2e->lab().lab({ "link", "down" });
+                auto counts = [](const QList<QByteArray> &seen) {
+                    QList<int> list;
+                    for (const auto &reply : seen)
+                        if (reply.startsWith(R"({"reassarting":{"count":)"))
+                            list << reply.mid(24).chopped(2).toInt();
+                    return list;
+                };
+                const auto replies = pollStatus([&](const auto &seen) { return counts(seen).size() >= 2; }, 40s, 200ms);
+                e2e->lab().lab({ "link", "up" });
+                const QList<int> seen = counts(replies);
+                ASSERT_GE(seen.size(), 2) << replies.join(' ').toStdString();
+                EXPECT_GE(seen.first(), 1);
+                EXPECT_GT(seen.last(), seen.first()) << "the count grows with every reconnect";
+                e2e->stopTunnel();
+                EXPECT_TRUE(e2e->waitForStatus(VPNStatus::disconnected, 15s));
+            } },
     };
 
     for (const auto &c : cases) {

@@ -5,7 +5,6 @@
 #include "tests/tunnel/provider/RecordingPlatform.h"
 
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -27,7 +26,7 @@ protected:
 
     QVariantMap complete() const
     {
-        return {{"username", QStringLiteral("u1")}, {"password", QStringLiteral("pw")}, {"ovpn", kProfile}};
+        return { { "username", QStringLiteral("u1") }, { "password", QStringLiteral("pw") }, { "ovpn", kProfile } };
     }
 
     QTemporaryDir runtime;
@@ -41,11 +40,11 @@ TEST_F(SamplePacketTunnelProviderTest, IncompleteConfigurationFinishesTheStartWi
         std::function<void(RecordingPlatform &)> spoil;
     };
     const Case cases[] = {
-        {"no provider configuration", [](auto &p) { p.configuration.reset(); }},
-        {"no ovpn", [](auto &p) { p.configuration->remove("ovpn"); }},
-        {"ovpn as text", [](auto &p) { p.configuration->insert("ovpn", QString::fromUtf8(kProfile)); }},
-        {"no username", [](auto &p) { p.configuration->remove("username"); }},
-        {"no server address", [](auto &p) { p.server.reset(); }},
+        { "no provider configuration", [](auto &p) { p.configuration.reset(); } },
+        { "no ovpn", [](auto &p) { p.configuration->remove("ovpn"); } },
+        { "ovpn as text", [](auto &p) { p.configuration->insert("ovpn", QString::fromUtf8(kProfile)); } },
+        { "no username", [](auto &p) { p.configuration->remove("username"); } },
+        { "no server address", [](auto &p) { p.server.reset(); } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,7 +74,7 @@ TEST_F(SamplePacketTunnelProviderTest, StartAppliesFixedSettingsAndWaitsForConne
     EXPECT_EQ(provider->secAutoConnect(), 0);
     ASSERT_EQ(platform.applied.size(), 1u);
     EXPECT_EQ(*platform.applied[0], ExtensionMain::PacketTunnelProvider::fixedSettings("127.0.0.1", "kxtun0"));
-    EXPECT_EQ(platform.applied[0]->dnsSettings->servers, QStringList{"127.0.0.1"});
+    EXPECT_EQ(platform.applied[0]->dnsSettings->servers, QStringList { "127.0.0.1" });
     EXPECT_TRUE(provider->vpnAdapter().isRunning());
 
     provider->handleError(OpenVPNAdapterError(OpenVPNAdapterError::Code::engineError, "soft", false));
@@ -110,13 +109,13 @@ TEST_F(SamplePacketTunnelProviderTest, FatalErrorDuringTheStartFailsIt)
 TEST_F(SamplePacketTunnelProviderTest, MessagesEchoAndPacketsAreIPv4)
 {
     auto provider = makeProvider();
-    for (const QByteArray message : {QByteArray("\"status\""), QByteArray("\x01\x02"), QByteArray()}) {
+    for (const QByteArray message : { QByteArray("\"status\""), QByteArray("\x01\x02"), QByteArray() }) {
         std::optional<QByteArray> reply;
         provider->handleAppMessage(message, [&](std::optional<QByteArray> data) { reply = data; });
         EXPECT_EQ(reply, message);
     }
-    EXPECT_TRUE(provider->writePackets({"a", "b"}, {30, 30}));
-    EXPECT_EQ(platform.writtenProtocols, (QList<int>{2, 2}));
+    EXPECT_TRUE(provider->writePackets({ "a", "b" }, { 30, 30 }));
+    EXPECT_EQ(platform.writtenProtocols, (QList<int> { 2, 2 }));
 
     bool stopped = false;
     provider->stopTunnel(0, [&] { stopped = true; });

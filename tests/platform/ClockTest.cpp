@@ -1,11 +1,10 @@
 #include "platform/async/Clock.h"
+
 #include "platform/async/NotificationCenter.h"
+#include "tests/support/RunTask.h"
 
 #include <QCoroTask>
 #include <QTimer>
-
-#include "tests/support/RunTask.h"
-
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -33,9 +32,9 @@ TEST(VirtualClockTest, SleepersWakeInDeadlineOrderOnlyWhenTimeReachesThem)
     auto c = run(3s, 3);
     EXPECT_EQ(clock.sleepers(), 3);
     clock.advance(2s);
-    EXPECT_EQ(woke, (std::vector<int>{1}));
+    EXPECT_EQ(woke, (std::vector<int> { 1 }));
     clock.advance(10s);
-    EXPECT_EQ(woke, (std::vector<int>{1, 3, 5}));
+    EXPECT_EQ(woke, (std::vector<int> { 1, 3, 5 }));
     EXPECT_EQ(clock.now(), Duration(12s));
 }
 
@@ -104,7 +103,7 @@ TEST(NotificationCenterTest, ObserverSeesOnlyItsNameAndStopsWithItsContext)
         info = n.userInfo;
     });
     NotificationCenter::shared().post("B");
-    NotificationCenter::shared().post("A", {}, {{"k", 1}});
+    NotificationCenter::shared().post("A", {}, { { "k", 1 } });
     EXPECT_EQ(seen, 1);
     EXPECT_EQ(info.value("k").toInt(), 1);
     context.reset();

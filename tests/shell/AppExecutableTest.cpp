@@ -2,12 +2,11 @@
 // and a runtime directory of its own, without a display (offscreen) and on Xvfb, and
 // checks that it starts, answers a second start, closes cleanly and prints nothing on
 // standard error beyond what it is designed to say.
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -50,7 +49,8 @@ AppRun runApp(const QStringList &prefix, const QString &platform, const QStringL
 // control's report that it could not read the profiles at start.
 bool designed(const QString &line)
 {
-    static const QRegularExpression allowed(QStringLiteral("^initial profile load failed: .*tunnel host not reachable"));
+    static const QRegularExpression allowed(
+        QStringLiteral("^initial profile load failed: .*tunnel host not reachable"));
     return allowed.match(line).hasMatch();
 }
 

@@ -16,8 +16,8 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <thread>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace kx;
 using kx::design::Localization;
@@ -78,7 +78,8 @@ TEST_F(TrayMenuTest, entriesFollowTheLoginStateWhenTheMenuOpens)
         const char *loginKey;
         bool settingEnabled;
     };
-    for (const Case &c : { Case { "", "Login", false }, Case { "alice", "Logout", true }, Case { "", "Login", false } }) {
+    for (const Case &c :
+        { Case { "", "Login", false }, Case { "alice", "Logout", true }, Case { "", "Login", false } }) {
         SCOPED_TRACE(c.loginKey);
         state->setUsername(c.username);
         reopen();

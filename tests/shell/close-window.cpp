@@ -3,7 +3,6 @@
 //   close-window <title>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>

@@ -3,7 +3,6 @@
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QTimer>
-
 #include <chrono>
 #include <exception>
 #include <optional>
@@ -14,8 +13,7 @@ namespace kxtest {
 /// Runs a task to its end on a nested event loop and returns its value or
 /// rethrows its error. Works for tasks that finish before the loop starts, and
 /// gives up after `limit` of real time so a hang fails the test instead of CTest.
-template <typename T>
-T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(60))
+template <typename T> T runTask(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(60))
 {
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
     std::exception_ptr error;

@@ -1,10 +1,9 @@
 #include "app/theme/AssetCatalogue.h"
 #include "theme/asset/KELDRIXAsset.h"
 
-#include <gtest/gtest.h>
-
 #include <QSet>
 #include <QSvgRenderer>
+#include <gtest/gtest.h>
 
 using namespace kx::theme;
 
@@ -18,7 +17,8 @@ TEST(AssetTest, colourCatalogueHasEveryFamilyAndStep)
         expected << QStringLiteral("Dim_%1").arg(step);
     for (int step = 5; step <= 95; step += 5)
         expected << QStringLiteral("Gray_%1").arg(step, 2, 10, QChar('0'));
-    expected << "Error" << "Shadow";
+    expected << "Error"
+             << "Shadow";
 
     QStringList names;
     for (const auto &color : kx::AssetCatalogue::colors())

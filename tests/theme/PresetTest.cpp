@@ -4,9 +4,8 @@
 #include "theme/token/Theme.h"
 #include "theme/view/StyledViews.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 using namespace kx::theme;
 using kx::design::FontData;
@@ -56,8 +55,8 @@ TEST(ThemeTokenTest, colourGradientAndSpringTokens)
     // Every colour token is a real catalogue colour, and the same value on every read.
     for (const QColor *token : { &Color::primaryMain(), &Color::primaryLight(), &Color::primaryDark(),
              &Color::primaryBase(), &Color::secondaryMain(), &Color::gray60(), &Color::gray70(), &Color::gray75(),
-             &Color::gray80(), &Color::gray85(), &Color::gray90(), &Color::gray95(), &Color::dim10(),
-             &Color::dim20(), &Color::dim40(), &Color::error() })
+             &Color::gray80(), &Color::gray85(), &Color::gray90(), &Color::gray95(), &Color::dim10(), &Color::dim20(),
+             &Color::dim40(), &Color::error() })
         EXPECT_TRUE(token->isValid());
     EXPECT_EQ(&Color::gray60(), &Color::gray60());
     EXPECT_FALSE(Color::named("No_Such_Colour").isValid());
@@ -96,28 +95,48 @@ TEST(LabelPresetTest, buttonLabels)
     const QString t = QStringLiteral("x");
     auto loc = [](const char *key) { return Localization::localized(key); };
     const Case cases[] = {
-        { "primary", OutlineBoxLabelPreset::primary(t), t, Qt::white, Font::semiBold14(), clear(), lightGrad, clear(), 13 },
-        { "primaryHover", OutlineBoxLabelPreset::primaryHover(t), t, Qt::white, Font::semiBold14(), clear(), baseGrad, clear(), 13 },
+        { "primary", OutlineBoxLabelPreset::primary(t), t, Qt::white, Font::semiBold14(), clear(), lightGrad, clear(),
+            13 },
+        { "primaryHover", OutlineBoxLabelPreset::primaryHover(t), t, Qt::white, Font::semiBold14(), clear(), baseGrad,
+            clear(), 13 },
         { "popup", OutlineBoxLabelPreset::popup(t), t, Qt::white, Font::semiBold14(), clear(), lightGrad, clear(), 9 },
-        { "popupHover", OutlineBoxLabelPreset::popupHover(t), t, Qt::white, Font::semiBold14(), clear(), baseGrad, clear(), 9 },
-        { "primaryLine", OutlineBoxLabelPreset::primaryLine(t), t, Color::primaryMain(), Font::semiBold14(), Qt::white, none, Color::primaryMain(), 13 },
-        { "popupLine", OutlineBoxLabelPreset::popupLine(t), t, Color::primaryMain(), Font::semiBold14(), Qt::white, none, Color::primaryMain(), 9 },
+        { "popupHover", OutlineBoxLabelPreset::popupHover(t), t, Qt::white, Font::semiBold14(), clear(), baseGrad,
+            clear(), 9 },
+        { "primaryLine", OutlineBoxLabelPreset::primaryLine(t), t, Color::primaryMain(), Font::semiBold14(), Qt::white,
+            none, Color::primaryMain(), 13 },
+        { "popupLine", OutlineBoxLabelPreset::popupLine(t), t, Color::primaryMain(), Font::semiBold14(), Qt::white,
+            none, Color::primaryMain(), 9 },
         { "login", OutlineBoxLabelPreset::login(t), t, Qt::white, Font::semiBold18(), clear(), lightGrad, clear(), 12 },
-        { "loginHover", OutlineBoxLabelPreset::loginHover(t), t, Qt::white, Font::semiBold18(), clear(), baseGrad, clear(), 12 },
-        { "gray", OutlineBoxLabelPreset::gray(t), t, Color::gray85(), Font::semiBold14(), Color::gray60(), none, clear(), 13 },
-        { "grayHover", OutlineBoxLabelPreset::grayHover(t), t, Qt::white, Font::semiBold14(), Color::gray60(), none, clear(), 13 },
-        { "loginLight", OutlineBoxLabelPreset::loginLight(), loc("Login"), Qt::white, Font::semiBold18(), clear(), lightGrad, clear(), 12 },
-        { "loginBase", OutlineBoxLabelPreset::loginBase(), loc("Login"), Qt::white, Font::semiBold18(), clear(), baseGrad, clear(), 12 },
-        { "doConnectLight", OutlineBoxLabelPreset::doConnectLight(), loc("Do_Connect"), Qt::white, Font::semiBold14(), clear(), lightGrad, clear(), 13 },
-        { "doConnectBase", OutlineBoxLabelPreset::doConnectBase(), loc("Do_Connect"), Qt::white, Font::semiBold14(), clear(), baseGrad, clear(), 13 },
-        { "serviceApply", OutlineBoxLabelPreset::serviceApply(), loc("Do_Service_Apply"), Qt::white, Font::semiBold14(), clear(), lightGrad, clear(), 13 },
-        { "doDisconnectA", OutlineBoxLabelPreset::doDisconnectA(), loc("Do_Disconnect"), Color::gray85(), Font::semiBold14(), Color::gray60(), none, clear(), 13 },
-        { "doDisconnectB", OutlineBoxLabelPreset::doDisconnectB(), loc("Do_Disconnect"), Qt::white, Font::semiBold14(), Color::gray60(), none, clear(), 13 },
-        { "doDisconnectC", OutlineBoxLabelPreset::doDisconnectC(), loc("Do_Disconnect"), Qt::white, Font::semiBold14(), Color::gray60(), none, clear(), 13 },
-        { "plainLight", OutlineBoxLabelPreset::plainLight(), loc("Save"), Qt::white, Font::semiBold14(), clear(), lightGrad, clear(), 13 },
-        { "plainBase", OutlineBoxLabelPreset::plainBase(), loc("Save"), Qt::white, Font::semiBold14(), clear(), baseGrad, clear(), 13 },
-        { "vpnResetA", OutlineBoxLabelPreset::vpnResetA(), loc("VPN_Reset"), Color::primaryMain(), Font::semiBold14(), Qt::white, none, Color::primaryMain(), 13 },
-        { "paymentDetails", OutlineBoxLabelPreset::paymentDetails(), loc("Go_To_System"), Color::primaryMain(), Font::semiBold14(), Qt::white, none, Color::primaryMain(), 13 },
+        { "loginHover", OutlineBoxLabelPreset::loginHover(t), t, Qt::white, Font::semiBold18(), clear(), baseGrad,
+            clear(), 12 },
+        { "gray", OutlineBoxLabelPreset::gray(t), t, Color::gray85(), Font::semiBold14(), Color::gray60(), none,
+            clear(), 13 },
+        { "grayHover", OutlineBoxLabelPreset::grayHover(t), t, Qt::white, Font::semiBold14(), Color::gray60(), none,
+            clear(), 13 },
+        { "loginLight", OutlineBoxLabelPreset::loginLight(), loc("Login"), Qt::white, Font::semiBold18(), clear(),
+            lightGrad, clear(), 12 },
+        { "loginBase", OutlineBoxLabelPreset::loginBase(), loc("Login"), Qt::white, Font::semiBold18(), clear(),
+            baseGrad, clear(), 12 },
+        { "doConnectLight", OutlineBoxLabelPreset::doConnectLight(), loc("Do_Connect"), Qt::white, Font::semiBold14(),
+            clear(), lightGrad, clear(), 13 },
+        { "doConnectBase", OutlineBoxLabelPreset::doConnectBase(), loc("Do_Connect"), Qt::white, Font::semiBold14(),
+            clear(), baseGrad, clear(), 13 },
+        { "serviceApply", OutlineBoxLabelPreset::serviceApply(), loc("Do_Service_Apply"), Qt::white, Font::semiBold14(),
+            clear(), lightGrad, clear(), 13 },
+        { "doDisconnectA", OutlineBoxLabelPreset::doDisconnectA(), loc("Do_Disconnect"), Color::gray85(),
+            Font::semiBold14(), Color::gray60(), none, clear(), 13 },
+        { "doDisconnectB", OutlineBoxLabelPreset::doDisconnectB(), loc("Do_Disconnect"), Qt::white, Font::semiBold14(),
+            Color::gray60(), none, clear(), 13 },
+        { "doDisconnectC", OutlineBoxLabelPreset::doDisconnectC(), loc("Do_Disconnect"), Qt::white, Font::semiBold14(),
+            Color::gray60(), none, clear(), 13 },
+        { "plainLight", OutlineBoxLabelPreset::plainLight(), loc("Save"), Qt::white, Font::semiBold14(), clear(),
+            lightGrad, clear(), 13 },
+        { "plainBase", OutlineBoxLabelPreset::plainBase(), loc("Save"), Qt::white, Font::semiBold14(), clear(),
+            baseGrad, clear(), 13 },
+        { "vpnResetA", OutlineBoxLabelPreset::vpnResetA(), loc("VPN_Reset"), Color::primaryMain(), Font::semiBold14(),
+            Qt::white, none, Color::primaryMain(), 13 },
+        { "paymentDetails", OutlineBoxLabelPreset::paymentDetails(), loc("Go_To_System"), Color::primaryMain(),
+            Font::semiBold14(), Qt::white, none, Color::primaryMain(), 13 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,7 +262,8 @@ TEST(InputPresetTest, textFields)
         { "idGray75", DescriptionTextFieldPreset::idGray75(), id, Color::gray75(), clear(), 46 },
         { "idPrimary", DescriptionTextFieldPreset::idPrimary(), id, Color::error(), Color::primaryMain(), 46 },
         { "passwordGray85", DescriptionTextFieldPreset::passwordGray85(), password, Color::gray85(), clear(), 46 },
-        { "passwordPrimary", DescriptionTextFieldPreset::passwordPrimary(), password, Color::error(), Color::primaryMain(), 46 },
+        { "passwordPrimary", DescriptionTextFieldPreset::passwordPrimary(), password, Color::error(),
+            Color::primaryMain(), 46 },
         { "enable", DescriptionTextFieldPreset::enable("T", "p"), "p", Color::gray85(), Color::error(), 16 },
         { "focus", DescriptionTextFieldPreset::focus(std::nullopt, "p"), "p", Color::gray75(), Color::error(), 16 },
         { "error", DescriptionTextFieldPreset::error("T", "p"), "p", Color::error(), Color::error(), 16 },

@@ -1,12 +1,11 @@
 #include "design/localization/Localization.h"
 
-#include <gtest/gtest.h>
-
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -17,8 +16,8 @@ QMap<QString, QString> keysInSources(const QString &root)
     QMap<QString, QString> keys; // key -> first file that uses it
     static const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
     for (const char *folder : { "app", "design", "theme", "screens", "shell", "platform", "vpn" }) {
-        QDirIterator files(root + u'/' + QLatin1String(folder), { "*.cpp", "*.h" }, QDir::Files,
-            QDirIterator::Subdirectories);
+        QDirIterator files(
+            root + u'/' + QLatin1String(folder), { "*.cpp", "*.h" }, QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             const QString path = files.next();
             QFile file(path);
@@ -68,8 +67,10 @@ TEST(StringKeyTest, everyKeyTheProgramUsesHasAKoreanText)
     static const QRegularExpression hangul(QStringLiteral("[\\x{AC00}-\\x{D7A3}]"));
     for (auto key = keys.cbegin(); key != keys.cend(); ++key) {
         const QString text = korean.value(key.key()).toString();
-        EXPECT_FALSE(text.isEmpty()) << "no Korean text for \"" << key.key().toStdString() << "\" (" << key.value().toStdString() << ")";
-        EXPECT_TRUE(text.contains(hangul) || text.contains(u"KELDRIX")) << key.key().toStdString() << ": " << text.toStdString();
+        EXPECT_FALSE(text.isEmpty()) << "no Korean text for \"" << key.key().toStdString() << "\" ("
+                                     << key.value().toStdString() << ")";
+        EXPECT_TRUE(text.contains(hangul) || text.contains(u"KELDRIX"))
+            << key.key().toStdString() << ": " << text.toStdString();
         EXPECT_EQ(kx::design::Localization::localized(key.key()), text) << key.key().toStdString();
     }
 }

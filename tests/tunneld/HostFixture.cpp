@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLocalSocket>
-
 #include <csignal>
 
 namespace kxtest {
@@ -17,9 +16,9 @@ using namespace kx::hostlink;
 HostFixture::HostFixture()
 {
     // Other users (the second-user probe) must reach the socket directory.
-    QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                            | QFileDevice::ReadGroup | QFileDevice::ExeGroup
-                                            | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QFile::setPermissions(m_dir.path(),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+            | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
     QDir(m_dir.path()).mkpath(QStringLiteral("providers"));
     m_client = std::make_unique<HostClient>(socketPath());
 }
@@ -50,17 +49,16 @@ void HostFixture::addProvider(const QString &bundleIdentifier, const QStringList
     QStringList quoted;
     for (const auto &argument : arguments)
         quoted << QLatin1Char('\'') + argument + QLatin1Char('\'');
-    const QString script = QStringLiteral("#!/bin/sh\nexec '%1' --log '%2' %3\n")
-                               .arg(providerExecutable(), m_dir.path() + QLatin1Char('/') + bundleIdentifier
-                                                              + QStringLiteral(".log"),
-                                    quoted.join(QLatin1Char(' ')));
+    const QString script
+        = QStringLiteral("#!/bin/sh\nexec '%1' --log '%2' %3\n")
+              .arg(providerExecutable(), m_dir.path() + QLatin1Char('/') + bundleIdentifier + QStringLiteral(".log"),
+                  quoted.join(QLatin1Char(' ')));
     QFile file(providerDirectory() + QLatin1Char('/') + bundleIdentifier);
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     file.write(script.toUtf8());
     file.close();
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                        | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                        | QFileDevice::ExeOther);
+        | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
 }
 
 QList<QJsonObject> HostFixture::calls(const QString &bundleIdentifier) const
@@ -87,14 +85,14 @@ QList<QJsonObject> HostFixture::calls(const QString &bundleIdentifier, const QSt
 bool HostFixture::start(const QStringList &extraArguments)
 {
     m_host.setProgram(hostExecutable());
-    m_host.setArguments(QStringList{QStringLiteral("--socket"), socketPath(), QStringLiteral("--profiles"),
-                                    profileDirectory(), QStringLiteral("--providers"), providerDirectory(),
-                                    QStringLiteral("--backoff-ms"), QStringLiteral("300"),
-                                    QStringLiteral("--stop-grace-ms"), QStringLiteral("1000"),
-                                    // The personal VPN keeps its files here too, and finds no charon.
-                                    QStringLiteral("--personal-profiles"), m_dir.path() + QStringLiteral("/personal"),
-                                    QStringLiteral("--vici-socket"), m_dir.path() + QStringLiteral("/charon.vici")}
-                        + extraArguments);
+    m_host.setArguments(
+        QStringList { QStringLiteral("--socket"), socketPath(), QStringLiteral("--profiles"), profileDirectory(),
+            QStringLiteral("--providers"), providerDirectory(), QStringLiteral("--backoff-ms"), QStringLiteral("300"),
+            QStringLiteral("--stop-grace-ms"), QStringLiteral("1000"),
+            // The personal VPN keeps its files here too, and finds no charon.
+            QStringLiteral("--personal-profiles"), m_dir.path() + QStringLiteral("/personal"),
+            QStringLiteral("--vici-socket"), m_dir.path() + QStringLiteral("/charon.vici") }
+        + extraArguments);
     m_host.setProcessChannelMode(QProcess::ForwardedChannels);
     m_host.start();
     if (!m_host.waitForStarted(5000))
@@ -125,7 +123,7 @@ std::shared_ptr<TunnelProviderManager> HostFixture::saveProfile(const QString &b
     profile.enabled = true;
     profile.onDemandEnabled = onDemand;
     if (onDemand)
-        profile.onDemandRules = {OnDemandRule{}};
+        profile.onDemandRules = { OnDemandRule {} };
     TunnelProviderProtocol protocol;
     protocol.providerBundleIdentifier = bundleIdentifier;
     protocol.serverAddress = QStringLiteral("192.0.2.1");

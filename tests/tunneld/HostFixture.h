@@ -8,7 +8,6 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
-
 #include <memory>
 
 namespace kxtest {
@@ -41,8 +40,8 @@ public:
     kx::hostlink::HostClient &client() { return *m_client; }
 
     /// A saved profile of the scripted provider `bundleIdentifier`.
-    std::shared_ptr<kx::hostlink::TunnelProviderManager> saveProfile(const QString &bundleIdentifier,
-                                                                      bool onDemand = false);
+    std::shared_ptr<kx::hostlink::TunnelProviderManager> saveProfile(
+        const QString &bundleIdentifier, bool onDemand = false);
 
     static QString hostExecutable();
     static QString providerExecutable();

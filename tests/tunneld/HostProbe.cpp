@@ -7,7 +7,6 @@
 #include "platform/hostlink/Protocol.h"
 
 #include <QJsonDocument>
-
 #include <cstdio>
 #include <cstring>
 #include <sys/socket.h>
@@ -21,7 +20,7 @@ int main(int argc, char **argv)
     if (argc < 2)
         return 2;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, argv[1], sizeof(address.sun_path) - 1);
     if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {

@@ -1,12 +1,11 @@
-#include "platform/hostlink/PlatformError.h"
 #include "platform/tunneld/ProfileStore.h"
+
+#include "platform/hostlink/PlatformError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 using namespace kx;
@@ -18,7 +17,7 @@ StoredProfile profile(const QString &name, uid_t owner)
 {
     StoredProfile stored;
     stored.profile.localizedDescription = name;
-    stored.profile.protocolConfiguration = hostlink::TunnelProviderProtocol{};
+    stored.profile.protocolConfiguration = hostlink::TunnelProviderProtocol {};
     stored.ownerUid = owner;
     stored.ownerGid = owner;
     return stored;
@@ -39,7 +38,7 @@ TEST(ProfileStoreTest, ReopenKeepsOrderOwnersAndSkipsWhatIsNotAProfile)
     ::chmod(path.toLocal8Bit().constData(), 0755);
     ProfileStore store(path);
     store.open();
-    struct stat info {};
+    struct stat info { };
     ::stat(path.toLocal8Bit().constData(), &info);
     EXPECT_EQ(info.st_mode & 07777, 0700u) << "the directory is tightened to root only";
 
@@ -56,10 +55,10 @@ TEST(ProfileStoreTest, ReopenKeepsOrderOwnersAndSkipsWhatIsNotAProfile)
         QByteArray bytes;
     };
     const Junk junk[] = {
-        {QStringLiteral("00000000-0000-0000-0000-00000000000a.json"), "{not json"},
-        {QStringLiteral("00000000-0000-0000-0000-00000000000b.json"), "{\"profile\":{}}"},
-        {QStringLiteral("not-an-identifier.json"), "{}"},
-        {first.profile.identifier + QStringLiteral(".json.tmp"), "left over"},
+        { QStringLiteral("00000000-0000-0000-0000-00000000000a.json"), "{not json" },
+        { QStringLiteral("00000000-0000-0000-0000-00000000000b.json"), "{\"profile\":{}}" },
+        { QStringLiteral("not-an-identifier.json"), "{}" },
+        { first.profile.identifier + QStringLiteral(".json.tmp"), "left over" },
     };
     for (const auto &j : junk)
         write(path + QLatin1Char('/') + j.name, j.bytes);
@@ -82,7 +81,7 @@ TEST(ProfileStoreTest, ReopenKeepsOrderOwnersAndSkipsWhatIsNotAProfile)
 
 TEST(ProfileStoreTest, IdentifiersNeverNameAnotherFile)
 {
-    const char *bad[] = {"../etc/passwd", "", "0B3A3F7E-1C2D-4E5F-8A9B-0C1D2E3F4A5B", "x/../y", "a.json"};
+    const char *bad[] = { "../etc/passwd", "", "0B3A3F7E-1C2D-4E5F-8A9B-0C1D2E3F4A5B", "x/../y", "a.json" };
     for (const char *identifier : bad)
         EXPECT_FALSE(ProfileStore::isValidIdentifier(QString::fromLatin1(identifier))) << identifier;
     EXPECT_TRUE(ProfileStore::isValidIdentifier(QStringLiteral("0b3a3f7e-1c2d-4e5f-8a9b-0c1d2e3f4a5b")));

@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTimer>
-
 #include <cstdlib>
 #include <unistd.h>
 
@@ -50,7 +49,7 @@ public:
 
     QCoro::Task<void> reportSettings()
     {
-        const QJsonObject settings{{QStringLiteral("address"), QStringLiteral("10.8.0.2")}};
+        const QJsonObject settings { { QStringLiteral("address"), QStringLiteral("10.8.0.2") } };
         co_await link->setTunnelNetworkSettings(settings);
         if (exitAfterMs >= 0)
             QTimer::singleShot(exitAfterMs, [] { std::_Exit(0); });
@@ -58,7 +57,8 @@ public:
 
     QCoro::Task<void> startTunnel(const ProviderStart &start) override
     {
-        log(QJsonObject{{QStringLiteral("call"), QStringLiteral("start")}, {QStringLiteral("start"), start.toJson()}});
+        log(QJsonObject {
+            { QStringLiteral("call"), QStringLiteral("start") }, { QStringLiteral("start"), start.toJson() } });
         if (startFails)
             throw PlatformError(QStringLiteral("KXTestDomain"), 7, QStringLiteral("scripted failure"));
         if (settingsFirst)
@@ -71,7 +71,7 @@ public:
 
     void stopTunnel(int reason, std::function<void()> completion) override
     {
-        log(QJsonObject{{QStringLiteral("call"), QStringLiteral("stop")}, {QStringLiteral("reason"), reason}});
+        log(QJsonObject { { QStringLiteral("call"), QStringLiteral("stop") }, { QStringLiteral("reason"), reason } });
         if (ignoreStop)
             return;
         completion();
@@ -80,8 +80,8 @@ public:
 
     void handleAppMessage(const QByteArray &message, std::function<void(std::optional<QByteArray>)> completion) override
     {
-        log(QJsonObject{{QStringLiteral("call"), QStringLiteral("message")},
-                        {QStringLiteral("data"), QString::fromUtf8(message)}});
+        log(QJsonObject { { QStringLiteral("call"), QStringLiteral("message") },
+            { QStringLiteral("data"), QString::fromUtf8(message) } });
         if (message == "none")
             completion(std::nullopt);
         else if (message == "hold")
@@ -100,11 +100,11 @@ public:
 
     void sleep(std::function<void()> completion) override
     {
-        log(QJsonObject{{QStringLiteral("call"), QStringLiteral("sleep")}});
+        log(QJsonObject { { QStringLiteral("call"), QStringLiteral("sleep") } });
         completion();
     }
 
-    void wake() override { log(QJsonObject{{QStringLiteral("call"), QStringLiteral("wake")}}); }
+    void wake() override { log(QJsonObject { { QStringLiteral("call"), QStringLiteral("wake") } }); }
 };
 
 } // namespace
@@ -120,7 +120,7 @@ int main(int argc, char **argv)
     const QCommandLineOption exitAfter(QStringLiteral("exit-after-ms"), QStringLiteral("exit"), QStringLiteral("ms"));
     const QCommandLineOption ignoreStop(QStringLiteral("ignore-stop"), QStringLiteral("ignore stop"));
     const QCommandLineOption replyOption(QStringLiteral("reply"), QStringLiteral("reply"), QStringLiteral("text"));
-    parser.addOptions({logOption, startFails, noSettings, settingsFirst, exitAfter, ignoreStop, replyOption});
+    parser.addOptions({ logOption, startFails, noSettings, settingsFirst, exitAfter, ignoreStop, replyOption });
     parser.process(app);
 
     ScriptedProvider provider;
@@ -132,8 +132,8 @@ int main(int argc, char **argv)
     provider.ignoreStop = parser.isSet(ignoreStop);
     if (parser.isSet(replyOption))
         provider.reply = parser.value(replyOption).toUtf8();
-    provider.log(QJsonObject{{QStringLiteral("call"), QStringLiteral("launch")},
-                             {QStringLiteral("uid"), qint64(::getuid())}});
+    provider.log(QJsonObject {
+        { QStringLiteral("call"), QStringLiteral("launch") }, { QStringLiteral("uid"), qint64(::getuid()) } });
 
     ProviderLink *link = ProviderLink::fromEnvironment(provider, &app);
     provider.link = link;

@@ -3,8 +3,8 @@
 
 #include "platform/async/NotificationCenter.h"
 #include "platform/hostlink/FrameCodec.h"
-#include "platform/hostlink/ProviderStart.h"
 #include "platform/hostlink/Protocol.h"
+#include "platform/hostlink/ProviderStart.h"
 #include "tests/support/RunTask.h"
 #include "tests/tunneld/HostFixture.h"
 
@@ -14,10 +14,8 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QThread>
-
-#include <gtest/gtest.h>
-
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -64,7 +62,7 @@ TEST_F(TunnelHostTest, SavedProfileReadsBackWithEveryTypedSetting)
     profile.localizedDescription = QStringLiteral("S1");
     profile.enabled = true;
     profile.onDemandEnabled = true;
-    profile.onDemandRules = {OnDemandRule{OnDemandRule::Action::connect, OnDemandRule::any}};
+    profile.onDemandRules = { OnDemandRule { OnDemandRule::Action::connect, OnDemandRule::any } };
     TunnelProviderProtocol protocol;
     protocol.providerBundleIdentifier = kProvider;
     protocol.serverAddress = QStringLiteral("198.51.100.7");
@@ -72,14 +70,14 @@ TEST_F(TunnelHostTest, SavedProfileReadsBackWithEveryTypedSetting)
     protocol.includeAllNetworks = true;
     protocol.excludeLocalNetworks = true;
     protocol.disconnectOnSleep = false;
-    protocol.providerConfiguration = QVariantMap{
-        {QStringLiteral("subID"), QStringLiteral("S1")},
-        {QStringLiteral("secAutoConnect"), QVariant::fromValue<qint64>(0)},
-        {QStringLiteral("isDebugMode"), false},
-        {QStringLiteral("cryptionKey"), QByteArray("\x00\x01\xff", 3)},
-        {QStringLiteral("empty"), QByteArray()},
-        {QStringLiteral("ratio"), 1.5},
-        {QStringLiteral("list"), QVariantList{QStringLiteral("a"), QVariant::fromValue<qint64>(2)}},
+    protocol.providerConfiguration = QVariantMap {
+        { QStringLiteral("subID"), QStringLiteral("S1") },
+        { QStringLiteral("secAutoConnect"), QVariant::fromValue<qint64>(0) },
+        { QStringLiteral("isDebugMode"), false },
+        { QStringLiteral("cryptionKey"), QByteArray("\x00\x01\xff", 3) },
+        { QStringLiteral("empty"), QByteArray() },
+        { QStringLiteral("ratio"), 1.5 },
+        { QStringLiteral("list"), QVariantList { QStringLiteral("a"), QVariant::fromValue<qint64>(2) } },
     };
     profile.protocolConfiguration = protocol;
     runTask(manager->saveToPreferences());
@@ -97,7 +95,7 @@ TEST_F(TunnelHostTest, SavedProfileReadsBackWithEveryTypedSetting)
 
     // Only root may read the file, and it survives a restart of the host.
     const QString file = host.profileDirectory() + QLatin1Char('/') + manager->identifier() + QStringLiteral(".json");
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat(file.toLocal8Bit().constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
     ASSERT_EQ(::stat(host.profileDirectory().toLocal8Bit().constData(), &info), 0);
@@ -137,9 +135,9 @@ TEST_F(TunnelHostTest, StartConnectsWithDateAndStopDisconnects)
     runTask(manager->connection().stopVPNTunnel());
     ASSERT_TRUE(waitStatus(*manager, VPNStatus::disconnected));
     EXPECT_FALSE(manager->connection().connectedDate().has_value());
-    EXPECT_EQ((QList<VPNStatus>{VPNStatus::connecting, VPNStatus::connected, VPNStatus::disconnecting,
-                                VPNStatus::disconnected}),
-              seen);
+    EXPECT_EQ((QList<VPNStatus> {
+                  VPNStatus::connecting, VPNStatus::connected, VPNStatus::disconnecting, VPNStatus::disconnected }),
+        seen);
     const auto stops = host.calls(kProvider, QStringLiteral("stop"));
     ASSERT_EQ(stops.size(), 1);
     EXPECT_EQ(stops[0].value(QStringLiteral("reason")).toInt(), int(StopReason::userInitiated));
@@ -156,10 +154,10 @@ TEST_F(TunnelHostTest, ConnectedNeedsCompletedStartAndAppliedSettings)
         VPNStatus settlesAt;
     };
     const Case cases[] = {
-        {"settings after start", {}, VPNStatus::connected},
-        {"settings before start completes", {QStringLiteral("--settings-first")}, VPNStatus::connected},
-        {"no settings", {QStringLiteral("--no-settings")}, VPNStatus::connecting},
-        {"start fails", {QStringLiteral("--start-fails")}, VPNStatus::disconnected},
+        { "settings after start", {}, VPNStatus::connected },
+        { "settings before start completes", { QStringLiteral("--settings-first") }, VPNStatus::connected },
+        { "no settings", { QStringLiteral("--no-settings") }, VPNStatus::connecting },
+        { "start fails", { QStringLiteral("--start-fails") }, VPNStatus::disconnected },
     };
     int index = 0;
     for (const auto &c : cases)
@@ -202,10 +200,9 @@ TEST_F(TunnelHostTest, MessagesRoundTripAndAPendingOneEndsWithoutDataWhenTheProv
         std::optional<QByteArray> reply;
     };
     const Case cases[] = {
-        {"status", QByteArray("echo:status")},
-        {QByteArray("{\"x\":\"\xea\xb0\x80\"}"), QByteArray("echo:{\"x\":\"\xea\xb0\x80\"}")},
-        {"none", std::nullopt},
-        {"exit", std::nullopt}, // the provider ends with the message unanswered
+        { "status", QByteArray("echo:status") },
+        { QByteArray("{\"x\":\"\xea\xb0\x80\"}"), QByteArray("echo:{\"x\":\"\xea\xb0\x80\"}") },
+        { "none", std::nullopt }, { "exit", std::nullopt }, // the provider ends with the message unanswered
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message.toStdString());
@@ -242,16 +239,16 @@ TEST_F(TunnelHostTest, OnDemandProfileIsStartedAgainAfterItsProviderEndsOnItsOwn
         int launches; // after well over one back-off
     };
     const Case cases[] = {
-        {"on-demand, provider ends", true, false, 2},
-        {"no on-demand, provider ends", false, false, 1},
-        {"on-demand, app stops", true, true, 1},
+        { "on-demand, provider ends", true, false, 2 },
+        { "no on-demand, provider ends", false, false, 1 },
+        { "on-demand, app stops", true, true, 1 },
     };
     int index = 0;
     for (const auto &c : cases) {
         const QString bundle = QStringLiteral("net.kxtest.demand%1").arg(index++);
         // Every run ends by itself 100 ms after connecting, unless the app stops it first.
-        host.addProvider(bundle, c.stopByApp ? QStringList{} : QStringList{QStringLiteral("--exit-after-ms"),
-                                                                           QStringLiteral("100")});
+        host.addProvider(bundle,
+            c.stopByApp ? QStringList {} : QStringList { QStringLiteral("--exit-after-ms"), QStringLiteral("100") });
     }
     ASSERT_TRUE(host.start());
     index = 0;
@@ -281,7 +278,7 @@ TEST_F(TunnelHostTest, OnDemandProfileIsStartedAgainAfterItsProviderEndsOnItsOwn
 
 QList<QJsonObject> runProbe(const QString &socket, const QList<QJsonObject> &requests, uid_t uid, gid_t gid)
 {
-    QStringList arguments{socket};
+    QStringList arguments { socket };
     for (const auto &request : requests)
         arguments << QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact));
     QProcess probe;
@@ -302,7 +299,7 @@ QList<QJsonObject> runProbe(const QString &socket, const QList<QJsonObject> &req
 
 QJsonObject probeRequest(const QString &name, const QJsonObject &body)
 {
-    return QJsonObject{{kRequest, name}, {kBody, body}};
+    return QJsonObject { { kRequest, name }, { kBody, body } };
 }
 
 TEST_F(TunnelHostTest, AnotherUserIsRefusedAndChangesNothing)
@@ -320,14 +317,14 @@ TEST_F(TunnelHostTest, AnotherUserIsRefusedAndChangesNothing)
     auto changed = manager->profile();
     changed.localizedDescription = QStringLiteral("taken");
 
-    const QList<QJsonObject> requests{
-        probeRequest(request::load, {{key::identifier, id}}),
-        probeRequest(request::status, {{key::identifier, id}}),
-        probeRequest(request::save, {{key::profile, changed.toJson()}}),
-        probeRequest(request::stop, {{key::identifier, id}}),
-        probeRequest(request::start, {{key::identifier, id}}),
-        probeRequest(request::message, {{key::identifier, id}, {key::data, QStringLiteral("c3RhdHVz")}}),
-        probeRequest(request::remove, {{key::identifier, id}}),
+    const QList<QJsonObject> requests {
+        probeRequest(request::load, { { key::identifier, id } }),
+        probeRequest(request::status, { { key::identifier, id } }),
+        probeRequest(request::save, { { key::profile, changed.toJson() } }),
+        probeRequest(request::stop, { { key::identifier, id } }),
+        probeRequest(request::start, { { key::identifier, id } }),
+        probeRequest(request::message, { { key::identifier, id }, { key::data, QStringLiteral("c3RhdHVz") } }),
+        probeRequest(request::remove, { { key::identifier, id } }),
     };
     const auto replies = runProbe(host.socketPath(), requests, nobody->pw_uid, nobody->pw_gid);
     ASSERT_EQ(replies.size(), requests.size());
@@ -337,8 +334,8 @@ TEST_F(TunnelHostTest, AnotherUserIsRefusedAndChangesNothing)
         EXPECT_TRUE(error.is(HostError::domain, HostError::notPermitted)) << error.what();
     }
     // The other user sees no profile at all.
-    const auto listing = runProbe(host.socketPath(), {probeRequest(request::loadAll, {})}, nobody->pw_uid,
-                                  nobody->pw_gid);
+    const auto listing
+        = runProbe(host.socketPath(), { probeRequest(request::loadAll, {}) }, nobody->pw_uid, nobody->pw_gid);
     ASSERT_EQ(listing.size(), 1);
     EXPECT_TRUE(listing[0].value(kResult).toObject().value(key::profiles).toArray().isEmpty());
 
@@ -353,7 +350,7 @@ TEST_F(TunnelHostTest, AnotherUserIsRefusedAndChangesNothing)
 bool hostClosesAfter(const QString &socket, const QByteArray &bytes)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
+    sockaddr_un address {};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, socket.toLocal8Bit().constData(), sizeof(address.sun_path) - 1);
     if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {
@@ -361,7 +358,7 @@ bool hostClosesAfter(const QString &socket, const QByteArray &bytes)
         return false;
     }
     (void)::write(fd, bytes.constData(), size_t(bytes.size()));
-    timeval timeout{5, 0};
+    timeval timeout { 5, 0 };
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
     char buffer[256];
     const auto got = ::read(fd, buffer, sizeof(buffer));
@@ -393,14 +390,14 @@ TEST_F(TunnelHostTest, BrokenFramesCloseOnlyTheirConnection)
         QByteArray bytes;
     };
     const Case cases[] = {
-        {"oversized length", header(kMaxFrameSize + 1)},
-        {"zero length", header(0)},
-        {"not JSON", framed("hello")},
-        {"JSON array", framed("[]")},
-        {"neither request nor event", framed("{\"a\":1}")},
-        {"request without name", framed("{\"id\":1,\"request\":7}")},
-        {"reply to nothing", framed("{\"id\":1,\"result\":{}}")},
-        {"event from the application", framed("{\"event\":\"wake\",\"body\":{}}")},
+        { "oversized length", header(kMaxFrameSize + 1) },
+        { "zero length", header(0) },
+        { "not JSON", framed("hello") },
+        { "JSON array", framed("[]") },
+        { "neither request nor event", framed("{\"a\":1}") },
+        { "request without name", framed("{\"id\":1,\"request\":7}") },
+        { "reply to nothing", framed("{\"id\":1,\"result\":{}}") },
+        { "event from the application", framed("{\"event\":\"wake\",\"body\":{}}") },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -417,17 +414,17 @@ TEST_F(TunnelHostTest, ProviderComesOnlyFromTheRegistry)
     // An entry another user could have written is not run.
     host.addProvider(QStringLiteral("net.kxtest.writable"));
     QFile::setPermissions(host.providerDirectory() + QStringLiteral("/net.kxtest.writable"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                              | QFileDevice::WriteOther | QFileDevice::ExeOther);
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::WriteOther
+            | QFileDevice::ExeOther);
     struct Case {
         const char *name;
         QString bundle;
     };
     const Case cases[] = {
-        {"not registered", QStringLiteral("net.kxtest.unknown")},
-        {"path instead of identifier", QStringLiteral("../../../bin/sh")},
-        {"absolute path", QStringLiteral("/bin/sh")},
-        {"writable by others", QStringLiteral("net.kxtest.writable")},
+        { "not registered", QStringLiteral("net.kxtest.unknown") },
+        { "path instead of identifier", QStringLiteral("../../../bin/sh") },
+        { "absolute path", QStringLiteral("/bin/sh") },
+        { "writable by others", QStringLiteral("net.kxtest.writable") },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -457,18 +454,20 @@ TEST_F(TunnelHostTest, RequestErrorsCarryDomainAndCode)
         int code;
     };
     const Case cases[] = {
-        {"unknown request", QStringLiteral("tunnel.format"), {}, HostError::domain, HostError::unknownRequest},
-        {"no identifier", request::load, {}, HostError::domain, HostError::badRequest},
-        {"no such profile", request::load, {{key::identifier, QStringLiteral("00000000-0000-0000-0000-000000000000")}},
-         VPNError::domain, VPNError::configurationInvalid},
-        {"profile without protocol", request::save, {{key::profile, QJsonObject{}}}, VPNError::domain,
-         VPNError::configurationInvalid},
-        {"identifier that is no UUID", request::save,
-         {{key::profile, QJsonObject{{QStringLiteral("identifier"), QStringLiteral("../x")},
-                                     {QStringLiteral("protocolConfiguration"), QJsonObject{}}}}},
-         HostError::domain, HostError::badRequest},
-        {"disabled profile", request::start, {{key::identifier, disabled->identifier()}}, VPNError::domain,
-         VPNError::configurationDisabled},
+        { "unknown request", QStringLiteral("tunnel.format"), {}, HostError::domain, HostError::unknownRequest },
+        { "no identifier", request::load, {}, HostError::domain, HostError::badRequest },
+        { "no such profile", request::load,
+            { { key::identifier, QStringLiteral("00000000-0000-0000-0000-000000000000") } }, VPNError::domain,
+            VPNError::configurationInvalid },
+        { "profile without protocol", request::save, { { key::profile, QJsonObject {} } }, VPNError::domain,
+            VPNError::configurationInvalid },
+        { "identifier that is no UUID", request::save,
+            { { key::profile,
+                QJsonObject { { QStringLiteral("identifier"), QStringLiteral("../x") },
+                    { QStringLiteral("protocolConfiguration"), QJsonObject {} } } } },
+            HostError::domain, HostError::badRequest },
+        { "disabled profile", request::start, { { key::identifier, disabled->identifier() } }, VPNError::domain,
+            VPNError::configurationDisabled },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -486,7 +485,8 @@ TEST_F(TunnelHostTest, ProfileThatCannotBeWrittenFailsWithReadWriteCode)
     ASSERT_TRUE(startHost());
     auto manager = host.saveProfile(kProvider);
     // Something in the way of the temporary file makes the write fail, even for root.
-    const QString blocker = host.profileDirectory() + QLatin1Char('/') + manager->identifier() + QStringLiteral(".json.tmp");
+    const QString blocker
+        = host.profileDirectory() + QLatin1Char('/') + manager->identifier() + QStringLiteral(".json.tmp");
     ASSERT_TRUE(QDir().mkpath(blocker + QStringLiteral("/x")));
     manager->profile().localizedDescription = QStringLiteral("S2");
     try {
@@ -507,8 +507,8 @@ TEST_F(TunnelHostTest, ProviderStatusTellsRegisteredAndRunnableApart)
     const QString dir = host.providerDirectory() + QLatin1Char('/');
     host.addProvider(QStringLiteral("net.kxtest.writable"));
     QFile::setPermissions(dir + QStringLiteral("net.kxtest.writable"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                              | QFileDevice::WriteOther | QFileDevice::ExeOther);
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::WriteOther
+            | QFileDevice::ExeOther);
     host.addProvider(QStringLiteral("net.kxtest.noexec"));
     QFile::setPermissions(dir + QStringLiteral("net.kxtest.noexec"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     ASSERT_TRUE(QFile::link(dir + QStringLiteral("net.kxtest.gone"), dir + QStringLiteral("net.kxtest.dangling")));
@@ -518,8 +518,8 @@ TEST_F(TunnelHostTest, ProviderStatusTellsRegisteredAndRunnableApart)
     if (canChown) {
         host.addProvider(QStringLiteral("net.kxtest.foreign"));
         ASSERT_EQ(::chown(QFile::encodeName(dir + QStringLiteral("net.kxtest.foreign")).constData(), nobody->pw_uid,
-                          nobody->pw_gid),
-                  0);
+                      nobody->pw_gid),
+            0);
     }
 
     struct Case {
@@ -530,13 +530,13 @@ TEST_F(TunnelHostTest, ProviderStatusTellsRegisteredAndRunnableApart)
         bool needsRoot;
     };
     const Case cases[] = {
-        {"registered and runnable", kProvider, true, true, false},
-        {"missing entry", QStringLiteral("net.kxtest.unknown"), false, false, false},
-        {"path instead of identifier", QStringLiteral("../providers/") + kProvider, false, false, false},
-        {"writable by others", QStringLiteral("net.kxtest.writable"), true, false, false},
-        {"not executable", QStringLiteral("net.kxtest.noexec"), true, false, false},
-        {"link to nothing", QStringLiteral("net.kxtest.dangling"), true, false, false},
-        {"owned by another user", QStringLiteral("net.kxtest.foreign"), true, false, true},
+        { "registered and runnable", kProvider, true, true, false },
+        { "missing entry", QStringLiteral("net.kxtest.unknown"), false, false, false },
+        { "path instead of identifier", QStringLiteral("../providers/") + kProvider, false, false, false },
+        { "writable by others", QStringLiteral("net.kxtest.writable"), true, false, false },
+        { "not executable", QStringLiteral("net.kxtest.noexec"), true, false, false },
+        { "link to nothing", QStringLiteral("net.kxtest.dangling"), true, false, false },
+        { "owned by another user", QStringLiteral("net.kxtest.foreign"), true, false, true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -37,7 +37,7 @@ protected:
     int launches() const { return int(fixture.calls(kProvider, QStringLiteral("launch")).size()); }
 
     VirtualClock clock;
-    ScopedClock scopedClock{clock};
+    ScopedClock scopedClock { clock };
     kxtest::HostFixture fixture;
     TunnelHost host;
     std::shared_ptr<TunnelModule> module;
@@ -46,13 +46,13 @@ protected:
 TEST_F(TunnelModuleClockTest, OnDemandRestartsBackOffFromFiveSecondsToFiveMinutes)
 {
     // Every run ends by itself before it connects, as on a machine without network.
-    startHost({QStringLiteral("--no-settings"), QStringLiteral("--exit-after-ms"), QStringLiteral("0")});
+    startHost({ QStringLiteral("--no-settings"), QStringLiteral("--exit-after-ms"), QStringLiteral("0") });
     auto manager = fixture.saveProfile(kProvider, true);
     runTask(manager->connection().startVPNTunnel());
 
     using std::chrono::seconds;
-    const seconds delays[] = {seconds(5),   seconds(10),  seconds(20),  seconds(40),
-                              seconds(80),  seconds(160), seconds(300), seconds(300)};
+    const seconds delays[]
+        = { seconds(5), seconds(10), seconds(20), seconds(40), seconds(80), seconds(160), seconds(300), seconds(300) };
     int expected = 1;
     for (const auto delay : delays) {
         SCOPED_TRACE(delay.count());
@@ -60,7 +60,7 @@ TEST_F(TunnelModuleClockTest, OnDemandRestartsBackOffFromFiveSecondsToFiveMinute
         // Ended, and only the restart waits on the clock.
         ASSERT_TRUE(spinUntil([&] {
             return module->connectionState(manager->identifier()).status == VPNStatus::disconnected
-                   && clock.sleepers() == 1;
+                && clock.sleepers() == 1;
         }));
         clock.advance(delay - std::chrono::milliseconds(1));
         EXPECT_EQ(clock.sleepers(), 1) << "restarted early";
@@ -73,13 +73,13 @@ TEST_F(TunnelModuleClockTest, OnDemandRestartsBackOffFromFiveSecondsToFiveMinute
     runTask(manager->connection().stopVPNTunnel());
     ASSERT_TRUE(spinUntil([&] {
         return module->connectionState(manager->identifier()).status == VPNStatus::disconnected
-               && clock.sleepers() == 0;
+            && clock.sleepers() == 0;
     }));
 }
 
 TEST_F(TunnelModuleClockTest, ProviderThatIgnoresStopIsTerminatedAfterTheGraceTimes)
 {
-    startHost({QStringLiteral("--ignore-stop")});
+    startHost({ QStringLiteral("--ignore-stop") });
     auto manager = fixture.saveProfile(kProvider);
     runTask(manager->connection().startVPNTunnel());
     ASSERT_TRUE(spinUntil([&] { return manager->connection().status() == VPNStatus::connected; }));
@@ -108,8 +108,8 @@ TEST_F(TunnelModuleClockTest, SleepAndWakeReachTheProviderOrStopItWhenTheProfile
         VPNStatus after;
     };
     const Case cases[] = {
-        {"stays up", false, {QStringLiteral("sleep"), QStringLiteral("wake")}, VPNStatus::connected},
-        {"disconnects on sleep", true, {QStringLiteral("stop")}, VPNStatus::disconnected},
+        { "stays up", false, { QStringLiteral("sleep"), QStringLiteral("wake") }, VPNStatus::connected },
+        { "disconnects on sleep", true, { QStringLiteral("stop") }, VPNStatus::disconnected },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,9 +133,10 @@ TEST_F(TunnelModuleClockTest, SleepAndWakeReachTheProviderOrStopItWhenTheProfile
         EXPECT_EQ(calls, c.calls);
         if (c.disconnectOnSleep)
             EXPECT_EQ(fixture.calls(kProvider, QStringLiteral("stop")).last().value(QStringLiteral("reason")).toInt(),
-                      int(StopReason::sleep));
+                int(StopReason::sleep));
         runTask(manager->removeFromPreferences());
-        ASSERT_TRUE(spinUntil([&] { return module->connectionState(manager->identifier()).status == VPNStatus::invalid; }));
+        ASSERT_TRUE(
+            spinUntil([&] { return module->connectionState(manager->identifier()).status == VPNStatus::invalid; }));
     }
 }
 

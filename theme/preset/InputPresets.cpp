@@ -118,12 +118,12 @@ KX_CONSTANT(design::BoxDropDownData, BoxDropDownPreset, dropdownGray85, dropDown
 KX_CONSTANT(design::BoxDropDownData, BoxDropDownPreset, dropdownGray80, dropDown(Color::gray80(), 8))
 KX_CONSTANT(design::BoxDropDownData, BoxDropDownPreset, vpnDetailDropdown, dropDown(Color::gray80(), 7.5))
 
-KX_CONSTANT(design::BoxDropdownItemData, BoxDropdownItemPreset, itemEnable,
-    row(Font::regular14(), Color::gray80(), Qt::white))
+KX_CONSTANT(
+    design::BoxDropdownItemData, BoxDropdownItemPreset, itemEnable, row(Font::regular14(), Color::gray80(), Qt::white))
 KX_CONSTANT(design::BoxDropdownItemData, BoxDropdownItemPreset, itemHover,
     row(Font::regular14(), Color::gray80(), Color::gray95()))
-KX_CONSTANT(design::BoxDropdownItemData, BoxDropdownItemPreset, itemSelect,
-    row(Font::semiBold14(), Color::gray60(), Qt::white))
+KX_CONSTANT(
+    design::BoxDropdownItemData, BoxDropdownItemPreset, itemSelect, row(Font::semiBold14(), Color::gray60(), Qt::white))
 KX_CONSTANT(design::BoxDropdownItemData, BoxDropdownItemPreset, itemSelectHover,
     row(Font::semiBold14(), Color::gray60(), Color::gray95()))
 
@@ -132,12 +132,12 @@ KX_CONSTANT(design::BoxDropdownListData, BoxDropdownListPreset, dropdownList,
         BoxDropdownItemPreset::itemSelect(), BoxDropdownItemPreset::itemHover(),
         BoxDropdownItemPreset::itemSelectHover()))
 
-KX_CONSTANT(design::DescriptionTextFieldData, DescriptionTextFieldPreset, idGray85,
-    enableLogin(Localization::localized("ID")))
-KX_CONSTANT(design::DescriptionTextFieldData, DescriptionTextFieldPreset, idGray75,
-    focusLogin(Localization::localized("ID")))
-KX_CONSTANT(design::DescriptionTextFieldData, DescriptionTextFieldPreset, idPrimary,
-    errorLogin(Localization::localized("ID")))
+KX_CONSTANT(
+    design::DescriptionTextFieldData, DescriptionTextFieldPreset, idGray85, enableLogin(Localization::localized("ID")))
+KX_CONSTANT(
+    design::DescriptionTextFieldData, DescriptionTextFieldPreset, idGray75, focusLogin(Localization::localized("ID")))
+KX_CONSTANT(
+    design::DescriptionTextFieldData, DescriptionTextFieldPreset, idPrimary, errorLogin(Localization::localized("ID")))
 KX_CONSTANT(design::DescriptionTextFieldData, DescriptionTextFieldPreset, passwordGray85,
     enableLogin(Localization::localized("Password")))
 KX_CONSTANT(design::DescriptionTextFieldData, DescriptionTextFieldPreset, passwordGray75,

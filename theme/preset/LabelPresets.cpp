@@ -214,8 +214,8 @@ design::IconLabelData &logoutHoverValue()
 
 design::IconLabelData &recieptValue()
 {
-    static design::IconLabelData value = iconLabel(Localization::localized("Receipt"), Color::gray75(),
-        Color::gray75(), Font::medium14(), QStringLiteral("Receipt"), design::IconLabelAlignment::left, 20, 10);
+    static design::IconLabelData value = iconLabel(Localization::localized("Receipt"), Color::gray75(), Color::gray75(),
+        Font::medium14(), QStringLiteral("Receipt"), design::IconLabelAlignment::left, 20, 10);
     return value;
 }
 

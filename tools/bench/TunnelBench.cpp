@@ -12,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-
 #include <cstdio>
 
 using namespace kxtest;
@@ -23,7 +22,7 @@ namespace {
 /// iperf3 from the client namespace to the target; bits per second received.
 double throughput(const NetLab &lab)
 {
-    const QByteArray json = NetLab::run("iperf3", {"-c", lab.targetIP, "-t", "3", "-J"});
+    const QByteArray json = NetLab::run("iperf3", { "-c", lab.targetIP, "-t", "3", "-J" });
     return QJsonDocument::fromJson(json)
         .object()
         .value("end")
@@ -44,7 +43,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tunnel bench: %s\n", qPrintable(NetLab::skipReason()));
         return 2;
     }
-    lab->lab({"spawn", "tgt", "iperf", "iperf3", "-s", "-B", lab->targetIP});
+    lab->lab({ "spawn", "tgt", "iperf", "iperf3", "-s", "-B", lab->targetIP });
 
     double keldrixRate = 0;
     double keldrixSeconds = 0;
@@ -78,8 +77,8 @@ int main(int argc, char **argv)
     const QString log = lab->dir + "/bench-openvpn.log";
     QProcess openvpn;
     openvpn.setProgram("openvpn");
-    openvpn.setArguments({"--config", lab->profilePath, "--auth-user-pass", credentials, "--dev", "kxbench0", "--dev-type", "tun",
-                          "--redirect-gateway", "def1", "--script-security", "1", "--log", log, "--verb", "3"});
+    openvpn.setArguments({ "--config", lab->profilePath, "--auth-user-pass", credentials, "--dev", "kxbench0",
+        "--dev-type", "tun", "--redirect-gateway", "def1", "--script-security", "1", "--log", log, "--verb", "3" });
     QElapsedTimer timer;
     timer.start();
     openvpn.start();
@@ -94,18 +93,18 @@ int main(int argc, char **argv)
     openvpn.terminate();
     if (!openvpn.waitForFinished(5000))
         openvpn.kill();
-    lab->lab({"kill", "iperf"});
+    lab->lab({ "kill", "iperf" });
     if (!up || byHandRate <= 0 || keldrixRate <= 0) {
         std::fprintf(stderr, "tunnel bench: a measurement failed (KELDRIX %.0f bit/s, by hand up %d, %.0f bit/s)\n",
-                     keldrixRate, int(up), byHandRate);
+            keldrixRate, int(up), byHandRate);
         return 1;
     }
 
     // The provider waits 3 s after its version check by design; the engine alone gets the same allowance.
     const double byHandWithWait = byHandSeconds + 3.0;
     std::printf("throughput  KELDRIX %.1f Mbit/s  openvpn by hand %.1f Mbit/s  ratio %.2f\n", keldrixRate / 1e6,
-                byHandRate / 1e6, keldrixRate / byHandRate);
+        byHandRate / 1e6, keldrixRate / byHandRate);
     std::printf("connect     KELDRIX %.2f s  openvpn by hand %.2f s + 3 s = %.2f s  ratio %.2f\n", keldrixSeconds,
-                byHandSeconds, byHandWithWait, keldrixSeconds / byHandWithWait);
+        byHandSeconds, byHandWithWait, keldrixSeconds / byHandWithWait);
     return 0;
 }

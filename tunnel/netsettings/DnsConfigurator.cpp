@@ -32,9 +32,9 @@ void runResolvectl(const QString &program, const QStringList &arguments)
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        throw NetworkSettingsError(QStringLiteral("%1 %2 failed: %3")
-                                       .arg(program, arguments.value(0),
-                                            QString::fromUtf8(process.readAllStandardError()).trimmed()));
+        throw NetworkSettingsError(
+            QStringLiteral("%1 %2 failed: %3")
+                .arg(program, arguments.value(0), QString::fromUtf8(process.readAllStandardError()).trimmed()));
 }
 
 bool writeInPlace(const QString &path, const QByteArray &text)
@@ -93,12 +93,14 @@ void DnsConfigurator::apply(const QString &interfaceName, const DNSSettings &dns
             }
         }
         m_resolvedLink = interfaceName;
-        runResolvectl(m_options.resolvectlProgram, QStringList{QStringLiteral("dns"), interfaceName} + servers);
+        runResolvectl(m_options.resolvectlProgram, QStringList { QStringLiteral("dns"), interfaceName } + servers);
         if (!domains.isEmpty())
-            runResolvectl(m_options.resolvectlProgram, QStringList{QStringLiteral("domain"), interfaceName} + domains);
+            runResolvectl(
+                m_options.resolvectlProgram, QStringList { QStringLiteral("domain"), interfaceName } + domains);
         const bool everyDomain = dns.matchDomains && dns.matchDomains->contains(QString());
-        runResolvectl(m_options.resolvectlProgram, {QStringLiteral("default-route"), interfaceName,
-                                                    everyDomain ? QStringLiteral("yes") : QStringLiteral("no")});
+        runResolvectl(m_options.resolvectlProgram,
+            { QStringLiteral("default-route"), interfaceName,
+                everyDomain ? QStringLiteral("yes") : QStringLiteral("no") });
         return;
     }
     const QByteArray text = resolvConfText(interfaceName, dns);
@@ -117,7 +119,7 @@ void DnsConfigurator::revert()
     if (!m_resolvedLink.isEmpty()) {
         const QString link = std::exchange(m_resolvedLink, QString());
         try {
-            runResolvectl(m_options.resolvectlProgram, {QStringLiteral("revert"), link});
+            runResolvectl(m_options.resolvectlProgram, { QStringLiteral("revert"), link });
         } catch (const NetworkSettingsError &) {
             // The link is usually gone with the tunnel already, which reverts it too.
         }

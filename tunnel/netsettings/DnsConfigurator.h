@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <optional>
 
 namespace kx {
@@ -21,8 +20,12 @@ public:
         QString resolvectlProgram = QStringLiteral("resolvectl");
     };
 
-    DnsConfigurator() : DnsConfigurator(Options{}) {}
-    explicit DnsConfigurator(Options options) : m_options(std::move(options)) {}
+    DnsConfigurator()
+        : DnsConfigurator(Options {})
+    { }
+    explicit DnsConfigurator(Options options)
+        : m_options(std::move(options))
+    { }
 
     /// Throws NetworkSettingsError for a server or domain that is not one.
     void apply(const QString &interfaceName, const DNSSettings &dns);

@@ -31,8 +31,8 @@ QString NetworkSettings::debugDescription() const
         for (const auto &route : ipv4Settings->includedRoutes)
             routes << describe(route);
         parts << QStringLiteral("ipv4=[%1 mask %2 routes %3]")
-                     .arg(ipv4Settings->addresses.join(QLatin1Char(',')), ipv4Settings->subnetMasks.join(QLatin1Char(',')),
-                          routes.join(QLatin1Char(',')));
+                     .arg(ipv4Settings->addresses.join(QLatin1Char(',')),
+                         ipv4Settings->subnetMasks.join(QLatin1Char(',')), routes.join(QLatin1Char(',')));
     }
     if (ipv6Settings) {
         QStringList addresses;
@@ -43,33 +43,36 @@ QString NetworkSettings::debugDescription() const
     }
     if (dnsSettings) {
         parts << QStringLiteral("dns=[%1 search %2 match %3]")
-                     .arg(dnsSettings->servers.join(QLatin1Char(',')), dnsSettings->searchDomains.join(QLatin1Char(',')),
-                          dnsSettings->matchDomains ? QLatin1Char('"') + dnsSettings->matchDomains->join(QLatin1Char(','))
-                                      + QLatin1Char('"')
-                                                    : QStringLiteral("none"));
+                     .arg(dnsSettings->servers.join(QLatin1Char(',')),
+                         dnsSettings->searchDomains.join(QLatin1Char(',')),
+                         dnsSettings->matchDomains
+                             ? QLatin1Char('"') + dnsSettings->matchDomains->join(QLatin1Char(',')) + QLatin1Char('"')
+                             : QStringLiteral("none"));
     }
     return QStringLiteral("NetworkSettings(") + parts.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
 QJsonObject NetworkSettings::toJson() const
 {
-    QJsonObject object{{QStringLiteral("tunnelRemoteAddress"), tunnelRemoteAddress},
-                       {QStringLiteral("interfaceName"), interfaceName}};
+    QJsonObject object { { QStringLiteral("tunnelRemoteAddress"), tunnelRemoteAddress },
+        { QStringLiteral("interfaceName"), interfaceName } };
     if (mtu)
         object.insert(QStringLiteral("mtu"), *mtu);
     if (ipv4Settings) {
         QJsonArray routes;
         for (const auto &route : ipv4Settings->includedRoutes)
             routes.append(describe(route));
-        object.insert(QStringLiteral("ipv4"), QJsonObject{{QStringLiteral("addresses"), QJsonArray::fromStringList(ipv4Settings->addresses)},
-                                                          {QStringLiteral("subnetMasks"), QJsonArray::fromStringList(ipv4Settings->subnetMasks)},
-                                                          {QStringLiteral("includedRoutes"), routes}});
+        object.insert(QStringLiteral("ipv4"),
+            QJsonObject { { QStringLiteral("addresses"), QJsonArray::fromStringList(ipv4Settings->addresses) },
+                { QStringLiteral("subnetMasks"), QJsonArray::fromStringList(ipv4Settings->subnetMasks) },
+                { QStringLiteral("includedRoutes"), routes } });
     }
     if (ipv6Settings)
-        object.insert(QStringLiteral("ipv6"), QJsonObject{{QStringLiteral("addresses"), QJsonArray::fromStringList(ipv6Settings->addresses)}});
+        object.insert(QStringLiteral("ipv6"),
+            QJsonObject { { QStringLiteral("addresses"), QJsonArray::fromStringList(ipv6Settings->addresses) } });
     if (dnsSettings) {
-        QJsonObject dns{{QStringLiteral("servers"), QJsonArray::fromStringList(dnsSettings->servers)},
-                        {QStringLiteral("searchDomains"), QJsonArray::fromStringList(dnsSettings->searchDomains)}};
+        QJsonObject dns { { QStringLiteral("servers"), QJsonArray::fromStringList(dnsSettings->servers) },
+            { QStringLiteral("searchDomains"), QJsonArray::fromStringList(dnsSettings->searchDomains) } };
         if (dnsSettings->matchDomains)
             dns.insert(QStringLiteral("matchDomains"), QJsonArray::fromStringList(*dnsSettings->matchDomains));
         object.insert(QStringLiteral("dns"), dns);

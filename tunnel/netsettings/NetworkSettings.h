@@ -4,7 +4,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 namespace kx {
@@ -15,7 +14,7 @@ struct IPv4Route {
     QString destinationSubnetMask;
     std::optional<QString> gatewayAddress;
 
-    static IPv4Route defaultRoute() { return {QStringLiteral("0.0.0.0"), QStringLiteral("0.0.0.0"), std::nullopt}; }
+    static IPv4Route defaultRoute() { return { QStringLiteral("0.0.0.0"), QStringLiteral("0.0.0.0"), std::nullopt }; }
     bool isDefault() const { return destinationSubnetMask == QLatin1String("0.0.0.0"); }
     bool operator==(const IPv4Route &) const = default;
 };

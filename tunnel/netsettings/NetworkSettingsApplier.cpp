@@ -5,7 +5,6 @@
 #include <QHostAddress>
 #include <QProcess>
 #include <QRegularExpression>
-
 #include <bit>
 
 namespace kx {
@@ -16,7 +15,8 @@ QString ipv4(const QString &text, const char *what)
 {
     QHostAddress address;
     if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv4Protocol)
-        throw NetworkSettingsError(QStringLiteral("%1 is not an IPv4 address: %2").arg(QLatin1String(what), text.left(64)));
+        throw NetworkSettingsError(
+            QStringLiteral("%1 is not an IPv4 address: %2").arg(QLatin1String(what), text.left(64)));
     return address.toString();
 }
 
@@ -24,7 +24,8 @@ QString ipv6(const QString &text, const char *what)
 {
     QHostAddress address;
     if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv6Protocol)
-        throw NetworkSettingsError(QStringLiteral("%1 is not an IPv6 address: %2").arg(QLatin1String(what), text.left(64)));
+        throw NetworkSettingsError(
+            QStringLiteral("%1 is not an IPv6 address: %2").arg(QLatin1String(what), text.left(64)));
     return address.toString();
 }
 
@@ -63,9 +64,10 @@ QStringList undoOf(QStringList arguments)
 
 } // namespace
 
-NetworkSettingsApplier::NetworkSettingsApplier(Options options) : m_options(std::move(options)), m_dns(m_options.dns)
-{
-}
+NetworkSettingsApplier::NetworkSettingsApplier(Options options)
+    : m_options(std::move(options))
+    , m_dns(m_options.dns)
+{ }
 
 NetworkSettingsApplier::~NetworkSettingsApplier()
 {
@@ -78,7 +80,8 @@ QList<QStringList> NetworkSettingsApplier::plan(const NetworkSettings &settings,
     const QString proto = QString::number(routeProtocol);
     QList<QStringList> commands;
 
-    QStringList link{QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("dev"), dev, QStringLiteral("up")};
+    QStringList link { QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("dev"), dev,
+        QStringLiteral("up") };
     if (settings.mtu) {
         if (*settings.mtu < 576 || *settings.mtu > 65535)
             throw NetworkSettingsError(QStringLiteral("MTU out of range: %1").arg(*settings.mtu));
@@ -90,10 +93,10 @@ QList<QStringList> NetworkSettingsApplier::plan(const NetworkSettings &settings,
     if (!settings.tunnelRemoteAddress.isEmpty() && !settings.underlayGateway.isEmpty()) {
         QHostAddress remote;
         if (remote.setAddress(settings.tunnelRemoteAddress) && remote.protocol() == QAbstractSocket::IPv4Protocol) {
-            commands << QStringList{QStringLiteral("route"), QStringLiteral("add"),
-                                    ipv4(settings.tunnelRemoteAddress, "tunnel remote address") + QStringLiteral("/32"),
-                                    QStringLiteral("via"), ipv4(settings.underlayGateway, "underlay gateway"),
-                                    QStringLiteral("proto"), proto};
+            commands << QStringList { QStringLiteral("route"), QStringLiteral("add"),
+                ipv4(settings.tunnelRemoteAddress, "tunnel remote address") + QStringLiteral("/32"),
+                QStringLiteral("via"), ipv4(settings.underlayGateway, "underlay gateway"), QStringLiteral("proto"),
+                proto };
         }
     }
 
@@ -102,11 +105,11 @@ QList<QStringList> NetworkSettingsApplier::plan(const NetworkSettings &settings,
         for (qsizetype i = 0; i < v4.addresses.size(); ++i) {
             const QString address = ipv4(v4.addresses[i], "address");
             const int prefix = prefixOf(v4.subnetMasks.value(i, QStringLiteral("255.255.255.255")));
-            commands << QStringList{QStringLiteral("addr"), QStringLiteral("add"),
-                                    address + QLatin1Char('/') + QString::number(prefix), QStringLiteral("dev"), dev};
+            commands << QStringList { QStringLiteral("addr"), QStringLiteral("add"),
+                address + QLatin1Char('/') + QString::number(prefix), QStringLiteral("dev"), dev };
         }
         auto routeTo = [&](const QString &destination, const std::optional<QString> &gateway) {
-            QStringList route{QStringLiteral("route"), QStringLiteral("add"), destination};
+            QStringList route { QStringLiteral("route"), QStringLiteral("add"), destination };
             if (gateway)
                 route << QStringLiteral("via") << ipv4(*gateway, "route gateway");
             route << QStringLiteral("dev") << dev << QStringLiteral("proto") << proto;
@@ -125,9 +128,9 @@ QList<QStringList> NetworkSettingsApplier::plan(const NetworkSettings &settings,
             if (settings.underlayGateway.isEmpty())
                 continue;
             const int prefix = prefixOf(route.destinationSubnetMask);
-            commands << QStringList{QStringLiteral("route"), QStringLiteral("add"),
-                                    network(ipv4(route.destinationAddress, "route"), prefix), QStringLiteral("via"),
-                                    ipv4(settings.underlayGateway, "underlay gateway"), QStringLiteral("proto"), proto};
+            commands << QStringList { QStringLiteral("route"), QStringLiteral("add"),
+                network(ipv4(route.destinationAddress, "route"), prefix), QStringLiteral("via"),
+                ipv4(settings.underlayGateway, "underlay gateway"), QStringLiteral("proto"), proto };
         }
     }
 
@@ -137,22 +140,22 @@ QList<QStringList> NetworkSettingsApplier::plan(const NetworkSettings &settings,
             const int prefix = v6.networkPrefixLengths.value(i, 128);
             if (prefix < 0 || prefix > 128)
                 throw NetworkSettingsError(QStringLiteral("IPv6 prefix out of range: %1").arg(prefix));
-            commands << QStringList{QStringLiteral("-6"), QStringLiteral("addr"), QStringLiteral("add"),
-                                    ipv6(v6.addresses[i], "IPv6 address") + QLatin1Char('/') + QString::number(prefix),
-                                    QStringLiteral("dev"), dev};
+            commands << QStringList { QStringLiteral("-6"), QStringLiteral("addr"), QStringLiteral("add"),
+                ipv6(v6.addresses[i], "IPv6 address") + QLatin1Char('/') + QString::number(prefix),
+                QStringLiteral("dev"), dev };
         }
         for (const auto &route : v6.includedRoutes) {
             if (route.networkPrefixLength < 0 || route.networkPrefixLength > 128)
                 throw NetworkSettingsError(QStringLiteral("IPv6 prefix out of range"));
             const QString destination = ipv6(route.destinationAddress, "IPv6 route");
             if (route.networkPrefixLength == 0) {
-                for (const char *half : {"::/1", "8000::/1"})
-                    commands << QStringList{QStringLiteral("-6"), QStringLiteral("route"), QStringLiteral("add"),
-                                            QLatin1String(half), QStringLiteral("dev"), dev, QStringLiteral("proto"), proto};
+                for (const char *half : { "::/1", "8000::/1" })
+                    commands << QStringList { QStringLiteral("-6"), QStringLiteral("route"), QStringLiteral("add"),
+                        QLatin1String(half), QStringLiteral("dev"), dev, QStringLiteral("proto"), proto };
                 continue;
             }
-            QStringList command{QStringLiteral("-6"), QStringLiteral("route"), QStringLiteral("add"),
-                                destination + QLatin1Char('/') + QString::number(route.networkPrefixLength)};
+            QStringList command { QStringLiteral("-6"), QStringLiteral("route"), QStringLiteral("add"),
+                destination + QLatin1Char('/') + QString::number(route.networkPrefixLength) };
             if (route.gatewayAddress)
                 command << QStringLiteral("via") << ipv6(*route.gatewayAddress, "IPv6 gateway");
             command << QStringLiteral("dev") << dev << QStringLiteral("proto") << proto;
@@ -160,9 +163,9 @@ QList<QStringList> NetworkSettingsApplier::plan(const NetworkSettings &settings,
         }
     } else {
         // No IPv6 in the tunnel: IPv6 must not leave by the underlay instead.
-        for (const char *half : {"::/1", "8000::/1"})
-            commands << QStringList{QStringLiteral("-6"), QStringLiteral("route"), QStringLiteral("add"),
-                                    QStringLiteral("unreachable"), QLatin1String(half), QStringLiteral("proto"), proto};
+        for (const char *half : { "::/1", "8000::/1" })
+            commands << QStringList { QStringLiteral("-6"), QStringLiteral("route"), QStringLiteral("add"),
+                QStringLiteral("unreachable"), QLatin1String(half), QStringLiteral("proto"), proto };
     }
     return commands;
 }

@@ -27,7 +27,9 @@ public:
         DnsConfigurator::Options dns;
     };
 
-    NetworkSettingsApplier() : NetworkSettingsApplier(Options{}) {}
+    NetworkSettingsApplier()
+        : NetworkSettingsApplier(Options {})
+    { }
     explicit NetworkSettingsApplier(Options options);
     ~NetworkSettingsApplier();
     NetworkSettingsApplier(const NetworkSettingsApplier &) = delete;

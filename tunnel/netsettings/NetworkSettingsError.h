@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <stdexcept>
 
 namespace kx {
@@ -10,7 +9,9 @@ namespace kx {
 /// system command refused it.
 class NetworkSettingsError : public std::runtime_error {
 public:
-    explicit NetworkSettingsError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    explicit NetworkSettingsError(const QString &message)
+        : std::runtime_error(message.toStdString())
+    { }
     QString message() const { return QString::fromStdString(what()); }
 };
 

@@ -9,15 +9,13 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
-
 #include <fcntl.h>
 #include <signal.h>
+#include <stdexcept>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <stdexcept>
 
 namespace kx {
 
@@ -31,11 +29,11 @@ constexpr auto kConnectionTimeout = "CONNECTION_TIMEOUT";
 // How long an exited openvpn's last management lines may take to arrive.
 // The process is gone, so its end of the socket is closed and the wait
 // normally ends at once, at end of stream.
-constexpr std::chrono::milliseconds kManagementDrainLimit{2000};
+constexpr std::chrono::milliseconds kManagementDrainLimit { 2000 };
 
 pid_t peerPid(qintptr descriptor)
 {
-    ucred credentials{};
+    ucred credentials {};
     socklen_t length = sizeof credentials;
     if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
         return -1;
@@ -45,7 +43,9 @@ pid_t peerPid(qintptr descriptor)
 } // namespace
 
 OpenVPNAdapter::OpenVPNAdapter(OpenVPNAdapterDelegate *delegate, Options options, QObject *parent)
-    : QObject(parent), m_delegate(delegate), m_options(std::move(options))
+    : QObject(parent)
+    , m_delegate(delegate)
+    , m_options(std::move(options))
 {
     m_connectTimer.setSingleShot(true);
     m_settingsTimer.setSingleShot(true);
@@ -90,7 +90,7 @@ OpenVPNConfigurationEvaluation OpenVPNAdapter::applyConfiguration(const OpenVPNC
     m_profile = filtered.text;
     m_configuration = configuration;
     m_credentials.reset();
-    return {filtered.autologin};
+    return { filtered.autologin };
 }
 
 void OpenVPNAdapter::provideCredentials(const OpenVPNCredentials &credentials)
@@ -140,9 +140,11 @@ void OpenVPNAdapter::connect(OpenVPNAdapterPacketFlow *packetFlow)
     m_earlyOutput.clear();
     m_parser = {};
 
-    m_runtimeDir = std::make_unique<QTemporaryDir>(QDir(m_options.runtimeDirectory).filePath(QStringLiteral("kx-ovpn-XXXXXX")));
+    m_runtimeDir
+        = std::make_unique<QTemporaryDir>(QDir(m_options.runtimeDirectory).filePath(QStringLiteral("kx-ovpn-XXXXXX")));
     if (!m_runtimeDir->isValid()) {
-        fail(Code::engineFailed, QStringLiteral("cannot make a private directory in %1").arg(m_options.runtimeDirectory));
+        fail(Code::engineFailed,
+            QStringLiteral("cannot make a private directory in %1").arg(m_options.runtimeDirectory));
         return;
     }
     const QString socketPath = m_runtimeDir->filePath(QStringLiteral("mgmt.sock"));
@@ -170,15 +172,30 @@ void OpenVPNAdapter::connect(OpenVPNAdapterPacketFlow *packetFlow)
         ::setpgid(0, 0);
         ::fcntl(fd, F_SETFD, 0); // only this child inherits the profile
     });
-    QStringList arguments{
-        QStringLiteral("--config"), QStringLiteral("/dev/fd/%1").arg(fd),
+    QStringList arguments {
+        QStringLiteral("--config"),
+        QStringLiteral("/dev/fd/%1").arg(fd),
         // Everything below comes after the profile and so overrides it.
-        QStringLiteral("--dev"), m_options.deviceName, QStringLiteral("--dev-type"), QStringLiteral("tun"),
-        QStringLiteral("--management"), socketPath, QStringLiteral("unix"), QStringLiteral("--management-client"),
-        QStringLiteral("--management-hold"), QStringLiteral("--management-query-passwords"),
-        QStringLiteral("--management-up-down"), QStringLiteral("--ifconfig-noexec"), QStringLiteral("--route-noexec"),
-        QStringLiteral("--script-security"), QStringLiteral("1"), QStringLiteral("--auth-retry"),
-        QStringLiteral("none"), QStringLiteral("--auth-nocache"), QStringLiteral("--verb"), QStringLiteral("3"),
+        QStringLiteral("--dev"),
+        m_options.deviceName,
+        QStringLiteral("--dev-type"),
+        QStringLiteral("tun"),
+        QStringLiteral("--management"),
+        socketPath,
+        QStringLiteral("unix"),
+        QStringLiteral("--management-client"),
+        QStringLiteral("--management-hold"),
+        QStringLiteral("--management-query-passwords"),
+        QStringLiteral("--management-up-down"),
+        QStringLiteral("--ifconfig-noexec"),
+        QStringLiteral("--route-noexec"),
+        QStringLiteral("--script-security"),
+        QStringLiteral("1"),
+        QStringLiteral("--auth-retry"),
+        QStringLiteral("none"),
+        QStringLiteral("--auth-nocache"),
+        QStringLiteral("--verb"),
+        QStringLiteral("3"),
     };
     QObject::connect(m_process, &QProcess::readyRead, this, &OpenVPNAdapter::onProcessOutput);
     QObject::connect(m_process, &QProcess::finished, this, &OpenVPNAdapter::onProcessFinished);

@@ -10,7 +10,6 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTimer>
-
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -37,14 +36,13 @@ public:
         QString deviceName = QStringLiteral("kxtun0");
         /// Where the private directory of the management socket is made.
         QString runtimeDirectory = QStringLiteral("/run");
-        std::chrono::milliseconds settingsTimeout{30000};
-        std::chrono::milliseconds exitGrace{5000};
+        std::chrono::milliseconds settingsTimeout { 30000 };
+        std::chrono::milliseconds exitGrace { 5000 };
     };
 
     explicit OpenVPNAdapter(OpenVPNAdapterDelegate *delegate, QObject *parent = nullptr)
-        : OpenVPNAdapter(delegate, Options{}, parent)
-    {
-    }
+        : OpenVPNAdapter(delegate, Options {}, parent)
+    { }
     OpenVPNAdapter(OpenVPNAdapterDelegate *delegate, Options options, QObject *parent = nullptr);
     ~OpenVPNAdapter() override;
 

@@ -4,7 +4,6 @@
 #include "tunnel/openvpn/OpenVPNAdapterError.h"
 
 #include <QString>
-
 #include <functional>
 #include <optional>
 
@@ -40,8 +39,9 @@ public:
     virtual ~OpenVPNAdapterDelegate() = default;
     /// The engine has tunnel settings (or none, when the tunnel closes). The
     /// adapter waits for `completion` (an error text on failure) for a bounded time.
-    virtual void configureTunnel(std::optional<NetworkSettings> settings,
-                                 std::function<void(std::optional<QString> error)> completion) = 0;
+    virtual void configureTunnel(
+        std::optional<NetworkSettings> settings, std::function<void(std::optional<QString> error)> completion)
+        = 0;
     virtual void handleEvent(int event, const std::optional<QString> &message) = 0;
     virtual void handleError(const OpenVPNAdapterError &error) = 0;
     virtual void handleLog(const QString &line) = 0;

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QVariantMap>
-
 #include <stdexcept>
 
 namespace kx {
@@ -14,8 +13,8 @@ public:
     enum class Code {
         configurationRefused, ///< the profile carries a directive a client may not run
         credentialsRefused,
-        engineFailed,         ///< openvpn could not be started or ended on its own
-        engineError,          ///< a fatal report of the engine (>FATAL, authentication failure, time-out)
+        engineFailed, ///< openvpn could not be started or ended on its own
+        engineError, ///< a fatal report of the engine (>FATAL, authentication failure, time-out)
         networkSettingsFailed,
     };
 
@@ -23,17 +22,22 @@ public:
     static constexpr auto kMessageKey = "message";
 
     OpenVPNAdapterError(Code code, const QString &message, bool fatal = false)
-        : std::runtime_error(message.toStdString()), m_code(code), m_message(message), m_fatal(fatal)
-    {
-    }
+        : std::runtime_error(message.toStdString())
+        , m_code(code)
+        , m_message(message)
+        , m_fatal(fatal)
+    { }
 
     Code code() const { return m_code; }
     QString message() const { return m_message; }
     bool isFatal() const { return m_fatal; }
-    QString description() const { return QStringLiteral("OpenVPNAdapterError(%1): %2").arg(int(m_code)).arg(m_message); }
+    QString description() const
+    {
+        return QStringLiteral("OpenVPNAdapterError(%1): %2").arg(int(m_code)).arg(m_message);
+    }
     QVariantMap userInfo() const
     {
-        return {{QLatin1String(kFatalKey), m_fatal}, {QLatin1String(kMessageKey), m_message}};
+        return { { QLatin1String(kFatalKey), m_fatal }, { QLatin1String(kMessageKey), m_message } };
     }
 
 private:

@@ -3,7 +3,6 @@
 #include "tunnel/openvpn/OpenVPNAdapterDelegate.h"
 
 #include <QString>
-
 #include <optional>
 
 namespace kx {

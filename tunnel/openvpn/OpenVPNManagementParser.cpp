@@ -48,7 +48,7 @@ std::optional<OpenVPNManagementMessage> OpenVPNManagementParser::feed(const QStr
                 m_updown->environment.insert(pair.left(eq), pair.mid(eq + 1));
             return std::nullopt;
         }
-        m_updown = OpenVPNManagementMessage{Kind::updown, rest, {}, {}};
+        m_updown = OpenVPNManagementMessage { Kind::updown, rest, {}, {} };
         return std::nullopt;
     }
     if (line.startsWith(QLatin1String(">STATE:"))) {

@@ -12,39 +12,106 @@ namespace {
 // Client directives a service profile may carry. Everything else is refused.
 const QSet<QString> &allowedDirectives()
 {
-    static const QSet<QString> allowed{
-        QStringLiteral("client"), QStringLiteral("tls-client"), QStringLiteral("pull"), QStringLiteral("dev"),
-        QStringLiteral("dev-type"), QStringLiteral("proto"), QStringLiteral("remote"), QStringLiteral("port"),
-        QStringLiteral("rport"), QStringLiteral("remote-random"), QStringLiteral("remote-random-hostname"),
-        QStringLiteral("resolv-retry"), QStringLiteral("nobind"), QStringLiteral("float"),
-        QStringLiteral("persist-key"), QStringLiteral("persist-tun"), QStringLiteral("persist-remote-ip"),
-        QStringLiteral("remote-cert-tls"), QStringLiteral("remote-cert-ku"), QStringLiteral("remote-cert-eku"),
-        QStringLiteral("ns-cert-type"), QStringLiteral("verify-x509-name"), QStringLiteral("peer-fingerprint"),
-        QStringLiteral("cipher"), QStringLiteral("data-ciphers"), QStringLiteral("data-ciphers-fallback"),
-        QStringLiteral("ncp-ciphers"), QStringLiteral("ncp-disable"), QStringLiteral("auth"),
-        QStringLiteral("tls-version-min"), QStringLiteral("tls-version-max"), QStringLiteral("tls-cipher"),
-        QStringLiteral("tls-ciphersuites"), QStringLiteral("tls-groups"), QStringLiteral("tls-cert-profile"),
-        QStringLiteral("key-direction"), QStringLiteral("key-method"), QStringLiteral("tls-timeout"),
-        QStringLiteral("hand-window"), QStringLiteral("tran-window"), QStringLiteral("reneg-sec"),
-        QStringLiteral("reneg-bytes"), QStringLiteral("reneg-pkts"), QStringLiteral("comp-lzo"),
-        QStringLiteral("compress"), QStringLiteral("allow-compression"), QStringLiteral("verb"), QStringLiteral("mute"),
-        QStringLiteral("mute-replay-warnings"), QStringLiteral("replay-window"), QStringLiteral("auth-user-pass"),
-        QStringLiteral("auth-nocache"), QStringLiteral("auth-retry"), QStringLiteral("auth-token-user"),
-        QStringLiteral("tun-mtu"), QStringLiteral("tun-mtu-extra"), QStringLiteral("link-mtu"),
-        QStringLiteral("mssfix"), QStringLiteral("fragment"), QStringLiteral("mtu-disc"), QStringLiteral("sndbuf"),
-        QStringLiteral("rcvbuf"), QStringLiteral("fast-io"), QStringLiteral("connect-retry"),
-        QStringLiteral("connect-retry-max"), QStringLiteral("connect-timeout"), QStringLiteral("server-poll-timeout"),
-        QStringLiteral("explicit-exit-notify"), QStringLiteral("keepalive"), QStringLiteral("ping"),
-        QStringLiteral("ping-restart"), QStringLiteral("ping-exit"), QStringLiteral("ping-timer-rem"),
-        QStringLiteral("inactive"), QStringLiteral("pull-filter"), QStringLiteral("route-nopull"),
-        QStringLiteral("route"), QStringLiteral("route-ipv6"), QStringLiteral("redirect-gateway"),
-        QStringLiteral("redirect-private"), QStringLiteral("block-outside-dns"), QStringLiteral("dhcp-option"),
-        QStringLiteral("topology"), QStringLiteral("tun-ipv6"), QStringLiteral("push-peer-info"),
-        QStringLiteral("ignore-unknown-option"), QStringLiteral("route-delay"),
-        QStringLiteral("route-metric"), QStringLiteral("allow-recursive-routing"), QStringLiteral("mark"),
-        QStringLiteral("bind"), QStringLiteral("local"), QStringLiteral("lport"), QStringLiteral("ifconfig-nowarn"),
-        QStringLiteral("single-session"), QStringLiteral("tcp-nodelay"), QStringLiteral("key-direction"),
-        QStringLiteral("tls-exit"), QStringLiteral("disable-dco"),
+    static const QSet<QString> allowed {
+        QStringLiteral("client"),
+        QStringLiteral("tls-client"),
+        QStringLiteral("pull"),
+        QStringLiteral("dev"),
+        QStringLiteral("dev-type"),
+        QStringLiteral("proto"),
+        QStringLiteral("remote"),
+        QStringLiteral("port"),
+        QStringLiteral("rport"),
+        QStringLiteral("remote-random"),
+        QStringLiteral("remote-random-hostname"),
+        QStringLiteral("resolv-retry"),
+        QStringLiteral("nobind"),
+        QStringLiteral("float"),
+        QStringLiteral("persist-key"),
+        QStringLiteral("persist-tun"),
+        QStringLiteral("persist-remote-ip"),
+        QStringLiteral("remote-cert-tls"),
+        QStringLiteral("remote-cert-ku"),
+        QStringLiteral("remote-cert-eku"),
+        QStringLiteral("ns-cert-type"),
+        QStringLiteral("verify-x509-name"),
+        QStringLiteral("peer-fingerprint"),
+        QStringLiteral("cipher"),
+        QStringLiteral("data-ciphers"),
+        QStringLiteral("data-ciphers-fallback"),
+        QStringLiteral("ncp-ciphers"),
+        QStringLiteral("ncp-disable"),
+        QStringLiteral("auth"),
+        QStringLiteral("tls-version-min"),
+        QStringLiteral("tls-version-max"),
+        QStringLiteral("tls-cipher"),
+        QStringLiteral("tls-ciphersuites"),
+        QStringLiteral("tls-groups"),
+        QStringLiteral("tls-cert-profile"),
+        QStringLiteral("key-direction"),
+        QStringLiteral("key-method"),
+        QStringLiteral("tls-timeout"),
+        QStringLiteral("hand-window"),
+        QStringLiteral("tran-window"),
+        QStringLiteral("reneg-sec"),
+        QStringLiteral("reneg-bytes"),
+        QStringLiteral("reneg-pkts"),
+        QStringLiteral("comp-lzo"),
+        QStringLiteral("compress"),
+        QStringLiteral("allow-compression"),
+        QStringLiteral("verb"),
+        QStringLiteral("mute"),
+        QStringLiteral("mute-replay-warnings"),
+        QStringLiteral("replay-window"),
+        QStringLiteral("auth-user-pass"),
+        QStringLiteral("auth-nocache"),
+        QStringLiteral("auth-retry"),
+        QStringLiteral("auth-token-user"),
+        QStringLiteral("tun-mtu"),
+        QStringLiteral("tun-mtu-extra"),
+        QStringLiteral("link-mtu"),
+        QStringLiteral("mssfix"),
+        QStringLiteral("fragment"),
+        QStringLiteral("mtu-disc"),
+        QStringLiteral("sndbuf"),
+        QStringLiteral("rcvbuf"),
+        QStringLiteral("fast-io"),
+        QStringLiteral("connect-retry"),
+        QStringLiteral("connect-retry-max"),
+        QStringLiteral("connect-timeout"),
+        QStringLiteral("server-poll-timeout"),
+        QStringLiteral("explicit-exit-notify"),
+        QStringLiteral("keepalive"),
+        QStringLiteral("ping"),
+        QStringLiteral("ping-restart"),
+        QStringLiteral("ping-exit"),
+        QStringLiteral("ping-timer-rem"),
+        QStringLiteral("inactive"),
+        QStringLiteral("pull-filter"),
+        QStringLiteral("route-nopull"),
+        QStringLiteral("route"),
+        QStringLiteral("route-ipv6"),
+        QStringLiteral("redirect-gateway"),
+        QStringLiteral("redirect-private"),
+        QStringLiteral("block-outside-dns"),
+        QStringLiteral("dhcp-option"),
+        QStringLiteral("topology"),
+        QStringLiteral("tun-ipv6"),
+        QStringLiteral("push-peer-info"),
+        QStringLiteral("ignore-unknown-option"),
+        QStringLiteral("route-delay"),
+        QStringLiteral("route-metric"),
+        QStringLiteral("allow-recursive-routing"),
+        QStringLiteral("mark"),
+        QStringLiteral("bind"),
+        QStringLiteral("local"),
+        QStringLiteral("lport"),
+        QStringLiteral("ifconfig-nowarn"),
+        QStringLiteral("single-session"),
+        QStringLiteral("tcp-nodelay"),
+        QStringLiteral("key-direction"),
+        QStringLiteral("tls-exit"),
+        QStringLiteral("disable-dco"),
     };
     return allowed;
 }
@@ -52,11 +119,18 @@ const QSet<QString> &allowedDirectives()
 // Key material, certificates and keys: inline blocks only, never file names.
 const QSet<QString> &inlineBlocks()
 {
-    static const QSet<QString> blocks{
-        QStringLiteral("ca"),         QStringLiteral("cert"),       QStringLiteral("key"),
-        QStringLiteral("tls-auth"),   QStringLiteral("tls-crypt"),  QStringLiteral("tls-crypt-v2"),
-        QStringLiteral("extra-certs"), QStringLiteral("pkcs12"),    QStringLiteral("crl-verify"),
-        QStringLiteral("connection"), QStringLiteral("peer-fingerprint"),
+    static const QSet<QString> blocks {
+        QStringLiteral("ca"),
+        QStringLiteral("cert"),
+        QStringLiteral("key"),
+        QStringLiteral("tls-auth"),
+        QStringLiteral("tls-crypt"),
+        QStringLiteral("tls-crypt-v2"),
+        QStringLiteral("extra-certs"),
+        QStringLiteral("pkcs12"),
+        QStringLiteral("crl-verify"),
+        QStringLiteral("connection"),
+        QStringLiteral("peer-fingerprint"),
     };
     return blocks;
 }
@@ -64,18 +138,24 @@ const QSet<QString> &inlineBlocks()
 // Directives whose argument is a file name unless it is "[inline]".
 const QSet<QString> &fileDirectives()
 {
-    static const QSet<QString> files{
-        QStringLiteral("ca"),          QStringLiteral("cert"),   QStringLiteral("key"),
-        QStringLiteral("tls-auth"),    QStringLiteral("tls-crypt"), QStringLiteral("tls-crypt-v2"),
-        QStringLiteral("extra-certs"), QStringLiteral("pkcs12"), QStringLiteral("crl-verify"),
+    static const QSet<QString> files {
+        QStringLiteral("ca"),
+        QStringLiteral("cert"),
+        QStringLiteral("key"),
+        QStringLiteral("tls-auth"),
+        QStringLiteral("tls-crypt"),
+        QStringLiteral("tls-crypt-v2"),
+        QStringLiteral("extra-certs"),
+        QStringLiteral("pkcs12"),
+        QStringLiteral("crl-verify"),
     };
     return files;
 }
 
 [[noreturn]] void refuse(const QString &why)
 {
-    throw OpenVPNAdapterError(OpenVPNAdapterError::Code::configurationRefused,
-                              QStringLiteral("profile refused: %1").arg(why));
+    throw OpenVPNAdapterError(
+        OpenVPNAdapterError::Code::configurationRefused, QStringLiteral("profile refused: %1").arg(why));
 }
 
 QString directiveName(QString word)
@@ -87,7 +167,7 @@ QString directiveName(QString word)
 }
 
 void filterLines(const QStringList &lines, qsizetype &index, QByteArray &out, bool &authUserPass, bool &encryptedKey,
-                 const QString &closing)
+    const QString &closing)
 {
     while (index < lines.size()) {
         QString line = lines[index++];
@@ -188,7 +268,7 @@ OpenVPNProfileFilter::Result OpenVPNProfileFilter::filter(const QByteArray &prof
         refuse(QStringLiteral("binary content"));
     const QStringList lines = QString::fromUtf8(profile).split(QLatin1Char('\n'));
     qsizetype index = 0;
-    Result result{{}, true, false};
+    Result result { {}, true, false };
     bool authUserPass = false;
     filterLines(lines, index, result.text, authUserPass, result.privateKeyPassphrase, QString());
     result.autologin = !authUserPass;

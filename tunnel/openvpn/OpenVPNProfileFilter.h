@@ -13,8 +13,8 @@ namespace kx {
 class OpenVPNProfileFilter {
 public:
     struct Result {
-        QByteArray text;     ///< the profile as openvpn reads it
-        bool autologin;      ///< no auth-user-pass directive: no user name or password is asked
+        QByteArray text; ///< the profile as openvpn reads it
+        bool autologin; ///< no auth-user-pass directive: no user name or password is asked
         bool privateKeyPassphrase; ///< the inline key is encrypted
     };
 

@@ -25,8 +25,8 @@ NetworkSettings OpenVPNTunnelEnvironment::networkSettings(const QMap<QString, QS
             const QString network = env.value(QStringLiteral("route_network_%1").arg(n));
             if (network.isEmpty())
                 break;
-            IPv4Route route{network, env.value(QStringLiteral("route_netmask_%1").arg(n), QStringLiteral("255.255.255.255")),
-                            std::nullopt};
+            IPv4Route route { network,
+                env.value(QStringLiteral("route_netmask_%1").arg(n), QStringLiteral("255.255.255.255")), std::nullopt };
             const QString gateway = env.value(QStringLiteral("route_gateway_%1").arg(n));
             if (!gateway.isEmpty())
                 route.gatewayAddress = gateway;
@@ -45,7 +45,7 @@ NetworkSettings OpenVPNTunnelEnvironment::networkSettings(const QMap<QString, QS
             if (network.isEmpty())
                 break;
             const qsizetype slash = network.indexOf(QLatin1Char('/'));
-            IPv6Route route{network.left(slash), slash < 0 ? 128 : network.mid(slash + 1).toInt(), std::nullopt};
+            IPv6Route route { network.left(slash), slash < 0 ? 128 : network.mid(slash + 1).toInt(), std::nullopt };
             const QString gateway = env.value(QStringLiteral("route_ipv6_gateway_%1").arg(n));
             if (!gateway.isEmpty())
                 route.gatewayAddress = gateway;

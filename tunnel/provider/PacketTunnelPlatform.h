@@ -6,7 +6,6 @@
 #include <QList>
 #include <QString>
 #include <QVariantMap>
-
 #include <functional>
 #include <optional>
 
@@ -34,8 +33,9 @@ public:
 
     /// Applies (or, absent, clears) the tunnel's network settings; `completion`
     /// gets the error text on failure. It may be empty.
-    virtual void setTunnelNetworkSettings(std::optional<NetworkSettings> settings,
-                                          std::function<void(std::optional<QString> error)> completion) = 0;
+    virtual void setTunnelNetworkSettings(
+        std::optional<NetworkSettings> settings, std::function<void(std::optional<QString> error)> completion)
+        = 0;
     virtual void setReasserting(bool reasserting) = 0;
     virtual bool reasserting() const = 0;
     /// Ends the tunnel from the provider's side; the system then stops it.

@@ -6,7 +6,6 @@
 #include "tunnel/message/OpenVPNConnectStatus.h"
 #include "tunnel/message/OpenVPNMessageRequest.h"
 
-
 namespace kx {
 
 namespace {
@@ -19,7 +18,10 @@ constexpr int kStopReasonAppUpdate = 16;
 } // namespace
 
 PacketTunnelProvider::PacketTunnelProvider(PacketTunnelPlatform &platform, Options options, QObject *parent)
-    : PacketTunnelProviderState(parent), m_platform(platform), m_options(std::move(options)), m_apiManager(APIManager::shared())
+    : PacketTunnelProviderState(parent)
+    , m_platform(platform)
+    , m_options(std::move(options))
+    , m_apiManager(APIManager::shared())
 {
     m_vpnReachability.ignoreInterface(m_options.adapter.deviceName);
 }
@@ -52,9 +54,10 @@ void PacketTunnelProvider::cancelTunnelWithError(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const OpenVPNAdapterError &failure) {
         m_platform.cancelTunnelWithError(
-            TunnelError{QStringLiteral("OpenVPNAdapterErrorDomain"), int(failure.code()), failure.message()});
+            TunnelError { QStringLiteral("OpenVPNAdapterErrorDomain"), int(failure.code()), failure.message() });
     } catch (const std::exception &failure) {
-        m_platform.cancelTunnelWithError(TunnelError{QStringLiteral("PacketTunnel"), 0, QString::fromUtf8(failure.what())});
+        m_platform.cancelTunnelWithError(
+            TunnelError { QStringLiteral("PacketTunnel"), 0, QString::fromUtf8(failure.what()) });
     }
 }
 
@@ -65,8 +68,8 @@ void PacketTunnelProvider::endProcess(int status)
 
 std::optional<ProviderConfig> PacketTunnelProvider::setProviderConfig()
 {
-    return ProviderConfig::read(m_platform.providerConfiguration(), m_platform.serverAddress(),
-                                [this](const QString &line) { log(line); });
+    return ProviderConfig::read(
+        m_platform.providerConfiguration(), m_platform.serverAddress(), [this](const QString &line) { log(line); });
 }
 
 QCoro::Task<void> PacketTunnelProvider::startTunnel(QVariantMap)
@@ -79,7 +82,7 @@ QCoro::Task<void> PacketTunnelProvider::startTunnel(QVariantMap)
     }
     config = configuration;
     keychain.initialize(configuration->appName, QStringLiteral("group.") + appGroupBaseIdentifier(),
-                        configuration->cryptionKey, configuration->isDebugMode);
+        configuration->cryptionKey, configuration->isDebugMode);
     initializeAPI();
 
     const std::optional<QString> previous = keychain.getStatus();
@@ -115,8 +118,8 @@ void PacketTunnelProvider::stopTunnel(int reason, std::function<void()> completi
     endProcess(0);
 }
 
-void PacketTunnelProvider::handleAppMessage(const QByteArray &message,
-                                            std::function<void(std::optional<QByteArray>)> completionHandler)
+void PacketTunnelProvider::handleAppMessage(
+    const QByteArray &message, std::function<void(std::optional<QByteArray>)> completionHandler)
 {
     auto reply = [&](std::optional<QByteArray> data) {
         if (completionHandler)
@@ -143,7 +146,7 @@ void PacketTunnelProvider::handleAppMessage(const QByteArray &message,
         return;
     case OpenVPNMessageRequest::connectInfo:
         reply(connectInfo ? std::optional<QByteArray>(OpenVPNMessageResponse::connectInfo(*connectInfo).toJson())
-                            : std::nullopt);
+                          : std::nullopt);
         return;
     case OpenVPNMessageRequest::kill:
         vpnAdapter().disconnect();

@@ -10,7 +10,6 @@
 #include <QCoroTask>
 #include <QPointer>
 #include <QVariantMap>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,7 +26,9 @@ class APIManager;
 /// Everything runs on the thread of the event loop it was made on: the system
 /// entry points, the loop task and the adapter's callbacks all arrive there, so
 /// the shared state needs no lock; it changes hands only at the loop's awaits.
-class PacketTunnelProvider : public PacketTunnelProviderState, public OpenVPNAdapterDelegate, public OpenVPNAdapterPacketFlow {
+class PacketTunnelProvider : public PacketTunnelProviderState,
+                             public OpenVPNAdapterDelegate,
+                             public OpenVPNAdapterPacketFlow {
     Q_OBJECT
 public:
     struct Options {
@@ -35,9 +36,8 @@ public:
     };
 
     explicit PacketTunnelProvider(PacketTunnelPlatform &platform, QObject *parent = nullptr)
-        : PacketTunnelProvider(platform, Options{}, parent)
-    {
-    }
+        : PacketTunnelProvider(platform, Options {}, parent)
+    { }
     PacketTunnelProvider(PacketTunnelPlatform &platform, Options options, QObject *parent = nullptr);
     /// Disconnects the adapter and clears the settings; never ends the process.
     ~PacketTunnelProvider() override;
@@ -60,8 +60,8 @@ public:
     void cancelTunnelWithError(std::exception_ptr error) override;
 
     // OpenVPNAdapterDelegate
-    void configureTunnel(std::optional<NetworkSettings> settings,
-                         std::function<void(std::optional<QString>)> completion) override;
+    void configureTunnel(
+        std::optional<NetworkSettings> settings, std::function<void(std::optional<QString>)> completion) override;
     void handleEvent(int event, const std::optional<QString> &message) override;
     void handleError(const OpenVPNAdapterError &error) override;
     void handleLog(const QString &line) override;
@@ -77,8 +77,8 @@ private:
     enum class PassOutcome { next, ended };
 
     QCoro::Task<void> runLoop(ProviderConfig config, CancelToken token);
-    QCoro::Task<PassOutcome> runConnectStep(const ProviderConfig &config, CancelToken token,
-                                            std::optional<ServiceModel> &lastService);
+    QCoro::Task<PassOutcome> runConnectStep(
+        const ProviderConfig &config, CancelToken token, std::optional<ServiceModel> &lastService);
     QCoro::Task<void> failurePath(std::exception_ptr error, std::optional<ServiceModel> lastService);
     void endProcess(int status);
 

@@ -1,8 +1,7 @@
 // PacketTunnelProvider as the OpenVPN adapter's user, delegate and packet flow.
 
-#include "tunnel/provider/PacketTunnelProvider.h"
-
 #include "tunnel/message/OpenVPNConnectError.h"
+#include "tunnel/provider/PacketTunnelProvider.h"
 
 namespace kx {
 
@@ -14,8 +13,9 @@ constexpr int kProtocolFamilyIPv4 = 2;
 QString describeUserInfo(const OpenVPNAdapterError &error)
 {
     return QStringLiteral("[%1: %2, %3: %4]")
-        .arg(QLatin1String(OpenVPNAdapterError::kFatalKey), error.isFatal() ? QStringLiteral("true") : QStringLiteral("false"),
-             QLatin1String(OpenVPNAdapterError::kMessageKey), error.message());
+        .arg(QLatin1String(OpenVPNAdapterError::kFatalKey),
+            error.isFatal() ? QStringLiteral("true") : QStringLiteral("false"),
+            QLatin1String(OpenVPNAdapterError::kMessageKey), error.message());
 }
 
 } // namespace
@@ -47,7 +47,7 @@ QCoro::Task<void> PacketTunnelProvider::configureAdapter(const ConnectModel &con
         co_return;
 
     try {
-        vpnAdapter().provideCredentials({connectInfo.accessID, connectInfo.accessPassword, false, false});
+        vpnAdapter().provideCredentials({ connectInfo.accessID, connectInfo.accessPassword, false, false });
     } catch (const OpenVPNAdapterError &) {
         log(QStringLiteral("!!!!PacketTunnelProvider - startTunnel - provide error"));
         throw;
@@ -82,15 +82,15 @@ QCoro::Task<void> PacketTunnelProvider::connectAttempt(const ConnectModel &conne
     step.nextStep(true);
 }
 
-void PacketTunnelProvider::configureTunnel(std::optional<NetworkSettings> settings,
-                                           std::function<void(std::optional<QString>)> completion)
+void PacketTunnelProvider::configureTunnel(
+    std::optional<NetworkSettings> settings, std::function<void(std::optional<QString>)> completion)
 {
     log(QStringLiteral("!!!!Set - ") + (settings ? settings->debugDescription() : QStringLiteral("nil")));
     if (settings) {
         if (settings->ipv4Settings)
-            settings->ipv4Settings->includedRoutes = {IPv4Route::defaultRoute()};
+            settings->ipv4Settings->includedRoutes = { IPv4Route::defaultRoute() };
         if (settings->dnsSettings)
-            settings->dnsSettings->matchDomains = QStringList{QString()};
+            settings->dnsSettings->matchDomains = QStringList { QString() };
     }
     m_platform.setTunnelNetworkSettings(std::move(settings), std::move(completion));
 }

@@ -1,15 +1,13 @@
 // The connect loop of PacketTunnelProvider: from a sub-ID to a started
 // OpenVPN connection through the web API.
 
-#include "tunnel/provider/PacketTunnelProvider.h"
-
 #include "api/base/APIClientError.h"
 #include "api/client/URLSession.h"
 #include "api/facade/APIManager.h"
 #include "platform/async/Clock.h"
 #include "tunnel/device/DeviceID.h"
 #include "tunnel/message/OpenVPNConnectError.h"
-
+#include "tunnel/provider/PacketTunnelProvider.h"
 
 namespace kx {
 
@@ -46,9 +44,8 @@ bool isUnauthorized(const std::exception_ptr &error)
 void PacketTunnelProvider::initializeAPI()
 {
     const std::optional<QString> refreshToken = keychain.getRefreshToken();
-    m_apiManager.initialize(config ? config->baseURL : QString(), std::nullopt,
-                            refreshToken.value_or(QString()), URLSession::shared(),
-                            config ? config->os : OSPlatform::iOS, config && config->isDebugMode, keychain);
+    m_apiManager.initialize(config ? config->baseURL : QString(), std::nullopt, refreshToken.value_or(QString()),
+        URLSession::shared(), config ? config->os : OSPlatform::iOS, config && config->isDebugMode, keychain);
 }
 
 QCoro::Task<void> PacketTunnelProvider::startConnectLoop()
@@ -87,9 +84,8 @@ QCoro::Task<void> PacketTunnelProvider::runLoop(ProviderConfig config, CancelTok
     status = OpenVPNMessageResponse::connecting(step.getCurrent(), step.countReset());
 }
 
-QCoro::Task<PacketTunnelProvider::PassOutcome>
-PacketTunnelProvider::runConnectStep(const ProviderConfig &config, CancelToken token,
-                                     std::optional<ServiceModel> &lastService)
+QCoro::Task<PacketTunnelProvider::PassOutcome> PacketTunnelProvider::runConnectStep(
+    const ProviderConfig &config, CancelToken token, std::optional<ServiceModel> &lastService)
 {
     switch (step.getCurrent()) {
     case OpenVPNConnectState::restart: {
@@ -131,7 +127,8 @@ PacketTunnelProvider::runConnectStep(const ProviderConfig &config, CancelToken t
     }
     case OpenVPNConnectState::info: {
         log(QStringLiteral("🟣 info"));
-        const auto answer = co_await m_apiManager.requestConnectInfo(kVPNName, config.subID, std::nullopt, APIVersion::v2);
+        const auto answer
+            = co_await m_apiManager.requestConnectInfo(kVPNName, config.subID, std::nullopt, APIVersion::v2);
         log(QStringLiteral("🟣 info: accessID ") + answer.data.accessID);
         connectInfo = answer.data;
         step.nextStep(answer.status);

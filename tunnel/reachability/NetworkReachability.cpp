@@ -1,7 +1,6 @@
 #include "tunnel/reachability/NetworkReachability.h"
 
 #include <QSocketNotifier>
-
 #include <ifaddrs.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
@@ -13,7 +12,8 @@
 namespace kx {
 
 NetworkReachability::NetworkReachability(Options options, QObject *parent)
-    : QObject(parent), m_options(options)
+    : QObject(parent)
+    , m_options(options)
 {
     m_debounce.setSingleShot(true);
     connect(&m_debounce, &QTimer::timeout, this, [this] {
@@ -33,7 +33,7 @@ bool NetworkReachability::startTracking(std::function<void(int)> callback)
     const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
     if (fd < 0)
         return false;
-    sockaddr_nl address{};
+    sockaddr_nl address {};
     address.nl_family = AF_NETLINK;
     address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV4_ROUTE;
     if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {

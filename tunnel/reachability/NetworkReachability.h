@@ -4,7 +4,6 @@
 #include <QSet>
 #include <QString>
 #include <QTimer>
-
 #include <functional>
 
 class QSocketNotifier;
@@ -21,12 +20,14 @@ public:
     enum Status { notReachable = 0, reachableViaWiFi = 1, reachableViaWWAN = 2 };
 
     struct Options {
-        std::chrono::milliseconds debounce{1000};
+        std::chrono::milliseconds debounce { 1000 };
         /// Routes with this protocol number are the tunnel layer's own.
         int ownRouteProtocol = 75;
     };
 
-    explicit NetworkReachability(QObject *parent = nullptr) : NetworkReachability(Options{}, parent) {}
+    explicit NetworkReachability(QObject *parent = nullptr)
+        : NetworkReachability(Options {}, parent)
+    { }
     NetworkReachability(Options options, QObject *parent = nullptr);
     ~NetworkReachability() override;
 

@@ -9,7 +9,8 @@ namespace kx {
 using namespace hostlink;
 
 AccessProfile::AccessProfile(HostClient *client, QObject *parent)
-    : QObject(parent), m_client(client ? client : &HostClient::shared())
+    : QObject(parent)
+    , m_client(client ? client : &HostClient::shared())
 {
     initialLoad();
 }
@@ -57,7 +58,7 @@ QCoro::Task<void> AccessProfile::add(Manager manager, ProfileInfo info)
     profile.localizedDescription = info.profileName;
     profile.enabled = true;
     if (info.isAutoConnect) {
-        profile.onDemandRules = {OnDemandRule{OnDemandRule::Action::connect, OnDemandRule::any}};
+        profile.onDemandRules = { OnDemandRule { OnDemandRule::Action::connect, OnDemandRule::any } };
         profile.onDemandEnabled = true;
     }
     QPointer<AccessProfile> self(this);

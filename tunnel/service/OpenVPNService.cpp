@@ -36,7 +36,9 @@ OpenVPNService::Manager liveOrFirst(const QList<OpenVPNService::Manager> &manage
 } // namespace
 
 OpenVPNService::OpenVPNService(std::optional<OpenVPNConfig> config, HostClient *client, QObject *parent)
-    : QObject(parent), m_config(std::move(config)), m_profile(new AccessProfile(client, this))
+    : QObject(parent)
+    , m_config(std::move(config))
+    , m_profile(new AccessProfile(client, this))
 {
     initialLoad();
 }
@@ -95,15 +97,15 @@ QCoro::Task<void> OpenVPNService::saveProfile(OpenVPNConfig config)
     info.serverIP = config.connectInfo ? config.connectInfo->serverIP : QString();
     if (config.connectInfo)
         info.username = config.connectInfo->accessID;
-    info.config = QVariantMap{
-        {ProviderConfig::subIDKey, config.vpnName},
-        {ProviderConfig::secAutoConnectKey, QVariant::fromValue<qint64>(config.secAutoConnect)},
-        {ProviderConfig::isDebugModeKey, config.isDebugMode()},
-        {ProviderConfig::isSystemextensionKey, config.isSystemextension},
-        {ProviderConfig::baseURLKey, config.baseURL},
-        {ProviderConfig::cryptionKeyKey, config.cryptionKey},
-        {ProviderConfig::appNameKey, config.appName},
-        {ProviderConfig::osKey, rawValue(config.os)},
+    info.config = QVariantMap {
+        { ProviderConfig::subIDKey, config.vpnName },
+        { ProviderConfig::secAutoConnectKey, QVariant::fromValue<qint64>(config.secAutoConnect) },
+        { ProviderConfig::isDebugModeKey, config.isDebugMode() },
+        { ProviderConfig::isSystemextensionKey, config.isSystemextension },
+        { ProviderConfig::baseURLKey, config.baseURL },
+        { ProviderConfig::cryptionKeyKey, config.cryptionKey },
+        { ProviderConfig::appNameKey, config.appName },
+        { ProviderConfig::osKey, rawValue(config.os) },
     };
     info.profileName = config.vpnName;
     info.isAutoConnect = config.isAutoConnect;

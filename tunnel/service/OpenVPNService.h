@@ -9,7 +9,6 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
-
 #include <optional>
 
 namespace kx {
@@ -22,8 +21,8 @@ class OpenVPNService : public QObject {
 public:
     using Manager = AccessProfile::Manager;
 
-    explicit OpenVPNService(std::optional<OpenVPNConfig> config, hostlink::HostClient *client = nullptr,
-                            QObject *parent = nullptr);
+    explicit OpenVPNService(
+        std::optional<OpenVPNConfig> config, hostlink::HostClient *client = nullptr, QObject *parent = nullptr);
 
     /// The profile the service works on.
     const Manager &current() const { return m_current; }

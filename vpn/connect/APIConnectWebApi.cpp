@@ -4,7 +4,9 @@
 
 namespace kx {
 
-APIConnectWebApi::APIConnectWebApi(APIManager &api) : m_api(api) {}
+APIConnectWebApi::APIConnectWebApi(APIManager &api)
+    : m_api(api)
+{ }
 
 QCoro::Task<BodyModel<CodeMessageModel>> APIConnectWebApi::requestTerminateRequest(
     QString subID, std::optional<QString> deviceID, APIVersion version)
@@ -28,11 +30,11 @@ QCoro::Task<void> APIConnectWebApi::requestErrorReport(ErrorReportType type, API
     co_await m_api.requestErrorReport(std::move(type), version);
 }
 
-QCoro::Task<void> APIConnectWebApi::requestErrorReport(QString errorType, QString message, ServiceModel service,
-                                                       QString vpnType, QString subID, APIVersion version)
+QCoro::Task<void> APIConnectWebApi::requestErrorReport(
+    QString errorType, QString message, ServiceModel service, QString vpnType, QString subID, APIVersion version)
 {
-    co_await m_api.requestErrorReport(std::move(errorType), std::move(message), std::move(service),
-                                      std::move(vpnType), std::move(subID), version);
+    co_await m_api.requestErrorReport(
+        std::move(errorType), std::move(message), std::move(service), std::move(vpnType), std::move(subID), version);
 }
 
 } // namespace kx

@@ -18,7 +18,7 @@ public:
     QCoro::Task<void> requestTerminated(QString subID, APIVersion version) override;
     QCoro::Task<void> requestErrorReport(ErrorReportType type, APIVersion version) override;
     QCoro::Task<void> requestErrorReport(QString errorType, QString message, ServiceModel service, QString vpnType,
-                                         QString subID, APIVersion version) override;
+        QString subID, APIVersion version) override;
 
 private:
     APIManager &m_api;

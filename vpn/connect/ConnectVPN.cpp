@@ -122,7 +122,10 @@ QVariantMap errorInfo(std::exception_ptr error)
     return { { ConnectionNotification::errorKey, QVariant::fromValue(ConnectFailure { error, describe(error) }) } };
 }
 
-void postListReset() { NotificationCenter::shared().post(ConnectionNotification::listReset); }
+void postListReset()
+{
+    NotificationCenter::shared().post(ConnectionNotification::listReset);
+}
 
 } // namespace
 
@@ -159,7 +162,10 @@ ConnectVPN::ConnectVPN(VPNControl &vpnManager, ConnectWebApi &apiManager, Device
     observeCancel();
 }
 
-ConnectVPN::~ConnectVPN() { cancel(); }
+ConnectVPN::~ConnectVPN()
+{
+    cancel();
+}
 
 void ConnectVPN::observeCancel()
 {
@@ -189,24 +195,32 @@ void ConnectVPN::cancel()
         m_attempt->token.cancel();
 }
 
-bool ConnectVPN::superseded(const Attempt &a) const { return m_attempt.get() != &a; }
+bool ConnectVPN::superseded(const Attempt &a) const
+{
+    return m_attempt.get() != &a;
+}
 
-bool ConnectVPN::isRunning() const { return m_attempt && !m_attempt->finished; }
+bool ConnectVPN::isRunning() const
+{
+    return m_attempt && !m_attempt->finished;
+}
 
-const VPNStartStep &ConnectVPN::step() const { return m_attempt ? m_attempt->step : m_idleStep; }
+const VPNStartStep &ConnectVPN::step() const
+{
+    return m_attempt ? m_attempt->step : m_idleStep;
+}
 
 void ConnectVPN::postComplete(bool success, const QString &publicIP)
 {
-    NotificationCenter::shared().post(ConnectionNotification::completeVPN, QVariant(success),
-                                      { { ConnectionNotification::publicIPKey, publicIP } });
+    NotificationCenter::shared().post(
+        ConnectionNotification::completeVPN, QVariant(success), { { ConnectionNotification::publicIPKey, publicIP } });
 }
 
 void ConnectVPN::postStatus(ConnectVPNStatus status, const QVariantMap &userInfo)
 {
     if (!m_attempt)
         return;
-    NotificationCenter::shared().post(ConnectionNotification::connectVPNStatus, QVariant::fromValue(status),
-                                      userInfo);
+    NotificationCenter::shared().post(ConnectionNotification::connectVPNStatus, QVariant::fromValue(status), userInfo);
 }
 
 void ConnectVPN::log(const QString &text)
@@ -305,8 +319,8 @@ QCoro::Task<void> ConnectVPN::runTerminateStep(Attempt &a, QString deviceID)
 
 QCoro::Task<void> ConnectVPN::runInfoStep(Attempt &a)
 {
-    const auto answer = co_await m_apiManager.requestConnectInfo(VPNType(a.type).apiName(), a.subID, std::nullopt,
-                                                                 APIVersion::v2);
+    const auto answer
+        = co_await m_apiManager.requestConnectInfo(VPNType(a.type).apiName(), a.subID, std::nullopt, APIVersion::v2);
     m_vpnManager.setIsNeedTerminated(a.service.serviceType == VPNServiceType::dynamicVPN);
     a.connectInfo = answer.data;
     a.service.publicIP = answer.data.publicIP;
@@ -412,8 +426,8 @@ QCoro::Task<void> ConnectVPN::runFailStep(Attempt &a)
     switch (failur) {
     case VPNStartFailState::failTerminate:
         if (!a.service.publicIP.isEmpty())
-            co_await m_apiManager.requestErrorReport(ErrorReportType::terminateFail(a.step.failurMessage),
-                                                     APIVersion::v1);
+            co_await m_apiManager.requestErrorReport(
+                ErrorReportType::terminateFail(a.step.failurMessage), APIVersion::v1);
         else
             co_await m_apiManager.requestErrorReport(ErrorReportType::serviceInfo(a.service), APIVersion::v1);
         break;
@@ -475,7 +489,7 @@ Route classify(std::exception_ptr error)
         // every other error is reported with its code below
     }
     return handle(QStringLiteral("code:%1 %2").arg(errorCode(error)).arg(errorMessage(error)),
-                  ErrorReportType::vpnNEVPNErrorDomain());
+        ErrorReportType::vpnNEVPNErrorDomain());
 }
 
 } // namespace
@@ -489,8 +503,8 @@ QCoro::Task<void> ConnectVPN::dispatchError(Attempt &a, std::exception_ptr error
         co_await handleError(a, error, std::move(route.message), std::move(route.reportType));
 }
 
-QCoro::Task<void> ConnectVPN::handleError(Attempt &a, std::exception_ptr error, std::optional<QString> message,
-                                          std::optional<ErrorReportType> reportType)
+QCoro::Task<void> ConnectVPN::handleError(
+    Attempt &a, std::exception_ptr error, std::optional<QString> message, std::optional<ErrorReportType> reportType)
 {
     log(describe(error));
     a.step.current = VPNStartState::done;
@@ -512,7 +526,7 @@ QCoro::Task<void> ConnectVPN::handleError(Attempt &a, std::exception_ptr error, 
     }
     if (cleanedUp && reportType) {
         co_await m_apiManager.requestErrorReport(reportType->typeName(), message.value_or(QString()), a.service,
-                                                 VPNType(a.type).apiName(), a.subID, APIVersion::v1);
+            VPNType(a.type).apiName(), a.subID, APIVersion::v1);
     }
     postStatus(ConnectVPNStatus::disconnected, errorInfo(error));
     postComplete(false, QString());

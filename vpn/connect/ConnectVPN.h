@@ -14,7 +14,6 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QVariantMap>
-
 #include <exception>
 #include <functional>
 #include <memory>
@@ -60,7 +59,7 @@ private:
     QCoro::Task<void> runFailStep(Attempt &a);
     QCoro::Task<void> dispatchError(Attempt &a, std::exception_ptr error);
     QCoro::Task<void> handleError(Attempt &a, std::exception_ptr error, std::optional<QString> message,
-                                  std::optional<ErrorReportType> reportType);
+        std::optional<ErrorReportType> reportType);
     QCoro::Task<void> abortAttempt(Attempt &a, std::exception_ptr error);
 
     void observeCancel();

@@ -19,13 +19,16 @@ public:
     virtual ~ConnectWebApi() = default;
 
     virtual QCoro::Task<BodyModel<CodeMessageModel>> requestTerminateRequest(
-        QString subID, std::optional<QString> deviceID, APIVersion version) = 0;
+        QString subID, std::optional<QString> deviceID, APIVersion version)
+        = 0;
     virtual QCoro::Task<BodyModel<ConnectModel>> requestConnectInfo(
-        QString vpnName, QString subID, std::optional<QString> deviceID, APIVersion version) = 0;
+        QString vpnName, QString subID, std::optional<QString> deviceID, APIVersion version)
+        = 0;
     virtual QCoro::Task<void> requestTerminated(QString subID, APIVersion version) = 0;
     virtual QCoro::Task<void> requestErrorReport(ErrorReportType type, APIVersion version) = 0;
-    virtual QCoro::Task<void> requestErrorReport(QString errorType, QString message, ServiceModel service,
-                                                 QString vpnType, QString subID, APIVersion version) = 0;
+    virtual QCoro::Task<void> requestErrorReport(
+        QString errorType, QString message, ServiceModel service, QString vpnType, QString subID, APIVersion version)
+        = 0;
 };
 
 } // namespace kx

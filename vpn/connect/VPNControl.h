@@ -19,8 +19,9 @@ public:
     virtual ~VPNControl() = default;
 
     virtual QCoro::Task<void> disconnect() = 0;
-    virtual QCoro::Task<void> load(bool isOpenVPN, ConnectModel connectInfo, QString subID,
-                                   std::optional<QByteArray> cryptionKey) = 0;
+    virtual QCoro::Task<void> load(
+        bool isOpenVPN, ConnectModel connectInfo, QString subID, std::optional<QByteArray> cryptionKey)
+        = 0;
     virtual QCoro::Task<void> connect(bool isOpenVPN, CancelToken token) = 0;
     virtual QCoro::Task<std::optional<OpenVPNMessageResponse>> openVPNMessage(OpenVPNMessageRequest request) = 0;
     virtual QCoro::Task<std::optional<VPNStatus>> getStatus(bool isOpenVPN) = 0;

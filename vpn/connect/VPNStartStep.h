@@ -13,7 +13,9 @@ class VPNStartFailState {
 public:
     enum Value { none, failTerminate, failInfo, failReset };
 
-    constexpr VPNStartFailState(Value value = none) : m_value(value) {}
+    constexpr VPNStartFailState(Value value = none)
+        : m_value(value)
+    { }
     constexpr operator Value() const { return m_value; }
 
     static std::optional<VPNStartFailState> fromRawValue(const QString &raw);

@@ -20,7 +20,10 @@ std::optional<QString> bundleIdentifier()
     return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
 }
 
-void printError(const std::exception &e) { std::fprintf(stdout, "%s\n", e.what()); }
+void printError(const std::exception &e)
+{
+    std::fprintf(stdout, "%s\n", e.what());
+}
 } // namespace
 
 VPNManager &VPNManager::shared()
@@ -29,7 +32,9 @@ VPNManager &VPNManager::shared()
     return *instance;
 }
 
-VPNManager::VPNManager(QObject *parent) : QObject(parent) {}
+VPNManager::VPNManager(QObject *parent)
+    : QObject(parent)
+{ }
 
 void VPNManager::configure(bool ikev2AutoConnect, OpenVPNConfig openVPNConfig, bool isDebugMode)
 {
@@ -63,7 +68,7 @@ QCoro::Task<void> VPNManager::refreshServices(OpenVPNConfig config, bool ikev2Au
                 co_return;
             m_vpnStatus = manager->connection().status();
             m_current = CurrentVPN { VPNType::openVPN, manager->profile().localizedDescription,
-                                     manager->connection().connectedDate() };
+                manager->connection().connectedDate() };
         }
         if (!m_ikev2VPN) {
             auto service = std::make_shared<IKEv2VPNService>(std::nullopt, ikev2AutoConnect, isDebugMode);
@@ -81,8 +86,8 @@ QCoro::Task<void> VPNManager::refreshServices(OpenVPNConfig config, bool ikev2Au
     }
 }
 
-QCoro::Task<void> VPNManager::load(bool isOpenVPN, ConnectModel connectInfo, QString subID,
-                                   std::optional<QByteArray> cryptionKey)
+QCoro::Task<void> VPNManager::load(
+    bool isOpenVPN, ConnectModel connectInfo, QString subID, std::optional<QByteArray> cryptionKey)
 {
     if (isOpenVPN) {
         if (!m_openVPNCofig)
@@ -402,7 +407,8 @@ void VPNManager::systemExtensionRequestDidFail(const QString &error)
 void VPNManager::setLaunchSysexLater(bool on)
 {
     // The answer goes on with its log line at once; the flag follows in a step of its own.
-    QMetaObject::invokeMethod(this, [this, on] { m_isLaunchSysex = on; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, on] { m_isLaunchSysex = on; }, Qt::QueuedConnection);
 }
 
 } // namespace kx

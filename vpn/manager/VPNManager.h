@@ -35,8 +35,8 @@ public:
 
     void configure(bool ikev2AutoConnect, OpenVPNConfig openVPNConfig, bool isDebugMode);
 
-    QCoro::Task<void> load(bool isOpenVPN, ConnectModel connectInfo, QString subID,
-                           std::optional<QByteArray> cryptionKey) override;
+    QCoro::Task<void> load(
+        bool isOpenVPN, ConnectModel connectInfo, QString subID, std::optional<QByteArray> cryptionKey) override;
     QCoro::Task<void> connect(bool isOpenVPN, CancelToken token = {}) override;
     QCoro::Task<std::optional<OpenVPNMessageResponse>> openVPNMessage(OpenVPNMessageRequest request) override;
     QCoro::Task<std::optional<VPNStatus>> getStatus(bool isOpenVPN) override;

@@ -99,7 +99,8 @@ std::map<std::string, std::function<std::unique_ptr<Endpoint>()>> makers()
         { "PaymentDetailEndpoint", [] { return std::make_unique<PaymentDetailEndpoint>(base, tokens, "p", v); } },
         { "PaymentProductListEndpoint",
             [] {
-                return std::make_unique<PaymentProductListEndpoint>(base, tokens, PaymentProductDataModel("p", 0, 1, ""), v);
+                return std::make_unique<PaymentProductListEndpoint>(
+                    base, tokens, PaymentProductDataModel("p", 0, 1, ""), v);
             } },
         { "VPNListEndpoint", [] { return std::make_unique<VPNListEndpoint>(base, tokens, ServiceDataModel {}, v); } },
         { "VPNDetailEndpoint", [] { return std::make_unique<VPNDetailEndpoint>(base, tokens, "p", v); } },

@@ -3,8 +3,8 @@
 
 #include "api/base/APIClientError.h"
 #include "api/facade/APIManager.h"
-#include "tests/api/facade/RecordingTokenStorage.h"
 #include "tests/api/facade/FakeApiSuite.h"
+#include "tests/api/facade/RecordingTokenStorage.h"
 #include "tests/fakeapi/FakeWebApi.h"
 #include "tests/support/RunTask.h"
 
@@ -321,7 +321,7 @@ TEST_F(APIManagerCallPatternTest, ManyCallsRunAtOnce)
 {
     APIManager m;
     initialize(m);
-    s_api->setRoutes({}, Reply{200, service, {{"Authorization", "A2"}}, 200});
+    s_api->setRoutes({}, Reply { 200, service, { { "Authorization", "A2" } }, 200 });
     int done = 0;
     std::vector<QCoro::Task<void>> running;
     for (int i = 0; i < 6; ++i) {

@@ -1,8 +1,8 @@
 // Error reports: the exact texts each kind sends, and that a report never fails its caller.
 
 #include "api/facade/APIManager.h"
-#include "tests/api/facade/RecordingTokenStorage.h"
 #include "tests/api/facade/FakeApiSuite.h"
+#include "tests/api/facade/RecordingTokenStorage.h"
 #include "tests/fakeapi/FakeWebApi.h"
 #include "tests/support/RunTask.h"
 

@@ -2,8 +2,8 @@
 // the wire as JSON numbers with exactly their digits, both ways.
 
 #include "api/facade/APIManager.h"
-#include "tests/api/facade/RecordingTokenStorage.h"
 #include "tests/api/facade/FakeApiSuite.h"
+#include "tests/api/facade/RecordingTokenStorage.h"
 #include "tests/fakeapi/FakeWebApi.h"
 #include "tests/support/RunTask.h"
 

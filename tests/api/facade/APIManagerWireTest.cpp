@@ -1,8 +1,8 @@
 // Every facade operation through the fake web API: what goes over the wire.
 
 #include "api/facade/APIManager.h"
-#include "tests/api/facade/RecordingTokenStorage.h"
 #include "tests/api/facade/FakeApiSuite.h"
+#include "tests/api/facade/RecordingTokenStorage.h"
 #include "tests/fakeapi/FakeWebApi.h"
 #include "tests/support/RunTask.h"
 

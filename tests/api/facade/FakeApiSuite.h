@@ -4,7 +4,6 @@
 #include "tests/fakeapi/FakeWebApi.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace kxtest {

@@ -249,8 +249,8 @@ TEST(ButtonDrawingTest, SelfPaintedShadowMatchesTheDropShadowEffect)
             for (int x = 0; x < a.width(); ++x) {
                 const QColor p = a.pixelColor(x, y);
                 const QColor q = b.pixelColor(x, y);
-                const int diff = std::max({ std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
-                    std::abs(p.blue() - q.blue()) });
+                const int diff = std::max(
+                    { std::abs(p.red() - q.red()), std::abs(p.green() - q.green()), std::abs(p.blue() - q.blue()) });
                 if (diff > worst) {
                     worst = diff;
                     at = QPoint(x, y);

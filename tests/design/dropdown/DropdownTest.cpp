@@ -34,7 +34,8 @@ BoxDropdownListData listData()
 {
     return BoxDropdownListData::make(1, QColor(0xC8, 0xCC, 0xD2), Qt::white, 4, 0, 0, 0,
         rowStyle(regular14, Qt::gray, Qt::white), rowStyle(semiBold14, Qt::black, Qt::white),
-        rowStyle(regular14, Qt::gray, QColor(0xF2, 0xF3, 0xF5)), rowStyle(semiBold14, Qt::black, QColor(0xF2, 0xF3, 0xF5)));
+        rowStyle(regular14, Qt::gray, QColor(0xF2, 0xF3, 0xF5)),
+        rowStyle(semiBold14, Qt::black, QColor(0xF2, 0xF3, 0xF5)));
 }
 
 QImage triangle()
@@ -91,8 +92,8 @@ TEST_F(DropdownTest, RowStylesFollowThePointerAndTheClicks)
 {
     const auto data = listData();
     std::vector<int> called;
-    BoxDropdownList list(1, { "IKEv2", "OpenVPN", "Other" }, data, BoxDropdownList::unlimited,
-        [&](int i) { called.push_back(i); });
+    BoxDropdownList list(
+        1, { "IKEv2", "OpenVPN", "Other" }, data, BoxDropdownList::unlimited, [&](int i) { called.push_back(i); });
     std::optional<int> written;
     QObject::connect(&list, &BoxDropdownList::indexSelectChanged, [&](std::optional<int> i) { written = i; });
     list.resize(200, list.sizeHint().height());
@@ -108,7 +109,8 @@ TEST_F(DropdownTest, RowStylesFollowThePointerAndTheClicks)
     } steps[] = {
         { "enter row 0", [&] { kxtest::enter(list.row(0)); }, { data.hover, data.select, data.enable } },
         { "leave row 0", [&] { kxtest::leave(list.row(0)); }, { data.enable, data.select, data.enable } },
-        { "enter the selected row", [&] { kxtest::enter(list.row(1)); }, { data.enable, data.selectHover, data.enable } },
+        { "enter the selected row", [&] { kxtest::enter(list.row(1)); },
+            { data.enable, data.selectHover, data.enable } },
         { "leave it", [&] { kxtest::leave(list.row(1)); }, { data.enable, data.select, data.enable } },
         { "enter and click row 2 (select, not selectHover, under the pointer)",
             [&] {
@@ -116,10 +118,11 @@ TEST_F(DropdownTest, RowStylesFollowThePointerAndTheClicks)
                 kxtest::click(list.row(2));
             },
             { data.enable, data.enable, data.select } },
-        { "leave and enter it again", [&] {
-             kxtest::leave(list.row(2));
-             kxtest::enter(list.row(2));
-         },
+        { "leave and enter it again",
+            [&] {
+                kxtest::leave(list.row(2));
+                kxtest::enter(list.row(2));
+            },
             { data.enable, data.enable, data.selectHover } },
     };
     for (const auto &s : steps) {

@@ -10,13 +10,13 @@
 #include <QEnterEvent>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QMouseEvent>
-#include <QTimer>
 #include <QImage>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -71,8 +71,7 @@ void move(design::DesignButton *button, Pointer pointer)
     const QPointF at(button->width() / 2.0, button->height() / 2.0);
     const QPointF global = button->mapToGlobal(at);
     if (pointer == Pointer::away) {
-        QMouseEvent release(
-            QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(button, &release);
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(button, &leave);

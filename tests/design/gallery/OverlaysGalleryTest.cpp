@@ -131,7 +131,8 @@ TEST(OverlaysGalleryTest, PopupCardsDrawCardDividersButtonsAndShadow)
     const QRect badge = g.rectOf(header->header());
     EXPECT_EQ(badge.bottom() + 1, hcard.top()) << "the header stands on the card";
     EXPECT_EQ(badge.center().x(), hcard.center().x());
-    EXPECT_LT(g.at(badge.left() - 3, badge.center().y()).lightness(), page.lightness() - 3) << "header casts the shadow too";
+    EXPECT_LT(g.at(badge.left() - 3, badge.center().y()).lightness(), page.lightness() - 3)
+        << "header casts the shadow too";
     EXPECT_LT(g.at(hcard.left() - 3, hcard.center().y()).lightness(), page.lightness() - 3) << "and so does the card";
     // A field and a drop-down inside the shadowed card are drawn in place.
     const QRect field = g.rectOf(g.find<design::TextFieldBase>("cardField"));

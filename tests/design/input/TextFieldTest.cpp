@@ -176,7 +176,8 @@ TEST_F(TextFieldTest, TheEyeFlipsMaskingAndKeepsTextCaretAndFocus)
     field.entry()->setCursorPosition(2);
     EXPECT_EQ(field.entry()->echoMode(), QLineEdit::Password);
     ASSERT_NE(field.eyeButton(), nullptr);
-    EXPECT_EQ(field.eyeButton()->geometry().right() + 1, field.boxRect().right() + 1 - 12) << "iconPadding from the edge";
+    EXPECT_EQ(field.eyeButton()->geometry().right() + 1, field.boxRect().right() + 1 - 12)
+        << "iconPadding from the edge";
 
     for (const bool shown : { true, false }) {
         kxtest::click(field.eyeButton());
@@ -230,7 +231,8 @@ TEST_F(TextFieldTest, AccessibilityNamesFieldsAndNeverReadsAPassword)
 {
     auto data = description();
     data.title = QString("비밀번호");
-    UnderlineSecureField field("s3cret", "", { .font = regular14, .title = QString("비밀번호"), .iconEnable = eye(Qt::blue), .iconSize = 24 }, false);
+    UnderlineSecureField field("s3cret", "",
+        { .font = regular14, .title = QString("비밀번호"), .iconEnable = eye(Qt::blue), .iconSize = 24 }, false);
     showAt(field);
     for (const bool shown : { false, true }) {
         field.setIsShowPassword(shown);

@@ -133,8 +133,8 @@ TEST_F(LabelTest, BoxLabelsGrowWithWrappedTextInAPlainLayout)
             label = new OutlineBoxLabel({ text, Qt::white, font, std::nullopt, 20, Qt::white, IconAlignment::left,
                 Qt::blue, {}, Qt::gray, std::nullopt, 1, 8, 12, 10, 8 });
         else
-            label = new FillBoxLabel(
-                { text, Qt::white, font, std::nullopt, 20, Qt::white, IconAlignment::left, 8, 12, 10, Qt::blue, {}, 8 });
+            label = new FillBoxLabel({ text, Qt::white, font, std::nullopt, 20, Qt::white, IconAlignment::left, 8, 12,
+                10, Qt::blue, {}, 8 });
         // A plain column, as a screen builds one: no alignment, nothing else in it.
         QWidget window;
         auto *column = new QVBoxLayout(&window);
@@ -150,7 +150,8 @@ TEST_F(LabelTest, BoxLabelsGrowWithWrappedTextInAPlainLayout)
         EXPECT_EQ(words->height(), words->heightForWidth(words->width())) << outline;
         EXPECT_EQ(label->boxRect().height(), words->height() + 2 * 10) << outline;
         for (const QRectF &line : lines)
-            EXPECT_TRUE(label->boxRect().contains(line.translated(words->pos()))) << outline << " line at " << line.top();
+            EXPECT_TRUE(label->boxRect().contains(line.translated(words->pos())))
+                << outline << " line at " << line.top();
     }
 }
 

@@ -1,4 +1,5 @@
 #include "design/layout/Destination.h"
+
 #include "design/layout/NavigationPath.h"
 #include "design/layout/NavigationStack.h"
 #include "design/shape/HiddenNavigationBar.h"
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
-
 #include <gtest/gtest.h>
 
 using namespace kx::design;
@@ -20,7 +20,7 @@ struct StackFixture {
     NavigationPath path;
     QWidget *root = new QWidget;
     QWidget *trigger = new QWidget(root);
-    NavigationStack stack{&path, root};
+    NavigationStack stack { &path, root };
     PresentedFlag flag;
     int builds = 0;
 

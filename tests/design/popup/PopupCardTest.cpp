@@ -1,5 +1,6 @@
-#include "design/popup/HeaderPopup.h"
 #include "design/popup/PopupCard.h"
+
+#include "design/popup/HeaderPopup.h"
 #include "design/text/StyledText.h"
 #include "tests/design/support/DesignFonts.h"
 #include "tests/design/support/Pixels.h"
@@ -104,7 +105,10 @@ TEST_F(PopupCardTest, TwoButtonCardsAnswerFalseLeftAndTrueRight)
         BasicTwoPopup basic(basicTwo(alignment), content, left, right, record);
         DivideTwoPopup divide(divideTwo(alignment, 12), content, left, right, record);
         HeaderTwoPopup header(
-            { .buttonSpacing = 10, .buttonAlignment = alignment, .backgroundColor = Qt::white, .headerAlignment = VerticalAlignment::top },
+            { .buttonSpacing = 10,
+                .buttonAlignment = alignment,
+                .backgroundColor = Qt::white,
+                .headerAlignment = VerticalAlignment::top },
             [] { return block(50, 50, Qt::yellow); }, content, left, right, record);
         layOut(header, 300);
         for (PopupCard *card : { static_cast<PopupCard *>(&basic), static_cast<PopupCard *>(&divide), header.card() }) {
@@ -126,10 +130,12 @@ TEST_F(PopupCardTest, TwoButtonCardsAnswerFalseLeftAndTrueRight)
 TEST_F(PopupCardTest, OneButtonCardsCallTheirAction)
 {
     int clicks = 0;
-    BasicOnePopup basic({ .backgroundColor = Qt::white }, [] { return block(50, 20, Qt::gray); },
+    BasicOnePopup basic(
+        { .backgroundColor = Qt::white }, [] { return block(50, 20, Qt::gray); },
         [] { return wideLabel(40, Qt::blue); }, [&] { ++clicks; });
-    DivideOnePopup divide({ .dividerColor = Qt::red, .backgroundColor = Qt::white },
-        [] { return block(50, 20, Qt::gray); }, [] { return wideLabel(40, Qt::blue); }, [&] { ++clicks; });
+    DivideOnePopup divide(
+        { .dividerColor = Qt::red, .backgroundColor = Qt::white }, [] { return block(50, 20, Qt::gray); },
+        [] { return wideLabel(40, Qt::blue); }, [&] { ++clicks; });
     for (PopupCard *card : { static_cast<PopupCard *>(&basic), static_cast<PopupCard *>(&divide) }) {
         layOut(*card, 300);
         kxtest::click(card->buttons().at(0));
@@ -146,7 +152,7 @@ TEST_F(PopupCardTest, BuildersRunOnceInArgumentOrder)
             return block(10, 10, Qt::gray);
         };
     };
-    HeaderTwoPopup popup({}, builder("header"), builder("content"), builder("left"), builder("right"), [](bool) { });
+    HeaderTwoPopup popup({}, builder("header"), builder("content"), builder("left"), builder("right"), [](bool) {});
     EXPECT_EQ(order, (QStringList { "header", "content", "left", "right" }));
 }
 
@@ -172,7 +178,8 @@ TEST_F(PopupCardTest, ATitleRowNeedsBothTextAndFont)
             .titleColor = Qt::black,
             .titlePadding = 12,
             .font = c.font };
-        BasicOnePopup card(data, [] { return block(100, 40, Qt::gray); }, [] { return wideLabel(50, Qt::blue); }, [] { });
+        BasicOnePopup card(
+            data, [] { return block(100, 40, Qt::gray); }, [] { return wideLabel(50, Qt::blue); }, [] {});
         layOut(card, 300);
         EXPECT_EQ(card.titleView() != nullptr, c.row) << c.name;
         // An empty title's row is only the style's line padding.
@@ -189,14 +196,16 @@ TEST_F(PopupCardTest, ATitleRowNeedsBothTextAndFont)
 
 TEST_F(PopupCardTest, BasicCardsPadEverythingAndDivideCardsRunButtonsEdgeToEdge)
 {
-    BasicOnePopup basic({ .backgroundColor = Qt::white, .horizontalPadding = 30, .verticalPadding = 6, .contentSpacing = 20 },
-        [] { return wideLabel(40, Qt::gray); }, [] { return wideLabel(50, Qt::blue); }, [] { });
+    BasicOnePopup basic(
+        { .backgroundColor = Qt::white, .horizontalPadding = 30, .verticalPadding = 6, .contentSpacing = 20 },
+        [] { return wideLabel(40, Qt::gray); }, [] { return wideLabel(50, Qt::blue); }, [] {});
     layOut(basic, 300);
     EXPECT_EQ(inCard(basic.content(), &basic), QRect(30, 6, 240, 40));
     EXPECT_EQ(inCard(basic.buttons()[0], &basic), QRect(30, 66, 240, 50)) << "button inside the paddings";
 
-    DivideOnePopup divide({ .dividerColor = Qt::red, .backgroundColor = Qt::white, .horizontalPadding = 20, .verticalPadding = 16 },
-        [] { return wideLabel(40, Qt::gray); }, [] { return wideLabel(50, Qt::blue); }, [] { });
+    DivideOnePopup divide(
+        { .dividerColor = Qt::red, .backgroundColor = Qt::white, .horizontalPadding = 20, .verticalPadding = 16 },
+        [] { return wideLabel(40, Qt::gray); }, [] { return wideLabel(50, Qt::blue); }, [] {});
     layOut(divide, 300);
     EXPECT_EQ(inCard(divide.content(), &divide), QRect(20, 16, 260, 40));
     EXPECT_EQ(inCard(divide.dividers()[0], &divide), QRect(0, 72, 300, 1)) << "line across the card, no space above";
@@ -220,8 +229,9 @@ TEST_F(PopupCardTest, DivideTwoCardsPutABarOrALineBetweenTheButtons)
         { "column: a line whatever the height", ButtonAlignment::vertical, 12, { 300, 1 } },
     };
     for (const auto &c : cases) {
-        DivideTwoPopup card(divideTwo(c.alignment, c.dividerHeight), [] { return block(100, 40, Qt::gray); },
-            [] { return block(60, 30, Qt::blue); }, [] { return block(60, 30, Qt::green); }, [](bool) { });
+        DivideTwoPopup card(
+            divideTwo(c.alignment, c.dividerHeight), [] { return block(100, 40, Qt::gray); },
+            [] { return block(60, 30, Qt::blue); }, [] { return block(60, 30, Qt::green); }, [](bool) {});
         layOut(card, 300);
         ASSERT_EQ(card.dividers().size(), 2) << c.name;
         QWidget *between = card.dividers()[1];
@@ -265,8 +275,9 @@ TEST_F(PopupCardTest, HeaderStandsOnStraddlesOrSitsInsideTheCard)
             .contentSpacing = 20,
             .headerAlignment = c.alignment,
             .shadow = { .color = Qt::transparent } };
-        HeaderOnePopup popup(data, [&] { return block(80, c.headerHeight, Qt::yellow); },
-            [] { return block(100, 40, Qt::gray); }, [] { return wideLabel(50, Qt::blue); }, [] { });
+        HeaderOnePopup popup(
+            data, [&] { return block(80, c.headerHeight, Qt::yellow); }, [] { return block(100, 40, Qt::gray); },
+            [] { return wideLabel(50, Qt::blue); }, [] {});
         popup.resize(300, 400);
         popup.show();
         QApplication::processEvents();
@@ -300,8 +311,9 @@ TEST_F(PopupCardTest, AVisibleShadowFallsAroundTheCardAndHeaderTogether)
         .contentSpacing = 20,
         .headerAlignment = VerticalAlignment::top,
         .shadow = { .color = QColor(0, 0, 0, 160), .radius = 6, .x = 0, .y = 4 } };
-    auto *popup = new HeaderOnePopup(data, [] { return block(60, 40, Qt::yellow); },
-        [] { return block(100, 40, Qt::gray); }, [] { return wideLabel(50, Qt::blue); }, [] { });
+    auto *popup = new HeaderOnePopup(
+        data, [] { return block(60, 40, Qt::yellow); }, [] { return block(100, 40, Qt::gray); },
+        [] { return wideLabel(50, Qt::blue); }, [] {});
     layout->addWidget(popup);
     host.resize(380, 300);
     host.show();
@@ -312,6 +324,7 @@ TEST_F(PopupCardTest, AVisibleShadowFallsAroundTheCardAndHeaderTogether)
     const QRect header(popup->header()->mapTo(&host, QPoint(0, 0)), popup->header()->size());
     EXPECT_LT(image.pixelColor(card.center().x(), card.bottom() + 4).lightness(), 250) << "shadow below the card";
     EXPECT_LT(image.pixelColor(header.left() - 2, header.center().y()).lightness(), 250) << "shadow beside the header";
-    EXPECT_TRUE(near(image.pixelColor(card.left() + 5, card.bottom() - 3), data.backgroundColor)) << "card drawn in place";
+    EXPECT_TRUE(near(image.pixelColor(card.left() + 5, card.bottom() - 3), data.backgroundColor))
+        << "card drawn in place";
     EXPECT_TRUE(near(image.pixelColor(5, 5), Qt::white)) << "nothing far away";
 }

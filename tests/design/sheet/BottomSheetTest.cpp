@@ -1,5 +1,6 @@
-#include "design/sheet/BasicBottomSheetItem.h"
 #include "design/sheet/BottomSheet.h"
+
+#include "design/sheet/BasicBottomSheetItem.h"
 #include "tests/design/support/DesignFonts.h"
 #include "tests/design/support/Pixels.h"
 #include "tests/design/support/Pointer.h"
@@ -50,13 +51,12 @@ void settle()
 /// A sheet over a 360 × 640 area, shown, with what it wrote recorded.
 struct Fixture {
     explicit Fixture(bool shown, std::optional<int> selected = std::nullopt)
-        : sheet(shown, selected, { "OpenVPN", "IKEv2", "Other" }, sheetData, rowStyle(Qt::gray),
-            rowStyle(Qt::black), [](const QString &text, const BottomSheetItemData &style) {
-                return new BasicBottomSheetItem(text, style);
-            })
+        : sheet(shown, selected, { "OpenVPN", "IKEv2", "Other" }, sheetData, rowStyle(Qt::gray), rowStyle(Qt::black),
+            [](const QString &text, const BottomSheetItemData &style) { return new BasicBottomSheetItem(text, style); })
     {
         QObject::connect(&sheet, &BottomSheet::isShowChanged, [this](bool v) { shows.push_back(v); });
-        QObject::connect(&sheet, &BottomSheet::indexSelectChanged, [this](std::optional<int> i) { picks.push_back(i); });
+        QObject::connect(
+            &sheet, &BottomSheet::indexSelectChanged, [this](std::optional<int> i) { picks.push_back(i); });
         sheet.resize(360, 640);
         sheet.show();
         QApplication::processEvents();
@@ -169,9 +169,10 @@ TEST_F(BottomSheetTest, RowsGetTheSelectedStyleOnlyForARealSelection)
 
 TEST_F(BottomSheetTest, HeaderSheetsPutTheHeaderAboveTheRows)
 {
-    HeaderBottomSheet sheet(true, std::nullopt, { "a" },
-        { .backgroundColor = Qt::white, .topPadding = 10, .bottomPadding = 10, .headerPadding = 14 }, rowStyle(Qt::gray),
-        rowStyle(Qt::black),
+    HeaderBottomSheet sheet(
+        true, std::nullopt, { "a" },
+        { .backgroundColor = Qt::white, .topPadding = 10, .bottomPadding = 10, .headerPadding = 14 },
+        rowStyle(Qt::gray), rowStyle(Qt::black),
         [] {
             auto *h = new QWidget;
             h->setFixedHeight(40);

@@ -26,7 +26,8 @@ inline void move(QWidget *w, QPointF at)
 }
 
 // The same events placed by a screen position, for widgets that move under the pointer.
-inline void mouseAtGlobal(QWidget *w, QEvent::Type type, QPointF global, Qt::MouseButton button, Qt::MouseButtons buttons)
+inline void mouseAtGlobal(
+    QWidget *w, QEvent::Type type, QPointF global, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
     QMouseEvent event(type, w->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
     QApplication::sendEvent(w, &event);

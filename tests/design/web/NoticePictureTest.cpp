@@ -128,9 +128,9 @@ TEST(NoticePictureTest, PicturesFromHttpsAndHttpServersAreRequestedAndLaidOut)
     EXPECT_EQ(https.requested, QStringList { "/notice/banner.png" });
     EXPECT_EQ(http.requested, QStringList { "/notice/plain.png" });
     // Laid out within the 260-pixel column: the wide picture scaled down to it, keeping its shape.
-    const QVariantList box
-        = evaluate(notice->page(), "(r => [r.width, r.height])(document.getElementById('secure').getBoundingClientRect())")
-              .toList();
+    const QVariantList box = evaluate(
+        notice->page(), "(r => [r.width, r.height])(document.getElementById('secure').getBoundingClientRect())")
+                                 .toList();
     ASSERT_EQ(box.size(), 2);
     EXPECT_EQ(box[0].toDouble(), 260);
     EXPECT_EQ(box[1].toDouble(), 130);

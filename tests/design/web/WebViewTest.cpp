@@ -95,7 +95,7 @@ TEST(WebViewTest, ReportedHeightIsTheWholeDocumentMarginsIncluded)
         double margin;
         double expected;
     };
-    for (const Case c : {Case{480, 0, 480}, Case{440, 20, 480}}) {
+    for (const Case c : { Case { 480, 0, 480 }, Case { 440, 20, 480 } }) {
         ShownNotice notice(QString("<div style=\"height:%1px\"></div>").arg(c.blockHeight), c.margin);
         EXPECT_EQ(notice.height(), c.expected) << c.blockHeight << " + 2 x " << c.margin;
     }

@@ -8,7 +8,6 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 namespace kxtest {
@@ -61,7 +60,7 @@ struct NetLab {
     /// Runs lab.sh with a command ("link", "down"); returns its standard output.
     QByteArray lab(const QStringList &arguments) const
     {
-        QStringList all{script, arguments.value(0), dir};
+        QStringList all { script, arguments.value(0), dir };
         all += arguments.mid(1);
         return run(QStringLiteral("bash"), all);
     }
@@ -80,12 +79,13 @@ struct NetLab {
     /// `curl` to the target from this namespace; the body, or empty on failure.
     QByteArray fetchTarget(int seconds = 3) const
     {
-        return run(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("--max-time"), QString::number(seconds),
-                                            QStringLiteral("http://%1:8080/whoami").arg(targetIP)});
+        return run(QStringLiteral("curl"),
+            { QStringLiteral("-s"), QStringLiteral("--max-time"), QString::number(seconds),
+                QStringLiteral("http://%1:8080/whoami").arg(targetIP) });
     }
 
-    QByteArray routes() const { return run(QStringLiteral("ip"), {QStringLiteral("route")}); }
-    QByteArray routes6() const { return run(QStringLiteral("ip"), {QStringLiteral("-6"), QStringLiteral("route")}); }
+    QByteArray routes() const { return run(QStringLiteral("ip"), { QStringLiteral("route") }); }
+    QByteArray routes6() const { return run(QStringLiteral("ip"), { QStringLiteral("-6"), QStringLiteral("route") }); }
 };
 
 } // namespace kxtest

@@ -1,9 +1,9 @@
 #include "platform/hostlink/FrameChannel.h"
+
 #include "platform/hostlink/FrameCodec.h"
 #include "tests/support/RunTask.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -38,7 +38,7 @@ TEST(FrameChannelTest, RequestsAreAnsweredByIdInAnyOrder)
         ids.append(id);
         if (name == QStringLiteral("second")) {
             // Answer the later request first, then the earlier one with an error.
-            pair.b->reply(id, QJsonObject{{QStringLiteral("n"), 2}});
+            pair.b->reply(id, QJsonObject { { QStringLiteral("n"), 2 } });
             pair.b->replyError(ids.first(), PlatformError(VPNError::domain, VPNError::configurationReadWriteFailed));
         }
     });
@@ -64,10 +64,10 @@ TEST(FrameChannelTest, PendingRequestsFailWhenTheLinkEnds)
         std::function<void(Pair &)> end;
     };
     const Case cases[] = {
-        {"peer closes", [](Pair &pair) { pair.b->close(); }},
-        {"own close", [](Pair &pair) { pair.a->close(); }},
-        {"peer sends garbage", [](Pair &pair) { ::write(pair.b->descriptor(), "\0\0\0\x02[]", 6); }},
-        {"channel deleted", [](Pair &pair) { delete std::exchange(pair.a, nullptr); }},
+        { "peer closes", [](Pair &pair) { pair.b->close(); } },
+        { "own close", [](Pair &pair) { pair.a->close(); } },
+        { "peer sends garbage", [](Pair &pair) { ::write(pair.b->descriptor(), "\0\0\0\x02[]", 6); } },
+        { "channel deleted", [](Pair &pair) { delete std::exchange(pair.a, nullptr); } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,12 +1,10 @@
 #include "tunnel/reachability/NetworkReachability.h"
 
+#include <cstring>
+#include <gtest/gtest.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
-
-#include <cstring>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 using namespace kx;
 
@@ -30,13 +28,13 @@ std::vector<char> message(int type, const Family &family, int attributeType, con
 
 std::vector<char> link(int type, const char *name)
 {
-    ifinfomsg info{};
+    ifinfomsg info {};
     return message(type, info, IFLA_IFNAME, name, int(std::strlen(name)) + 1);
 }
 
 std::vector<char> route(int type, unsigned char protocol, unsigned char table, int outputInterface)
 {
-    rtmsg info{};
+    rtmsg info {};
     info.rtm_family = AF_INET;
     info.rtm_protocol = protocol;
     info.rtm_table = table;
@@ -54,13 +52,13 @@ TEST(NetworkReachabilityTest, OnlyChangesOfTheNetworkCountNotThoseOfTheTunnel)
         bool relevant;
     };
     const Case cases[] = {
-        {"uplink appears", link(RTM_NEWLINK, "eth0"), true},
-        {"uplink goes", link(RTM_DELLINK, "eth0"), true},
-        {"tunnel device appears", link(RTM_NEWLINK, "kxtun0"), false},
-        {"tunnel device goes", link(RTM_DELLINK, "kxtun0"), false},
-        {"our own route", route(RTM_NEWROUTE, 75, RT_TABLE_MAIN, loopback), false},
-        {"system route", route(RTM_NEWROUTE, RTPROT_BOOT, RT_TABLE_MAIN, loopback), true},
-        {"local table", route(RTM_NEWROUTE, RTPROT_KERNEL, RT_TABLE_LOCAL, loopback), false},
+        { "uplink appears", link(RTM_NEWLINK, "eth0"), true },
+        { "uplink goes", link(RTM_DELLINK, "eth0"), true },
+        { "tunnel device appears", link(RTM_NEWLINK, "kxtun0"), false },
+        { "tunnel device goes", link(RTM_DELLINK, "kxtun0"), false },
+        { "our own route", route(RTM_NEWROUTE, 75, RT_TABLE_MAIN, loopback), false },
+        { "system route", route(RTM_NEWROUTE, RTPROT_BOOT, RT_TABLE_MAIN, loopback), true },
+        { "local table", route(RTM_NEWROUTE, RTPROT_KERNEL, RT_TABLE_LOCAL, loopback), false },
     };
     for (const auto &c : cases)
         EXPECT_EQ(reachability.isRelevant(c.bytes.data(), int(c.bytes.size())), c.relevant) << c.name;

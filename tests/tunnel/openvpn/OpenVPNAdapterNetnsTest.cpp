@@ -9,12 +9,9 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <signal.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <thread>
 
 using namespace kx;
@@ -25,8 +22,8 @@ namespace {
 /// A delegate that applies settings for real and records everything.
 class RecordingDelegate : public OpenVPNAdapterDelegate {
 public:
-    void configureTunnel(std::optional<NetworkSettings> settings,
-                         std::function<void(std::optional<QString>)> completion) override
+    void configureTunnel(
+        std::optional<NetworkSettings> settings, std::function<void(std::optional<QString>)> completion) override
     {
         received.push_back(settings);
         if (failSettings) {
@@ -36,7 +33,7 @@ public:
         try {
             // As the provider does: the whole IPv4 traffic goes through the tunnel.
             if (settings && settings->ipv4Settings)
-                settings->ipv4Settings->includedRoutes = {IPv4Route::defaultRoute()};
+                settings->ipv4Settings->includedRoutes = { IPv4Route::defaultRoute() };
             if (settings)
                 applier.apply(*settings);
             else
@@ -49,14 +46,15 @@ public:
     void handleEvent(int event, const std::optional<QString> &) override { events.push_back(event); }
     void handleError(const OpenVPNAdapterError &error) override
     {
-        errors.push_back({error.isFatal(), error.message()});
+        errors.push_back({ error.isFatal(), error.message() });
     }
     void handleLog(const QString &line) override
     {
         logs << line;
         // A busy application: openvpn meets the server and exits while our
         // event loop is blocked, so its exit and its last words arrive together.
-        if (blockOnHandshake && (line.contains(QLatin1String("PUSH")) || line.contains(QLatin1String("TLS: Initial packet"))))
+        if (blockOnHandshake
+            && (line.contains(QLatin1String("PUSH")) || line.contains(QLatin1String("TLS: Initial packet"))))
             std::this_thread::sleep_for(std::chrono::seconds(2));
     }
 
@@ -105,7 +103,7 @@ protected:
         configuration.connectionTimeout = timeout;
         const auto evaluation = adapter.applyConfiguration(configuration);
         ASSERT_FALSE(evaluation.autologin);
-        adapter.provideCredentials({lab->user, password});
+        adapter.provideCredentials({ lab->user, password });
         adapter.connect(nullptr);
     }
 
@@ -139,7 +137,8 @@ TEST_F(OpenVPNAdapterNetnsTest, ConnectsAppliesSettingsCarriesTrafficAndUndoesIt
     RecordingDelegate delegate;
     OpenVPNAdapter adapter(&delegate, options());
     connect(adapter, lab->password);
-    ASSERT_TRUE(kxtest::spinUntil([&] { return delegate.saw(1) || !delegate.errors.empty(); }, std::chrono::seconds(20)))
+    ASSERT_TRUE(
+        kxtest::spinUntil([&] { return delegate.saw(1) || !delegate.errors.empty(); }, std::chrono::seconds(20)))
         << delegate.logs.join('\n').toStdString();
     ASSERT_TRUE(delegate.errors.empty()) << delegate.errors.front().second.toStdString();
 
@@ -149,7 +148,7 @@ TEST_F(OpenVPNAdapterNetnsTest, ConnectsAppliesSettingsCarriesTrafficAndUndoesIt
     EXPECT_EQ(settings.interfaceName, QStringLiteral("kxtun0"));
     EXPECT_EQ(settings.tunnelRemoteAddress, lab->serverIP);
     ASSERT_TRUE(settings.dnsSettings);
-    EXPECT_EQ(settings.dnsSettings->servers, QStringList{"10.8.0.1"});
+    EXPECT_EQ(settings.dnsSettings->servers, QStringList { "10.8.0.1" });
     EXPECT_TRUE(delegate.saw(7) || delegate.saw(5)) << "connecting or wait was reported before connected";
 
     const QByteArray routes = lab->routes();
@@ -205,15 +204,16 @@ TEST_F(OpenVPNAdapterNetnsTest, FailuresAreFatalErrorsFollowedByDisconnected)
         bool blockOnHandshake = false;
     };
     const Case cases[] = {
-        {"wrong password", QStringLiteral("wrong"), false, false, 0, QStringLiteral("AUTH_FAILED"), true},
-        {"wrong password, busy application", QStringLiteral("wrong"), false, false, 0, QStringLiteral("AUTH_FAILED"), true, true},
-        {"settings not applied", lab->password, true, false, 0, QStringLiteral("refused by the test"), false},
-        {"connection time-out", lab->password, false, true, 2, QStringLiteral("CONNECTION_TIMEOUT"), false},
+        { "wrong password", QStringLiteral("wrong"), false, false, 0, QStringLiteral("AUTH_FAILED"), true },
+        { "wrong password, busy application", QStringLiteral("wrong"), false, false, 0, QStringLiteral("AUTH_FAILED"),
+            true, true },
+        { "settings not applied", lab->password, true, false, 0, QStringLiteral("refused by the test"), false },
+        { "connection time-out", lab->password, false, true, 2, QStringLiteral("CONNECTION_TIMEOUT"), false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         if (c.stopServer)
-            lab->lab({"server-stop"});
+            lab->lab({ "server-stop" });
         RecordingDelegate delegate;
         delegate.failSettings = c.failSettings;
         delegate.blockOnHandshake = c.blockOnHandshake;
@@ -230,7 +230,7 @@ TEST_F(OpenVPNAdapterNetnsTest, FailuresAreFatalErrorsFollowedByDisconnected)
         EXPECT_FALSE(adapter.isRunning());
         expectNoSecretIn(delegate.logs);
         if (c.stopServer)
-            lab->lab({"server-start"});
+            lab->lab({ "server-start" });
         delegate.configureTunnel(std::nullopt, [](auto) {});
         EXPECT_EQ(lab->routes(), routesBefore);
     }
@@ -246,12 +246,12 @@ TEST_F(OpenVPNAdapterNetnsTest, AnEncryptedClientKeyIsOpenedWithItsPassword)
     const QString key = dir.filePath("client.key");
     const QString cert = dir.filePath("client.crt");
     const QString sealed = dir.filePath("sealed.key");
-    ASSERT_TRUE(kxtest::runCommand("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
-                                               "-nodes", "-days", "1", "-keyout", key, "-out", cert, "-subj",
-                                               "/CN=KELDRIX lab client"}));
-    ASSERT_TRUE(kxtest::runCommand("openssl", {"pkey", "-in", key, "-aes256", "-passout", "env:KX_KEY_PASSWORD",
-                                               "-out", sealed},
-                                   nullptr, {"KX_KEY_PASSWORD=" + keyPassword}));
+    ASSERT_TRUE(kxtest::runCommand("openssl",
+        { "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-days", "1", "-keyout",
+            key, "-out", cert, "-subj", "/CN=KELDRIX lab client" }));
+    ASSERT_TRUE(kxtest::runCommand("openssl",
+        { "pkey", "-in", key, "-aes256", "-passout", "env:KX_KEY_PASSWORD", "-out", sealed }, nullptr,
+        { "KX_KEY_PASSWORD=" + keyPassword }));
     ASSERT_TRUE(readFile(sealed).contains("ENCRYPTED PRIVATE KEY"));
     profile += "<cert>\n" + readFile(cert) + "</cert>\n<key>\n" + readFile(sealed) + "</key>\n";
 
@@ -261,9 +261,9 @@ TEST_F(OpenVPNAdapterNetnsTest, AnEncryptedClientKeyIsOpenedWithItsPassword)
         QString fatalMessage; ///< empty: the tunnel comes up
     };
     const Case cases[] = {
-        {"the right password opens the key", keyPassword, {}},
-        {"a wrong password is a fatal error", QStringLiteral("not the key password"),
-         QStringLiteral("Private Key was refused")},
+        { "the right password opens the key", keyPassword, {} },
+        { "a wrong password is a fatal error", QStringLiteral("not the key password"),
+            QStringLiteral("Private Key was refused") },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,10 +273,11 @@ TEST_F(OpenVPNAdapterNetnsTest, AnEncryptedClientKeyIsOpenedWithItsPassword)
         configuration.fileContent = profile;
         configuration.privateKeyPassword = c.keyPassword;
         adapter.applyConfiguration(configuration);
-        adapter.provideCredentials({lab->user, lab->password});
+        adapter.provideCredentials({ lab->user, lab->password });
         adapter.connect(nullptr);
         if (c.fatalMessage.isEmpty()) {
-            EXPECT_TRUE(kxtest::spinUntil([&] { return delegate.saw(1) || delegate.saw(0); }, std::chrono::seconds(30)));
+            EXPECT_TRUE(
+                kxtest::spinUntil([&] { return delegate.saw(1) || delegate.saw(0); }, std::chrono::seconds(30)));
             EXPECT_TRUE(delegate.saw(1)) << delegate.logs.join('\n').toStdString();
             EXPECT_TRUE(delegate.errors.empty());
             disconnectAndWait(adapter, delegate);

@@ -1,5 +1,6 @@
-#include "tunnel/openvpn/OpenVPNAdapterError.h"
 #include "tunnel/openvpn/OpenVPNProfileFilter.h"
+
+#include "tunnel/openvpn/OpenVPNAdapterError.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ struct RefusedCase {
     const char *line;
 };
 
-class RefusedDirective : public testing::TestWithParam<RefusedCase> {};
+class RefusedDirective : public testing::TestWithParam<RefusedCase> { };
 
 TEST_P(RefusedDirective, IsAConfigurationError)
 {
@@ -38,23 +39,23 @@ TEST_P(RefusedDirective, IsAConfigurationError)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Profiles, RefusedDirective,
-    testing::Values(RefusedCase{"up", "up /bin/sh"}, RefusedCase{"down", "down /bin/sh"},
-                    RefusedCase{"routeUp", "route-up /tmp/x"}, RefusedCase{"plugin", "plugin /lib/evil.so"},
-                    RefusedCase{"scriptSecurity", "script-security 2"}, RefusedCase{"management", "management 0.0.0.0 7505"},
-                    RefusedCase{"managementHold", "management-hold"}, RefusedCase{"log", "log /etc/passwd"},
-                    RefusedCase{"logAppend", "log-append /tmp/x"}, RefusedCase{"status", "status /tmp/x"},
-                    RefusedCase{"writepid", "writepid /tmp/x"}, RefusedCase{"config", "config /etc/other.conf"},
-                    RefusedCase{"cd", "cd /"}, RefusedCase{"chroot", "chroot /"}, RefusedCase{"setenv", "setenv PATH /tmp"},
-                    RefusedCase{"ipchange", "ipchange /bin/sh"}, RefusedCase{"tlsVerify", "tls-verify /bin/sh"},
-                    RefusedCase{"authUserPassFile", "auth-user-pass /etc/shadow"},
-                    RefusedCase{"caFile", "ca /etc/ssl/ca.pem"}, RefusedCase{"keyFile", "key /root/key.pem"},
-                    RefusedCase{"tlsAuthFile", "tls-auth /root/ta.key 1"}, RefusedCase{"quotedUp", "\"up\" /bin/sh"},
-                    RefusedCase{"dashedUp", "--up /bin/sh"}, RefusedCase{"daemon", "daemon"},
-                    RefusedCase{"iproute", "iproute /bin/sh"}, RefusedCase{"unknownBlock", "<dh>\nx\n</dh>"},
-                    RefusedCase{"unclosedBlock", "<key>\nnever closed"}, RefusedCase{"upInConnection",
-                                                                                    "<connection>\nremote a 1\nup /bin/sh\n</connection>"}),
+INSTANTIATE_TEST_SUITE_P(Profiles, RefusedDirective,
+    testing::Values(RefusedCase { "up", "up /bin/sh" }, RefusedCase { "down", "down /bin/sh" },
+        RefusedCase { "routeUp", "route-up /tmp/x" }, RefusedCase { "plugin", "plugin /lib/evil.so" },
+        RefusedCase { "scriptSecurity", "script-security 2" }, RefusedCase { "management", "management 0.0.0.0 7505" },
+        RefusedCase { "managementHold", "management-hold" }, RefusedCase { "log", "log /etc/passwd" },
+        RefusedCase { "logAppend", "log-append /tmp/x" }, RefusedCase { "status", "status /tmp/x" },
+        RefusedCase { "writepid", "writepid /tmp/x" }, RefusedCase { "config", "config /etc/other.conf" },
+        RefusedCase { "cd", "cd /" }, RefusedCase { "chroot", "chroot /" },
+        RefusedCase { "setenv", "setenv PATH /tmp" }, RefusedCase { "ipchange", "ipchange /bin/sh" },
+        RefusedCase { "tlsVerify", "tls-verify /bin/sh" },
+        RefusedCase { "authUserPassFile", "auth-user-pass /etc/shadow" },
+        RefusedCase { "caFile", "ca /etc/ssl/ca.pem" }, RefusedCase { "keyFile", "key /root/key.pem" },
+        RefusedCase { "tlsAuthFile", "tls-auth /root/ta.key 1" }, RefusedCase { "quotedUp", "\"up\" /bin/sh" },
+        RefusedCase { "dashedUp", "--up /bin/sh" }, RefusedCase { "daemon", "daemon" },
+        RefusedCase { "iproute", "iproute /bin/sh" }, RefusedCase { "unknownBlock", "<dh>\nx\n</dh>" },
+        RefusedCase { "unclosedBlock", "<key>\nnever closed" },
+        RefusedCase { "upInConnection", "<connection>\nremote a 1\nup /bin/sh\n</connection>" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(OpenVPNProfileFilterTest, KeepsAllowedDirectivesAndInlineBlocksAndDropsComments)
@@ -77,10 +78,10 @@ TEST(OpenVPNProfileFilterTest, AutologinWhenNoUserNameAndPasswordAreAsked)
         bool passphrase;
     };
     const Case cases[] = {
-        {"client\nremote a 1\n", true, false},
-        {"client\nremote a 1\nauth-user-pass\n", false, false},
-        {"client\nremote a 1\n# auth-user-pass\n", true, false},
-        {"client\nremote a 1\n<key>\n-----BEGIN ENCRYPTED PRIVATE KEY-----\nx\n</key>\n", true, true},
+        { "client\nremote a 1\n", true, false },
+        { "client\nremote a 1\nauth-user-pass\n", false, false },
+        { "client\nremote a 1\n# auth-user-pass\n", true, false },
+        { "client\nremote a 1\n<key>\n-----BEGIN ENCRYPTED PRIVATE KEY-----\nx\n</key>\n", true, true },
     };
     for (const auto &c : cases) {
         const auto result = OpenVPNProfileFilter::filter(c.profile);
@@ -91,7 +92,7 @@ TEST(OpenVPNProfileFilterTest, AutologinWhenNoUserNameAndPasswordAreAsked)
 
 TEST(OpenVPNProfileFilterTest, AProfileWithoutAServerIsRefused)
 {
-    for (const char *profile : {"", "client\nauth-user-pass\n", "client\n# remote a 1\n"})
+    for (const char *profile : { "", "client\nauth-user-pass\n", "client\n# remote a 1\n" })
         EXPECT_THROW(OpenVPNProfileFilter::filter(profile), OpenVPNAdapterError) << profile;
 }
 
@@ -102,10 +103,10 @@ TEST(OpenVPNProfileFilterTest, TokenizesLikeOpenVPN)
         QStringList words;
     };
     const Case cases[] = {
-        {"remote  a.b 1194 udp", {"remote", "a.b", "1194", "udp"}},
-        {"verify-x509-name \"CN=a b\" name", {"verify-x509-name", "CN=a b", "name"}},
-        {"x 'a\\b' \"c\\\"d\"", {"x", "a\\b", "c\"d"}},
-        {"\"up\" /bin/sh", {"up", "/bin/sh"}},
+        { "remote  a.b 1194 udp", { "remote", "a.b", "1194", "udp" } },
+        { "verify-x509-name \"CN=a b\" name", { "verify-x509-name", "CN=a b", "name" } },
+        { "x 'a\\b' \"c\\\"d\"", { "x", "a\\b", "c\"d" } },
+        { "\"up\" /bin/sh", { "up", "/bin/sh" } },
     };
     for (const auto &c : cases)
         EXPECT_EQ(OpenVPNProfileFilter::tokenize(QString::fromUtf8(c.line)), c.words) << c.line;

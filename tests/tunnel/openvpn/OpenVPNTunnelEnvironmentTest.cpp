@@ -10,18 +10,18 @@ namespace {
 QMap<QString, QString> subnetEnvironment()
 {
     return {
-        {"dev", "kxtun0"},
-        {"tun_mtu", "1500"},
-        {"ifconfig_local", "10.8.0.2"},
-        {"ifconfig_netmask", "255.255.255.0"},
-        {"route_network_1", "192.0.2.0"},
-        {"route_netmask_1", "255.255.255.0"},
-        {"route_gateway_1", "10.8.0.1"},
-        {"route_net_gateway", "10.201.0.1"},
-        {"trusted_ip", "10.201.0.1"},
-        {"foreign_option_1", "dhcp-option DNS 10.8.0.1"},
-        {"foreign_option_2", "dhcp-option DOMAIN corp.example"},
-        {"foreign_option_3", "dhcp-option PROXY_HTTP 1.2.3.4 8080"},
+        { "dev", "kxtun0" },
+        { "tun_mtu", "1500" },
+        { "ifconfig_local", "10.8.0.2" },
+        { "ifconfig_netmask", "255.255.255.0" },
+        { "route_network_1", "192.0.2.0" },
+        { "route_netmask_1", "255.255.255.0" },
+        { "route_gateway_1", "10.8.0.1" },
+        { "route_net_gateway", "10.201.0.1" },
+        { "trusted_ip", "10.201.0.1" },
+        { "foreign_option_1", "dhcp-option DNS 10.8.0.1" },
+        { "foreign_option_2", "dhcp-option DOMAIN corp.example" },
+        { "foreign_option_3", "dhcp-option PROXY_HTTP 1.2.3.4 8080" },
     };
 }
 
@@ -33,15 +33,15 @@ TEST(OpenVPNTunnelEnvironmentTest, SubnetTunnelGivesAddressRoutesAndDNS)
     EXPECT_EQ(settings.underlayGateway, QStringLiteral("10.201.0.1"));
     EXPECT_EQ(settings.mtu, 1500);
     ASSERT_TRUE(settings.ipv4Settings);
-    EXPECT_EQ(settings.ipv4Settings->addresses, QStringList{"10.8.0.2"});
-    EXPECT_EQ(settings.ipv4Settings->subnetMasks, QStringList{"255.255.255.0"});
+    EXPECT_EQ(settings.ipv4Settings->addresses, QStringList { "10.8.0.2" });
+    EXPECT_EQ(settings.ipv4Settings->subnetMasks, QStringList { "255.255.255.0" });
     ASSERT_EQ(settings.ipv4Settings->includedRoutes.size(), 1);
     EXPECT_EQ(settings.ipv4Settings->includedRoutes[0],
-              (IPv4Route{"192.0.2.0", "255.255.255.0", QStringLiteral("10.8.0.1")}));
+        (IPv4Route { "192.0.2.0", "255.255.255.0", QStringLiteral("10.8.0.1") }));
     EXPECT_FALSE(settings.ipv6Settings);
     ASSERT_TRUE(settings.dnsSettings);
-    EXPECT_EQ(settings.dnsSettings->servers, QStringList{"10.8.0.1"});
-    EXPECT_EQ(settings.dnsSettings->searchDomains, QStringList{"corp.example"});
+    EXPECT_EQ(settings.dnsSettings->servers, QStringList { "10.8.0.1" });
+    EXPECT_EQ(settings.dnsSettings->searchDomains, QStringList { "corp.example" });
 }
 
 TEST(OpenVPNTunnelEnvironmentTest, MissingPartsStayAbsent)
@@ -50,7 +50,7 @@ TEST(OpenVPNTunnelEnvironmentTest, MissingPartsStayAbsent)
         const char *drop;
         bool ipv4, dns;
     };
-    const Case cases[] = {{"ifconfig_local", false, true}, {"foreign_option_1", true, false}};
+    const Case cases[] = { { "ifconfig_local", false, true }, { "foreign_option_1", true, false } };
     for (const auto &c : cases) {
         auto env = subnetEnvironment();
         env.remove(QString::fromUtf8(c.drop));
@@ -72,8 +72,8 @@ TEST(OpenVPNTunnelEnvironmentTest, IPv6TunnelIsRead)
     env.insert("route_ipv6_network_1", "fd01::/48");
     const auto settings = OpenVPNTunnelEnvironment::networkSettings(env);
     ASSERT_TRUE(settings.ipv6Settings);
-    EXPECT_EQ(settings.ipv6Settings->addresses, QStringList{"fd00::2"});
-    EXPECT_EQ(settings.ipv6Settings->networkPrefixLengths, QList<int>{64});
+    EXPECT_EQ(settings.ipv6Settings->addresses, QStringList { "fd00::2" });
+    EXPECT_EQ(settings.ipv6Settings->networkPrefixLengths, QList<int> { 64 });
     ASSERT_EQ(settings.ipv6Settings->includedRoutes.size(), 1);
     EXPECT_EQ(settings.ipv6Settings->includedRoutes[0].networkPrefixLength, 48);
 }

@@ -1,19 +1,19 @@
 // The provider's entry points and connect loop against the fake web API on
 // loopback, with a recording system underneath and a virtual clock.
 
+#include "tunnel/provider/PacketTunnelProvider.h"
+
 #include "platform/async/Clock.h"
 #include "tests/fakeapi/FakeWebApi.h"
 #include "tests/support/RunTask.h"
+#include "tests/tunnel/provider/RecordingPlatform.h"
 #include "tunnel/config/MainBundle.h"
 #include "tunnel/device/DeviceID.h"
-#include "tests/tunnel/provider/RecordingPlatform.h"
-#include "tunnel/provider/PacketTunnelProvider.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSslConfiguration>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -33,25 +33,31 @@ QByteArray envelope(bool status, const QByteArray &data)
 
 QByteArray service(const char *type, bool ended)
 {
-    return envelope(true, QByteArray(R"({"no":1,"subId":"S1","srvType":")") + type + R"(","pubIp":"198.51.100.7","serviceEndedYn":")"
-                              + (ended ? "Y" : "N") + "\"}");
+    return envelope(true,
+        QByteArray(R"({"no":1,"subId":"S1","srvType":")") + type + R"(","pubIp":"198.51.100.7","serviceEndedYn":")"
+            + (ended ? "Y" : "N") + "\"}");
 }
 
 QByteArray connectInfo(const QByteArray &profile = kProfile)
 {
     QByteArray escaped = profile;
     escaped.replace("\n", "\\n");
-    return envelope(true, R"({"pip":"198.51.100.7","sip":"127.0.0.1","aid":"u1","apw":"pw","cert":")" + escaped + "\"}");
+    return envelope(
+        true, R"({"pip":"198.51.100.7","sip":"127.0.0.1","aid":"u1","apw":"pw","cert":")" + escaped + "\"}");
 }
 
 struct Answers {
-    Route version = Route::on("GET", "/api/v1/config/version/mac").reply(200, envelope(true, R"({"platform":"mac","version":"1"})"));
-    Route restart = Route::on("GET", "/api/v1/app/restart/status").reply(200, envelope(true, R"({"code":"","message":""})"));
+    Route version = Route::on("GET", "/api/v1/config/version/mac")
+                        .reply(200, envelope(true, R"({"platform":"mac","version":"1"})"));
+    Route restart
+        = Route::on("GET", "/api/v1/app/restart/status").reply(200, envelope(true, R"({"code":"","message":""})"));
     Route detail = Route::on("GET", "/api/v2/app/service/S1").reply(200, service("static", false));
-    Route terminate = Route::on("POST", "/api/v2/app/terminate").reply(200, envelope(true, R"({"code":"","message":""})"));
+    Route terminate
+        = Route::on("POST", "/api/v2/app/terminate").reply(200, envelope(true, R"({"code":"","message":""})"));
     Route connect = Route::on("POST", "/api/v2/app/connect").reply(200, connectInfo());
-    Route terminated = Route::on("POST", "/api/v2/app/terminated").reply(200, envelope(true, R"({"code":"","message":""})"));
-    QList<Route> all() const { return {version, restart, detail, terminate, connect, terminated}; }
+    Route terminated
+        = Route::on("POST", "/api/v2/app/terminated").reply(200, envelope(true, R"({"code":"","message":""})"));
+    QList<Route> all() const { return { version, restart, detail, terminate, connect, terminated }; }
 };
 
 class PacketTunnelProviderTest : public testing::Test {
@@ -75,17 +81,20 @@ protected:
         // A machine with one Ethernet card.
         const QString net = sysfs.filePath("class/net/eth0");
         QDir().mkpath(net + "/device");
-        for (const auto &[name, value] : {std::pair{"type", "1\n"}, std::pair{"ifindex", "2\n"},
-                                          std::pair{"address", "02:00:00:00:00:01\n"}}) {
+        for (const auto &[name, value] : { std::pair { "type", "1\n" }, std::pair { "ifindex", "2\n" },
+                 std::pair { "address", "02:00:00:00:00:01\n" } }) {
             QFile file(net + "/" + name);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(value);
         }
         setDeviceIDSysfsRoot(sysfs.path());
-        platform.configuration = QVariantMap{
-            {"subID", QStringLiteral("S1")},      {"appName", QStringLiteral("KELDRIX")},
-            {"baseURL", api->baseURL().toString()}, {"os", QStringLiteral("mac")},
-            {"isDebugMode", true},                {"cryptionKey", QByteArray(32, 'k')},
+        platform.configuration = QVariantMap {
+            { "subID", QStringLiteral("S1") },
+            { "appName", QStringLiteral("KELDRIX") },
+            { "baseURL", api->baseURL().toString() },
+            { "os", QStringLiteral("mac") },
+            { "isDebugMode", true },
+            { "cryptionKey", QByteArray(32, 'k') },
         };
         api->clearLog();
     }
@@ -100,7 +109,8 @@ protected:
         auto provider = std::make_unique<PacketTunnelProvider>(platform, options);
         provider->keychain.setBaseDirectory(shared.path() + "/");
         // The session the application left: a sealed refresh token under the profile's key.
-        provider->keychain.initialize(QStringLiteral("KELDRIX"), QStringLiteral("group.net.kxtest.app"), QByteArray(32, 'k'), false);
+        provider->keychain.initialize(
+            QStringLiteral("KELDRIX"), QStringLiteral("group.net.kxtest.app"), QByteArray(32, 'k'), false);
         provider->keychain.saveRefreshToken(QStringLiteral("rt-1"));
         return provider;
     }
@@ -129,8 +139,8 @@ protected:
     static inline FakeWebApi *api = nullptr;
     QTemporaryDir sysfs, shared, runtime;
     RecordingPlatform platform;
-    VirtualClock clock{true};
-    ScopedClock scopedClock{clock};
+    VirtualClock clock { true };
+    ScopedClock scopedClock { clock };
 };
 
 TEST_F(PacketTunnelProviderTest, ConnectLoopOutcomes)
@@ -148,23 +158,34 @@ TEST_F(PacketTunnelProviderTest, ConnectLoopOutcomes)
         std::vector<int> exits;
     };
     const Case cases[] = {
-        {"connect started", [](Answers &) {}, {version, restart, detail, terminate, connect},
-         R"({"connecting":{"step":"done","count":0}})", "idle", 0, {}},
-        {"restart refused", [](Answers &a) { a.restart = Route::on("GET", a.restart.path).reply(200, envelope(false, R"({"code":"","message":""})")); },
-         {version, restart}, R"({"stop":{}})", "stop", 1, {}},
-        {"ended dynamic service", [](Answers &a) { a.detail = Route::on("GET", a.detail.path).reply(200, service("dynamic", true)); },
-         {version, restart, detail, terminated}, R"({"stop":{}})", "stop", 1, {}},
-        {"terminate refused", [](Answers &a) {
-             a.terminate = Route::on("POST", a.terminate.path).reply(200, envelope(false, R"({"code":"E1","message":"busy"})"));
-         }, {version, restart, detail, terminate}, R"({"stop":{}})", "stop", 1, {}},
-        {"unauthorized, renewal fails", [](Answers &a) { a.restart = Route::on("GET", a.restart.path).reply(401); },
-         {version, restart, restart}, R"({"stop":{}})", "stop", 1, {}},
-        {"web API fails before the service", [](Answers &a) { a.restart = Route::on("GET", a.restart.path).reply(500); },
-         {version, restart}, R"({"connecting":{"step":"restart","count":0}})", "idle", 0, {0}},
-        {"web API fails after a dynamic service", [](Answers &a) {
-             a.detail = Route::on("GET", a.detail.path).reply(200, service("dynamic", false));
-             a.terminate = Route::on("POST", a.terminate.path).reply(500);
-         }, {version, restart, detail, terminate, terminated}, R"({"connecting":{"step":"terminate","count":0}})", "idle", 0, {0}},
+        { "connect started", [](Answers &) {}, { version, restart, detail, terminate, connect },
+            R"({"connecting":{"step":"done","count":0}})", "idle", 0, {} },
+        { "restart refused",
+            [](Answers &a) {
+                a.restart = Route::on("GET", a.restart.path).reply(200, envelope(false, R"({"code":"","message":""})"));
+            },
+            { version, restart }, R"({"stop":{}})", "stop", 1, {} },
+        { "ended dynamic service",
+            [](Answers &a) { a.detail = Route::on("GET", a.detail.path).reply(200, service("dynamic", true)); },
+            { version, restart, detail, terminated }, R"({"stop":{}})", "stop", 1, {} },
+        { "terminate refused",
+            [](Answers &a) {
+                a.terminate = Route::on("POST", a.terminate.path)
+                                  .reply(200, envelope(false, R"({"code":"E1","message":"busy"})"));
+            },
+            { version, restart, detail, terminate }, R"({"stop":{}})", "stop", 1, {} },
+        { "unauthorized, renewal fails", [](Answers &a) { a.restart = Route::on("GET", a.restart.path).reply(401); },
+            { version, restart, restart }, R"({"stop":{}})", "stop", 1, {} },
+        { "web API fails before the service",
+            [](Answers &a) { a.restart = Route::on("GET", a.restart.path).reply(500); }, { version, restart },
+            R"({"connecting":{"step":"restart","count":0}})", "idle", 0, { 0 } },
+        { "web API fails after a dynamic service",
+            [](Answers &a) {
+                a.detail = Route::on("GET", a.detail.path).reply(200, service("dynamic", false));
+                a.terminate = Route::on("POST", a.terminate.path).reply(500);
+            },
+            { version, restart, detail, terminate, terminated }, R"({"connecting":{"step":"terminate","count":0}})",
+            "idle", 0, { 0 } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,10 +218,11 @@ TEST_F(PacketTunnelProviderTest, StartRequestsCarryTheDeviceAndWaitThreeSecondsA
     EXPECT_GE(clock.now() - before, 3s);
     const auto sent = api->requests();
     ASSERT_EQ(sent.size(), 5);
-    EXPECT_EQ(sent[1].queryItems, (QList<std::pair<QString, QString>>{{"subId", "S1"}, {"deviceId", "02:00:00:00:00:01"}}));
+    EXPECT_EQ(sent[1].queryItems,
+        (QList<std::pair<QString, QString>> { { "subId", "S1" }, { "deviceId", "02:00:00:00:00:01" } }));
     EXPECT_TRUE(sent[3].body.contains("02:00:00:00:00:01"));
     EXPECT_TRUE(provider->connectInfo);
-    EXPECT_EQ(platform.reassertingHistory, (std::vector<bool>{true, false}));
+    EXPECT_EQ(platform.reassertingHistory, (std::vector<bool> { true, false }));
 }
 
 TEST_F(PacketTunnelProviderTest, StartThatMayNotGoAheadIsCancelledWithoutACall)
@@ -210,10 +232,11 @@ TEST_F(PacketTunnelProviderTest, StartThatMayNotGoAheadIsCancelledWithoutACall)
         std::function<void(PacketTunnelProvider &)> prepare;
     };
     const Case cases[] = {
-        {"stop in the status file", [](PacketTunnelProvider &p) { p.keychain.setStatus("stop"); }},
-        {"no provider configuration", [this](PacketTunnelProvider &) { platform.configuration.reset(); }},
-        {"no server address", [this](PacketTunnelProvider &) { platform.server.reset(); }},
-        {"unknown platform", [this](PacketTunnelProvider &) { platform.configuration->insert("os", QStringLiteral("MAC")); }},
+        { "stop in the status file", [](PacketTunnelProvider &p) { p.keychain.setStatus("stop"); } },
+        { "no provider configuration", [this](PacketTunnelProvider &) { platform.configuration.reset(); } },
+        { "no server address", [this](PacketTunnelProvider &) { platform.server.reset(); } },
+        { "unknown platform",
+            [this](PacketTunnelProvider &) { platform.configuration->insert("os", QStringLiteral("MAC")); } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,7 +274,8 @@ TEST_F(PacketTunnelProviderTest, RefusedProfileIsTriedFiveTimesThenResetAfterFiv
     auto start = provider->startTunnel({});
     ASSERT_TRUE(kxtest::spinUntil([&] { return clock.sleepers() == 1; }));
     clock.advance(3s); // the pause after the version check
-    ASSERT_TRUE(kxtest::spinUntil([&] { return provider->step.getCurrent() == OpenVPNConnectState::reset && clock.sleepers() == 1; }));
+    ASSERT_TRUE(kxtest::spinUntil(
+        [&] { return provider->step.getCurrent() == OpenVPNConnectState::reset && clock.sleepers() == 1; }));
     EXPECT_EQ(provider->step.countReset(), 0);
     EXPECT_EQ(api->requests().size(), 5);
     clock.advance(4900ms);
@@ -261,7 +285,8 @@ TEST_F(PacketTunnelProviderTest, RefusedProfileIsTriedFiveTimesThenResetAfterFiv
     QStringList paths;
     for (const auto &request : api->requests())
         paths << request.path;
-    EXPECT_EQ(paths.mid(5), (QStringList{"/api/v2/app/terminate", "/api/v2/app/connect"})) << "a reset never repeats restart or service";
+    EXPECT_EQ(paths.mid(5), (QStringList { "/api/v2/app/terminate", "/api/v2/app/connect" }))
+        << "a reset never repeats restart or service";
     EXPECT_EQ(statusReply(*provider), R"({"connecting":{"step":"reset","count":1}})");
     EXPECT_TRUE(platform.cancels.empty());
 }
@@ -275,9 +300,14 @@ TEST_F(PacketTunnelProviderTest, MessagesAreAnsweredAndKillEndsTheProcess)
         std::vector<int> exits;
     };
     const Case cases[] = {
-        {"\"status\"", "<no data>", {}},      {"\"connectInfo\"", "<no data>", {}}, {"\"pause\"", "<no data>", {}},
-        {"\"resume\"", "<no data>", {}},      {"status", "<no data>", {}},          {"\"Status\"", "<no data>", {}},
-        {"{\"status\":{}}", "<no data>", {}}, {"\"kill\"", "<no data>", {0}},
+        { "\"status\"", "<no data>", {} },
+        { "\"connectInfo\"", "<no data>", {} },
+        { "\"pause\"", "<no data>", {} },
+        { "\"resume\"", "<no data>", {} },
+        { "status", "<no data>", {} },
+        { "\"Status\"", "<no data>", {} },
+        { "{\"status\":{}}", "<no data>", {} },
+        { "\"kill\"", "<no data>", { 0 } },
     };
     for (const auto &c : cases) {
         platform.exits.clear();
@@ -312,7 +342,7 @@ TEST_F(PacketTunnelProviderTest, AdapterEventsAndErrorsUpdateTheState)
 
     bool stopped = false;
     provider->stopTunnel(1, [&] { stopped = true; });
-    EXPECT_EQ(platform.exits, std::vector<int>{0});
+    EXPECT_EQ(platform.exits, std::vector<int> { 0 });
     EXPECT_FALSE(stopped) << "the stop completes at the disconnected event, not before the process ends";
     ASSERT_FALSE(platform.applied.empty());
     EXPECT_FALSE(platform.applied.back()) << "settings are cleared at the stop";
@@ -325,14 +355,15 @@ TEST_F(PacketTunnelProviderTest, SettingsKeepOnlyTheDefaultRouteAndAnswerEveryDo
     auto provider = makeProvider();
     NetworkSettings settings;
     settings.interfaceName = "kxtun0";
-    settings.ipv4Settings = IPv4Settings{{"10.8.0.2"}, {"255.255.255.0"}, {IPv4Route{"192.0.2.0", "255.255.255.0", std::nullopt}}, {}};
-    settings.dnsSettings = DNSSettings{{"10.8.0.1"}, {}, std::nullopt};
+    settings.ipv4Settings = IPv4Settings { { "10.8.0.2" }, { "255.255.255.0" },
+        { IPv4Route { "192.0.2.0", "255.255.255.0", std::nullopt } }, {} };
+    settings.dnsSettings = DNSSettings { { "10.8.0.1" }, {}, std::nullopt };
     std::optional<QString> outcome = QStringLiteral("<no call>");
     provider->configureTunnel(settings, [&](std::optional<QString> error) { outcome = error; });
     EXPECT_FALSE(outcome);
     ASSERT_TRUE(platform.applied.back());
-    EXPECT_EQ(platform.applied.back()->ipv4Settings->includedRoutes, QList<IPv4Route>{IPv4Route::defaultRoute()});
-    EXPECT_EQ(platform.applied.back()->dnsSettings->matchDomains, QStringList{QString()});
+    EXPECT_EQ(platform.applied.back()->ipv4Settings->includedRoutes, QList<IPv4Route> { IPv4Route::defaultRoute() });
+    EXPECT_EQ(platform.applied.back()->dnsSettings->matchDomains, QStringList { QString() });
 
     settings.dnsSettings.reset();
     provider->configureTunnel(settings, {});
@@ -344,15 +375,18 @@ TEST_F(PacketTunnelProviderTest, SettingsKeepOnlyTheDefaultRouteAndAnswerEveryDo
 TEST_F(PacketTunnelProviderTest, PacketsAreAlwaysLabelledIPv4)
 {
     auto provider = makeProvider();
-    platform.packetsToRead = {"a", "b"};
+    platform.packetsToRead = { "a", "b" };
     QList<int> families;
     provider->readPackets([&](QList<QByteArray>, QList<int> protocols) { families = protocols; });
-    EXPECT_EQ(families, (QList<int>{2, 2}));
+    EXPECT_EQ(families, (QList<int> { 2, 2 }));
     platform.packetsToRead.clear();
-    provider->readPackets([&](QList<QByteArray> packets, QList<int> protocols) { families = protocols; EXPECT_TRUE(packets.isEmpty()); });
+    provider->readPackets([&](QList<QByteArray> packets, QList<int> protocols) {
+        families = protocols;
+        EXPECT_TRUE(packets.isEmpty());
+    });
     EXPECT_TRUE(families.isEmpty());
-    EXPECT_TRUE(provider->writePackets({"six"}, {30}));
-    EXPECT_EQ(platform.writtenProtocols, QList<int>{2});
+    EXPECT_TRUE(provider->writePackets({ "six" }, { 30 }));
+    EXPECT_EQ(platform.writtenProtocols, QList<int> { 2 });
 }
 
 } // namespace

@@ -13,8 +13,8 @@ class RecordingPlatform : public PacketTunnelPlatform {
 public:
     std::optional<QVariantMap> providerConfiguration() const override { return configuration; }
     std::optional<QString> serverAddress() const override { return server; }
-    void setTunnelNetworkSettings(std::optional<NetworkSettings> settings,
-                                  std::function<void(std::optional<QString>)> completion) override
+    void setTunnelNetworkSettings(
+        std::optional<NetworkSettings> settings, std::function<void(std::optional<QString>)> completion) override
     {
         applied.push_back(settings);
         if (completion)

@@ -24,22 +24,22 @@ const QString kProvider = kBundle + QStringLiteral(".systemextension");
 const QByteArray kKey(32, '\x5a');
 
 OpenVPNConfig makeConfig(const QString &subID, bool withInfo = true, bool systemExtension = true,
-                         bool autoConnect = true, std::optional<QByteArray> key = kKey)
+    bool autoConnect = true, std::optional<QByteArray> key = kKey)
 {
     std::optional<ConnectModel> info;
     if (withInfo)
-        info = ConnectModel{QStringLiteral("198.51.100.7"), QStringLiteral("10.201.0.1"), QStringLiteral("u1"),
-                            QStringLiteral("secret"), QStringLiteral("client\n")};
+        info = ConnectModel { QStringLiteral("198.51.100.7"), QStringLiteral("10.201.0.1"), QStringLiteral("u1"),
+            QStringLiteral("secret"), QStringLiteral("client\n") };
     return OpenVPNConfig(subID, info, QStringLiteral("KELDRIX"), kBundle, QStringLiteral("https://adm.kx.test"), key,
-                         OSPlatform::macOS, systemExtension, autoConnect, 0, false);
+        OSPlatform::macOS, systemExtension, autoConnect, 0, false);
 }
 
 class OpenVPNServiceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        host.addProvider(kProvider, {QStringLiteral("--reply"),
-                                     QStringLiteral("{\"connecting\":{\"step\":\"done\",\"count\":0}}")});
+        host.addProvider(kProvider,
+            { QStringLiteral("--reply"), QStringLiteral("{\"connecting\":{\"step\":\"done\",\"count\":0}}") });
         host.addProvider(kBundle + QStringLiteral(".PacketTunnel"));
         ASSERT_TRUE(host.start());
     }
@@ -65,8 +65,8 @@ protected:
     }
 
     // The service's 0.5 s and 1 s waits pass at once; the host keeps real time.
-    VirtualClock clock{true};
-    ScopedClock scopedClock{clock};
+    VirtualClock clock { true };
+    ScopedClock scopedClock { clock };
     kxtest::HostFixture host;
 };
 
@@ -82,11 +82,11 @@ TEST_F(OpenVPNServiceTest, ProfileCarriesTheDesignedSettingsAndProviderConfigura
         bool onDemand;
     };
     const Case cases[] = {
-        {"standing settings", makeConfig(QStringLiteral("S1")), kProvider, QStringLiteral("10.201.0.1"),
-         QStringLiteral("u1"), true, true},
-        {"app extension, no details, no key, no auto-connect",
-         makeConfig(QStringLiteral("S2"), false, false, false, std::nullopt), kBundle + QStringLiteral(".PacketTunnel"),
-         QString(), std::nullopt, false, false},
+        { "standing settings", makeConfig(QStringLiteral("S1")), kProvider, QStringLiteral("10.201.0.1"),
+            QStringLiteral("u1"), true, true },
+        { "app extension, no details, no key, no auto-connect",
+            makeConfig(QStringLiteral("S2"), false, false, false, std::nullopt),
+            kBundle + QStringLiteral(".PacketTunnel"), QString(), std::nullopt, false, false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,7 +99,7 @@ TEST_F(OpenVPNServiceTest, ProfileCarriesTheDesignedSettingsAndProviderConfigura
         const auto &profile = manager->profile();
         EXPECT_TRUE(profile.enabled);
         EXPECT_EQ(profile.onDemandEnabled, c.onDemand);
-        const QList<OnDemandRule> rules = c.onDemand ? QList<OnDemandRule>{OnDemandRule{}} : QList<OnDemandRule>{};
+        const QList<OnDemandRule> rules = c.onDemand ? QList<OnDemandRule> { OnDemandRule {} } : QList<OnDemandRule> {};
         EXPECT_EQ(profile.onDemandRules, rules);
         ASSERT_TRUE(profile.protocolConfiguration);
         const auto &protocol = *profile.protocolConfiguration;
@@ -110,15 +110,15 @@ TEST_F(OpenVPNServiceTest, ProfileCarriesTheDesignedSettingsAndProviderConfigura
         EXPECT_EQ(protocol.excludeLocalNetworks, c.excludeLocal);
         EXPECT_FALSE(protocol.disconnectOnSleep);
 
-        const QVariantMap expected{
-            {QStringLiteral("subID"), c.config.vpnName},
-            {QStringLiteral("secAutoConnect"), QVariant::fromValue<qint64>(0)},
-            {QStringLiteral("isDebugMode"), false},
-            {QStringLiteral("isSystemextension"), c.config.isSystemextension},
-            {QStringLiteral("baseURL"), QStringLiteral("https://adm.kx.test")},
-            {QStringLiteral("cryptionKey"), c.config.cryptionKey},
-            {QStringLiteral("appName"), QStringLiteral("KELDRIX")},
-            {QStringLiteral("os"), QStringLiteral("mac")},
+        const QVariantMap expected {
+            { QStringLiteral("subID"), c.config.vpnName },
+            { QStringLiteral("secAutoConnect"), QVariant::fromValue<qint64>(0) },
+            { QStringLiteral("isDebugMode"), false },
+            { QStringLiteral("isSystemextension"), c.config.isSystemextension },
+            { QStringLiteral("baseURL"), QStringLiteral("https://adm.kx.test") },
+            { QStringLiteral("cryptionKey"), c.config.cryptionKey },
+            { QStringLiteral("appName"), QStringLiteral("KELDRIX") },
+            { QStringLiteral("os"), QStringLiteral("mac") },
         };
         const auto &configuration = protocol.providerConfiguration;
         EXPECT_EQ(configuration.keys(), expected.keys());
@@ -150,9 +150,9 @@ TEST_F(OpenVPNServiceTest, InitilizeSelectsTheProfileOfTheSubID)
         QString vpnName;
     };
     const Case cases[] = {
-        {"second profile by name", QStringLiteral("B"), QStringLiteral("B"), QStringLiteral("B")},
-        {"unknown name falls back to the first", QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("start")},
-        {"no sub-ID gives the first", std::nullopt, QStringLiteral("A"), QStringLiteral("start")},
+        { "second profile by name", QStringLiteral("B"), QStringLiteral("B"), QStringLiteral("B") },
+        { "unknown name falls back to the first", QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("start") },
+        { "no sub-ID gives the first", std::nullopt, QStringLiteral("A"), QStringLiteral("start") },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,13 +199,12 @@ TEST_F(OpenVPNServiceTest, OperationsWithoutAManagerFailWithTheirOwnError)
         QString description;
     };
     const Case cases[] = {
-        {"start", [&]() -> QCoro::Task<void> { co_await service->start(); }, OpenVPNError::Kind::notFoundManager,
-         OpenVPNStep::start, QStringLiteral("Not Found Manager")},
-        {"wait", [&]() -> QCoro::Task<void> { co_await service->waitDisconnected(); },
-         OpenVPNError::Kind::notFoundManager, OpenVPNStep::remove, QStringLiteral("Not Found Managers")},
-        {"message",
-         [&]() -> QCoro::Task<void> { co_await service->openVPNMessage(OpenVPNMessageRequest::status); },
-         OpenVPNError::Kind::failMessaging, std::nullopt, QStringLiteral("Not Found Manager for Messaging")},
+        { "start", [&]() -> QCoro::Task<void> { co_await service->start(); }, OpenVPNError::Kind::notFoundManager,
+            OpenVPNStep::start, QStringLiteral("Not Found Manager") },
+        { "wait", [&]() -> QCoro::Task<void> { co_await service->waitDisconnected(); },
+            OpenVPNError::Kind::notFoundManager, OpenVPNStep::remove, QStringLiteral("Not Found Managers") },
+        { "message", [&]() -> QCoro::Task<void> { co_await service->openVPNMessage(OpenVPNMessageRequest::status); },
+            OpenVPNError::Kind::failMessaging, std::nullopt, QStringLiteral("Not Found Manager for Messaging") },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,7 +277,7 @@ TEST_F(OpenVPNServiceTest, WaitDisconnectedStopsARunningTunnelAndLeavesADownOneA
 TEST_F(OpenVPNServiceTest, StopAndRemoveTakesDownAndRemovesEveryProfileInTurn)
 {
     auto service = makeService(makeConfig(QStringLiteral("S1")));
-    for (const auto &name : {QStringLiteral("S1"), QStringLiteral("S2")}) {
+    for (const auto &name : { QStringLiteral("S1"), QStringLiteral("S2") }) {
         runTask(service->load(makeConfig(name)));
         runTask(service->start());
         ASSERT_TRUE(spinUntil([&] { return service->current()->connection().status() == VPNStatus::connected; }));

@@ -3,18 +3,16 @@
 // requests as each case scripts, including never going down, which a real
 // provider under the real host cannot show.
 
-#include "tunnel/service/OpenVPNService.h"
-
 #include "platform/async/Clock.h"
 #include "platform/hostlink/HostClient.h"
 #include "platform/hostlink/Protocol.h"
 #include "platform/tunneld/TunnelHost.h"
 #include "tests/support/RunTask.h"
+#include "tunnel/service/OpenVPNService.h"
 #include "tunnel/settings/OpenVPNError.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -40,13 +38,13 @@ public:
 
     QStringList requestNames() const override
     {
-        return {request::loadAll, request::load, request::save, request::stop};
+        return { request::loadAll, request::load, request::save, request::stop };
     }
 
     QJsonObject describe(const Tunnel &tunnel) const
     {
         auto object = tunnel.profile.toJson();
-        object.insert(key::connection, ConnectionState{tunnel.status, {}}.toJson());
+        object.insert(key::connection, ConnectionState { tunnel.status, {} }.toJson());
         return object;
     }
 
@@ -64,14 +62,14 @@ public:
             QJsonArray list;
             for (const auto &tunnel : tunnels)
                 list.append(describe(tunnel));
-            co_return QJsonObject{{key::profiles, list}};
+            co_return QJsonObject { { key::profiles, list } };
         }
         if (name == request::save) {
             const auto profile = TunnelProfile::fromJson(body.value(key::profile).toObject());
             auto &tunnel = find(profile.identifier);
             tunnel.profile = profile;
             tunnel.savedOnDemand.append(profile.onDemandEnabled);
-            co_return QJsonObject{{key::profile, describe(tunnel)}};
+            co_return QJsonObject { { key::profile, describe(tunnel) } };
         }
         auto &tunnel = find(body.value(key::identifier).toString());
         if (name == request::stop) {
@@ -79,9 +77,9 @@ public:
             if (!tunnel.afterStops.isEmpty())
                 tunnel.status = tunnel.afterStops[std::min<qsizetype>(tunnel.stops, tunnel.afterStops.size() - 1)];
             ++tunnel.stops;
-            co_return QJsonObject{};
+            co_return QJsonObject {};
         }
-        co_return QJsonObject{{key::profile, describe(tunnel)}};
+        co_return QJsonObject { { key::profile, describe(tunnel) } };
     }
 };
 
@@ -92,8 +90,8 @@ ScriptedTunnels::Tunnel tunnel(const QString &identifier, VPNStatus status, QLis
     tunnel.profile.localizedDescription = QStringLiteral("S1");
     tunnel.profile.enabled = true;
     tunnel.profile.onDemandEnabled = true;
-    tunnel.profile.onDemandRules = {OnDemandRule{}};
-    tunnel.profile.protocolConfiguration = TunnelProviderProtocol{};
+    tunnel.profile.onDemandRules = { OnDemandRule {} };
+    tunnel.profile.protocolConfiguration = TunnelProviderProtocol {};
     tunnel.status = status;
     tunnel.afterStops = std::move(afterStops);
     return tunnel;
@@ -115,8 +113,8 @@ protected:
         return service;
     }
 
-    VirtualClock clock{true};
-    ScopedClock scopedClock{clock};
+    VirtualClock clock { true };
+    ScopedClock scopedClock { clock };
     QTemporaryDir dir;
     TunnelHost host;
     std::shared_ptr<ScriptedTunnels> module = std::make_shared<ScriptedTunnels>();
@@ -133,20 +131,20 @@ TEST_F(OpenVPNServiceWaitTest, WaitDisconnectedChecksFiveTimesHalfASecondApart)
         bool timesOut;
     };
     const Case cases[] = {
-        {"already disconnected", VPNStatus::disconnected, {}, 0, false},
-        {"already invalid", VPNStatus::invalid, {}, 0, false},
-        {"never goes down", VPNStatus::connected, {VPNStatus::connected}, 5, true},
-        {"reasserting forever", VPNStatus::reasserting, {VPNStatus::reasserting}, 5, true},
-        {"disconnecting after the third stop", VPNStatus::connected,
-         {VPNStatus::connected, VPNStatus::connected, VPNStatus::disconnecting}, 3, false},
-        {"down at the fifth check", VPNStatus::connecting,
-         {VPNStatus::connecting, VPNStatus::connecting, VPNStatus::connecting, VPNStatus::connecting,
-          VPNStatus::disconnected},
-         5, false},
+        { "already disconnected", VPNStatus::disconnected, {}, 0, false },
+        { "already invalid", VPNStatus::invalid, {}, 0, false },
+        { "never goes down", VPNStatus::connected, { VPNStatus::connected }, 5, true },
+        { "reasserting forever", VPNStatus::reasserting, { VPNStatus::reasserting }, 5, true },
+        { "disconnecting after the third stop", VPNStatus::connected,
+            { VPNStatus::connected, VPNStatus::connected, VPNStatus::disconnecting }, 3, false },
+        { "down at the fifth check", VPNStatus::connecting,
+            { VPNStatus::connecting, VPNStatus::connecting, VPNStatus::connecting, VPNStatus::connecting,
+                VPNStatus::disconnected },
+            5, false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        module->tunnels = {tunnel(QStringLiteral("t1"), c.initial, c.afterStops)};
+        module->tunnels = { tunnel(QStringLiteral("t1"), c.initial, c.afterStops) };
         auto service = makeService();
         const Duration started = clock.now();
         bool timedOut = false;
@@ -168,19 +166,19 @@ TEST_F(OpenVPNServiceWaitTest, WaitDisconnectedChecksFiveTimesHalfASecondApart)
 
 TEST_F(OpenVPNServiceWaitTest, StopWaitsASecondPerProfileAndStopsAllButTheDisconnected)
 {
-    module->tunnels = {tunnel(QStringLiteral("t1"), VPNStatus::invalid),
-                       tunnel(QStringLiteral("t2"), VPNStatus::disconnected),
-                       tunnel(QStringLiteral("t3"), VPNStatus::connected, {VPNStatus::disconnecting})};
+    module->tunnels
+        = { tunnel(QStringLiteral("t1"), VPNStatus::invalid), tunnel(QStringLiteral("t2"), VPNStatus::disconnected),
+              tunnel(QStringLiteral("t3"), VPNStatus::connected, { VPNStatus::disconnecting }) };
     auto service = makeService();
     const Duration started = clock.now();
     runTask(service->stop());
     EXPECT_EQ(clock.now() - started, std::chrono::seconds(3));
-    const int expectedStops[] = {1, 0, 1};
+    const int expectedStops[] = { 1, 0, 1 };
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const auto &result = module->tunnels[i];
         EXPECT_EQ(result.stops, expectedStops[i]);
-        EXPECT_EQ(result.savedOnDemand, QList<bool>{false});
+        EXPECT_EQ(result.savedOnDemand, QList<bool> { false });
         for (const auto &time : result.stopTimes)
             EXPECT_EQ(time - started, (i + 1) * std::chrono::seconds(1));
     }
@@ -188,8 +186,8 @@ TEST_F(OpenVPNServiceWaitTest, StopWaitsASecondPerProfileAndStopsAllButTheDiscon
 
 TEST_F(OpenVPNServiceWaitTest, StopAndRemoveStopsAtATunnelThatWillNotGoDown)
 {
-    module->tunnels = {tunnel(QStringLiteral("t1"), VPNStatus::connected, {VPNStatus::connected}),
-                       tunnel(QStringLiteral("t2"), VPNStatus::connected, {VPNStatus::disconnecting})};
+    module->tunnels = { tunnel(QStringLiteral("t1"), VPNStatus::connected, { VPNStatus::connected }),
+        tunnel(QStringLiteral("t2"), VPNStatus::connected, { VPNStatus::disconnecting }) };
     auto service = makeService();
     try {
         runTask(service->stopAndRemove());

@@ -12,9 +12,8 @@
 #include "vpn/types/ConnectionNotification.h"
 #include "vpn/types/VPNConnectError.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 using namespace kx;
 
@@ -104,15 +103,15 @@ public:
     int terminated = 0;
     std::vector<Report> reports;
 
-    QCoro::Task<BodyModel<CodeMessageModel>> requestTerminateRequest(QString, std::optional<QString>,
-                                                                     APIVersion) override
+    QCoro::Task<BodyModel<CodeMessageModel>> requestTerminateRequest(
+        QString, std::optional<QString>, APIVersion) override
     {
         ++terminateRequests;
         co_await Clock::shared().sleep(std::chrono::milliseconds(5));
         co_return BodyModel<CodeMessageModel> { terminateStatus, { QStringLiteral("E01"), QStringLiteral("denied") } };
     }
-    QCoro::Task<BodyModel<ConnectModel>> requestConnectInfo(QString, QString, std::optional<QString>,
-                                                            APIVersion) override
+    QCoro::Task<BodyModel<ConnectModel>> requestConnectInfo(
+        QString, QString, std::optional<QString>, APIVersion) override
     {
         co_await Clock::shared().sleep(std::chrono::milliseconds(5));
         onInfo();
@@ -129,12 +128,12 @@ public:
     }
     QCoro::Task<void> requestErrorReport(ErrorReportType type, APIVersion) override
     {
-        reports.push_back({ type.typeName(), type.message(), type.vpnType().value_or(QString()),
-                            type.subID().value_or(QString()) });
+        reports.push_back(
+            { type.typeName(), type.message(), type.vpnType().value_or(QString()), type.subID().value_or(QString()) });
         co_return;
     }
-    QCoro::Task<void> requestErrorReport(QString errorType, QString message, ServiceModel, QString vpnType,
-                                         QString subID, APIVersion) override
+    QCoro::Task<void> requestErrorReport(
+        QString errorType, QString message, ServiceModel, QString vpnType, QString subID, APIVersion) override
     {
         reports.push_back({ errorType, message, vpnType, subID });
         co_return;
@@ -160,7 +159,8 @@ struct Notices : QObject {
         });
         center.observe(ConnectionNotification::completeVPN, this, [this](const Notification &n) {
             seen << QStringLiteral("complete:%1:%2")
-                        .arg(ConnectionNotification::isSuccess(n) ? "true" : "false", ConnectionNotification::publicIP(n));
+                        .arg(ConnectionNotification::isSuccess(n) ? "true" : "false",
+                            ConnectionNotification::publicIP(n));
         });
         center.observe(ConnectionNotification::listReset, this, [this](const Notification &) { seen << "listReset"; });
     }
@@ -203,7 +203,7 @@ struct PollCase {
     int pollsInFirstPass;
 };
 
-class PollVerdict : public ConnectVPNTest, public ::testing::WithParamInterface<PollCase> {};
+class PollVerdict : public ConnectVPNTest, public ::testing::WithParamInterface<PollCase> { };
 
 TEST_P(PollVerdict, judgesEachReply)
 {
@@ -227,20 +227,18 @@ TEST_P(PollVerdict, judgesEachReply)
     }
 }
 
-const auto connecting = [](OpenVPNConnectState step, int count) {
-    return Reply(OpenVPNMessageResponse::connecting(step, count));
-};
+const auto connecting
+    = [](OpenVPNConnectState step, int count) { return Reply(OpenVPNMessageResponse::connecting(step, count)); };
 
 INSTANTIATE_TEST_SUITE_P(Table, PollVerdict,
-    ::testing::Values(
-        PollCase { "noReply", std::nullopt, VPNStatus::connected, false, 1 },
+    ::testing::Values(PollCase { "noReply", std::nullopt, VPNStatus::connected, false, 1 },
         PollCase { "doneCount4", connecting(OpenVPNConnectState::done, 4), VPNStatus::connected, false, 1 },
         PollCase { "doneCount3Connected", connecting(OpenVPNConnectState::done, 3), VPNStatus::connected, true, 1 },
         PollCase { "doneTunnelDown", connecting(OpenVPNConnectState::done, 0), VPNStatus::connecting, false, 30 },
         PollCase { "failStep", connecting(OpenVPNConnectState::fail, 0), VPNStatus::connected, false, 1 },
         PollCase { "otherStep", connecting(OpenVPNConnectState::terminate, 0), VPNStatus::disconnected, false, 30 },
-        PollCase { "otherStepConnectedAtLastCheck", connecting(OpenVPNConnectState::terminate, 0),
-                   VPNStatus::connected, true, 30 },
+        PollCase { "otherStepConnectedAtLastCheck", connecting(OpenVPNConnectState::terminate, 0), VPNStatus::connected,
+            true, 30 },
         PollCase { "reassarting2", Reply(OpenVPNMessageResponse::reassarting(2)), std::nullopt, false, 30 },
         PollCase { "reassarting3", Reply(OpenVPNMessageResponse::reassarting(3)), VPNStatus::connected, false, 1 },
         PollCase { "stop", Reply(OpenVPNMessageResponse::stop()), VPNStatus::connected, false, 1 },
@@ -263,7 +261,7 @@ TEST_F(ConnectVPNTest, fifthResetEndsWithRetryMax)
     EXPECT_EQ(api.reports[0].subID, QStringLiteral("sub-1"));
     ASSERT_GE(notices.seen.size(), 2);
     EXPECT_EQ(notices.seen.mid(notices.seen.size() - 2),
-              QStringList({ "complete:false:", "status:disconnected/failur=failReset" }));
+        QStringList({ "complete:false:", "status:disconnected/failur=failReset" }));
     EXPECT_EQ(attempt.step().current, VPNStartState::done);
     EXPECT_EQ(vpn.stopAndRemoves, 1);
 }
@@ -276,7 +274,7 @@ TEST_F(ConnectVPNTest, successPostsCompleteThenConnectedThenListReset)
     vpn.tunnelStatus = VPNStatus::connected;
     run(VPNType::openVPN);
     EXPECT_EQ(notices.seen,
-              QStringList({ "status:connecting", "complete:true:203.0.113.9", "status:connected", "listReset" }));
+        QStringList({ "status:connecting", "complete:true:203.0.113.9", "status:connected", "listReset" }));
     EXPECT_EQ(vpn.polls, 3);
 }
 
@@ -285,7 +283,7 @@ TEST_F(ConnectVPNTest, ikev2TakesThePublicIPOfTheConnectionDetails)
     vpn.ikev2Status = VPNStatus::connected;
     run(VPNType::ikev2);
     EXPECT_EQ(notices.seen,
-              QStringList({ "status:connecting", "complete:true:198.51.100.7", "status:connected", "listReset" }));
+        QStringList({ "status:connecting", "complete:true:198.51.100.7", "status:connected", "listReset" }));
 }
 
 TEST_F(ConnectVPNTest, ikev2NotUpPostsFailureEachPass)
@@ -307,7 +305,7 @@ struct FailCase {
     int terminateRequests;
 };
 
-class FailStep : public ConnectVPNTest, public ::testing::WithParamInterface<FailCase> {};
+class FailStep : public ConnectVPNTest, public ::testing::WithParamInterface<FailCase> { };
 
 TEST_P(FailStep, reportsWhyTheAttemptFailed)
 {
@@ -331,8 +329,7 @@ TEST_P(FailStep, reportsWhyTheAttemptFailed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FailStep,
-    ::testing::Values(
-        FailCase { "noDeviceID", false, true, true, "", "failTerminate", "Service Info", 0 },
+    ::testing::Values(FailCase { "noDeviceID", false, true, true, "", "failTerminate", "Service Info", 0 },
         FailCase { "terminateRefused", true, false, true, "192.0.2.1", "failTerminate", "Terminate Fail", 1 },
         FailCase { "terminateRefusedNoIP", true, false, true, "", "failTerminate", "Service Info", 1 },
         FailCase { "infoRefused", true, true, false, "192.0.2.1", "failInfo", "Connect Info", 1 }),
@@ -358,10 +355,10 @@ struct ErrorCase {
     std::function<void()> raise;
     bool aborts;
     QString reportType; // empty: no report
-    QString message;    // checked with startsWith
+    QString message; // checked with startsWith
 };
 
-class ErrorTable : public ConnectVPNTest, public ::testing::WithParamInterface<ErrorCase> {};
+class ErrorTable : public ConnectVPNTest, public ::testing::WithParamInterface<ErrorCase> { };
 
 TEST_P(ErrorTable, routesEachErrorToItsHandler)
 {
@@ -401,28 +398,25 @@ TEST_P(ErrorTable, routesEachErrorToItsHandler)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ErrorTable,
-    ::testing::Values(
-        ErrorCase { "unauthorized", VPNType::openVPN, Where::info, [] { throw APIClientError::unauthorized(); }, false,
-                    "Token Invaild", "Login Token Invaild" },
+    ::testing::Values(ErrorCase { "unauthorized", VPNType::openVPN, Where::info,
+                          [] { throw APIClientError::unauthorized(); }, false, "Token Invaild", "Login Token Invaild" },
         ErrorCase { "ikev2Timeout", VPNType::ikev2, Where::load, [] { throw IKEv2Error::timeout(); }, false,
-                    "Connect Profile", "Profile Resd Timeout" },
+            "Connect Profile", "Profile Resd Timeout" },
         ErrorCase { "openVPNTimeout", VPNType::openVPN, Where::load, [] { throw OpenVPNError::timeout(); }, false,
-                    "Connect Profile", "Profile Resd Timeout" },
+            "Connect Profile", "Profile Resd Timeout" },
         ErrorCase { "noConnectInfo", VPNType::openVPN, Where::load,
-                    [] { throw VPNConnectError::notFoundConnectInfo(); }, false, "Connect Info",
-                    "Connect Info is null" },
+            [] { throw VPNConnectError::notFoundConnectInfo(); }, false, "Connect Info", "Connect Info is null" },
         ErrorCase { "cancellation", VPNType::openVPN, Where::load, [] { throw CancellationError(); }, false, "", "" },
         ErrorCase { "ikev2SaveFails", VPNType::ikev2, Where::load,
-                    [] { throw IKEv2Error::failSaveProfile(QStringLiteral("denied")); }, true, "", "" },
+            [] { throw IKEv2Error::failSaveProfile(QStringLiteral("denied")); }, true, "", "" },
         ErrorCase { "otherIKEv2", VPNType::ikev2, Where::connect, [] { throw IKEv2Error::start(); }, false, "", "" },
         ErrorCase { "configurationReadWrite", VPNType::openVPN, Where::load,
-                    [] { throw PlatformError(VPNError::domain, VPNError::configurationReadWriteFailed); }, true, "",
-                    "" },
+            [] { throw PlatformError(VPNError::domain, VPNError::configurationReadWriteFailed); }, true, "", "" },
         ErrorCase { "otherPlatform", VPNType::ikev2, Where::load,
-                    [] { throw PlatformError(VPNError::domain, 3, QStringLiteral("no route")); }, false,
-                    "NEVPNErrorDomain", "code:3 no route" },
-        ErrorCase { "otherError", VPNType::openVPN, Where::info, [] { throw APIClientError::invalidResponse(); },
-                    false, "NEVPNErrorDomain", "code:" }),
+            [] { throw PlatformError(VPNError::domain, 3, QStringLiteral("no route")); }, false, "NEVPNErrorDomain",
+            "code:3 no route" },
+        ErrorCase { "otherError", VPNType::openVPN, Where::info, [] { throw APIClientError::invalidResponse(); }, false,
+            "NEVPNErrorDomain", "code:" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ConnectVPNTest, serviceWithoutTypeIsReportedAtTheReset)
@@ -460,8 +454,8 @@ TEST_F(ConnectVPNTest, failedRemovalSkipsTerminateAndReportButStillNotifies)
     run(VPNType::openVPN, service(VPNServiceType::dynamicVPN));
     EXPECT_EQ(api.terminated, 0);
     EXPECT_TRUE(api.reports.empty());
-    EXPECT_EQ(notices.seen.mid(notices.seen.size() - 2),
-              QStringList({ "status:disconnected/error", "complete:false:" }));
+    EXPECT_EQ(
+        notices.seen.mid(notices.seen.size() - 2), QStringList({ "status:disconnected/error", "complete:false:" }));
 }
 
 TEST_F(ConnectVPNTest, abortWhoseTerminateFailsEndsTheAttemptSilently)
@@ -514,8 +508,9 @@ TEST_F(ConnectVPNTest, newAttemptReplacesTheRunningOne)
     ASSERT_TRUE(kxtest::spinUntil([&] { return vpn.polls >= 2 && !attempt.isRunning(); }));
     EXPECT_EQ(attempt.step().current, VPNStartState::done);
     // The replaced attempt says nothing after its "connecting": the tunnel's success is the new attempt's.
-    EXPECT_EQ(notices.seen, QStringList({ "status:connecting", "status:connecting", "complete:true:203.0.113.9",
-                                          "status:connected", "listReset" }));
+    EXPECT_EQ(notices.seen,
+        QStringList({ "status:connecting", "status:connecting", "complete:true:203.0.113.9", "status:connected",
+            "listReset" }));
 }
 
 } // namespace

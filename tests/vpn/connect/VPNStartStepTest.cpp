@@ -14,7 +14,7 @@ struct TransitionCase {
     VPNStartFailState failur;
 };
 
-class VPNStartStepTransition : public ::testing::TestWithParam<TransitionCase> {};
+class VPNStartStepTransition : public ::testing::TestWithParam<TransitionCase> { };
 
 TEST_P(VPNStartStepTransition, movesAsTheOutcomeSays)
 {
@@ -28,14 +28,14 @@ TEST_P(VPNStartStepTransition, movesAsTheOutcomeSays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, VPNStartStepTransition,
-    ::testing::Values(
-        TransitionCase { "noneOnFailure", VPNStartState::none, false, VPNStartState::terminate, VPNStartFailState::none },
+    ::testing::Values(TransitionCase { "noneOnFailure", VPNStartState::none, false, VPNStartState::terminate,
+                          VPNStartFailState::none },
         TransitionCase { "terminateOk", VPNStartState::terminate, true, VPNStartState::info, VPNStartFailState::none },
-        TransitionCase { "terminateFails", VPNStartState::terminate, false, VPNStartState::fail,
-                         VPNStartFailState::failTerminate },
+        TransitionCase {
+            "terminateFails", VPNStartState::terminate, false, VPNStartState::fail, VPNStartFailState::failTerminate },
         TransitionCase { "infoFails", VPNStartState::info, false, VPNStartState::fail, VPNStartFailState::failInfo },
-        TransitionCase { "loadAlwaysConnects", VPNStartState::load, false, VPNStartState::connect,
-                         VPNStartFailState::none },
+        TransitionCase {
+            "loadAlwaysConnects", VPNStartState::load, false, VPNStartState::connect, VPNStartFailState::none },
         TransitionCase { "connectOk", VPNStartState::connect, true, VPNStartState::done, VPNStartFailState::none },
         TransitionCase { "connectFails", VPNStartState::connect, false, VPNStartState::reset, VPNStartFailState::none },
         TransitionCase { "doneStays", VPNStartState::done, false, VPNStartState::done, VPNStartFailState::none }),

@@ -3,8 +3,8 @@
 //
 //   keldrix-connect-driver --base-url https://api.test --ca ca.pem --sub-id S1 --type ovpn --refresh-token T
 //                          [--service-type static|dynamic] [--bundle-id ID] [--debug]
-#include "api/facade/APIManager.h"
 #include "api/client/URLSession.h"
+#include "api/facade/APIManager.h"
 #include "platform/async/NotificationCenter.h"
 #include "tunnel/config/MainBundle.h"
 #include "tunnel/device/DeviceID.h"
@@ -20,7 +20,6 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTimer>
-
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -30,7 +29,10 @@ using namespace kx;
 namespace {
 
 std::atomic<bool> g_stop { false };
-void onSignal(int) { g_stop = true; }
+void onSignal(int)
+{
+    g_stop = true;
+}
 
 void printLine(const QJsonObject &object)
 {
@@ -55,15 +57,16 @@ int main(int argc, char **argv)
     const QString subID = argument(args, QStringLiteral("--sub-id"));
     const auto type = VPNType::fromRawValue(argument(args, QStringLiteral("--type"), QStringLiteral("ovpn")))
                           .value_or(argument(args, QStringLiteral("--type")) == QStringLiteral("ikev2")
-                                        ? VPNType(VPNType::ikev2)
-                                        : VPNType(VPNType::openVPN));
+                                  ? VPNType(VPNType::ikev2)
+                                  : VPNType(VPNType::openVPN));
     const QString refreshToken = argument(args, QStringLiteral("--refresh-token"));
     const QString serviceType = argument(args, QStringLiteral("--service-type"), QStringLiteral("static"));
-    const QString bundleID = argument(args, QStringLiteral("--bundle-id"), QStringLiteral("net.ZORVENTIAL.KELDRIXforMac"));
+    const QString bundleID
+        = argument(args, QStringLiteral("--bundle-id"), QStringLiteral("net.ZORVENTIAL.KELDRIXforMac"));
     const bool debug = args.contains(QStringLiteral("--debug"));
     if (baseURL.isEmpty() || caFile.isEmpty() || subID.isEmpty() || refreshToken.isEmpty()) {
-        std::fprintf(stderr, "usage: %s --base-url URL --ca FILE --sub-id ID --type ovpn|ikev2 --refresh-token T\n",
-                     argv[0]);
+        std::fprintf(
+            stderr, "usage: %s --base-url URL --ca FILE --sub-id ID --type ovpn|ikev2 --refresh-token T\n", argv[0]);
         return 2;
     }
 
@@ -85,11 +88,11 @@ int main(int argc, char **argv)
     VPNManager &manager = VPNManager::shared();
     manager.keychain().initialize(appName, QStringLiteral("group.") + bundleID, key, debug);
     manager.keychain().saveRefreshToken(refreshToken);
-    APIManager::shared().initialize(baseURL, std::nullopt, refreshToken, session, OSPlatform::macOS, debug,
-                                    manager.keychain());
+    APIManager::shared().initialize(
+        baseURL, std::nullopt, refreshToken, session, OSPlatform::macOS, debug, manager.keychain());
 
-    OpenVPNConfig config(QString(), std::nullopt, appName, bundleID, baseURL, key, OSPlatform::macOS, true, true, 5,
-                         debug);
+    OpenVPNConfig config(
+        QString(), std::nullopt, appName, bundleID, baseURL, key, OSPlatform::macOS, true, true, 5, debug);
     manager.configure(false, config, debug);
 
     ConnectVPN attempt;
@@ -104,7 +107,8 @@ int main(int argc, char **argv)
         if (n.userInfo.contains(ConnectionNotification::failurKey))
             line.insert("failur", n.userInfo.value(ConnectionNotification::failurKey).toString());
         if (n.userInfo.contains(ConnectionNotification::errorKey))
-            line.insert("error", n.userInfo.value(ConnectionNotification::errorKey).value<ConnectFailure>().description);
+            line.insert(
+                "error", n.userInfo.value(ConnectionNotification::errorKey).value<ConnectFailure>().description);
         printLine(line);
         if (status == ConnectVPNStatus::connected)
             connected = true;
@@ -113,18 +117,19 @@ int main(int argc, char **argv)
     });
     center.observe(ConnectionNotification::completeVPN, &observer, [&](const Notification &n) {
         printLine({ { "notice", "Complete_VPN" }, { "success", ConnectionNotification::isSuccess(n) },
-                    { "publicIP", ConnectionNotification::publicIP(n) } });
+            { "publicIP", ConnectionNotification::publicIP(n) } });
     });
-    center.observe(ConnectionNotification::listReset, &observer,
-                   [&](const Notification &) { printLine({ { "notice", "List_Reset" } }); });
+    center.observe(ConnectionNotification::listReset, &observer, [&](const Notification &) {
+        printLine({ { "notice", "List_Reset" } });
+    });
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
 
     ServiceModel service;
     service.subID = subID;
-    service.serviceType = serviceType == QStringLiteral("dynamic") ? VPNServiceType::dynamicVPN
-                                                                   : VPNServiceType::staticVPN;
+    service.serviceType
+        = serviceType == QStringLiteral("dynamic") ? VPNServiceType::dynamicVPN : VPNServiceType::staticVPN;
     QTimer::singleShot(0, &app, [&] { attempt.connect(type, subID, service, key); });
 
     bool disconnecting = false;

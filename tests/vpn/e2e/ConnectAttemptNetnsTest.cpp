@@ -14,7 +14,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
-
 #include <gtest/gtest.h>
 
 using namespace kxtest;
@@ -85,9 +84,9 @@ protected:
         environment.insert("KELDRIX_SYSFS_ROOT", lab.dir + "/sysfs");
         driver.setProcessEnvironment(environment);
         driver.setProgram(driverPath);
-        driver.setArguments({"--base-url", "https://" + lab.apiHost, "--ca", lab.caPath, "--sub-id", "S1", "--type",
-                             type, "--refresh-token", "rt-123", "--service-type", "static", "--bundle-id",
-                             e2e->bundleIdentifier(), "--debug"});
+        driver.setArguments({ "--base-url", "https://" + lab.apiHost, "--ca", lab.caPath, "--sub-id", "S1", "--type",
+            type, "--refresh-token", "rt-123", "--service-type", "static", "--bundle-id", e2e->bundleIdentifier(),
+            "--debug" });
         driver.setStandardErrorFile(lab.dir + "/driver.err");
         output.clear();
         driver.start();
@@ -110,16 +109,17 @@ protected:
 
     bool waitForNotice(const QString &text, std::chrono::milliseconds limit)
     {
-        return kxtest::spinUntil([&] { return notices().contains(text) || driver.state() == QProcess::NotRunning; },
-                                 limit) &&
-               notices().contains(text);
+        return kxtest::spinUntil(
+                   [&] { return notices().contains(text) || driver.state() == QProcess::NotRunning; }, limit)
+            && notices().contains(text);
     }
 
     std::string diagnostics()
     {
-        return ("driver stdout:\n" + output + "\ndriver stderr:\n" + readFile(e2e->lab().dir + "/driver.err").right(3000) +
-                "\nhost:\n" + e2e->hostOutput().right(3000) + "\nweb API requests:\n" + requestLog().toUtf8() +
-                "\nclient charon:\n" + readFile(site->clientLog()).right(3000))
+        return ("driver stdout:\n" + output + "\ndriver stderr:\n"
+            + readFile(e2e->lab().dir + "/driver.err").right(3000) + "\nhost:\n" + e2e->hostOutput().right(3000)
+            + "\nweb API requests:\n" + requestLog().toUtf8() + "\nclient charon:\n"
+            + readFile(site->clientLog()).right(3000))
             .toStdString();
     }
 
@@ -127,7 +127,8 @@ protected:
     {
         QStringList lines;
         for (const auto &request : e2e->requests())
-            lines << request.method + ' ' + request.path + ' ' + QJsonDocument(request.body).toJson(QJsonDocument::Compact);
+            lines << request.method + ' ' + request.path + ' '
+                    + QJsonDocument(request.body).toJson(QJsonDocument::Compact);
         return lines.join('\n');
     }
 
@@ -145,16 +146,16 @@ protected:
     /// The routes of every table of the client's namespace, the tunnels' own included, and the rules.
     static QByteArray routing()
     {
-        return NetLab::run("ip", {"route", "show", "table", "all"}) + NetLab::run("ip", {"rule"});
+        return NetLab::run("ip", { "route", "show", "table", "all" }) + NetLab::run("ip", { "rule" });
     }
 
     struct Case {
         const char *name;
         std::function<void(E2ELab::Answers &)> answers;
-        QStringList notices;   ///< all the attempt posts, in order
-        int exitCode;          ///< after SIGTERM once connected, or by itself when the attempt fails
+        QStringList notices; ///< all the attempt posts, in order
+        int exitCode; ///< after SIGTERM once connected, or by itself when the attempt fails
         std::function<void()> whileUp; ///< checks while the attempt is over and the driver still runs
-        std::function<void()> after;   ///< checks after the driver exited
+        std::function<void()> after; ///< checks after the driver exited
     };
 
     /// One attempt of the driver with `--type type` against the answers of the case.
@@ -192,47 +193,45 @@ TEST_F(ConnectAttemptNetnsTest, OpenVPNAttemptEndsAsTheWebAPIAnswers)
     const QByteArray resolvBefore = readFile("/etc/resolv.conf");
 
     const Case cases[] = {
-        {"the service connects, carries traffic and the disconnect restores the machine",
-         [](auto &) {},
-         {"Connect_VPN_Status connecting", "Complete_VPN true 198.51.100.7", "Connect_VPN_Status connected",
-          "List_Reset"},
-         0,
-         [&] {
-             EXPECT_TRUE(lab.fetchTarget().startsWith("10.8.0.")) << "the target sees the tunnel's address";
-             const QByteArray routes = lab.routes();
-             EXPECT_TRUE(routes.contains("dev kxtun0")) << routes.toStdString();
-             EXPECT_TRUE(readFile("/etc/resolv.conf").contains("nameserver 10.8.0.1"));
-             EXPECT_TRUE(e2e->statusFile().has_value()) << "the extension keeps its status while connected";
-         },
-         [&] {
-             EXPECT_TRUE(e2e->waitForNoTunnelProcesses(10s)) << "openvpn or the extension outlived the disconnect";
-             EXPECT_EQ(lab.routes(), routesBefore);
-             EXPECT_EQ(lab.routes6(), routes6Before);
-             EXPECT_EQ(readFile("/etc/resolv.conf"), resolvBefore);
-             EXPECT_FALSE(e2e->statusFile().has_value()) << "the disconnect deletes the status file";
-             EXPECT_TRUE(lab.fetchTarget(2).isEmpty()) << "the target is out of reach again";
-         }},
-        {"the web API refuses the terminate request",
-         [](auto &a) { a.terminateAccepted = false; },
-         {"Connect_VPN_Status connecting", "Complete_VPN false ", "Connect_VPN_Status disconnected failur=failTerminate"},
-         1,
-         [] {},
-         [&] {
-             const QList<ApiRequest> reports = errorReports();
-             EXPECT_FALSE(requestLog().contains("POST /api/v2/app/connect")) << "no connect info after a refused terminate";
-             ASSERT_EQ(reports.size(), 1) << requestLog().toStdString();
-             EXPECT_EQ(reports[0].method, QStringLiteral("POST"));
-             // The attempt's service record has no public IP: the report names the service, not the
-             // terminate answer, whose text is never sent.
-             const QJsonObject expected{{"errorType", "Service Info"},
-                                        {"errorMessage", "Unknown service type."},
-                                        {"os", reports[0].body.value("os")}};
-             EXPECT_EQ(reports[0].body, expected) << QJsonDocument(reports[0].body).toJson().toStdString();
-             EXPECT_FALSE(reports[0].body.value("os").toString().isEmpty());
-             EXPECT_TRUE(e2e->waitForNoTunnelProcesses(10s));
-             EXPECT_EQ(lab.routes(), routesBefore);
-             EXPECT_EQ(readFile("/etc/resolv.conf"), resolvBefore);
-         }},
+        { "the service connects, carries traffic and the disconnect restores the machine", [](auto &) {},
+            { "Connect_VPN_Status connecting", "Complete_VPN true 198.51.100.7", "Connect_VPN_Status connected",
+                "List_Reset" },
+            0,
+            [&] {
+                EXPECT_TRUE(lab.fetchTarget().startsWith("10.8.0.")) << "the target sees the tunnel's address";
+                const QByteArray routes = lab.routes();
+                EXPECT_TRUE(routes.contains("dev kxtun0")) << routes.toStdString();
+                EXPECT_TRUE(readFile("/etc/resolv.conf").contains("nameserver 10.8.0.1"));
+                EXPECT_TRUE(e2e->statusFile().has_value()) << "the extension keeps its status while connected";
+            },
+            [&] {
+                EXPECT_TRUE(e2e->waitForNoTunnelProcesses(10s)) << "openvpn or the extension outlived the disconnect";
+                EXPECT_EQ(lab.routes(), routesBefore);
+                EXPECT_EQ(lab.routes6(), routes6Before);
+                EXPECT_EQ(readFile("/etc/resolv.conf"), resolvBefore);
+                EXPECT_FALSE(e2e->statusFile().has_value()) << "the disconnect deletes the status file";
+                EXPECT_TRUE(lab.fetchTarget(2).isEmpty()) << "the target is out of reach again";
+            } },
+        { "the web API refuses the terminate request", [](auto &a) { a.terminateAccepted = false; },
+            { "Connect_VPN_Status connecting", "Complete_VPN false ",
+                "Connect_VPN_Status disconnected failur=failTerminate" },
+            1, [] {},
+            [&] {
+                const QList<ApiRequest> reports = errorReports();
+                EXPECT_FALSE(requestLog().contains("POST /api/v2/app/connect"))
+                    << "no connect info after a refused terminate";
+                ASSERT_EQ(reports.size(), 1) << requestLog().toStdString();
+                EXPECT_EQ(reports[0].method, QStringLiteral("POST"));
+                // The attempt's service record has no public IP: the report names the service, not the
+                // terminate answer, whose text is never sent.
+                const QJsonObject expected { { "errorType", "Service Info" },
+                    { "errorMessage", "Unknown service type." }, { "os", reports[0].body.value("os") } };
+                EXPECT_EQ(reports[0].body, expected) << QJsonDocument(reports[0].body).toJson().toStdString();
+                EXPECT_FALSE(reports[0].body.value("os").toString().isEmpty());
+                EXPECT_TRUE(e2e->waitForNoTunnelProcesses(10s));
+                EXPECT_EQ(lab.routes(), routesBefore);
+                EXPECT_EQ(readFile("/etc/resolv.conf"), resolvBefore);
+            } },
     };
 
     for (const auto &c : cases)
@@ -249,8 +248,8 @@ TEST_F(ConnectAttemptNetnsTest, IKEv2AttemptEndsAsTheWebAPIAnswers)
     const QString user = QStringLiteral("ike-user");
     const QString password = QStringLiteral("s3cret-Passw0rd");
     // The responder answers on the server's address and proves it with a certificate of the service's CA.
-    const StrongSwanSite::Settings responder{lab.srv, lab.cli, {{"vpn", lab.serverIP, lab.serverIP}}, lab.ikev2Pool,
-                                             user, password};
+    const StrongSwanSite::Settings responder { lab.srv, lab.cli, { { "vpn", lab.serverIP, lab.serverIP } },
+        lab.ikev2Pool, user, password };
     const auto error = site->up(responder);
     ASSERT_FALSE(error) << error->toStdString();
     const QString poolPrefix = lab.ikev2Pool.section('.', 0, 2) + '.';
@@ -274,50 +273,45 @@ TEST_F(ConnectAttemptNetnsTest, IKEv2AttemptEndsAsTheWebAPIAnswers)
         EXPECT_EQ(readFile("/etc/resolv.conf"), resolvBefore);
         EXPECT_TRUE(lab.fetchTarget(2).isEmpty()) << "the target is still reachable";
         EXPECT_TRUE(QDir(lab.dir + "/personal").isEmpty(QDir::Files)) << "the host keeps the IKEv2 configuration";
-        EXPECT_FALSE(output.contains(password.toUtf8()) || readFile(lab.dir + "/driver.err").contains(password.toUtf8()) ||
-                     e2e->hostOutput().contains(password.toUtf8()))
+        EXPECT_FALSE(output.contains(password.toUtf8()) || readFile(lab.dir + "/driver.err").contains(password.toUtf8())
+            || e2e->hostOutput().contains(password.toUtf8()))
             << "the password is written out";
     };
 
     const Case cases[] = {
-        {"the service connects, carries traffic and the disconnect takes the tunnel down",
-         ikev2Answers,
-         {"Connect_VPN_Status connecting", "Complete_VPN true 198.51.100.7", "Connect_VPN_Status connected",
-          "List_Reset"},
-         0,
-         [&] {
-             EXPECT_TRUE(lab.fetchTarget().startsWith(poolPrefix.toUtf8()))
-                 << "the target does not see the tunnel's address";
-             EXPECT_EQ(site->clientState().sas, 1);
-             EXPECT_TRUE(routing().contains("dev ipsec0")) << routing().toStdString();
-         },
-         [&] {
-             leftClean();
-             EXPECT_TRUE(errorReports().isEmpty()) << requestLog().toStdString();
-         }},
-        {"the connection details name no server: the host refuses the start and the report says why",
-         [&](E2ELab::Answers &a) {
-             ikev2Answers(a);
-             a.serverIP.clear();
-         },
-         {"Connect_VPN_Status connecting", "Connect_VPN_Status disconnected error", "Complete_VPN false "},
-         1,
-         [] {},
-         [&] {
-             leftClean();
-             const QList<ApiRequest> reports = errorReports();
-             ASSERT_EQ(reports.size(), 1) << requestLog().toStdString();
-             EXPECT_EQ(reports[0].method, QStringLiteral("POST"));
-             // The host's refusal, with its code among the VPN errors (1: configuration invalid).
-             const QJsonObject expected{{"errorType", "NEVPNErrorDomain"},
-                                        {"errorMessage", "code:1 the personal VPN has no server address"},
-                                        {"subId", "S1"},
-                                        {"protocol", "ikev2"},
-                                        {"srvType", "static"},
-                                        {"pubIp", "198.51.100.7"},
-                                        {"os", reports[0].body.value("os")}};
-             EXPECT_EQ(reports[0].body, expected) << QJsonDocument(reports[0].body).toJson().toStdString();
-         }},
+        { "the service connects, carries traffic and the disconnect takes the tunnel down", ikev2Answers,
+            { "Connect_VPN_Status connecting", "Complete_VPN true 198.51.100.7", "Connect_VPN_Status connected",
+                "List_Reset" },
+            0,
+            [&] {
+                EXPECT_TRUE(lab.fetchTarget().startsWith(poolPrefix.toUtf8()))
+                    << "the target does not see the tunnel's address";
+                EXPECT_EQ(site->clientState().sas, 1);
+                EXPECT_TRUE(routing().contains("dev ipsec0")) << routing().toStdString();
+            },
+            [&] {
+                leftClean();
+                EXPECT_TRUE(errorReports().isEmpty()) << requestLog().toStdString();
+            } },
+        { "the connection details name no server: the host refuses the start and the report says why",
+            [&](E2ELab::Answers &a) {
+                ikev2Answers(a);
+                a.serverIP.clear();
+            },
+            { "Connect_VPN_Status connecting", "Connect_VPN_Status disconnected error", "Complete_VPN false " }, 1,
+            [] {},
+            [&] {
+                leftClean();
+                const QList<ApiRequest> reports = errorReports();
+                ASSERT_EQ(reports.size(), 1) << requestLog().toStdString();
+                EXPECT_EQ(reports[0].method, QStringLiteral("POST"));
+                // The host's refusal, with its code among the VPN errors (1: configuration invalid).
+                const QJsonObject expected { { "errorType", "NEVPNErrorDomain" },
+                    { "errorMessage", "code:1 the personal VPN has no server address" }, { "subId", "S1" },
+                    { "protocol", "ikev2" }, { "srvType", "static" }, { "pubIp", "198.51.100.7" },
+                    { "os", reports[0].body.value("os") } };
+                EXPECT_EQ(reports[0].body, expected) << QJsonDocument(reports[0].body).toJson().toStdString();
+            } },
     };
 
     for (const auto &c : cases)

@@ -1,14 +1,12 @@
 // Activation and deactivation of the packet-tunnel extension against the real
 // keldrix-tunneld: the flag the screens read and the log lines.
-#include "vpn/manager/VPNManager.h"
-
 #include "platform/hostlink/HostClient.h"
 #include "tests/support/RunTask.h"
 #include "tests/tunneld/HostFixture.h"
 #include "tunnel/config/MainBundle.h"
+#include "vpn/manager/VPNManager.h"
 
 #include <QStringList>
-
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -77,16 +75,16 @@ TEST_F(SystemExtensionTest, AnswerSetsTheFlagAfterSubmissionAndLogs)
     };
     const QString installed = QStringLiteral("[Systemextension] System extension installed");
     const Case cases[] = {
-        {"activation of a runnable provider", true, Host::registered, true,
-         QStringLiteral("[Systemextension] Install ") + kExtension, installed},
-        {"finished deactivation also reads as installed", false, Host::registered, true,
-         QStringLiteral("[Systemextension] Uninstall ") + kExtension, installed},
-        {"activation of an unregistered provider", true, Host::otherBundle, false,
-         QStringLiteral("[Systemextension] Install net.kxtest.other.systemextension"), {}},
-        {"deactivation of an unregistered provider", false, Host::otherBundle, false,
-         QStringLiteral("[Systemextension] Uninstall net.kxtest.other.systemextension"), {}},
-        {"host unreachable", true, Host::unreachable, false, QStringLiteral("[Systemextension] Install ") + kExtension,
-         {}},
+        { "activation of a runnable provider", true, Host::registered, true,
+            QStringLiteral("[Systemextension] Install ") + kExtension, installed },
+        { "finished deactivation also reads as installed", false, Host::registered, true,
+            QStringLiteral("[Systemextension] Uninstall ") + kExtension, installed },
+        { "activation of an unregistered provider", true, Host::otherBundle, false,
+            QStringLiteral("[Systemextension] Install net.kxtest.other.systemextension"), {} },
+        { "deactivation of an unregistered provider", false, Host::otherBundle, false,
+            QStringLiteral("[Systemextension] Uninstall net.kxtest.other.systemextension"), {} },
+        { "host unreachable", true, Host::unreachable, false, QStringLiteral("[Systemextension] Install ") + kExtension,
+            {} },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,7 +108,7 @@ TEST_F(SystemExtensionTest, AnswerSetsTheFlagAfterSubmissionAndLogs)
             subject.uninstallSystemExtension();
         // Submitted, not answered yet: the caller still sees the previous answer.
         EXPECT_EQ(subject.isLaunchSysex(), !c.flag);
-        ASSERT_EQ(capturedLines(), QStringList{c.firstLine});
+        ASSERT_EQ(capturedLines(), QStringList { c.firstLine });
 
         ASSERT_TRUE(spinUntil([&] { return capturedLines().size() == 2; }));
         EXPECT_TRUE(spinUntil([&] { return subject.isLaunchSysex() == c.flag; }));
@@ -156,7 +154,8 @@ TEST_F(SystemExtensionTest, TrueStaysAcrossLaterSubmissionsUntilAFailure)
     EXPECT_TRUE(manager.isLaunchSysex());
     EXPECT_TRUE(spinUntil([&] { return !manager.isLaunchSysex(); }));
     ASSERT_EQ(capturedLines().size(), 4);
-    EXPECT_TRUE(capturedLines().at(3).contains(QStringLiteral("not registered"))) << capturedLines().at(3).toStdString();
+    EXPECT_TRUE(capturedLines().at(3).contains(QStringLiteral("not registered")))
+        << capturedLines().at(3).toStdString();
 }
 
 } // namespace

@@ -37,9 +37,9 @@ QWidget *buttonsPage()
     palette.setColor(QPalette::Window, Qt::white);
     card->setPalette(palette);
     auto *confirm = new DesignButton(label(QStringLiteral("확인"), QColor(0x3D, 0x6B, 0xF5), Qt::white));
-    confirm->setStyle(StatusButtonStyle(
-        [] { return label(QStringLiteral("확인"), QColor(0x2A, 0x4F, 0xC7), Qt::white); }, {},
-        Animation::easeInOut(0.15)));
+    confirm->setStyle(
+        StatusButtonStyle([] { return label(QStringLiteral("확인"), QColor(0x2A, 0x4F, 0xC7), Qt::white); }, {},
+            Animation::easeInOut(0.15)));
     auto *cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(16, 16, 16, 16);
     cardLayout->addWidget(caption(QStringLiteral("카드 안의 버튼")));

@@ -48,8 +48,9 @@ QWidget *dropdowns()
     return columnOf({
         caption(QStringLiteral("BoxDropdown · BoxDropdownList (OpenVPN selected, max height 120)")),
         named(new BoxDropdown(QStringLiteral("OpenVPN"), samples::dropdownBox()), "dropdown"),
-        named(new BoxDropdownList(1, { QStringLiteral("IKEv2"), QStringLiteral("OpenVPN"), QStringLiteral("F1"),
-                                          QStringLiteral("F2"), QStringLiteral("F3") },
+        named(new BoxDropdownList(1,
+                  { QStringLiteral("IKEv2"), QStringLiteral("OpenVPN"), QStringLiteral("F1"), QStringLiteral("F2"),
+                      QStringLiteral("F3") },
                   samples::dropdownList(), 120),
             "dropdownList"),
     });
@@ -58,29 +59,31 @@ QWidget *dropdowns()
 QWidget *cards()
 {
     const auto content = [] { return message(QStringLiteral("서비스에 연결하시겠습니까?")); };
-    auto *basicTwo = named(new BasicTwoPopup(samples::basicTwo(), content,
-                               [] { return button(QStringLiteral("취소"), false); },
-                               [] { return button(QStringLiteral("확인"), true); }, [](bool) { }),
+    auto *basicTwo = named(new BasicTwoPopup(
+                               samples::basicTwo(), content, [] { return button(QStringLiteral("취소"), false); },
+                               [] { return button(QStringLiteral("확인"), true); }, [](bool) {}),
         "basicTwo");
-    auto *divideTwo = named(new DivideTwoPopup(samples::divideTwo(), content,
-                                [] { return message(QStringLiteral("취소")); },
-                                [] { return message(QStringLiteral("확인")); }, [](bool) { }),
+    auto *divideTwo = named(new DivideTwoPopup(
+                                samples::divideTwo(), content, [] { return message(QStringLiteral("취소")); },
+                                [] { return message(QStringLiteral("확인")); }, [](bool) {}),
         "divideTwo");
-    auto *header = named(new HeaderTwoPopup(
-                             samples::headerTwo(), [] { return named(new IconView(SampleImages::badge(), 64, {}), "header"); },
-                             [] {
-                                 // A field and a drop-down inside a shadowed card.
-                                 return columnOf({ named(new DescriptionSecureField(QStringLiteral("secret"), QString(),
-                                                             samples::passwordField(), false),
-                                                       "cardField"),
-                                     named(new BoxDropdown(QStringLiteral("IKEv2"), samples::dropdownBox()), "cardDropdown") });
-                             },
-                             [] { return button(QStringLiteral("취소"), false); },
-                             [] { return button(QStringLiteral("확인"), true); }, [](bool) { }),
-        "headerTwo");
-    auto *page = columnOf({ caption(QStringLiteral("BasicTwoPopup · DivideTwoPopup · HeaderTwoPopup (shadow, header on top)")),
-                              basicTwo, divideTwo, header },
-        24);
+    auto *header
+        = named(new HeaderTwoPopup(
+                    samples::headerTwo(), [] { return named(new IconView(SampleImages::badge(), 64, {}), "header"); },
+                    [] {
+                        // A field and a drop-down inside a shadowed card.
+                        return columnOf({ named(new DescriptionSecureField(QStringLiteral("secret"), QString(),
+                                                    samples::passwordField(), false),
+                                              "cardField"),
+                            named(new BoxDropdown(QStringLiteral("IKEv2"), samples::dropdownBox()), "cardDropdown") });
+                    },
+                    [] { return button(QStringLiteral("취소"), false); },
+                    [] { return button(QStringLiteral("확인"), true); }, [](bool) {}),
+            "headerTwo");
+    auto *page
+        = columnOf({ caption(QStringLiteral("BasicTwoPopup · DivideTwoPopup · HeaderTwoPopup (shadow, header on top)")),
+                       basicTwo, divideTwo, header },
+            24);
     // Room around the cards for their shadows.
     page->layout()->setContentsMargins(20, 0, 20, 20);
     return page;
@@ -91,9 +94,11 @@ QWidget *fields()
     auto title = samples::titleField();
     auto underline = samples::underlineField();
     return columnOf({
-        caption(QStringLiteral("DescriptionTextField · DescriptionSecureField · TitleTextField · UnderlineSecureField · "
-                               "MultilineTextField")),
-        named(new DescriptionTextField(QString(), QStringLiteral("아이디를 확인해 주세요"), samples::idField()), "idField"),
+        caption(
+            QStringLiteral("DescriptionTextField · DescriptionSecureField · TitleTextField · UnderlineSecureField · "
+                           "MultilineTextField")),
+        named(new DescriptionTextField(QString(), QStringLiteral("아이디를 확인해 주세요"), samples::idField()),
+            "idField"),
         named(new DescriptionSecureField(QStringLiteral("pw"), QString(), samples::passwordField(), false),
             "passwordField"),
         named(new TitleTextField(QStringLiteral("제목"), title), "titleField"),
@@ -106,12 +111,12 @@ QWidget *sheet()
 {
     auto *area = named(new QWidget, "sheetArea");
     area->setFixedSize(360, 260);
-    auto *sheet = named(new BasicBottomSheet(true, 0, { QStringLiteral("OpenVPN"), QStringLiteral("IKEv2") },
-                            samples::sheet(), samples::sheetRow(false), samples::sheetRow(true),
-                            [](const QString &text, const BottomSheetItemData &style) {
-                                return new BasicBottomSheetItem(text, style);
-                            },
-                            area),
+    auto *sheet = named(
+        new BasicBottomSheet(
+            true, 0, { QStringLiteral("OpenVPN"), QStringLiteral("IKEv2") }, samples::sheet(), samples::sheetRow(false),
+            samples::sheetRow(true),
+            [](const QString &text, const BottomSheetItemData &style) { return new BasicBottomSheetItem(text, style); },
+            area),
         "sheet");
     sheet->setGeometry(area->rect());
     return columnOf({ caption(QStringLiteral("BasicBottomSheet (shown, first row selected)")), area });
