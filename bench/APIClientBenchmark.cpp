@@ -1,73 +1,36 @@
-// Cost of one web-API call through APIClient over loopback HTTPS, as a ratio to
-// a bare QNetworkAccessManager request to the same fake server, and the decode
-// time of a 10-row service-list page.
+// What the web-API client costs over doing the same work by hand. Both sides fetch one
+// page of the service list from the fake web API over loopback HTTPS and decode it into
+// PageBodyModel<ServiceModel>:
+//   bare:   a QNetworkRequest built per call, QNetworkAccessManager, JsonReader + JsonDecoder;
+//   client: the list endpoint built per call, APIClient::request.
+// The server is a separate process, so its work is not counted. CPU time is the whole
+// client process's (getrusage: Qt does HTTP on a thread of its own), taken over
+// alternating rounds of each side. Also printed: the decode time of a 10-row page.
+// The last line is "CPU ratio R", client CPU per call over bare CPU per call.
 //
-//   build/bench/APIClientBenchmark [--benchmark_min_time=2]
+//   build/bench/APIClientBenchmark [calls-per-round] [rounds]
 
-#include "api/base/RawValue.h"
 #include "api/client/APIClient.h"
 #include "api/client/TokenStorage.h"
 #include "api/client/URLSession.h"
+#include "api/endpoints/service/VPNListEndpoint.h"
 #include "api/envelope/PageBodyModel.h"
+#include "api/json/JsonDecoder.h"
+#include "api/models/service/ServiceModel.h"
 #include "tests/fakeapi/FakeWebApi.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkReply>
-#include <benchmark/benchmark.h>
+#include <QUrlQuery>
+#include <chrono>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
+#include <sys/resource.h>
 
 using namespace kx;
 
 namespace {
-
-// Stand-in shaped like the service list's record: wire keys, optional texts
-// with fallbacks, raw-value enumerations and a "Y"/"N" flag.
-enum class ServiceKind { staticVPN, dynamicVPN };
-enum class ConnectKind { connected, disconnected };
-} // namespace
-
-template <> struct kx::RawValues<ServiceKind> {
-    static constexpr std::pair<ServiceKind, std::string_view> table[]
-        = { { ServiceKind::staticVPN, "static" }, { ServiceKind::dynamicVPN, "dynamic" } };
-};
-template <> struct kx::RawValues<ConnectKind> {
-    static constexpr std::pair<ConnectKind, std::string_view> table[]
-        = { { ConnectKind::connected, "connected" }, { ConnectKind::disconnected, "disconnected" } };
-};
-
-namespace {
-
-struct ServiceRow {
-    qint64 no = 0;
-    QString subID;
-    std::optional<ServiceKind> serviceType;
-    QString publicIP;
-    QString endDate;
-    QString payType;
-    ConnectKind connectType = ConnectKind::disconnected;
-    bool isEndService = false;
-    QString registDate;
-    bool hasUnpaidOrder = false;
-
-    static ServiceRow decode(const JsonDecoder &decoder)
-    {
-        auto c = decoder.container();
-        ServiceRow r;
-        r.no = c.safeDecode<qint64>("no");
-        r.subID = c.safeDecode<QString>("subId");
-        r.serviceType = fromRawValue<ServiceKind>(c.safeDecodeIfPresent<std::string>("srvType").value_or(""));
-        r.publicIP = c.safeDecodeIfPresent<QString>("pubIp").value_or(QString());
-        r.endDate = c.safeDecodeIfPresent<QString>("endDate").value_or(QString());
-        r.payType = c.safeDecodeIfPresent<QString>("payType").value_or(QString());
-        r.connectType = c.safeDecodeIfPresent<ConnectKind>("connectType").value_or(ConnectKind::disconnected);
-        r.isEndService = c.safeDecodeIfPresent<QString>("serviceEndedYn").value_or("N") == "Y";
-        r.registDate = c.safeDecodeIfPresent<QString>("regDate").value_or(QString());
-        r.hasUnpaidOrder = c.safeDecodeIfPresent<bool>("hasUnpaidOrder").value_or(false);
-        return r;
-    }
-};
 
 QByteArray servicePage()
 {
@@ -94,112 +57,136 @@ public:
     std::optional<QString> getAccessToken() override { return std::nullopt; }
 };
 
-struct ListEndpoint : StoredEndpoint {
-    explicit ListEndpoint(QUrl base)
-    {
-        fields.baseURL = std::move(base);
-        fields.header = authorizedHeader(TokenModel { "bench-access", std::nullopt });
-        fields.queryItem = QList<QueryItem> { { "page", "1" }, { "size", "10" } };
-    }
-    QString path() const override { return versionedPath(fields.version, "/app/service"); }
-};
-
-kxtest::FakeWebApi *server = nullptr;
-
-template <typename Task> auto runToEnd(Task task)
+/// User plus system CPU time of the whole process, every thread included.
+std::chrono::microseconds processCPU()
 {
-    using T = typename decltype(task)::value_type;
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto micros = [](const timeval &t) { return std::int64_t(t.tv_sec) * 1'000'000 + t.tv_usec; };
+    return std::chrono::microseconds(micros(usage.ru_utime) + micros(usage.ru_stime));
+}
+
+template <typename T> T runToEnd(QCoro::Task<T> task)
+{
     std::optional<T> result;
+    std::exception_ptr error;
     QEventLoop loop;
     auto wrapper = [&]() -> QCoro::Task<void> {
-        result = co_await std::move(task);
+        try {
+            result = co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
         loop.quit();
     };
     auto running = wrapper();
-    if (!result)
+    if (!result && !error)
         loop.exec();
+    if (error)
+        std::rethrow_exception(error);
     return std::move(*result);
 }
 
-void BM_BareNetworkAccessManager(benchmark::State &state)
-{
-    URLSession session(server->sslConfiguration());
-    const URLRequest request = ListEndpoint(server->baseURL()).asURLRequest();
-    for (auto _ : state) {
-        QNetworkRequest networkRequest(request.url);
-        networkRequest.setSslConfiguration(session.sslConfiguration());
-        for (const auto &[name, value] : request.headerFields)
-            networkRequest.setRawHeader(name.toUtf8(), value.toUtf8());
-        QNetworkReply *reply = session.manager().get(networkRequest);
+struct Sides {
+    URLSession &session;
+    APIClient &client;
+    QUrl base;
+
+    std::size_t bare() const
+    {
+        // What a hand-written call does: its request, its transfer, its decoding.
+        QUrl url = base;
+        url.setPath(QStringLiteral("/api/v2/app/service"));
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("page"), QStringLiteral("1"));
+        query.addQueryItem(QStringLiteral("size"), QStringLiteral("10"));
+        url.setQuery(query);
+        QNetworkRequest request(url);
+        request.setSslConfiguration(session.sslConfiguration());
+        request.setTransferTimeout(3000);
+        request.setRawHeader("Content-Type", "application/json");
+        request.setRawHeader("Authorization", "bench-access");
+        QNetworkReply *reply = session.manager().get(request);
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();
-        benchmark::DoNotOptimize(reply->readAll());
+        const QByteArray body = reply->readAll();
         reply->deleteLater();
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+            throw std::runtime_error("bare call failed");
+        return JsonDecoder::decodeBody<PageBodyModel<ServiceModel>>(body).data.size();
     }
-}
-BENCHMARK(BM_BareNetworkAccessManager)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_APIClientRequest(benchmark::State &state)
-{
-    URLSession session(server->sslConfiguration());
-    NoTokens tokens;
-    auto client = std::make_shared<APIClient>(session, tokens, false);
-    const ListEndpoint endpoint(server->baseURL());
-    for (auto _ : state) {
-        auto answer = runToEnd(client->request<PageBodyModel<ServiceRow>>(endpoint));
-        benchmark::DoNotOptimize(answer.value.data.size());
-    }
-}
-BENCHMARK(BM_APIClientRequest)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-void BM_DecodeServicePage(benchmark::State &state)
-{
-    const QByteArray body = servicePage();
-    for (auto _ : state) {
-        auto page = JsonDecoder::decodeBody<PageBodyModel<ServiceRow>>(body);
-        benchmark::DoNotOptimize(page.data.size());
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * body.size());
-}
-BENCHMARK(BM_DecodeServicePage)->Unit(benchmark::kMicrosecond);
-
-/// Console output plus the per-call ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
+    std::size_t viaClient() const
     {
-        for (const auto &run : runs)
-            m_perIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+        const VPNListEndpoint endpoint(base, TokenModel { QStringLiteral("bench-access"), std::nullopt },
+            ServiceDataModel({}, 1, 10), APIVersion::v2);
+        return runToEnd(client.request<PageBodyModel<ServiceModel>>(endpoint)).value.data.size();
     }
-    void printRatio() const
-    {
-        auto bare = m_perIteration.find("BM_BareNetworkAccessManager/real_time");
-        auto client = m_perIteration.find("BM_APIClientRequest/real_time");
-        if (bare == m_perIteration.end() || client == m_perIteration.end() || bare->second <= 0)
-            return;
-        std::printf("\nAPIClient per call: %.1f us, bare QNetworkAccessManager: %.1f us, ratio %.2f\n", client->second,
-            bare->second, client->second / bare->second);
-    }
-
-private:
-    std::map<std::string, double> m_perIteration;
 };
+
+double decodeMicros(const QByteArray &body)
+{
+    constexpr int runs = 20000;
+    std::size_t rows = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < runs; ++i)
+        rows += JsonDecoder::decodeBody<PageBodyModel<ServiceModel>>(body).data.size();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    if (rows != std::size_t(runs) * 10)
+        std::abort();
+    return std::chrono::duration<double, std::micro>(elapsed).count() / runs;
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    const int callsPerRound = argc > 1 ? std::atoi(argv[1]) : 300;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 6;
+
     kxtest::FakeWebApi api;
     api.start();
-    api.setRoutes({ kxtest::Route::on("GET", "/api/v1/app/service").reply(200, servicePage()) });
-    server = &api;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio();
-    benchmark::Shutdown();
+    const QByteArray page = servicePage();
+    api.setRoutes({ kxtest::Route::on("GET", "/api/v2/app/service").reply(200, page) });
+
+    URLSession session(api.sslConfiguration());
+    NoTokens tokens;
+    auto client = std::make_shared<APIClient>(session, tokens, false);
+    const Sides sides { session, *client, api.baseURL() };
+
+    // Warm up both paths (TLS session, connection pool, allocations).
+    for (int i = 0; i < 50; ++i) {
+        if (sides.bare() != 10 || sides.viaClient() != 10)
+            return 1;
+    }
+
+    std::chrono::microseconds bareCPU {}, clientCPU {};
+    std::chrono::steady_clock::duration bareWall {}, clientWall {};
+    for (int round = 0; round < rounds; ++round) {
+        for (bool clientSide : { round % 2 == 0, round % 2 != 0 }) {
+            const auto cpuStart = processCPU();
+            const auto wallStart = std::chrono::steady_clock::now();
+            for (int i = 0; i < callsPerRound; ++i)
+                clientSide ? sides.viaClient() : sides.bare();
+            const auto cpu = processCPU() - cpuStart;
+            const auto wall = std::chrono::steady_clock::now() - wallStart;
+            (clientSide ? clientCPU : bareCPU) += cpu;
+            (clientSide ? clientWall : bareWall) += wall;
+        }
+        api.clearLog(); // the server's log would otherwise grow with every call
+    }
+
+    const double calls = double(callsPerRound) * rounds;
+    const auto perCall
+        = [calls](auto duration) { return std::chrono::duration<double, std::micro>(duration).count() / calls; };
+    std::printf("calls per side: %.0f (%d rounds of %d, alternating)\n", calls, rounds, callsPerRound);
+    std::printf("bare   (QNetworkAccessManager + decode): %8.1f us CPU per call, %8.1f us wall\n", perCall(bareCPU),
+        perCall(bareWall));
+    std::printf("client (APIClient::request):             %8.1f us CPU per call, %8.1f us wall\n", perCall(clientCPU),
+        perCall(clientWall));
+    std::printf("decode of a 10-row ServiceModel page:    %8.2f us\n", decodeMicros(page));
+    std::printf("CPU ratio %.3f\n", perCall(clientCPU) / perCall(bareCPU));
     return 0;
 }

@@ -1,12 +1,13 @@
 # Helpers shared by every layer's CMakeLists.txt.
 
-set(KELDRIX_COMPILE_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+include(${CMAKE_CURRENT_LIST_DIR}/CompileSettings.cmake)
 
-# kx_library(<name> [DIR <dir>] [EXCLUDE <regex>] LINKS <targets...>)
+# kx_library(<name> [DIR <dir>] [EXCLUDE <regex>] LINKS <targets...> [PRIVATE_LINKS <targets...>])
 # One static library per layer: every .cpp below DIR (default: the current
-# source directory), minus paths that match EXCLUDE.
+# source directory), minus paths that match EXCLUDE. LINKS are what the
+# library's headers expose; PRIVATE_LINKS are used by its sources only.
 function(kx_library name)
-  cmake_parse_arguments(ARG "" "DIR;EXCLUDE" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;EXCLUDE" "LINKS;PRIVATE_LINKS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -19,11 +20,13 @@ function(kx_library name)
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-  target_compile_options(${name} PRIVATE ${KELDRIX_COMPILE_WARNINGS})
-  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
-  # Most of a unit's compile time goes to Qt and QCoro headers: batching the small
-  # sources of a layer halves the build.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS} PRIVATE ${ARG_PRIVATE_LINKS})
+  kx_apply_settings(${name})
+  if(KELDRIX_UNITY_BUILD)
+    # Most of a unit's compile time goes to Qt and QCoro headers: batching the
+    # small sources of a library halves the build.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
+  endif()
   # Ninja reruns moc only for headers it already knew (CMake 3.25): when the set of
   # headers changes, drop the moc timestamp so the next build parses them all again.
   set(headers ${sources})
@@ -35,20 +38,36 @@ function(kx_library name)
   endif()
 endfunction()
 
+# kx_executable(<name> SOURCES <files...> LINKS <targets...>)
+# A program of the project, with the shared compile settings.
+function(kx_executable name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS})
+  kx_apply_settings(${name})
+endfunction()
+
 # kx_test(<name> SOURCES <files...> LINKS <targets...> LABEL unit|integration|netns
-#         [TIMEOUT <s>] [ENV <VAR=value...>] [WRAP <command...>])
+#         [TIMEOUT <s>] [ENV <VAR=value...>] [WRAP <command...>] [WEB_ENGINE])
 # A GoogleTest executable registered with CTest under one label.
 # WRAP runs the test through a command, for example tests/support/with-secret-service.sh.
+# WEB_ENGINE marks a test that runs Qt WebEngine in its process: under the
+# sanitizers, the engine's mismatched new/delete pairs are not reported there.
 function(kx_test name)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LINKS;ENV;WRAP" ${ARGN})
+  cmake_parse_arguments(ARG "WEB_ENGINE" "LABEL;TIMEOUT" "SOURCES;LINKS;ENV;WRAP" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  if(KELDRIX_SANITIZE)
+    # The sanitizers slow a test down two to three times.
+    math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 3")
+  endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE ${KELDRIX_COMPILE_WARNINGS})
+  kx_apply_settings(${name})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   # Failure messages print Qt texts as text in every test.
   target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/QtPrinters.h)
@@ -58,6 +77,15 @@ function(kx_test name)
     LABELS ${ARG_LABEL}
     TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KELDRIX_SOURCE_DIR=${CMAKE_SOURCE_DIR};KELDRIX_BINARY_DIR=${CMAKE_BINARY_DIR};${ARG_ENV}")
+  if(KELDRIX_SANITIZE)
+    set(asan_options ${KELDRIX_ASAN_OPTIONS})
+    if(ARG_WEB_ENGINE)
+      string(APPEND asan_options ":new_delete_type_mismatch=0")
+    endif()
+    # Programs the test starts (the tunnel host, the extension) inherit the same options.
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+      "ASAN_OPTIONS=${asan_options}" "LSAN_OPTIONS=${KELDRIX_LSAN_OPTIONS}" "UBSAN_OPTIONS=${KELDRIX_UBSAN_OPTIONS}")
+  endif()
   if(ARG_LABEL STREQUAL "netns")
     # Real tunnels time their handshakes and failures: run them alone, not beside a busy suite.
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)

@@ -1,11 +1,14 @@
 #include "extension/ExtensionHost.h"
 
+#include "platform/async/Detach.h"
 #include "platform/hostlink/ProviderLink.h"
 #include "tunnel/netsettings/NetworkSettingsError.h"
 
 #include <QCoreApplication>
 #include <QLocalSocket>
 #include <QSocketNotifier>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -62,6 +65,17 @@ QCoro::Task<void> ExtensionHost::startTunnel(const hostlink::ProviderStart &star
 {
     m_start = start;
     m_provider->setProfileOwner(start.ownerUid, start.ownerGid);
+    if (!start.webAPICAFile.isEmpty()) {
+        // The host's configuration names the one CA to trust for this web API;
+        // the web-API session is made after this, from the default configuration.
+        const auto certificates = QSslCertificate::fromPath(start.webAPICAFile, QSsl::Pem);
+        if (certificates.isEmpty())
+            throw PlatformError(hostlink::ProviderError::domain, hostlink::ProviderError::startFailed,
+                QStringLiteral("the web API's CA file cannot be read"));
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setCaCertificates(certificates);
+        QSslConfiguration::setDefaultConfiguration(configuration);
+    }
     co_await m_provider->startTunnel(start.options);
 }
 
@@ -105,7 +119,7 @@ void ExtensionHost::setTunnelNetworkSettings(
     std::optional<NetworkSettings> settings, std::function<void(std::optional<QString>)> completion)
 {
     // Detached: the completion reports the outcome; the task frees itself.
-    reportSettings(std::move(settings), std::move(completion));
+    detach(this, reportSettings(std::move(settings), std::move(completion)), "network settings report");
 }
 
 QCoro::Task<void> ExtensionHost::reportSettings(
@@ -115,7 +129,9 @@ QCoro::Task<void> ExtensionHost::reportSettings(
     std::optional<QJsonObject> record;
     try {
         if (settings) {
-            m_applier.apply(*settings);
+            // The host records each change before it is made, and undoes it should this process die.
+            co_await m_applier.apply(
+                *settings, [this](hostlink::NetworkChange change) { return recordNetworkChange(std::move(change)); });
             record = settings->toJson();
         } else {
             m_applier.revert();
@@ -132,6 +148,13 @@ QCoro::Task<void> ExtensionHost::reportSettings(
     }
     if (completion)
         completion(error);
+}
+
+QCoro::Task<void> ExtensionHost::recordNetworkChange(hostlink::NetworkChange change)
+{
+    if (!m_link || !m_link->isConnected())
+        throw PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("no host to record the change"));
+    co_await m_link->recordNetworkChange(std::move(change));
 }
 
 void ExtensionHost::setReasserting(bool reasserting)

@@ -72,6 +72,7 @@ public:
 private:
     QCoro::Task<void> reportSettings(
         std::optional<NetworkSettings> settings, std::function<void(std::optional<QString>)> completion);
+    QCoro::Task<void> recordNetworkChange(hostlink::NetworkChange change);
     void watchTerminationSignals();
 
     std::unique_ptr<Provider> m_provider;

@@ -3,6 +3,7 @@
 // one tunnel and ends with it.
 
 #include "extension/ExtensionHost.h"
+#include "extension/ExtensionLog.h"
 #include "extension/ExtensionMain/PacketTunnelProvider.h"
 #include "platform/hostlink/PlatformError.h"
 #include "tunnel/config/MainBundle.h"
@@ -11,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <cstdio>
 
 using namespace kx;
 
@@ -92,7 +92,7 @@ int main(int argc, char **argv)
     try {
         host.attach(std::move(provider));
     } catch (const PlatformError &error) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(MainBundle::identifier()), qPrintable(error.message()));
+        qCCritical(lcExtension).noquote() << MainBundle::identifier() + QStringLiteral(": ") + error.message();
         return 1;
     }
     return app.exec();

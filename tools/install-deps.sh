@@ -7,10 +7,11 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(
   # build
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format clang-tidy ccache
   qt6-base-dev qt6-svg-dev libqt6sql6-sqlite qt6-webengine-dev qcoro-qt6-dev nlohmann-json3-dev libssl-dev
   qtkeychain-qt6-dev libsecret-1-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  locales # locale sources: a test reads numbers under a comma-decimal locale
   # tunnel engines and the network tools the tunnel layers drive
   openvpn iproute2 iputils-ping procps psmisc
   strongswan-swanctl strongswan-charon charon-systemd libcharon-extra-plugins
@@ -40,6 +41,14 @@ if [[ ! -f "$fonts/Pretendard-SemiBold.ttf" ]]; then
   echo "installing: pretendard fonts"
   mkdir -p "$repo/.deps"
   npm install --silent --no-audit --no-fund --prefix "$repo/.deps" pretendard@1.3.9 >/dev/null
+fi
+
+# Only root and members of the group keldrix may use the tunnel host; the
+# developer who ran this through sudo becomes one (effective at the next login).
+getent group keldrix >/dev/null || groupadd --system keldrix
+if [[ -n "${SUDO_USER:-}" && "${SUDO_USER}" != root ]] && ! id -nG "$SUDO_USER" | tr ' ' '\n' | grep -qx keldrix; then
+  usermod -aG keldrix "$SUDO_USER"
+  echo "added $SUDO_USER to the group keldrix: log in again to use the tunnel host"
 fi
 
 # The tunnel host runs as a systemd service where systemd runs.

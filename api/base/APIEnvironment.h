@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/base/RawValue.h"
+#include "platform/build/ServiceAddress.h"
 
 namespace kx {
 
@@ -11,5 +12,11 @@ template <> struct RawValues<APIEnvironment> {
     static constexpr std::pair<APIEnvironment, std::string_view> table[]
         = { { APIEnvironment::stage, "" }, { APIEnvironment::dev, "dev." } };
 };
+
+/// The web API's base URL in `environment`, for the service's web host the build names.
+inline QString apiBaseURL(APIEnvironment environment)
+{
+    return apiBaseURL(rawValue(environment));
+}
 
 } // namespace kx

@@ -20,27 +20,6 @@ APIClient::APIClient(URLSession &session, TokenStorage &storage, bool isDebugMod
     , m_sink(DebugDump::standardOutput())
 { }
 
-void APIClient::rethrowDecodingFailure(std::exception_ptr error, const JsonValue *tree)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIClientError &failure) {
-        if (failure.errorCase() != APIClientError::Case::decodingFailed || !tree)
-            throw;
-        std::optional<CodeMessageModel> envelope;
-        try {
-            envelope = JsonDecoder(*tree).decode<BodyModel<CodeMessageModel>>().data;
-        } catch (const std::exception &) {
-            // Not the error envelope either: the record's own failure stands.
-        }
-        if (envelope)
-            throw APIClientError::serverError(*envelope);
-        throw;
-    } catch (...) {
-        throw APIClientError::decoding(error);
-    }
-}
-
 QCoro::Task<URLResponse> APIClient::send(URLRequest request, CancelToken cancel)
 {
     URLResponse answer = co_await m_session.data(std::move(request), cancel);
@@ -102,9 +81,10 @@ QCoro::Task<RefreshResult> APIClient::renewTokens(URLRequest request)
     }
     APIResponse<AnyDecodable> answer = co_await perform<AnyDecodable>(std::move(request));
     RefreshResult result;
-    result.authorization
-        = answer.headers.firstValue({ Endpoint::authorizationHeader, QStringLiteral("authorization") });
-    result.refreshToken = answer.headers.firstValue({ Endpoint::refreshTokenHeader, QStringLiteral("qova-rt") });
+    result.authorization = answer.headers.singleValue(
+        { QString::fromLatin1(wire::authorization), QString::fromLatin1(wire::authorizationLower) });
+    result.refreshToken = answer.headers.singleValue(
+        { QString::fromLatin1(wire::refreshToken), QString::fromLatin1(wire::refreshTokenLower) });
     if (result.authorization)
         m_storage.saveAccessToken(result.authorization);
     if (result.refreshToken)

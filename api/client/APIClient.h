@@ -19,6 +19,7 @@
 // Every call runs on the thread that owns the session.
 
 #include "api/base/APIClientError.h"
+#include "api/client/AnswerDecoding.h"
 #include "api/client/DebugDump.h"
 #include "api/client/RefreshResult.h"
 #include "api/client/ResponseHeaders.h"
@@ -72,7 +73,7 @@ public:
     {
         auto self = shared_from_this();
         URLResponse answer = co_await send(std::move(request), cancel);
-        co_return APIResponse<T> { std::move(answer.headers), decodeAnswer<T>(answer.body) };
+        co_return APIResponse<T> { std::move(answer.headers), decodeAnswerBody<T>(answer.body) };
     }
 
 private:
@@ -86,25 +87,6 @@ private:
             request.setValue(*renewed.refreshToken, Endpoint::refreshTokenHeader);
         co_return co_await perform<T>(std::move(request), cancel);
     }
-
-    template <typename T> static T decodeAnswer(const QByteArray &body)
-    {
-        if constexpr (std::is_same_v<T, EmptyModel>) {
-            return EmptyModel {};
-        } else {
-            std::optional<JsonValue> tree;
-            try {
-                tree = JsonReader::parse(body);
-                return JsonDecoder(*tree).decode<T>();
-            } catch (...) {
-                rethrowDecodingFailure(std::current_exception(), tree ? &*tree : nullptr);
-            }
-        }
-    }
-
-    /// Maps a decoding failure: decodingFailed falls back to the error envelope
-    /// (serverError), other APIClientErrors pass, anything else is `decoding`.
-    [[noreturn]] static void rethrowDecodingFailure(std::exception_ptr error, const JsonValue *tree);
 
     /// Transport and status check: 401 is unauthorized, other non-2xx httpErrorResponse.
     QCoro::Task<URLResponse> send(URLRequest request, CancelToken cancel);

@@ -1,5 +1,6 @@
 #include "api/client/DebugDump.h"
 
+#include "api/base/WireHeaders.h"
 #include "api/json/JsonReader.h"
 #include "api/json/JsonWriter.h"
 
@@ -48,8 +49,8 @@ DebugDump::Sink DebugDump::standardOutput()
 
 bool DebugDump::isTokenHeader(const QString &name)
 {
-    return name.compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0
-        || name.compare(QLatin1String("QOVA-RT"), Qt::CaseInsensitive) == 0;
+    return name.compare(QLatin1String(wire::authorization), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String(wire::refreshToken), Qt::CaseInsensitive) == 0;
 }
 
 bool DebugDump::isSensitiveKey(std::string_view key)

@@ -28,6 +28,10 @@ public:
     /// The first spelling, in the order given, that is present exactly; else any
     /// field matching one of them without regard to case.
     std::optional<QString> firstValue(std::initializer_list<QString> spellings) const;
+    /// A token's header, chosen as firstValue() does, that must carry one value. The
+    /// transport joins repeated fields with ", "; a field given twice with different
+    /// values raises APIClientError::decoding rather than yielding a joined token.
+    std::optional<QString> singleValue(std::initializer_list<QString> spellings) const;
 
 private:
     QList<Field> m_fields;

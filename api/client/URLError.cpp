@@ -25,6 +25,8 @@ const char *URLError::codeName(Code code)
         return "secureConnectionFailed";
     case Code::serverCertificateUntrusted:
         return "serverCertificateUntrusted";
+    case Code::dataLengthExceedsMaximum:
+        return "dataLengthExceedsMaximum";
     case Code::unknown:
         return "unknown";
     }

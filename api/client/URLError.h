@@ -19,6 +19,7 @@ public:
         notConnectedToInternet,
         secureConnectionFailed, // TLS failed
         serverCertificateUntrusted, // the server's certificate is not trusted
+        dataLengthExceedsMaximum, // the answer's body is larger than the session takes
         unknown,
     };
 

@@ -1,12 +1,14 @@
 #include "api/client/URLSession.h"
 
 #include "api/base/APIClientError.h"
+#include "api/base/ApiLog.h"
 #include "api/client/URLError.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QSslError>
+#include <QTimer>
 
 namespace kx {
 
@@ -84,27 +86,57 @@ QCoro::Task<URLResponse> URLSession::data(URLRequest request, CancelToken cancel
                 reply->deleteLater();
         }
     } owner { reply };
+    // Every handler below is tied to `scope`, which dies with this call.
+    QObject scope;
     bool cancelled = false;
     bool certificateRefused = false;
-    QObject::connect(reply.data(), &QNetworkReply::sslErrors, reply.data(),
+    bool overTime = false;
+    bool tooLarge = false;
+    QObject::connect(reply.data(), &QNetworkReply::sslErrors, &scope,
         [&certificateRefused](const QList<QSslError> &) { certificateRefused = true; });
-    QMetaObject::Connection onCancel;
     if (CancelSource *source = cancel.source()) {
-        onCancel = QObject::connect(source, &CancelSource::cancelled, reply.data(), [&cancelled, reply] {
+        QObject::connect(source, &CancelSource::cancelled, &scope, [&cancelled, reply] {
             cancelled = true;
             if (reply)
                 reply->abort();
         });
     }
+    // The transfer time-out only limits silence: a server trickling bytes would keep a
+    // call alive forever. This timer bounds the call as a whole.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    const qint64 limitMs = std::max<qint64>(1, request.timeoutInterval.count());
+    QObject::connect(&deadline, &QTimer::timeout, &scope, [&overTime, reply, limitMs] {
+        qCInfo(lcApi, "a call was aborted: no whole answer within %lld ms", limitMs);
+        overTime = true;
+        if (reply)
+            reply->abort();
+    });
+    deadline.start(limitMs);
+    QObject::connect(
+        reply.data(), &QNetworkReply::downloadProgress, &scope, [&tooLarge, reply](qint64 received, qint64 total) {
+            if (received > maximumBodySize || total > maximumBodySize) {
+                qCInfo(lcApi, "a call was aborted: answer larger than %lld bytes", maximumBodySize);
+                tooLarge = true;
+                if (reply)
+                    reply->abort();
+            }
+        });
 
     co_await qCoro(reply.data()).waitForFinished();
-    QObject::disconnect(onCancel);
+    deadline.stop();
     if (!reply) // the session went away under the call
         throw URLError(URLError::Code::networkConnectionLost, QNetworkReply::OperationCanceledError,
             QStringLiteral("the session was closed"));
 
     if (cancelled || cancel.isCancelled())
         throw CancellationError();
+    if (overTime)
+        throw URLError(URLError::Code::timedOut, QNetworkReply::TimeoutError,
+            QStringLiteral("no whole answer within %1 ms").arg(request.timeoutInterval.count()));
+    if (tooLarge)
+        throw URLError(URLError::Code::dataLengthExceedsMaximum, QNetworkReply::OperationCanceledError,
+            QStringLiteral("answer larger than %1 bytes").arg(maximumBodySize));
 
     // Network, proxy and protocol failures (codes below 200 and 3xx) mean no whole
     // answer arrived, even when a status line did; content and server codes

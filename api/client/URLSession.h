@@ -40,10 +40,15 @@ public:
     /// The process's session, made on first use in the calling (main) thread.
     static URLSession &shared();
 
+    /// Answers of the service are small; a body beyond this is refused.
+    static constexpr qint64 maximumBodySize = 4 * 1024 * 1024;
+
     /// Sends `request` once and delivers the whole answer. The request's time-out
-    /// bounds the whole transfer and raises URLError::timedOut; cancelling `cancel`
-    /// aborts the transfer and raises kx::CancellationError; other transport
-    /// failures raise URLError. An HTTP answer of any status is delivered.
+    /// bounds the whole call, from sending to the last byte of the answer, and is
+    /// also the longest silence allowed; either raises URLError::timedOut. A body
+    /// larger than maximumBodySize raises URLError::dataLengthExceedsMaximum.
+    /// Cancelling `cancel` aborts the transfer and raises kx::CancellationError;
+    /// other transport failures raise URLError. An HTTP answer of any status is delivered.
     QCoro::Task<URLResponse> data(URLRequest request, CancelToken cancel = {});
 
     QNetworkAccessManager &manager() { return *m_manager; }

@@ -68,6 +68,10 @@ QString Endpoint::versionedPath(APIVersion version, const QString &suffix)
 
 QString Endpoint::pathSegment(const QString &parameter)
 {
+    // Dots are unreserved and stay as they are, and servers and proxies resolve dot
+    // segments: "/app/service/.." is "/app", with the caller's token on it.
+    if (parameter.isEmpty() || parameter == u"." || parameter == u"..")
+        throw APIClientError::invalidPath();
     return QString::fromLatin1(encodeComponent(parameter));
 }
 

@@ -22,10 +22,13 @@
 //   };
 //
 // A path parameter always goes through pathSegment(), so it stays one segment
-// whatever characters it holds. Bodies are made with getBody(record).
+// whatever characters it holds; one that would name no segment of its own ("", "."
+// or "..") makes path() and asURLRequest() fail with invalidPath, so nothing is sent. Bodies are made with
+// getBody(record).
 
 #include "api/base/APIVersion.h"
 #include "api/base/HTTPMethod.h"
+#include "api/base/WireHeaders.h"
 #include "api/endpoint/URLRequest.h"
 #include "api/envelope/TokenModel.h"
 #include "api/json/JsonEncoder.h"
@@ -51,11 +54,11 @@ struct QueryItem {
 
 class Endpoint {
 public:
-    static constexpr const char *contentTypeHeader = "Content-Type";
-    static constexpr const char *jsonContentType = "application/json";
-    static constexpr const char *authorizationHeader = "Authorization";
-    static constexpr const char *refreshTokenHeader = "QOVA-RT";
-    static constexpr const char *platformHeader = "X-Platform";
+    static constexpr const char *contentTypeHeader = wire::contentType;
+    static constexpr const char *jsonContentType = wire::jsonContentType;
+    static constexpr const char *authorizationHeader = wire::authorization;
+    static constexpr const char *refreshTokenHeader = wire::refreshToken;
+    static constexpr const char *platformHeader = wire::platform;
 
     virtual ~Endpoint() = default;
 
@@ -88,7 +91,8 @@ public:
 
     /// "/api/" + version + suffix.
     static QString versionedPath(APIVersion version, const QString &suffix);
-    /// A path parameter percent-encoded so it stays one path segment.
+    /// A path parameter percent-encoded so it stays one path segment. The empty text,
+    /// "." and ".." would name the parent or the list instead: APIClientError::invalidPath.
     static QString pathSegment(const QString &parameter);
     /// {"Content-Type": "application/json"}.
     static HeaderMap jsonHeader();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api/base/WireHeaders.h"
+
 #include <QString>
 #include <optional>
 
@@ -14,8 +16,8 @@ struct TokenModel {
     std::optional<QString> refreshToken;
 
     /// Header names, which are also the record's JSON keys.
-    static constexpr const char *accessTokenKey = "Authorization";
-    static constexpr const char *refreshTokenKey = "QOVA-RT";
+    static constexpr const char *accessTokenKey = wire::authorization;
+    static constexpr const char *refreshTokenKey = wire::refreshToken;
 
     static TokenModel decode(const JsonDecoder &decoder);
     JsonValue encode() const;

@@ -1,18 +1,12 @@
 #include "api/facade/APIManager.h"
 
 #include "api/base/APIClientError.h"
+#include "api/base/WireHeaders.h"
 #include "api/json/JsonDecoder.h"
 
 #include <cstdio>
 
 namespace kx {
-
-namespace {
-const char *const authorizationHeader = "Authorization";
-// The refresh token's header, in order of preference.
-const char *const refreshTokenHeader = "QOVA-RT";
-const char *const refreshTokenHeaderLower = "qova-rt";
-} // namespace
 
 APIManager &APIManager::shared()
 {
@@ -75,12 +69,15 @@ TokenModel APIManager::tokens(Tokens which) const
 
 void APIManager::saveTokens(const ResponseHeaders &headers) const
 {
+    // Both are read before either is kept: an answer with a doubled token header is refused whole.
+    auto access = headers.singleValue({ QString::fromLatin1(wire::authorization) });
+    auto refresh = headers.singleValue(
+        { QString::fromLatin1(wire::refreshToken), QString::fromLatin1(wire::refreshTokenLower) });
     if (!m_storage)
         return;
-    if (auto access = headers.value(QString::fromLatin1(authorizationHeader)))
+    if (access)
         m_storage->saveAccessToken(std::move(access));
-    if (auto refresh
-        = headers.firstValue({ QString::fromLatin1(refreshTokenHeader), QString::fromLatin1(refreshTokenHeaderLower) }))
+    if (refresh)
         m_storage->saveRefreshToken(std::move(refresh));
 }
 
@@ -98,9 +95,10 @@ void APIManager::debugPrintFalseStatus(bool status, const CodeMessageModel &data
         debugPrint(QStringLiteral("code: %1, message: %2").arg(data.code, data.message));
 }
 
-QCoro::Task<bool> APIManager::requestStatus(std::shared_ptr<APIClient> client, const Endpoint &endpoint) const
+QCoro::Task<bool> APIManager::requestStatus(
+    std::shared_ptr<APIClient> client, const Endpoint &endpoint, CancelToken cancel) const
 {
-    auto response = co_await client->request<BodyModel<CodeMessageModel>>(endpoint);
+    auto response = co_await client->request<BodyModel<CodeMessageModel>>(endpoint, cancel);
     debugPrintFalseStatus(response.value.status, response.value.data);
     co_return response.value.status;
 }

@@ -11,6 +11,10 @@
 // saves the tokens the answer's headers carry and unwraps the envelope. An envelope whose
 // status is false is returned like any other; the caller decides. Errors of the pipeline
 // pass through unchanged; only the error reports swallow theirs.
+//
+// Every request operation takes an optional CancelToken last: cancelling it aborts the
+// call's transfer (a token renewal that other calls share runs on) and the call fails with
+// kx::CancellationError. A default token never cancels.
 
 #include "api/base/APIStatus.h"
 #include "api/base/APIVersion.h"
@@ -50,6 +54,7 @@
 #include "api/models/service/ServiceProductType.h"
 #include "api/models/service/VPNServicePaymentType.h"
 #include "api/models/session/ConnectModel.h"
+#include "platform/async/CancelToken.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -94,79 +99,92 @@ public:
 
     // VPN session.
     QCoro::Task<BodyModel<CodeMessageModel>> requestTerminateRequest(
-        QString subID, std::optional<QString> deviceID, APIVersion version);
-    QCoro::Task<bool> requestTerminateStatus(QString subID);
+        QString subID, std::optional<QString> deviceID, APIVersion version, CancelToken cancel = {});
+    QCoro::Task<bool> requestTerminateStatus(QString subID, CancelToken cancel = {});
     QCoro::Task<BodyModel<ConnectModel>> requestConnectInfo(
-        QString vpnName, QString subID, std::optional<QString> deviceID, APIVersion version);
-    QCoro::Task<void> requestAssignReset(QString subID);
-    QCoro::Task<void> requestTerminated(QString subID, APIVersion version);
-    QCoro::Task<bool> requestRestart(QString subID, QString deviceID, APIVersion version);
+        QString vpnName, QString subID, std::optional<QString> deviceID, APIVersion version, CancelToken cancel = {});
+    QCoro::Task<void> requestAssignReset(QString subID, CancelToken cancel = {});
+    QCoro::Task<void> requestTerminated(QString subID, APIVersion version, CancelToken cancel = {});
+    QCoro::Task<bool> requestRestart(QString subID, QString deviceID, APIVersion version, CancelToken cancel = {});
 
     // Client information.
-    QCoro::Task<AppInfoModel> reqeustAppInfo(APIVersion version);
-    QCoro::Task<AppVersionModel> requestAppVersion(APIVersion version);
+    QCoro::Task<AppInfoModel> reqeustAppInfo(APIVersion version, CancelToken cancel = {});
+    QCoro::Task<AppVersionModel> requestAppVersion(APIVersion version, CancelToken cancel = {});
 
     // Error reports: they never fail and return once the report was answered or lost.
     ErrorDataModel getErrorData(const ErrorReportType &type) const;
-    QCoro::Task<void> requestErrorReport(ErrorReportType type, APIVersion version);
-    QCoro::Task<void> requestErrorReport(
-        QString errorType, QString message, ServiceModel service, QString vpnType, QString subID, APIVersion version);
-    QCoro::Task<void> requestErrorReport(
-        QString code, QString message, QString subID, QString vpnType, QString serviceType, APIVersion version);
+    QCoro::Task<void> requestErrorReport(ErrorReportType type, APIVersion version, CancelToken cancel = {});
+    QCoro::Task<void> requestErrorReport(QString errorType, QString message, ServiceModel service, QString vpnType,
+        QString subID, APIVersion version, CancelToken cancel = {});
+    QCoro::Task<void> requestErrorReport(QString code, QString message, QString subID, QString vpnType,
+        QString serviceType, APIVersion version, CancelToken cancel = {});
 
     // VPN services.
-    QCoro::Task<PageBodyModel<ServiceModel>> requestVPNList(ServiceDataModel data, APIVersion version);
-    QCoro::Task<ServiceModel> requestVPNDetail(QString subID, APIVersion version);
+    QCoro::Task<PageBodyModel<ServiceModel>> requestVPNList(
+        ServiceDataModel data, APIVersion version, CancelToken cancel = {});
+    QCoro::Task<ServiceModel> requestVPNDetail(QString subID, APIVersion version, CancelToken cancel = {});
 
     // Notices.
-    QCoro::Task<PageBodyModel<NoticeModel>> requestNoticeList(SearchModel search, APIVersion version);
-    QCoro::Task<NoticeDetailModel> requestNoticeDetail(qint64 no, APIVersion version);
+    QCoro::Task<PageBodyModel<NoticeModel>> requestNoticeList(
+        SearchModel search, APIVersion version, CancelToken cancel = {});
+    QCoro::Task<NoticeDetailModel> requestNoticeDetail(qint64 no, APIVersion version, CancelToken cancel = {});
 
     // Products and orders of service time.
     QCoro::Task<std::vector<ProductInfoModel>> requestProductsInfo(
-        ServiceProductType serviceType, VPNServicePaymentType payType, APIVersion version);
-    QCoro::Task<bool> requestOrderToken(QString uuid, APIVersion version);
-    QCoro::Task<OrderModel> requestOrder(OrderDataModel data, APIVersion version);
-    QCoro::Task<OrderCompleteModel> requestOrderComplete(QString orderID, QString transactionID, APIVersion version);
-    QCoro::Task<bool> requestOrderCancel(OrderCancelDataModel data, APIVersion version);
+        ServiceProductType serviceType, VPNServicePaymentType payType, APIVersion version, CancelToken cancel = {});
+    QCoro::Task<bool> requestOrderToken(QString uuid, APIVersion version, CancelToken cancel = {});
+    QCoro::Task<OrderModel> requestOrder(OrderDataModel data, APIVersion version, CancelToken cancel = {});
+    QCoro::Task<OrderCompleteModel> requestOrderComplete(
+        QString orderID, QString transactionID, APIVersion version, CancelToken cancel = {});
+    QCoro::Task<bool> requestOrderCancel(OrderCancelDataModel data, APIVersion version, CancelToken cancel = {});
 
     // Payment history.
-    QCoro::Task<PageBodyModel<PaymentModel>> requestPaymentList(PaymentListDataModel data, APIVersion version);
-    QCoro::Task<PaymentDetailModel> requestPaymentDetail(QString orderID, APIVersion version);
+    QCoro::Task<PageBodyModel<PaymentModel>> requestPaymentList(
+        PaymentListDataModel data, APIVersion version, CancelToken cancel = {});
+    QCoro::Task<PaymentDetailModel> requestPaymentDetail(QString orderID, APIVersion version, CancelToken cancel = {});
     QCoro::Task<PageBodyModel<PaymentProductModel>> requestPaymentProducts(
-        PaymentProductDataModel data, APIVersion version);
+        PaymentProductDataModel data, APIVersion version, CancelToken cancel = {});
 
     // Membership.
-    QCoro::Task<bool> requestDuplicateID(QString memberID, APIVersion version);
-    QCoro::Task<bool> requestDuplicateEmail(QString email, APIVersion version);
-    QCoro::Task<bool> requestEmailVerificate(QString memberID, QString email, APIVersion version);
-    QCoro::Task<bool> requestEmailVerificateCode(QString email, QString code, APIVersion version);
-    QCoro::Task<bool> requestPhoneVerificate(QString memberID, QString phone, APIVersion version);
-    QCoro::Task<bool> requestPhoneVerificateCode(QString phone, QString code, APIVersion version);
-    QCoro::Task<bool> requestPasswordMatch(QString password, APIVersion version);
-    QCoro::Task<bool> requestSignUp(SignUpDataModel data, APIVersion version);
-    QCoro::Task<bool> requestUserCancel(QString password, APIVersion version);
+    QCoro::Task<bool> requestDuplicateID(QString memberID, APIVersion version, CancelToken cancel = {});
+    QCoro::Task<bool> requestDuplicateEmail(QString email, APIVersion version, CancelToken cancel = {});
+    QCoro::Task<bool> requestEmailVerificate(
+        QString memberID, QString email, APIVersion version, CancelToken cancel = {});
+    QCoro::Task<bool> requestEmailVerificateCode(
+        QString email, QString code, APIVersion version, CancelToken cancel = {});
+    QCoro::Task<bool> requestPhoneVerificate(
+        QString memberID, QString phone, APIVersion version, CancelToken cancel = {});
+    QCoro::Task<bool> requestPhoneVerificateCode(
+        QString phone, QString code, APIVersion version, CancelToken cancel = {});
+    QCoro::Task<bool> requestPasswordMatch(QString password, APIVersion version, CancelToken cancel = {});
+    QCoro::Task<bool> requestSignUp(SignUpDataModel data, APIVersion version, CancelToken cancel = {});
+    QCoro::Task<bool> requestUserCancel(QString password, APIVersion version, CancelToken cancel = {});
 
     // Account recovery. requestIDFind returns the service's text; requestIDFindStatus asks the
     // same with the contact under "contact" and returns the answer's status.
-    QCoro::Task<QString> requestIDFind(QString memberName, PhoneContact contact, APIVersion version);
-    QCoro::Task<QString> requestIDFind(QString memberName, EmailContact contact, APIVersion version);
-    QCoro::Task<bool> requestIDFindStatus(QString memberName, PhoneContact contact, APIVersion version);
-    QCoro::Task<bool> requestIDFindStatus(QString memberName, EmailContact contact, APIVersion version);
-    QCoro::Task<PageBodyModel<IDsFindModel>> requestIDsFind(IDsFindDataModel data, APIVersion version);
+    QCoro::Task<QString> requestIDFind(
+        QString memberName, PhoneContact contact, APIVersion version, CancelToken cancel = {});
+    QCoro::Task<QString> requestIDFind(
+        QString memberName, EmailContact contact, APIVersion version, CancelToken cancel = {});
+    QCoro::Task<bool> requestIDFindStatus(
+        QString memberName, PhoneContact contact, APIVersion version, CancelToken cancel = {});
+    QCoro::Task<bool> requestIDFindStatus(
+        QString memberName, EmailContact contact, APIVersion version, CancelToken cancel = {});
+    QCoro::Task<PageBodyModel<IDsFindModel>> requestIDsFind(
+        IDsFindDataModel data, APIVersion version, CancelToken cancel = {});
     QCoro::Task<bool> requestPasswordIssueTmp(
-        QString memberID, QString memberName, PhoneContact contact, APIVersion version);
+        QString memberID, QString memberName, PhoneContact contact, APIVersion version, CancelToken cancel = {});
     QCoro::Task<bool> requestPasswordIssueTmp(
-        QString memberID, QString memberName, EmailContact contact, APIVersion version);
+        QString memberID, QString memberName, EmailContact contact, APIVersion version, CancelToken cancel = {});
     QCoro::Task<bool> requestPasswordReset(
-        QString memberID, QString memberName, PhoneContact contact, APIVersion version);
+        QString memberID, QString memberName, PhoneContact contact, APIVersion version, CancelToken cancel = {});
     QCoro::Task<bool> requestPasswordReset(
-        QString memberID, QString memberName, EmailContact contact, APIVersion version);
+        QString memberID, QString memberName, EmailContact contact, APIVersion version, CancelToken cancel = {});
 
     // Login and account.
     /// Logs in; keeps the tokens of the answer's headers and returns the member type ("" when none).
-    QCoro::Task<QString> requestLogin(QString id, QString password);
-    QCoro::Task<AccountModel> requestAccountInfo(APIVersion version);
+    QCoro::Task<QString> requestLogin(QString id, QString password, CancelToken cancel = {});
+    QCoro::Task<AccountModel> requestAccountInfo(APIVersion version, CancelToken cancel = {});
 
 private:
     /// What a call takes once, at its start: later initialisations do not change it.
@@ -184,10 +202,12 @@ private:
     void debugPrint(const QString &line) const;
     void debugPrintFalseStatus(bool status, const CodeMessageModel &data) const;
     /// Sends a call whose answer is a status with a code and message; a false status is printed in debug mode.
-    QCoro::Task<bool> requestStatus(std::shared_ptr<APIClient> client, const Endpoint &endpoint) const;
+    QCoro::Task<bool> requestStatus(
+        std::shared_ptr<APIClient> client, const Endpoint &endpoint, CancelToken cancel) const;
 
-    QCoro::Task<void> sendErrorReport(ErrorDataModel report, APIVersion version);
-    QCoro::Task<bool> sendIDFindStatus(QString memberName, QString contact, bool printFalseStatus, APIVersion version);
+    QCoro::Task<void> sendErrorReport(ErrorDataModel report, APIVersion version, CancelToken cancel);
+    QCoro::Task<bool> sendIDFindStatus(
+        QString memberName, QString contact, bool printFalseStatus, APIVersion version, CancelToken cancel);
 
     TokenStorage *m_storage = nullptr;
     QString m_baseURL;

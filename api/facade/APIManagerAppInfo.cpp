@@ -6,20 +6,20 @@
 
 namespace kx {
 
-QCoro::Task<AppInfoModel> APIManager::reqeustAppInfo(APIVersion version)
+QCoro::Task<AppInfoModel> APIManager::reqeustAppInfo(APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
     const AppInfoEndpoint endpoint(call.baseURL, version);
-    auto response = co_await call.client->request<BodyModel<AppInfoModel>>(endpoint);
+    auto response = co_await call.client->request<BodyModel<AppInfoModel>>(endpoint, cancel);
     co_return response.value.data;
 }
 
-QCoro::Task<AppVersionModel> APIManager::requestAppVersion(APIVersion version)
+QCoro::Task<AppVersionModel> APIManager::requestAppVersion(APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
     // The platform is the facade's own; callers never choose it.
     const AppVersionEndpoint endpoint(call.baseURL, m_xPlatform, version);
-    auto response = co_await call.client->request<BodyModel<AppVersionModel>>(endpoint);
+    auto response = co_await call.client->request<BodyModel<AppVersionModel>>(endpoint, cancel);
     co_return response.value.data;
 }
 

@@ -22,13 +22,13 @@ ErrorDataModel APIManager::getErrorData(const ErrorReportType &type) const
     return report;
 }
 
-QCoro::Task<void> APIManager::requestErrorReport(ErrorReportType type, APIVersion version)
+QCoro::Task<void> APIManager::requestErrorReport(ErrorReportType type, APIVersion version, CancelToken cancel)
 {
-    co_await sendErrorReport(getErrorData(type), version);
+    co_await sendErrorReport(getErrorData(type), version, cancel);
 }
 
-QCoro::Task<void> APIManager::requestErrorReport(
-    QString errorType, QString message, ServiceModel service, QString vpnType, QString subID, APIVersion version)
+QCoro::Task<void> APIManager::requestErrorReport(QString errorType, QString message, ServiceModel service,
+    QString vpnType, QString subID, APIVersion version, CancelToken cancel)
 {
     ErrorDataModel report;
     report.errorType = errorType;
@@ -38,11 +38,11 @@ QCoro::Task<void> APIManager::requestErrorReport(
     report.vpnProtocol = vpnType;
     report.serviceType = service.serviceType ? rawValue(*service.serviceType) : QString();
     report.publicIP = service.publicIP;
-    co_await sendErrorReport(std::move(report), version);
+    co_await sendErrorReport(std::move(report), version, cancel);
 }
 
-QCoro::Task<void> APIManager::requestErrorReport(
-    QString code, QString message, QString subID, QString vpnType, QString serviceType, APIVersion version)
+QCoro::Task<void> APIManager::requestErrorReport(QString code, QString message, QString subID, QString vpnType,
+    QString serviceType, APIVersion version, CancelToken cancel)
 {
     ErrorDataModel report;
     report.errorCode = code;
@@ -51,16 +51,16 @@ QCoro::Task<void> APIManager::requestErrorReport(
     report.os = m_xPlatform;
     report.vpnProtocol = vpnType;
     report.serviceType = serviceType;
-    co_await sendErrorReport(std::move(report), version);
+    co_await sendErrorReport(std::move(report), version, cancel);
 }
 
-QCoro::Task<void> APIManager::sendErrorReport(ErrorDataModel report, APIVersion version)
+QCoro::Task<void> APIManager::sendErrorReport(ErrorDataModel report, APIVersion version, CancelToken cancel)
 {
     std::exception_ptr failure;
     try {
         const Call call = begin();
         const ErrorReportEndpoint endpoint(call.baseURL, report, version);
-        co_await call.client->request<EmptyModel>(endpoint);
+        co_await call.client->request<EmptyModel>(endpoint, cancel);
     } catch (const std::exception &) {
         failure = std::current_exception();
     }

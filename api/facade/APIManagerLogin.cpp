@@ -1,5 +1,6 @@
 // Login and the account of the member who is logged in.
 
+#include "api/base/WireHeaders.h"
 #include "api/endpoints/login/AccountInfoEndpoint.h"
 #include "api/endpoints/login/LoginEndpoint.h"
 #include "api/envelope/EmptyModel.h"
@@ -7,29 +8,23 @@
 
 namespace kx {
 
-namespace {
-// The member type's header, in order of preference.
-const char *const memberTypeHeaderLower = "member-type";
-const char *const memberTypeHeader = "Member-Type";
-} // namespace
-
-QCoro::Task<QString> APIManager::requestLogin(QString id, QString password)
+QCoro::Task<QString> APIManager::requestLogin(QString id, QString password, CancelToken cancel)
 {
     const Call call = begin();
     const LoginEndpoint endpoint(call.baseURL, LoginDataModel { id, password, m_xPlatform });
     // Only the answer's headers matter: the body is not read.
-    auto response = co_await call.client->request<EmptyModel>(endpoint);
+    auto response = co_await call.client->request<EmptyModel>(endpoint, cancel);
     saveTokens(response.headers);
     co_return response.headers
-        .firstValue({ QString::fromLatin1(memberTypeHeaderLower), QString::fromLatin1(memberTypeHeader) })
+        .firstValue({ QString::fromLatin1(wire::memberTypeLower), QString::fromLatin1(wire::memberType) })
         .value_or(QString());
 }
 
-QCoro::Task<AccountModel> APIManager::requestAccountInfo(APIVersion version)
+QCoro::Task<AccountModel> APIManager::requestAccountInfo(APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
     const AccountInfoEndpoint endpoint(call.baseURL, tokens(Tokens::accessOnly), version);
-    auto response = co_await call.client->request<BodyModel<AccountModel>>(endpoint);
+    auto response = co_await call.client->request<BodyModel<AccountModel>>(endpoint, cancel);
     saveTokens(response.headers);
     co_return response.value.data;
 }

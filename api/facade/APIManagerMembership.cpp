@@ -15,73 +15,77 @@
 
 namespace kx {
 
-QCoro::Task<bool> APIManager::requestDuplicateID(QString memberID, APIVersion version)
+QCoro::Task<bool> APIManager::requestDuplicateID(QString memberID, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
     const IDDuplicateEndpoint endpoint(call.baseURL, memberID, version);
-    auto response = co_await call.client->request<StatusModel>(endpoint);
+    auto response = co_await call.client->request<StatusModel>(endpoint, cancel);
     co_return response.value.status;
 }
 
-QCoro::Task<bool> APIManager::requestDuplicateEmail(QString email, APIVersion version)
+QCoro::Task<bool> APIManager::requestDuplicateEmail(QString email, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
     const EmailDuplicateEndpoint endpoint(call.baseURL, email, version);
-    auto response = co_await call.client->request<StatusModel>(endpoint);
+    auto response = co_await call.client->request<StatusModel>(endpoint, cancel);
     co_return response.value.status;
 }
 
-QCoro::Task<bool> APIManager::requestEmailVerificate(QString memberID, QString email, APIVersion version)
+QCoro::Task<bool> APIManager::requestEmailVerificate(
+    QString memberID, QString email, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
     const EmailVerificateEndpoint endpoint(call.baseURL, EmailVerificateDataModel(memberID, email), version);
-    co_return co_await requestStatus(call.client, endpoint);
+    co_return co_await requestStatus(call.client, endpoint, cancel);
 }
 
-QCoro::Task<bool> APIManager::requestEmailVerificateCode(QString email, QString code, APIVersion version)
+QCoro::Task<bool> APIManager::requestEmailVerificateCode(
+    QString email, QString code, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
     const EmailVerificateCodeEndpoint endpoint(call.baseURL, EmailVerificateCodeDataModel { email, code }, version);
-    co_return co_await requestStatus(call.client, endpoint);
+    co_return co_await requestStatus(call.client, endpoint, cancel);
 }
 
-QCoro::Task<bool> APIManager::requestPhoneVerificate(QString memberID, QString phone, APIVersion version)
+QCoro::Task<bool> APIManager::requestPhoneVerificate(
+    QString memberID, QString phone, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
     const PhoneVerificateEndpoint endpoint(call.baseURL, PhoneVerificateDataModel(memberID, phone), version);
-    co_return co_await requestStatus(call.client, endpoint);
+    co_return co_await requestStatus(call.client, endpoint, cancel);
 }
 
-QCoro::Task<bool> APIManager::requestPhoneVerificateCode(QString phone, QString code, APIVersion version)
+QCoro::Task<bool> APIManager::requestPhoneVerificateCode(
+    QString phone, QString code, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
     const PhoneVerificateCodeEndpoint endpoint(call.baseURL, PhoneVerificateCodeDataModel { phone, code }, version);
-    co_return co_await requestStatus(call.client, endpoint);
+    co_return co_await requestStatus(call.client, endpoint, cancel);
 }
 
-QCoro::Task<bool> APIManager::requestPasswordMatch(QString password, APIVersion version)
+QCoro::Task<bool> APIManager::requestPasswordMatch(QString password, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
     const PasswordCheckEndpoint endpoint(call.baseURL, tokens(Tokens::accessOnly), password, version);
     // The service answers this one call with a bare JSON boolean, not an envelope.
-    auto response = co_await call.client->request<bool>(endpoint);
+    auto response = co_await call.client->request<bool>(endpoint, cancel);
     saveTokens(response.headers);
     co_return response.value;
 }
 
-QCoro::Task<bool> APIManager::requestSignUp(SignUpDataModel data, APIVersion version)
+QCoro::Task<bool> APIManager::requestSignUp(SignUpDataModel data, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
     const SignupEndpoint endpoint(call.baseURL, data, version);
-    auto response = co_await call.client->request<StatusModel>(endpoint);
+    auto response = co_await call.client->request<StatusModel>(endpoint, cancel);
     co_return response.value.status;
 }
 
-QCoro::Task<bool> APIManager::requestUserCancel(QString password, APIVersion version)
+QCoro::Task<bool> APIManager::requestUserCancel(QString password, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
     const UserCancelEndpoint endpoint(call.baseURL, tokens(Tokens::accessAndRefresh), password, version);
-    auto response = co_await call.client->request<BodyModel<CodeMessageModel>>(endpoint);
+    auto response = co_await call.client->request<BodyModel<CodeMessageModel>>(endpoint, cancel);
     debugPrintFalseStatus(response.value.status, response.value.data);
     saveTokens(response.headers);
     co_return response.value.status;

@@ -6,19 +6,20 @@
 
 namespace kx {
 
-QCoro::Task<PageBodyModel<NoticeModel>> APIManager::requestNoticeList(SearchModel search, APIVersion version)
+QCoro::Task<PageBodyModel<NoticeModel>> APIManager::requestNoticeList(
+    SearchModel search, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
     const NoticeListEndpoint endpoint(call.baseURL, search, version);
-    auto response = co_await call.client->request<PageBodyModel<NoticeModel>>(endpoint);
+    auto response = co_await call.client->request<PageBodyModel<NoticeModel>>(endpoint, cancel);
     co_return response.value;
 }
 
-QCoro::Task<NoticeDetailModel> APIManager::requestNoticeDetail(qint64 no, APIVersion version)
+QCoro::Task<NoticeDetailModel> APIManager::requestNoticeDetail(qint64 no, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
     const NoticeDetailEndpoint endpoint(call.baseURL, no, version);
-    auto response = co_await call.client->request<BodyModel<NoticeDetailModel>>(endpoint);
+    auto response = co_await call.client->request<BodyModel<NoticeDetailModel>>(endpoint, cancel);
     co_return response.value.data;
 }
 

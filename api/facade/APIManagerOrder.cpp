@@ -11,50 +11,50 @@
 namespace kx {
 
 QCoro::Task<std::vector<ProductInfoModel>> APIManager::requestProductsInfo(
-    ServiceProductType serviceType, VPNServicePaymentType payType, APIVersion version)
+    ServiceProductType serviceType, VPNServicePaymentType payType, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
     const ProductEndpoint endpoint(
         call.baseURL, tokens(Tokens::accessOnly), ProductInfoDataModel(serviceType, payType), version);
-    auto response = co_await call.client->request<BodyModel<std::vector<ProductInfoModel>>>(endpoint);
+    auto response = co_await call.client->request<BodyModel<std::vector<ProductInfoModel>>>(endpoint, cancel);
     saveTokens(response.headers);
     co_return response.value.data;
 }
 
-QCoro::Task<bool> APIManager::requestOrderToken(QString uuid, APIVersion version)
+QCoro::Task<bool> APIManager::requestOrderToken(QString uuid, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
     const OrderTokenEndpoint endpoint(call.baseURL, tokens(Tokens::accessOnly), uuid, version);
-    auto response = co_await call.client->request<StatusModel>(endpoint);
+    auto response = co_await call.client->request<StatusModel>(endpoint, cancel);
     saveTokens(response.headers);
     co_return response.value.status;
 }
 
-QCoro::Task<OrderModel> APIManager::requestOrder(OrderDataModel data, APIVersion version)
+QCoro::Task<OrderModel> APIManager::requestOrder(OrderDataModel data, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
     const OrderEndpoint endpoint(call.baseURL, tokens(Tokens::accessOnly), data, version);
-    auto response = co_await call.client->request<BodyModel<OrderModel>>(endpoint);
+    auto response = co_await call.client->request<BodyModel<OrderModel>>(endpoint, cancel);
     saveTokens(response.headers);
     co_return response.value.data;
 }
 
 QCoro::Task<OrderCompleteModel> APIManager::requestOrderComplete(
-    QString orderID, QString transactionID, APIVersion version)
+    QString orderID, QString transactionID, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
     const OrderCompleteEndpoint endpoint(
         call.baseURL, tokens(Tokens::accessOnly), OrderCompleteDataModel { orderID, transactionID }, version);
-    auto response = co_await call.client->request<BodyModel<OrderCompleteModel>>(endpoint);
+    auto response = co_await call.client->request<BodyModel<OrderCompleteModel>>(endpoint, cancel);
     saveTokens(response.headers);
     co_return response.value.data;
 }
 
-QCoro::Task<bool> APIManager::requestOrderCancel(OrderCancelDataModel data, APIVersion version)
+QCoro::Task<bool> APIManager::requestOrderCancel(OrderCancelDataModel data, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
     const OrderCancelEndpoint endpoint(call.baseURL, tokens(Tokens::accessOnly), data, version);
-    auto response = co_await call.client->request<BodyModel<CodeMessageModel>>(endpoint);
+    auto response = co_await call.client->request<BodyModel<CodeMessageModel>>(endpoint, cancel);
     debugPrintFalseStatus(response.value.status, response.value.data);
     saveTokens(response.headers);
     co_return response.value.status;

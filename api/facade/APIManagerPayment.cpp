@@ -7,30 +7,32 @@
 
 namespace kx {
 
-QCoro::Task<PageBodyModel<PaymentModel>> APIManager::requestPaymentList(PaymentListDataModel data, APIVersion version)
+QCoro::Task<PageBodyModel<PaymentModel>> APIManager::requestPaymentList(
+    PaymentListDataModel data, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
     const PaymentListEndpoint endpoint(call.baseURL, tokens(Tokens::accessOnly), data, version);
-    auto response = co_await call.client->request<PageBodyModel<PaymentModel>>(endpoint);
+    auto response = co_await call.client->request<PageBodyModel<PaymentModel>>(endpoint, cancel);
     saveTokens(response.headers);
     co_return response.value;
 }
 
-QCoro::Task<PaymentDetailModel> APIManager::requestPaymentDetail(QString orderID, APIVersion version)
+QCoro::Task<PaymentDetailModel> APIManager::requestPaymentDetail(
+    QString orderID, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
     const PaymentDetailEndpoint endpoint(call.baseURL, tokens(Tokens::accessOnly), orderID, version);
-    auto response = co_await call.client->request<BodyModel<PaymentDetailModel>>(endpoint);
+    auto response = co_await call.client->request<BodyModel<PaymentDetailModel>>(endpoint, cancel);
     saveTokens(response.headers);
     co_return response.value.data;
 }
 
 QCoro::Task<PageBodyModel<PaymentProductModel>> APIManager::requestPaymentProducts(
-    PaymentProductDataModel data, APIVersion version)
+    PaymentProductDataModel data, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
     const PaymentProductListEndpoint endpoint(call.baseURL, tokens(Tokens::accessOnly), data, version);
-    auto response = co_await call.client->request<PageBodyModel<PaymentProductModel>>(endpoint);
+    auto response = co_await call.client->request<PageBodyModel<PaymentProductModel>>(endpoint, cancel);
     saveTokens(response.headers);
     co_return response.value;
 }

@@ -6,20 +6,21 @@
 
 namespace kx {
 
-QCoro::Task<PageBodyModel<ServiceModel>> APIManager::requestVPNList(ServiceDataModel data, APIVersion version)
+QCoro::Task<PageBodyModel<ServiceModel>> APIManager::requestVPNList(
+    ServiceDataModel data, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
     const VPNListEndpoint endpoint(call.baseURL, tokens(Tokens::accessOnly), data, version);
-    auto response = co_await call.client->request<PageBodyModel<ServiceModel>>(endpoint);
+    auto response = co_await call.client->request<PageBodyModel<ServiceModel>>(endpoint, cancel);
     saveTokens(response.headers);
     co_return response.value;
 }
 
-QCoro::Task<ServiceModel> APIManager::requestVPNDetail(QString subID, APIVersion version)
+QCoro::Task<ServiceModel> APIManager::requestVPNDetail(QString subID, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
     const VPNDetailEndpoint endpoint(call.baseURL, tokens(Tokens::accessOnly), subID, version);
-    auto response = co_await call.client->request<BodyModel<ServiceModel>>(endpoint);
+    auto response = co_await call.client->request<BodyModel<ServiceModel>>(endpoint, cancel);
     saveTokens(response.headers);
     co_return response.value.data;
 }

@@ -13,59 +13,59 @@
 namespace kx {
 
 QCoro::Task<BodyModel<CodeMessageModel>> APIManager::requestTerminateRequest(
-    QString subID, std::optional<QString> deviceID, APIVersion version)
+    QString subID, std::optional<QString> deviceID, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
     // An absent device is sent as the empty text, never left out.
     const TerminateEndpoint endpoint(call.baseURL, tokens(Tokens::accessAndRefresh),
         SubIDDeviceDataModel { subID, deviceID.value_or(QString()) }, version);
-    auto response = co_await call.client->request<BodyModel<CodeMessageModel>>(endpoint);
+    auto response = co_await call.client->request<BodyModel<CodeMessageModel>>(endpoint, cancel);
     saveTokens(response.headers);
     co_return response.value;
 }
 
-QCoro::Task<bool> APIManager::requestTerminateStatus(QString subID)
+QCoro::Task<bool> APIManager::requestTerminateStatus(QString subID, CancelToken cancel)
 {
     const Call call = begin();
     const TerminateStatusEndpoint endpoint(call.baseURL, tokens(Tokens::accessAndRefresh), subID);
-    auto response = co_await call.client->request<BodyModel<CodeMessageModel>>(endpoint);
+    auto response = co_await call.client->request<BodyModel<CodeMessageModel>>(endpoint, cancel);
     saveTokens(response.headers);
     co_return response.value.status;
 }
 
 QCoro::Task<BodyModel<ConnectModel>> APIManager::requestConnectInfo(
-    QString vpnName, QString subID, std::optional<QString> deviceID, APIVersion version)
+    QString vpnName, QString subID, std::optional<QString> deviceID, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
     const ConnectEndpoint endpoint(call.baseURL, tokens(Tokens::accessAndRefresh),
         ConnectDataModel { subID, vpnName, m_xPlatform, deviceID }, version);
-    auto response = co_await call.client->request<BodyModel<ConnectModel>>(endpoint);
+    auto response = co_await call.client->request<BodyModel<ConnectModel>>(endpoint, cancel);
     saveTokens(response.headers);
     co_return response.value;
 }
 
-QCoro::Task<void> APIManager::requestAssignReset(QString subID)
+QCoro::Task<void> APIManager::requestAssignReset(QString subID, CancelToken cancel)
 {
     const Call call = begin();
     const AssignResetEndpoint endpoint(call.baseURL, tokens(Tokens::accessAndRefresh), subID);
-    auto response = co_await call.client->request<BodyModel<CodeMessageModel>>(endpoint);
+    auto response = co_await call.client->request<BodyModel<CodeMessageModel>>(endpoint, cancel);
     saveTokens(response.headers);
 }
 
-QCoro::Task<void> APIManager::requestTerminated(QString subID, APIVersion version)
+QCoro::Task<void> APIManager::requestTerminated(QString subID, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
     const TerminatedEndpoint endpoint(call.baseURL, tokens(Tokens::accessAndRefresh), subID, version);
-    auto response = co_await call.client->request<EmptyModel>(endpoint);
+    auto response = co_await call.client->request<EmptyModel>(endpoint, cancel);
     saveTokens(response.headers);
 }
 
-QCoro::Task<bool> APIManager::requestRestart(QString subID, QString deviceID, APIVersion version)
+QCoro::Task<bool> APIManager::requestRestart(QString subID, QString deviceID, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
     const RestartEndpoint endpoint(
         call.baseURL, tokens(Tokens::accessAndRefresh), SubIDDeviceDataModel { subID, deviceID }, version);
-    auto response = co_await call.client->request<BodyModel<CodeMessageModel>>(endpoint);
+    auto response = co_await call.client->request<BodyModel<CodeMessageModel>>(endpoint, cancel);
     saveTokens(response.headers);
     co_return response.value.status;
 }

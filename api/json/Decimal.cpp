@@ -1,6 +1,7 @@
 #include "api/json/Decimal.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <limits>
 
@@ -127,7 +128,11 @@ std::optional<std::int64_t> Decimal::toInt64() const
 
 double Decimal::toDouble() const
 {
-    return std::strtod(toString().c_str(), nullptr);
+    // from_chars reads the C grammar whatever the process's locale says.
+    const std::string text = toString();
+    double result = 0;
+    std::from_chars(text.data(), text.data() + text.size(), result);
+    return result;
 }
 
 int Decimal::compare(const Decimal &a, const Decimal &b)

@@ -99,8 +99,7 @@ requires(!std::same_as<I, bool>) struct JsonCoding<I> {
             if (ec == std::errc() && end == text.data() + text.size() && std::in_range<I>(big))
                 return I(big);
         }
-        throw JsonDecodingError::dataCorrupted(
-            decoder.codingPath(), "number " + value.numberText() + " does not fit in " + typeName());
+        throw JsonDecodingError::dataCorrupted(decoder.codingPath(), "number does not fit in " + typeName());
     }
     static JsonValue encode(I value) { return JsonValue::number(std::to_string(value)); }
 };
@@ -112,8 +111,12 @@ template <> struct JsonCoding<double> {
         const JsonValue &value = decoder.value();
         if (!value.isNumber())
             throw JsonDecodingError::typeMismatch(decoder.codingPath(), typeName(), jsoncoding::found(value));
-        double result = std::strtod(value.numberText().c_str(), nullptr);
-        if (!std::isfinite(result))
+        // from_chars follows the JSON grammar in every locale (strtod would take the
+        // process's decimal separator); a number beyond double range is unreadable.
+        const std::string &text = value.numberText();
+        double result = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), result);
+        if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(result))
             throw JsonDecodingError::dataCorrupted(decoder.codingPath(), "number does not fit in Double");
         return result;
     }

@@ -1,12 +1,9 @@
 #include "app/bundle/AppConstants.h"
 
 #include "app/bundle/AppBundle.h"
+#include "platform/build/ServiceAddress.h"
 
 #include <QUrl>
-
-#ifndef KELDRIX_WEB_HOST
-#error "KELDRIX_WEB_HOST names the service's web host (set by the build)"
-#endif
 
 namespace kx {
 
@@ -21,7 +18,7 @@ QString page(const char *path)
 
 QString AppConstants::webHost()
 {
-    return QStringLiteral(KELDRIX_WEB_HOST);
+    return serviceWebHost();
 }
 
 QString AppConstants::appName()
@@ -50,8 +47,7 @@ KX_PAGE(ipChangeURL, "/my/ip-change")
 
 QString AppConstants::serviceBaseURL()
 {
-    // The stage environment's prefix is empty.
-    return QStringLiteral("https://adm.") + webHost();
+    return defaultAPIBaseURL();
 }
 
 QString AppConstants::baseURL(QString *refusal)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QEasingCurve>
+#include <cmath>
 
 namespace kx::design {
 
@@ -26,7 +27,7 @@ struct Animation {
         return copy;
     }
     /// One run's length in milliseconds: duration / speed.
-    int durationMs() const { return speed > 0 ? int(duration * 1000.0 / speed + 0.5) : 0; }
+    int durationMs() const { return speed > 0 ? int(std::lround(duration * 1000.0 / speed)) : 0; }
 };
 
 } // namespace kx::design

@@ -1,9 +1,9 @@
 #include "design/scroll/ScrollUpScrollView.h"
 
 #include "platform/async/Clock.h"
+#include "platform/async/Detach.h"
 
 #include <QHideEvent>
-#include <QPointer>
 #include <QScrollBar>
 
 namespace kx::design {
@@ -56,17 +56,14 @@ void ScrollUpScrollView::writeFlag(bool show)
 
 void ScrollUpScrollView::hideLater(CancelToken token)
 {
-    // Fire and forget: the task ends on its own, early when the token is cancelled.
-    [](QPointer<ScrollUpScrollView> self, CancelToken token) -> QCoro::Task<void> {
-        try {
-            co_await Clock::shared().sleep(hideDelay, token);
-        } catch (const CancellationError &) {
-            // A cancelled hide leaves the flag alone.
-            co_return;
-        }
-        if (self && !token.isCancelled())
-            self->writeFlag(false);
-    }(QPointer<ScrollUpScrollView>(this), token);
+    // A cancelled sleep ends the task early and leaves the flag alone.
+    detach(
+        this, Clock::shared().sleep(hideDelay, token),
+        [this, token] {
+            if (!token.isCancelled())
+                writeFlag(false);
+        },
+        "scroll-up hide");
 }
 
 void ScrollUpScrollView::hideEvent(QHideEvent *event)

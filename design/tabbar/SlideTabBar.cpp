@@ -18,8 +18,8 @@ SlideTabBar::SlideTabBar(const QStringList &list, const SlideTabBarData &data, c
     , m_list(list)
     , m_data(data)
     , m_index(index)
-    , m_slide(new QVariantAnimation(this))
     , m_rule(new LineDivider(data.lineColor, data.lineHeight, this))
+    , m_slide(new QVariantAnimation(this))
     , m_overlay(new QWidget(this))
 {
     auto *row = new QHBoxLayout(this);

@@ -1,6 +1,8 @@
 #include "extension/ExtensionMain/PacketTunnelProvider.h"
 
-#include <QCoroSignal>
+#include "platform/async/Latch.h"
+#include "tunnel/config/ProviderConfig.h"
+
 #include <QLoggingCategory>
 #include <stdexcept>
 
@@ -35,6 +37,9 @@ PacketTunnelProvider::PacketTunnelProvider(
 
 PacketTunnelProvider::~PacketTunnelProvider()
 {
+    // A start still waiting for the connected event ends with an error, not never.
+    if (m_startHandler)
+        std::exchange(m_startHandler, nullptr)(TunnelError { kDomain, 3, QStringLiteral("the provider went away") });
     m_vpnReachability.stopTracking();
     if (m_vpnAdapter)
         m_vpnAdapter->disconnect();
@@ -63,9 +68,12 @@ NetworkSettings PacketTunnelProvider::fixedSettings(const QString &serverAddress
     NetworkSettings settings;
     settings.tunnelRemoteAddress = serverAddress;
     settings.interfaceName = interfaceName;
-    settings.ipv4Settings = IPv4Settings { { QStringLiteral("10.8.0.2") }, { QStringLiteral("255.255.255.0") },
-        { IPv4Route::defaultRoute() }, {} };
-    settings.dnsSettings = DNSSettings { { serverAddress }, {}, QStringList { QString() } };
+    settings.ipv4Settings = IPv4Settings { .addresses = { QStringLiteral("10.8.0.2") },
+        .subnetMasks = { QStringLiteral("255.255.255.0") },
+        .includedRoutes = { IPv4Route::defaultRoute() },
+        .excludedRoutes = {} };
+    settings.dnsSettings
+        = DNSSettings { .servers = { serverAddress }, .searchDomains = {}, .matchDomains = QStringList { QString() } };
     settings.mtu = 1500;
     return settings;
 }
@@ -77,10 +85,10 @@ void PacketTunnelProvider::startTunnel(const QVariantMap &, StartCompletion comp
         completionHandler(TunnelError { kDomain, 1, QStringLiteral("the provider configuration is missing") });
         return;
     }
-    const QVariant debugMode = configuration->value(QStringLiteral("isDebugMode"));
+    const QVariant debugMode = configuration->value(ProviderConfig::isDebugModeKey);
     if (debugMode.metaType() == QMetaType::fromType<bool>())
         m_isDebugMode = debugMode.toBool();
-    const QVariant seconds = configuration->value(QStringLiteral("secAutoConnect"));
+    const QVariant seconds = configuration->value(ProviderConfig::secAutoConnectKey);
     const int seconds_type = seconds.metaType().id();
     if (seconds_type == QMetaType::Int || seconds_type == QMetaType::LongLong || seconds_type == QMetaType::UInt
         || seconds_type == QMetaType::ULongLong) {
@@ -144,15 +152,20 @@ void PacketTunnelProvider::startTunnel(const QVariantMap &, StartCompletion comp
 
 QCoro::Task<void> PacketTunnelProvider::startTunnelAndWait(QVariantMap options)
 {
-    std::optional<std::optional<TunnelError>> outcome;
-    startTunnel(options, [this, &outcome](std::optional<TunnelError> error) {
-        outcome = error;
-        emit startFinished(error);
+    // The outcome and its latch belong to this task, so the wait neither
+    // touches nor depends on a provider that goes away meanwhile.
+    struct Outcome {
+        std::optional<TunnelError> error;
+        Latch done;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    startTunnel(options, [outcome](std::optional<TunnelError> error) {
+        outcome->error = std::move(error);
+        outcome->done.open();
     });
-    if (!outcome)
-        outcome = co_await qCoro(this, &PacketTunnelProvider::startFinished);
-    if (*outcome)
-        throw StartError(**outcome);
+    co_await outcome->done.wait();
+    if (outcome->error)
+        throw StartError(*outcome->error);
 }
 
 void PacketTunnelProvider::stopTunnel(int, std::function<void()> completionHandler)

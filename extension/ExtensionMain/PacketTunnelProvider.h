@@ -58,9 +58,6 @@ public:
     /// The network settings applied at every start.
     static NetworkSettings fixedSettings(const QString &serverAddress, const QString &interfaceName);
 
-signals:
-    void startFinished(std::optional<kx::TunnelError> error);
-
 private:
     void debug(const QString &line) const;
     void always(const QString &line) const;

@@ -1,9 +1,9 @@
 #include "platform/hostlink/FrameChannel.h"
 
-#include "platform/hostlink/Latch.h"
+#include "platform/async/Latch.h"
+#include "platform/hostlink/HostlinkLog.h"
 #include "platform/hostlink/Protocol.h"
 
-#include <QDebug>
 #include <QLocalSocket>
 
 namespace kx::hostlink {
@@ -98,6 +98,10 @@ void FrameChannel::send(const QJsonObject &frame)
     if (m_closed || !m_socket)
         return;
     m_socket->write(FrameCodec::encode(frame));
+    if (m_writeLimit > 0 && m_socket->bytesToWrite() > m_writeLimit) {
+        qWarning() << "hostlink: closing a link whose peer does not read";
+        close();
+    }
 }
 
 void FrameChannel::close()
@@ -142,7 +146,7 @@ void FrameChannel::onReadyRead()
     } catch (const FrameError &error) {
         if (!self)
             return;
-        qWarning().noquote() << "hostlink: closing link:" << error.what();
+        qCWarning(lcHostlink).noquote() << "closing link:" << error.what();
         close();
     }
 }

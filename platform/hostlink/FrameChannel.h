@@ -39,6 +39,10 @@ public:
     void replyError(qint64 id, const PlatformError &error);
     void sendEvent(const QString &name, const QJsonObject &body = {});
 
+    /// Most bytes that may wait unsent; a peer that lets more pile up (it
+    /// sends requests and never reads the replies) is disconnected. 0: no limit.
+    void setWriteLimit(qint64 bytes) { m_writeLimit = bytes; }
+
     bool isOpen() const { return !m_closed; }
     /// The socket's descriptor (for peer credentials), -1 once closed.
     int descriptor() const;
@@ -61,6 +65,7 @@ private:
     FrameCodec m_codec;
     qint64 m_nextId = 1;
     bool m_closed = false;
+    qint64 m_writeLimit = 0;
     std::map<qint64, std::shared_ptr<PendingReply>> m_pending;
 };
 

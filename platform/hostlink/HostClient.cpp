@@ -1,8 +1,7 @@
 #include "platform/hostlink/HostClient.h"
 
-#include "platform/async/NotificationCenter.h"
+#include "platform/async/Latch.h"
 #include "platform/hostlink/FrameChannel.h"
-#include "platform/hostlink/Latch.h"
 #include "platform/hostlink/Protocol.h"
 
 #include <QCoroLocalSocket>
@@ -65,13 +64,20 @@ QCoro::Task<void> HostClient::ensureConnected()
         throw PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("client gone"));
     }
     std::optional<PlatformError> failure;
-    if (!connected) {
+    if (!connected && socket->error() == QLocalSocket::SocketAccessError) {
+        // The socket is open to root and the host's group only.
+        failure = PlatformError(HostError::domain, HostError::notInGroup,
+            QStringLiteral("the tunnel host serves only root and members of its group "
+                           "(keldrix); ask an administrator to add you and log in again"));
+        delete socket;
+    } else if (!connected) {
         failure = PlatformError(HostError::domain, HostError::notConnected,
             QStringLiteral("tunnel host not reachable: ") + socket->errorString());
         delete socket;
     } else {
         m_channel = new FrameChannel(socket, this);
         connect(m_channel, &FrameChannel::eventReceived, this, &HostClient::onEvent);
+        connect(m_channel, &FrameChannel::closed, this, &HostClient::linkLost);
         try {
             co_await m_channel->request(request::subscribe);
         } catch (const PlatformError &error) {
@@ -103,10 +109,7 @@ void HostClient::onEvent(const QString &name, const QJsonObject &body)
     const auto identifier = body.value(key::identifier).toString();
     const auto state = ConnectionState::fromJson(body);
     emit tunnelStatusChanged(identifier, state);
-    QVariantMap userInfo { { key::status, int(state.status) } };
-    if (state.connectedDate)
-        userInfo.insert(key::connectedDate, *state.connectedDate);
-    NotificationCenter::shared().post(kVPNStatusDidChangeNotification, identifier, userInfo);
+    VPNStatusNotice { identifier, state.status, state.connectedDate }.post();
 }
 
 QCoro::Task<ProviderStatus> HostClient::providerStatus(QString bundleIdentifier)
@@ -115,6 +118,14 @@ QCoro::Task<ProviderStatus> HostClient::providerStatus(QString bundleIdentifier)
     body.insert(key::bundleIdentifier, bundleIdentifier);
     const QJsonObject result = co_await call(request::providerStatus, body);
     co_return ProviderStatus::fromJson(result);
+}
+
+QCoro::Task<QString> HostClient::sharedDirectory(QString applicationIdentifier)
+{
+    QJsonObject body;
+    body.insert(key::name, applicationIdentifier);
+    const QJsonObject result = co_await call(request::sharedDirectory, body);
+    co_return result.value(key::path).toString();
 }
 
 } // namespace kx::hostlink

@@ -3,6 +3,7 @@
 #include "platform/hostlink/ConnectionState.h"
 #include "platform/hostlink/PlatformError.h"
 #include "platform/hostlink/ProviderStatus.h"
+#include "platform/hostlink/VPNStatusNotice.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -13,11 +14,6 @@
 namespace kx::hostlink {
 
 class FrameChannel;
-
-/// Name of the in-process notification posted for every status change the
-/// host pushes: object = the profile identifier (QString), user info
-/// "status" (int, VPNStatus) and "connectedDate" (QDateTime, absent when none).
-inline const QString kVPNStatusDidChangeNotification = QStringLiteral("VPNStatusDidChange");
 
 /// The application's connection to the tunnel host. Connects on first use and
 /// again after the host went away; every connection subscribes to status
@@ -45,11 +41,19 @@ public:
     /// and safe to run. Throws like call().
     QCoro::Task<ProviderStatus> providerStatus(QString bundleIdentifier);
 
+    /// Has the host make (or repair) the caller's own folder for the shared
+    /// files of the application `applicationIdentifier` and returns its path.
+    /// The application asks before it writes the token file. Throws like call().
+    QCoro::Task<QString> sharedDirectory(QString applicationIdentifier);
+
     bool isConnected() const;
 
 signals:
     void eventReceived(const QString &name, const QJsonObject &body);
     void tunnelStatusChanged(const QString &identifier, const kx::hostlink::ConnectionState &state);
+    /// The link to the host that was up ended (the host stopped or restarted). Pushed states are stale from
+    /// here on; the next call connects again.
+    void linkLost();
     /// Internal: a connect attempt ended (either way).
     void connectAttemptFinished();
 

@@ -62,6 +62,14 @@ enum Code : int {
     protocolViolation = 5,
     /// The host failed inside (for example a module threw something unexpected).
     internalFailure = 6,
+    /// The caller is neither root nor a member of the host's group.
+    notInGroup = 7,
+    /// The request would go over a limit (profile size or nesting, profiles per user).
+    limitExceeded = 8,
+    /// Another tunnel (another user's, or another profile's) holds the machine's VPN.
+    tunnelBusy = 9,
+    /// The profile names a web API the host's configuration does not allow.
+    webAPINotAllowed = 10,
 };
 } // namespace HostError
 

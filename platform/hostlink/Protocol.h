@@ -43,6 +43,7 @@ inline const QString stop = QStringLiteral("tunnel.stop");
 inline const QString status = QStringLiteral("tunnel.status");
 inline const QString message = QStringLiteral("tunnel.message");
 inline const QString providerStatus = QStringLiteral("tunnel.providerStatus");
+inline const QString sharedDirectory = QStringLiteral("tunnel.sharedDirectory");
 } // namespace request
 
 /// Events the host pushes to subscribed applications.
@@ -59,8 +60,9 @@ inline const QString message = QStringLiteral("message");
 inline const QString sleep = QStringLiteral("sleep");
 // host → provider event
 inline const QString wake = QStringLiteral("wake");
-// provider → host request
+// provider → host requests
 inline const QString networkSettings = QStringLiteral("networkSettings");
+inline const QString networkChange = QStringLiteral("networkChange");
 // provider → host events
 inline const QString cancel = QStringLiteral("cancel");
 inline const QString reasserting = QStringLiteral("reasserting");
@@ -78,6 +80,7 @@ inline const QString data = QStringLiteral("data");
 inline const QString reason = QStringLiteral("reason");
 inline const QString options = QStringLiteral("options");
 inline const QString settings = QStringLiteral("settings");
+inline const QString change = QStringLiteral("change");
 inline const QString error = QStringLiteral("error");
 inline const QString value = QStringLiteral("value");
 inline const QString ownerUid = QStringLiteral("ownerUid");
@@ -85,6 +88,10 @@ inline const QString ownerGid = QStringLiteral("ownerGid");
 inline const QString bundleIdentifier = QStringLiteral("bundleIdentifier");
 inline const QString registered = QStringLiteral("registered");
 inline const QString runnable = QStringLiteral("runnable");
+inline const QString damaged = QStringLiteral("damaged");
+inline const QString name = QStringLiteral("name");
+inline const QString path = QStringLiteral("path");
+inline const QString webAPICAFile = QStringLiteral("webAPICAFile");
 } // namespace key
 
 /// Why the host stops a provider (the value of "reason" in a stop request).

@@ -1,5 +1,6 @@
 #include "platform/hostlink/ProviderLink.h"
 
+#include "platform/async/Detach.h"
 #include "platform/hostlink/FrameChannel.h"
 #include "platform/hostlink/Protocol.h"
 
@@ -53,7 +54,7 @@ bool ProviderLink::isConnected() const
 void ProviderLink::onRequest(qint64 id, const QString &name, const QJsonObject &body)
 {
     if (name == provider::start) {
-        runStart(id, body);
+        detach(this, runStart(id, body), "provider start");
         return;
     }
     if (name == provider::stop) {
@@ -111,6 +112,14 @@ QCoro::Task<void> ProviderLink::setTunnelNetworkSettings(std::optional<QJsonObje
     // Built before the await: GCC 12 miscompiles braced lists inside co_await.
     QJsonObject body { { key::settings, settings ? QJsonValue(*settings) : QJsonValue() } };
     co_await m_channel->request(provider::networkSettings, body);
+}
+
+QCoro::Task<void> ProviderLink::recordNetworkChange(NetworkChange change)
+{
+    if (!m_channel)
+        throw PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("link closed"));
+    QJsonObject body { { key::change, change.toJson() } };
+    co_await m_channel->request(provider::networkChange, body);
 }
 
 void ProviderLink::setReasserting(bool reasserting)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/hostlink/NetworkChange.h"
 #include "platform/hostlink/PlatformError.h"
 #include "platform/hostlink/ProviderDelegate.h"
 
@@ -26,9 +27,11 @@ enum Code : int {
 /// requests into calls on the ProviderDelegate and carries the provider's own
 /// reports back (network settings applied, reasserting, cancel).
 ///
-/// The provider applies its network settings itself (it runs as root) and then
-/// tells the host with setTunnelNetworkSettings(); the host reports the tunnel
-/// connected once the start has completed and settings have been applied.
+/// The provider applies its network settings itself (it runs as root): it has
+/// the host record each lasting change first (recordNetworkChange()), makes it
+/// once the host has acknowledged it, and then tells the host with
+/// setTunnelNetworkSettings(); the host reports the tunnel connected once the
+/// start has completed and settings have been applied.
 class ProviderLink : public QObject {
     Q_OBJECT
 public:
@@ -46,6 +49,11 @@ public:
     /// what was applied, for the host's record), or cleared them (absent).
     /// Fails only when the link to the host is gone.
     QCoro::Task<void> setTunnelNetworkSettings(std::optional<QJsonObject> settings);
+
+    /// Has the host record `change` before the provider makes it; returns once
+    /// the record is on the host's disk. Throws PlatformError when the host
+    /// refuses it or the link is gone: the change must then not be made.
+    QCoro::Task<void> recordNetworkChange(NetworkChange change);
 
     /// The tunnel is being re-established (true) or is back (false).
     void setReasserting(bool reasserting);

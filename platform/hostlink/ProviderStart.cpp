@@ -8,12 +8,15 @@ namespace kx::hostlink {
 
 QJsonObject ProviderStart::toJson() const
 {
-    return QJsonObject {
+    QJsonObject object {
         { key::profile, profile.toJson() },
         { key::ownerUid, qint64(ownerUid) },
         { key::ownerGid, qint64(ownerGid) },
         { key::options, PropertyCodec::encodeMap(options) },
     };
+    if (!webAPICAFile.isEmpty())
+        object.insert(key::webAPICAFile, webAPICAFile);
+    return object;
 }
 
 ProviderStart ProviderStart::fromJson(const QJsonObject &object)
@@ -28,6 +31,7 @@ ProviderStart ProviderStart::fromJson(const QJsonObject &object)
     start.ownerUid = uid_t(uid.toInteger());
     start.ownerGid = gid_t(gid.toInteger());
     start.options = PropertyCodec::decodeMap(object.value(key::options).toObject());
+    start.webAPICAFile = object.value(key::webAPICAFile).toString();
     return start;
 }
 

@@ -1,11 +1,10 @@
 #include "platform/hostlink/TunnelConnection.h"
 
 #include "platform/hostlink/HostClient.h"
+#include "platform/hostlink/HostlinkLog.h"
 #include "platform/hostlink/PropertyCodec.h"
 #include "platform/hostlink/Protocol.h"
 #include "platform/hostlink/TunnelProviderManager.h"
-
-#include <QDebug>
 
 namespace kx::hostlink {
 
@@ -35,7 +34,7 @@ QCoro::Task<void> TunnelConnection::stopVPNTunnel()
         co_await m_manager.client().call(request::stop, body);
     } catch (const PlatformError &error) {
         // A stop has no failure of its own to report; what happened shows in the next status read.
-        qWarning().noquote() << "tunnel stop not taken:" << error.what();
+        qCWarning(lcHostlink).noquote() << "tunnel stop not taken:" << error.what();
     }
 }
 

@@ -1,6 +1,6 @@
 #include "platform/hostlink/TunnelProfile.h"
 
-#include "platform/hostlink/PlatformError.h"
+#include "platform/hostlink/FieldReader.h"
 
 #include <QJsonArray>
 
@@ -13,21 +13,6 @@ const QString kEnabled = QStringLiteral("enabled");
 const QString kOnDemandEnabled = QStringLiteral("onDemandEnabled");
 const QString kOnDemandRules = QStringLiteral("onDemandRules");
 const QString kProtocolConfiguration = QStringLiteral("protocolConfiguration");
-
-[[noreturn]] void refuse(const QString &field)
-{
-    throw PlatformError(HostError::domain, HostError::badRequest, QStringLiteral("malformed profile field ") + field);
-}
-
-bool flag(const QJsonObject &object, const QString &key)
-{
-    const auto value = object.value(key);
-    if (value.isUndefined())
-        return false;
-    if (!value.isBool())
-        refuse(key);
-    return value.toBool();
-}
 } // namespace
 
 bool TunnelProfile::wantsOnDemandConnect() const
@@ -60,34 +45,19 @@ QJsonObject TunnelProfile::toJson() const
 
 TunnelProfile TunnelProfile::fromJson(const QJsonObject &object)
 {
+    const FieldReader fields(object, QStringLiteral("profile"));
     TunnelProfile profile;
-    const auto identifier = object.value(kIdentifier);
-    if (identifier.isString())
-        profile.identifier = identifier.toString();
-    else if (!identifier.isUndefined() && !identifier.isNull())
-        refuse(kIdentifier);
-    const auto description = object.value(kLocalizedDescription);
-    if (description.isString())
-        profile.localizedDescription = description.toString();
-    else if (!description.isUndefined() && !description.isNull())
-        refuse(kLocalizedDescription);
-    profile.enabled = flag(object, kEnabled);
-    profile.onDemandEnabled = flag(object, kOnDemandEnabled);
-    const auto rules = object.value(kOnDemandRules);
-    if (rules.isArray()) {
-        for (const auto &rule : rules.toArray()) {
-            if (!rule.isObject())
-                refuse(kOnDemandRules);
-            profile.onDemandRules.append(OnDemandRule::fromJson(rule.toObject()));
-        }
-    } else if (!rules.isUndefined() && !rules.isNull()) {
-        refuse(kOnDemandRules);
+    profile.identifier = fields.optionalText(kIdentifier).value_or(QString());
+    profile.localizedDescription = fields.optionalText(kLocalizedDescription);
+    profile.enabled = fields.flag(kEnabled);
+    profile.onDemandEnabled = fields.flag(kOnDemandEnabled);
+    for (const auto &rule : fields.array(kOnDemandRules)) {
+        if (!rule.isObject())
+            fields.refuse(kOnDemandRules);
+        profile.onDemandRules.append(OnDemandRule::fromJson(rule.toObject()));
     }
-    const auto protocol = object.value(kProtocolConfiguration);
-    if (protocol.isObject())
-        profile.protocolConfiguration = TunnelProviderProtocol::fromJson(protocol.toObject());
-    else if (!protocol.isUndefined() && !protocol.isNull())
-        refuse(kProtocolConfiguration);
+    if (const auto protocol = fields.optionalObject(kProtocolConfiguration))
+        profile.protocolConfiguration = TunnelProviderProtocol::fromJson(*protocol);
     return profile;
 }
 

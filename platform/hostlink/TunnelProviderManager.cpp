@@ -24,10 +24,13 @@ void TunnelProviderManager::apply(const QJsonObject &profile)
 }
 
 QCoro::Task<QList<std::shared_ptr<TunnelProviderManager>>> TunnelProviderManager::loadAllFromPreferences(
-    HostClient *client)
+    HostClient *client, QString applicationIdentifier)
 {
     QPointer<HostClient> host = client ? client : &HostClient::shared();
-    const auto reply = co_await host->call(request::loadAll);
+    QJsonObject body;
+    if (!applicationIdentifier.isEmpty())
+        body.insert(key::bundleIdentifier, applicationIdentifier);
+    const auto reply = co_await host->call(request::loadAll, body);
     QList<std::shared_ptr<TunnelProviderManager>> managers;
     for (const auto &item : reply.value(key::profiles).toArray()) {
         auto manager = std::make_shared<TunnelProviderManager>(host.data());

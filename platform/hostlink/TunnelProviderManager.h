@@ -23,10 +23,13 @@ public:
     /// A new, unsaved profile.
     explicit TunnelProviderManager(HostClient *client = nullptr);
 
-    /// Every profile of the calling user (root: of every user), in the order
-    /// they were first saved.
+    /// The calling user's own profiles (root's too), in the order they were
+    /// first saved; with `applicationIdentifier`, only those whose provider
+    /// belongs to that application (its bundle identifier, or below it).
+    /// Damaged profile files are not listed here (the host reports them
+    /// under "damaged" in the reply; tunnel.remove deletes them).
     static QCoro::Task<QList<std::shared_ptr<TunnelProviderManager>>> loadAllFromPreferences(
-        HostClient *client = nullptr);
+        HostClient *client = nullptr, QString applicationIdentifier = {});
 
     /// Reads the saved profile and its connection state again. A manager that
     /// was never saved has nothing to read and stays as it is.

@@ -18,6 +18,8 @@ enum class KeychainStatus : int32_t {
     InvalidAttributes = -5,
     /// Any other failure of the service.
     Failed = -6,
+    /// The service did not answer in time (KeychainWorker); the request may still complete later.
+    TimedOut = -7,
 };
 
 inline int32_t statusNumber(KeychainStatus status)

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUuid>
@@ -19,7 +20,6 @@ namespace kx::tunneld {
 
 namespace {
 const QString kSuffix = QStringLiteral(".json");
-constexpr qint64 kMaxProfileFile = 1 << 20;
 
 [[noreturn]] void fail(const QString &what)
 {
@@ -72,26 +72,95 @@ void ProfileStore::open()
         fail(QStringLiteral("cannot restrict profile directory"));
 
     m_profiles.clear();
+    m_damaged.clear();
     const auto entries = QDir(m_directory).entryList({ QStringLiteral("*") + kSuffix }, QDir::Files | QDir::System);
     for (const auto &entry : entries) {
         const QString identifier = entry.chopped(kSuffix.size());
         if (!isValidIdentifier(identifier))
             continue;
-        QFile file(pathFor(identifier));
-        if (file.size() > kMaxProfileFile || !file.open(QIODevice::ReadOnly)) {
-            qWarning().noquote() << "skipping unreadable profile" << identifier;
+        const int fd = ::open(
+            QFile::encodeName(pathFor(identifier)).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat file { };
+        if (fd < 0 || ::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) {
+            if (fd >= 0)
+                ::close(fd);
             continue;
         }
-        const auto document = QJsonDocument::fromJson(file.readAll());
+        auto damaged = [&](const QString &reason) {
+            qWarning().noquote() << "profile" << identifier << "is damaged:" << reason;
+            m_damaged[identifier] = DamagedProfile { identifier, file.st_uid, reason };
+        };
+        if (file.st_size > maxProfileBytes) {
+            ::close(fd);
+            damaged(QStringLiteral("too large"));
+            continue;
+        }
+        QFile reader;
+        reader.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+        const QByteArray bytes = reader.read(maxProfileBytes + 1);
+        reader.close();
+        QJsonParseError parseError {};
+        const auto document = QJsonDocument::fromJson(bytes, &parseError);
+        if (bytes.size() > maxProfileBytes || parseError.error != QJsonParseError::NoError || !document.isObject()) {
+            damaged(QStringLiteral("not a profile"));
+            continue;
+        }
+        if (depthOf(document.object()) > maxDepth) {
+            damaged(QStringLiteral("nested too deeply"));
+            continue;
+        }
         try {
             auto stored = StoredProfile::fromJson(document.object());
             stored.profile.identifier = identifier;
             m_nextSequence = std::max(m_nextSequence, stored.sequence + 1);
             m_profiles.emplace(identifier, std::move(stored));
         } catch (const PlatformError &error) {
-            qWarning().noquote() << "skipping malformed profile" << identifier << error.what();
+            damaged(error.message());
         }
     }
+}
+
+int ProfileStore::depthOf(const QJsonValue &value)
+{
+    int deepest = 0;
+    if (value.isObject()) {
+        const auto object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            deepest = std::max(deepest, depthOf(it.value()));
+        return deepest + 1;
+    }
+    if (value.isArray()) {
+        for (const auto &item : value.toArray())
+            deepest = std::max(deepest, depthOf(item));
+        return deepest + 1;
+    }
+    return 0;
+}
+
+QList<DamagedProfile> ProfileStore::damaged() const
+{
+    QList<DamagedProfile> list;
+    for (const auto &[identifier, entry] : m_damaged)
+        list.append(entry);
+    return list;
+}
+
+std::optional<DamagedProfile> ProfileStore::findDamaged(const QString &identifier) const
+{
+    const auto it = m_damaged.find(identifier);
+    if (it == m_damaged.end())
+        return std::nullopt;
+    return it->second;
+}
+
+int ProfileStore::countOf(uid_t uid) const
+{
+    int count = 0;
+    for (const auto &[identifier, stored] : m_profiles)
+        count += stored.ownerUid == uid ? 1 : 0;
+    for (const auto &[identifier, entry] : m_damaged)
+        count += entry.ownerUid == uid ? 1 : 0;
+    return count;
 }
 
 QList<StoredProfile> ProfileStore::all() const
@@ -122,7 +191,11 @@ StoredProfile ProfileStore::save(StoredProfile stored)
     const auto existing = m_profiles.find(identifier);
     stored.sequence = existing != m_profiles.end() ? existing->second.sequence : m_nextSequence;
 
-    const QByteArray body = QJsonDocument(stored.toJson()).toJson(QJsonDocument::Indented);
+    const QJsonObject record = stored.toJson();
+    const QByteArray body = QJsonDocument(record).toJson(QJsonDocument::Compact);
+    if (body.size() > maxProfileBytes || depthOf(record) > maxDepth)
+        throw PlatformError(HostError::domain, HostError::limitExceeded,
+            QStringLiteral("profile larger than %1 bytes or nested deeper than %2").arg(maxProfileBytes).arg(maxDepth));
     const QByteArray finalPath = QFile::encodeName(pathFor(identifier));
     const QByteArray temporary = finalPath + ".tmp";
     ::unlink(temporary.constData());
@@ -130,6 +203,10 @@ StoredProfile ProfileStore::save(StoredProfile stored)
     if (fd < 0)
         fail(QStringLiteral("cannot create profile file"));
     try {
+        // The file carries its user, so even a file that cannot be read back
+        // is listed to that user and may be removed by them.
+        if (::geteuid() == 0 && ::fchown(fd, stored.ownerUid, 0) != 0)
+            fail(QStringLiteral("cannot hand the profile file to its user"));
         writeAll(fd, body);
         if (::fsync(fd) != 0)
             fail(QStringLiteral("profile sync failed"));
@@ -153,6 +230,7 @@ StoredProfile ProfileStore::save(StoredProfile stored)
     }
     if (existing == m_profiles.end())
         ++m_nextSequence;
+    m_damaged.erase(identifier);
     m_profiles[identifier] = stored;
     return stored;
 }
@@ -165,6 +243,7 @@ void ProfileStore::remove(const QString &identifier)
     if (::unlink(path.constData()) != 0 && errno != ENOENT)
         fail(QStringLiteral("cannot remove profile file"));
     m_profiles.erase(identifier);
+    m_damaged.erase(identifier);
 }
 
 } // namespace kx::tunneld

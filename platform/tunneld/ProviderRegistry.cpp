@@ -1,6 +1,7 @@
 #include "platform/tunneld/ProviderRegistry.h"
 
 #include "platform/hostlink/PlatformError.h"
+#include "platform/tunneld/TrustedPath.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -22,7 +23,7 @@ bool trustedOwner(uid_t owner)
     return owner == 0 || owner == ::geteuid();
 }
 
-/// Owned by root or the host's user, and writable by nobody else.
+/// It and every folder above it owned by root or the host's user, and writable by nobody else.
 void requireTrusted(const QByteArray &path, bool directory)
 {
     struct stat info { };
@@ -30,8 +31,9 @@ void requireTrusted(const QByteArray &path, bool directory)
         refuse(QStringLiteral("not registered"));
     if (directory ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode))
         refuse(QStringLiteral("registry entry of the wrong kind"));
-    if (!trustedOwner(info.st_uid) || (info.st_mode & (S_IWGRP | S_IWOTH)))
-        refuse(QStringLiteral("registry entry not owned by the host or writable by others"));
+    if (const auto problem = TrustedPath::problem(QFile::decodeName(path)))
+        refuse(QStringLiteral("registry entry not owned by the host or writable by others (") + *problem
+            + QLatin1Char(')'));
     if (!directory && !(info.st_mode & S_IXUSR))
         refuse(QStringLiteral("registered provider is not executable"));
 }
@@ -51,7 +53,11 @@ QString ProviderRegistry::executableFor(const QString &bundleIdentifier) const
 {
     if (!isValidBundleIdentifier(bundleIdentifier))
         refuse(QStringLiteral("malformed bundle identifier"));
-    const QByteArray directory = QFile::encodeName(m_directory);
+    // Everything below is checked and used through the folder's resolved path.
+    char resolvedDirectory[PATH_MAX];
+    if (!::realpath(QFile::encodeName(m_directory).constData(), resolvedDirectory))
+        refuse(QStringLiteral("no provider registry"));
+    const QByteArray directory(resolvedDirectory);
     requireTrusted(directory, true);
     const QByteArray entry = directory + '/' + QFile::encodeName(bundleIdentifier);
     // The entry itself, when it is a link, must be ours too; then the file it leads to.

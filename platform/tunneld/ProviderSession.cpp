@@ -1,13 +1,16 @@
 #include "platform/tunneld/ProviderSession.h"
 
+#include "platform/async/Detach.h"
+#include "platform/async/Latch.h"
 #include "platform/hostlink/FrameChannel.h"
-#include "platform/hostlink/Latch.h"
 #include "platform/hostlink/Protocol.h"
+#include "platform/tunneld/NetworkChangeRecord.h"
 
 #include <QDebug>
 #include <QProcess>
 #include <csignal>
 #include <fcntl.h>
+#include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -45,6 +48,19 @@ ProviderSession::~ProviderSession()
         m_process->kill();
         m_process->waitForFinished(1000);
     }
+    revertNetworkChanges();
+}
+
+void ProviderSession::setNetworkRecord(std::shared_ptr<NetworkChangeRecord> record, QString label)
+{
+    m_record = std::move(record);
+    m_recordLabel = std::move(label);
+}
+
+void ProviderSession::revertNetworkChanges()
+{
+    if (m_record && !m_holder.isEmpty())
+        m_record->revert(m_holder);
 }
 
 qint64 ProviderSession::processId() const
@@ -89,6 +105,7 @@ void ProviderSession::launch()
     m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->start();
     ::close(childEnd);
+    m_holder = m_recordLabel + QLatin1Char('/') + QString::number(m_process->processId());
     if (m_process->state() == QProcess::NotRunning && !m_process->waitForStarted(0)) {
         m_channel->close();
         throw PlatformError(VPNError::domain, VPNError::connectionFailed,
@@ -130,7 +147,7 @@ QCoro::Task<void> ProviderSession::stop(int reason)
         co_return;
     if (!m_stopping) {
         m_stopping = true;
-        sendStop(reason);
+        detach(this, sendStop(reason), "provider stop");
     }
     bool ended = co_await waitFor(m_timing.stopGrace, m_stopAnswered);
     if (!self || ended)
@@ -204,7 +221,7 @@ QCoro::Task<void> ProviderSession::sleep()
     if (m_exited || !m_channel)
         co_return;
     auto answered = std::make_shared<bool>(false);
-    sendSleep(answered);
+    detach(this, sendSleep(answered), "provider sleep notice");
     co_await waitFor(m_timing.stopGrace, answered);
 }
 
@@ -223,7 +240,7 @@ QCoro::Task<bool> ProviderSession::waitFor(Duration limit, std::shared_ptr<bool>
         co_return false;
     auto token = CancelToken::make();
     auto timedOut = std::make_shared<bool>(false);
-    deadline(self, limit, token, timedOut);
+    detach(this, deadline(self, limit, token, timedOut), "provider deadline");
     while (self && !m_exited && !*timedOut && !(done && *done)) {
         // A fresh latch per round: progressed() may fire many times.
         auto latch = std::make_shared<Latch>();
@@ -242,7 +259,28 @@ void ProviderSession::onRequest(qint64 id, const QString &name, const QJsonObjec
         emit networkSettingsApplied(settings.isObject());
         return;
     }
+    if (name == provider::networkChange) {
+        recordChange(id, body);
+        return;
+    }
     m_channel->replyError(id, PlatformError(HostError::domain, HostError::unknownRequest, name));
+}
+
+void ProviderSession::recordChange(qint64 id, const QJsonObject &body)
+{
+    try {
+        if (!m_record || m_exited)
+            throw PlatformError(HostError::domain, HostError::internalFailure, QStringLiteral("no network record"));
+        m_record->add(m_holder, NetworkChange::fromJson(body.value(key::change).toObject()));
+    } catch (const std::invalid_argument &error) {
+        m_channel->replyError(
+            id, PlatformError(HostError::domain, HostError::badRequest, QString::fromUtf8(error.what())));
+        return;
+    } catch (const PlatformError &error) {
+        m_channel->replyError(id, error);
+        return;
+    }
+    m_channel->reply(id);
 }
 
 void ProviderSession::onEvent(const QString &name, const QJsonObject &body)
@@ -257,7 +295,7 @@ void ProviderSession::onLinkClosed()
 {
     emit progressed();
     if (!m_exited && !m_stopping)
-        reap();
+        detach(this, reap(), "provider reap");
 }
 
 QCoro::Task<void> ProviderSession::reap()
@@ -277,6 +315,8 @@ void ProviderSession::onProcessEnded()
     m_exited = true;
     if (m_channel)
         m_channel->close();
+    // Whatever the provider did not take off itself (it crashed, was killed) goes now.
+    revertNetworkChanges();
     emit progressed();
     emit exited();
 }

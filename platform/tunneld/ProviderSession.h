@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <memory>
 #include <optional>
 
 class QProcess;
@@ -19,8 +20,12 @@ class FrameChannel;
 
 namespace kx::tunneld {
 
+class NetworkChangeRecord;
+
 /// One running provider process and the host's end of its link. The process
 /// gets the link as descriptor 3 and dies with the host (parent-death signal).
+/// The network changes it reports go into the host's record before it makes
+/// them; once the process has ended, however it ended, what it left is undone.
 class ProviderSession : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +39,11 @@ public:
 
     ProviderSession(QString executable, Timing timing, QObject *parent = nullptr);
     ~ProviderSession() override;
+
+    /// Where the provider's network changes are recorded, under a holder name
+    /// made of `label` and the process ID. Without a record the provider's
+    /// changes are refused. Set before launch().
+    void setNetworkRecord(std::shared_ptr<NetworkChangeRecord> record, QString label);
 
     /// Starts the process. Throws PlatformError (VPNError::connectionFailed)
     /// when it cannot be started.
@@ -66,6 +76,8 @@ signals:
 
 private:
     void onRequest(qint64 id, const QString &name, const QJsonObject &body);
+    void recordChange(qint64 id, const QJsonObject &body);
+    void revertNetworkChanges();
     void onEvent(const QString &name, const QJsonObject &body);
     void onLinkClosed();
     void onProcessEnded();
@@ -78,6 +90,9 @@ private:
 
     QString m_executable;
     Timing m_timing;
+    std::shared_ptr<NetworkChangeRecord> m_record;
+    QString m_recordLabel;
+    QString m_holder;
     QProcess *m_process = nullptr;
     QPointer<hostlink::FrameChannel> m_channel;
     bool m_exited = false;

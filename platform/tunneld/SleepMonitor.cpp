@@ -1,12 +1,12 @@
 #include "platform/tunneld/SleepMonitor.h"
 
+#include "platform/async/Detach.h"
 #include "platform/tunneld/TunnelHost.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QDebug>
-#include <QPointer>
 
 namespace kx::tunneld {
 
@@ -56,12 +56,9 @@ void SleepMonitor::prepareForSleep(bool sleeping)
         takeDelayLock();
         return;
     }
-    QPointer<SleepMonitor> self(this);
-    [](QPointer<SleepMonitor> self) -> QCoro::Task<void> {
-        co_await self->m_host.systemWillSleep();
-        if (self)
-            self->m_lock = QDBusUnixFileDescriptor(); // releasing the lock lets the machine sleep
-    }(self);
+    // Releasing the lock once the providers have been told lets the machine sleep.
+    detach(
+        this, m_host.systemWillSleep(), [this] { m_lock = QDBusUnixFileDescriptor(); }, "sleep notice");
 }
 
 } // namespace kx::tunneld

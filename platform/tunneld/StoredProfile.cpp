@@ -1,13 +1,15 @@
 #include "platform/tunneld/StoredProfile.h"
 
 #include "platform/hostlink/PlatformError.h"
+#include "platform/hostlink/Protocol.h"
 
 namespace kx::tunneld {
 
 namespace {
-const QString kProfile = QStringLiteral("profile");
-const QString kOwnerUid = QStringLiteral("ownerUid");
-const QString kOwnerGid = QStringLiteral("ownerGid");
+// The record keeps the protocol's names for what it shares with it.
+const QString &kProfile = hostlink::key::profile;
+const QString &kOwnerUid = hostlink::key::ownerUid;
+const QString &kOwnerGid = hostlink::key::ownerGid;
 const QString kSequence = QStringLiteral("sequence");
 } // namespace
 

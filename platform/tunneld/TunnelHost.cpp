@@ -1,26 +1,55 @@
 #include "platform/tunneld/TunnelHost.h"
 
+#include "platform/async/Detach.h"
 #include "platform/hostlink/FrameChannel.h"
 #include "platform/hostlink/PlatformError.h"
 #include "platform/hostlink/Protocol.h"
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
 #include <QLocalSocket>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace kx::tunneld {
 
 using namespace hostlink;
 
+namespace {
+/// How long accepting pauses when the process is out of descriptors.
+constexpr int kAcceptPauseMs = 200;
+} // namespace
+
 TunnelHost::TunnelHost(QObject *parent)
-    : QObject(parent)
+    : TunnelHost(Settings {}, parent)
 { }
 
-TunnelHost::~TunnelHost() = default;
+TunnelHost::TunnelHost(Settings settings, QObject *parent)
+    : QObject(parent)
+    , m_settings(std::move(settings))
+    , m_access(m_settings.group)
+{ }
+
+TunnelHost::~TunnelHost()
+{
+    if (m_listener < 0)
+        return;
+    ::close(m_listener);
+    // The socket file goes with the host, unless another host has put its own there since.
+    struct stat info { };
+    if (::stat(m_socketFile.constData(), &info) == 0 && info.st_dev == m_socketFileId.first
+        && info.st_ino == m_socketFileId.second)
+        ::unlink(m_socketFile.constData());
+}
 
 void TunnelHost::addModule(std::shared_ptr<HostModule> module)
 {
@@ -38,41 +67,134 @@ void TunnelHost::listen(const QString &socketPath)
     const QString directory = QFileInfo(socketPath).absolutePath();
     if (!QDir().mkpath(directory))
         throw std::runtime_error("cannot create socket directory " + directory.toStdString());
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::WorldAccessOption);
-    QLocalServer::removeServer(socketPath);
-    if (!m_server->listen(socketPath))
-        throw std::runtime_error(
-            "cannot listen on " + socketPath.toStdString() + ": " + m_server->errorString().toStdString());
-    connect(m_server, &QLocalServer::newConnection, this, &TunnelHost::onNewConnection);
+    // Made under a temporary name and renamed into place once it listens with
+    // its group and mode: whoever finds the socket can use it at once, and
+    // nobody reaches it before then.
+    const QByteArray path = QFile::encodeName(socketPath);
+    const QByteArray temporary = path + ".new-" + QByteArray::number(::getpid());
+    sockaddr_un address {};
+    if (size_t(temporary.size()) >= sizeof(address.sun_path))
+        throw std::runtime_error("socket path too long: " + socketPath.toStdString());
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, temporary.constData(), size_t(temporary.size()));
+
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        throw std::runtime_error("cannot create the socket: " + std::string(std::strerror(errno)));
+    ::unlink(temporary.constData());
+    const mode_t previousMask = ::umask(0177);
+    const int bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address));
+    ::umask(previousMask);
+    if (bound != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        const std::string reason = std::strerror(errno);
+        ::close(fd);
+        ::unlink(temporary.constData());
+        throw std::runtime_error("cannot listen on " + socketPath.toStdString() + ": " + reason);
+    }
+    if (!m_access.groupId())
+        qWarning().noquote() << "group" << m_access.groupName() << "does not exist: only root may use the tunnel host";
+    else if (::chown(temporary.constData(), ::geteuid(), *m_access.groupId()) != 0
+        || ::chmod(temporary.constData(), 0660) != 0)
+        qWarning().noquote() << "cannot open the socket to group" << m_access.groupName() << ":"
+                             << std::strerror(errno);
+    if (::rename(temporary.constData(), path.constData()) != 0) {
+        const std::string reason = std::strerror(errno);
+        ::close(fd);
+        ::unlink(temporary.constData());
+        throw std::runtime_error("cannot put the socket at " + socketPath.toStdString() + ": " + reason);
+    }
+    struct stat info { };
+    if (::stat(path.constData(), &info) == 0) {
+        m_socketFile = path;
+        m_socketFileId = { info.st_dev, info.st_ino };
+    }
+    m_listener = fd;
+    m_acceptNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_acceptNotifier, &QSocketNotifier::activated, this, &TunnelHost::acceptPending);
+    m_acceptPause = new QTimer(this);
+    m_acceptPause->setSingleShot(true);
+    m_acceptPause->setInterval(kAcceptPauseMs);
+    connect(m_acceptPause, &QTimer::timeout, this, [this] {
+        m_acceptNotifier->setEnabled(true);
+        acceptPending();
+    });
 }
 
-void TunnelHost::onNewConnection()
+void TunnelHost::acceptPending()
 {
-    while (auto *socket = m_server->nextPendingConnection()) {
-        ucred credentials {};
-        socklen_t length = sizeof(credentials);
-        if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
-            qWarning() << "dropping a connection without peer credentials";
-            socket->abort();
-            socket->deleteLater();
+    for (;;) {
+        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd >= 0) {
+            admit(fd);
             continue;
         }
-        auto *channel = new FrameChannel(socket, this);
-        m_connections.insert(
-            channel, Connection { channel, Caller { credentials.uid, credentials.gid, credentials.pid } });
-        connect(channel, &FrameChannel::requestReceived, this,
-            [this, channel](
-                qint64 id, const QString &name, const QJsonObject &body) { dispatch(channel, id, name, body); });
-        connect(channel, &FrameChannel::eventReceived, channel, [channel](const QString &, const QJsonObject &) {
-            // Applications send no events; one that does is not speaking this protocol.
-            channel->close();
-        });
-        connect(channel, &FrameChannel::closed, this, [this, channel] {
-            m_connections.remove(channel);
-            channel->deleteLater();
-        });
+        switch (errno) {
+        case EINTR:
+        case ECONNABORTED:
+        case EPROTO:
+            continue;
+        case EMFILE:
+        case ENFILE:
+        case ENOBUFS:
+        case ENOMEM:
+            // Out of descriptors or memory: the waiting peers stay queued and
+            // the listening socket stays open; try again shortly.
+            if (!m_acceptPause->isActive())
+                qWarning().noquote() << "accepting paused:" << std::strerror(errno);
+            m_acceptNotifier->setEnabled(false);
+            m_acceptPause->start();
+            return;
+        default:
+            return; // EAGAIN: nothing more waiting
+        }
     }
+}
+
+int TunnelHost::connectionsOf(uid_t uid) const
+{
+    int count = 0;
+    for (const auto &connection : m_connections)
+        count += connection.caller.uid == uid ? 1 : 0;
+    return count;
+}
+
+void TunnelHost::admit(int descriptor)
+{
+    ucred credentials {};
+    socklen_t length = sizeof(credentials);
+    if (::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
+        qWarning() << "dropping a connection without peer credentials";
+        ::close(descriptor);
+        return;
+    }
+    if (connectionsOf(credentials.uid) >= m_settings.maxConnectionsPerUser) {
+        qWarning().noquote() << "user" << credentials.uid << "holds" << m_settings.maxConnectionsPerUser
+                             << "connections already: closing another";
+        ::close(descriptor);
+        return;
+    }
+    auto *socket = new QLocalSocket;
+    if (!socket->setSocketDescriptor(descriptor, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
+        ::close(descriptor);
+        delete socket;
+        return;
+    }
+    auto *channel = new FrameChannel(socket, this);
+    channel->setWriteLimit(m_settings.writeLimit);
+    const Caller caller { credentials.uid, credentials.gid, credentials.pid };
+    m_connections.insert(channel, Connection { channel, caller, m_access.allows(caller.uid, caller.gid) });
+    connect(channel, &FrameChannel::requestReceived, this,
+        [this, channel](qint64 id, const QString &name, const QJsonObject &body) {
+            detach(this, dispatch(channel, id, name, body), "host request");
+        });
+    connect(channel, &FrameChannel::eventReceived, channel, [channel](const QString &, const QJsonObject &) {
+        // Applications send no events; one that does is not speaking this protocol.
+        channel->close();
+    });
+    connect(channel, &FrameChannel::closed, this, [this, channel] {
+        m_connections.remove(channel);
+        channel->deleteLater();
+    });
 }
 
 QCoro::Task<void> TunnelHost::dispatch(FrameChannel *channel, qint64 id, QString name, QJsonObject body)
@@ -82,6 +204,10 @@ QCoro::Task<void> TunnelHost::dispatch(FrameChannel *channel, qint64 id, QString
     if (connection == m_connections.end())
         co_return;
     const Caller caller = connection->caller;
+    if (!connection->admitted) {
+        channel->replyError(id, PlatformError(HostError::domain, HostError::notInGroup, m_access.refusal()));
+        co_return;
+    }
     if (name == request::subscribe) {
         connection->subscribed = true;
         channel->reply(id);
@@ -113,7 +239,7 @@ QCoro::Task<void> TunnelHost::dispatch(FrameChannel *channel, qint64 id, QString
 void TunnelHost::publish(const QString &event, const QJsonObject &body, uid_t owner)
 {
     for (const auto &connection : std::as_const(m_connections)) {
-        if (connection.subscribed && connection.channel && connection.caller.mayAccess(owner))
+        if (connection.admitted && connection.subscribed && connection.channel && connection.caller.mayAccess(owner))
             connection.channel->sendEvent(event, body);
     }
 }

@@ -1,10 +1,13 @@
 #include "platform/tunneld/TunnelModule.h"
 
+#include "platform/async/Detach.h"
 #include "platform/hostlink/PropertyCodec.h"
 #include "platform/hostlink/Protocol.h"
 
 #include <QDebug>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimer>
 
 namespace kx::tunneld {
 
@@ -31,6 +34,8 @@ TunnelModule::TunnelModule(Settings settings, HostEvents &events, QObject *paren
     , m_events(events)
     , m_store(m_settings.profileDirectory)
     , m_registry(m_settings.providerDirectory)
+    , m_webAPIs(m_settings.webAPIConfig, m_settings.defaultWebAPI)
+    , m_sharedDirectories(m_settings.sharedBase)
 { }
 
 TunnelModule::~TunnelModule()
@@ -47,13 +52,13 @@ void TunnelModule::open()
 QStringList TunnelModule::requestNames() const
 {
     return { request::loadAll, request::load, request::save, request::remove, request::start, request::stop,
-        request::status, request::message, request::providerStatus };
+        request::status, request::message, request::providerStatus, request::sharedDirectory };
 }
 
 QCoro::Task<QJsonObject> TunnelModule::handle(QString name, QJsonObject body, Caller caller)
 {
     if (name == request::loadAll)
-        co_return loadAll(caller);
+        co_return loadAll(body, caller);
     if (name == request::load)
         co_return QJsonObject { { key::profile, describe(requireAccess(body, caller)) } };
     if (name == request::save)
@@ -68,6 +73,8 @@ QCoro::Task<QJsonObject> TunnelModule::handle(QString name, QJsonObject body, Ca
         co_return connectionState(requireAccess(body, caller).profile.identifier).toJson();
     if (name == request::message)
         co_return co_await message(body, caller);
+    if (name == request::sharedDirectory)
+        co_return sharedDirectory(body, caller);
     if (name == request::providerStatus) {
         // Any user may ask: the answer names no path and no other user's data.
         const auto value = body.value(key::bundleIdentifier);
@@ -80,7 +87,14 @@ QCoro::Task<QJsonObject> TunnelModule::handle(QString name, QJsonObject body, Ca
 
 StoredProfile TunnelModule::requireAccess(const QJsonObject &body, const Caller &caller) const
 {
-    const auto stored = m_store.find(identifierOf(body));
+    const QString identifier = identifierOf(body);
+    const auto stored = m_store.find(identifier);
+    if (const auto damaged = stored ? std::nullopt : m_store.findDamaged(identifier)) {
+        if (!caller.mayAccess(damaged->ownerUid))
+            throw PlatformError(HostError::domain, HostError::notPermitted, QStringLiteral("profile of another user"));
+        throw PlatformError(VPNError::domain, VPNError::configurationReadWriteFailed,
+            QStringLiteral("profile damaged: ") + damaged->reason);
+    }
     if (!stored)
         throw PlatformError(VPNError::domain, VPNError::configurationInvalid, QStringLiteral("no such profile"));
     if (!caller.mayAccess(stored->ownerUid))
@@ -109,13 +123,28 @@ QJsonObject TunnelModule::describe(const StoredProfile &stored) const
     return object;
 }
 
-QJsonObject TunnelModule::loadAll(const Caller &caller) const
+QJsonObject TunnelModule::loadAll(const QJsonObject &body, const Caller &caller) const
 {
+    // Only the caller's own profiles, root included, and of one application
+    // when the caller names it: the providers below its bundle identifier.
+    const QString application = body.value(key::bundleIdentifier).toString();
+    const auto ofApplication = [&](const StoredProfile &stored) {
+        if (application.isEmpty())
+            return true;
+        if (!stored.profile.protocolConfiguration)
+            return false;
+        const QString provider = stored.profile.protocolConfiguration->providerBundleIdentifier;
+        return provider == application || provider.startsWith(application + QLatin1Char('.'));
+    };
     QJsonArray profiles;
     for (const auto &stored : m_store.all())
-        if (caller.mayAccess(stored.ownerUid))
+        if (stored.ownerUid == caller.uid && ofApplication(stored))
             profiles.append(describe(stored));
-    return QJsonObject { { key::profiles, profiles } };
+    QJsonArray damaged;
+    for (const auto &entry : m_store.damaged())
+        if (entry.ownerUid == caller.uid)
+            damaged.append(QJsonObject { { key::identifier, entry.identifier }, { key::reason, entry.reason } });
+    return QJsonObject { { key::profiles, profiles }, { key::damaged, damaged } };
 }
 
 QJsonObject TunnelModule::save(const QJsonObject &body, const Caller &caller)
@@ -123,6 +152,12 @@ QJsonObject TunnelModule::save(const QJsonObject &body, const Caller &caller)
     const auto value = body.value(key::profile);
     if (!value.isObject())
         badRequest(QStringLiteral("profile missing"));
+    if (ProfileStore::depthOf(value) > ProfileStore::maxDepth
+        || QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact).size() > ProfileStore::maxProfileBytes)
+        throw PlatformError(HostError::domain, HostError::limitExceeded,
+            QStringLiteral("profile larger than %1 bytes or nested deeper than %2")
+                .arg(ProfileStore::maxProfileBytes)
+                .arg(ProfileStore::maxDepth));
     StoredProfile stored;
     stored.profile = TunnelProfile::fromJson(value.toObject());
     if (!stored.profile.protocolConfiguration)
@@ -137,9 +172,17 @@ QJsonObject TunnelModule::save(const QJsonObject &body, const Caller &caller)
     } else {
         if (!stored.profile.identifier.isEmpty() && !ProfileStore::isValidIdentifier(stored.profile.identifier))
             badRequest(QStringLiteral("malformed profile identifier"));
-        stored.ownerUid = caller.uid;
-        stored.ownerGid = caller.gid;
+        const auto damaged
+            = stored.profile.identifier.isEmpty() ? std::nullopt : m_store.findDamaged(stored.profile.identifier);
+        if (damaged && !caller.mayAccess(damaged->ownerUid))
+            throw PlatformError(HostError::domain, HostError::notPermitted, QStringLiteral("profile of another user"));
+        if (!damaged && m_store.countOf(caller.uid) >= ProfileStore::maxProfilesPerUser)
+            throw PlatformError(HostError::domain, HostError::limitExceeded,
+                QStringLiteral("a user keeps at most %1 profiles").arg(ProfileStore::maxProfilesPerUser));
+        stored.ownerUid = damaged ? damaged->ownerUid : caller.uid;
+        stored.ownerGid = stored.ownerUid == caller.uid ? caller.gid : gid_t(0);
     }
+    requireAllowedWebAPI(stored.profile);
     stored = m_store.save(stored);
     const auto it = m_runtimes.find(stored.profile.identifier);
     if (it != m_runtimes.end() && !stored.profile.wantsOnDemandConnect())
@@ -149,9 +192,18 @@ QJsonObject TunnelModule::save(const QJsonObject &body, const Caller &caller)
 
 QJsonObject TunnelModule::remove(const QJsonObject &body, const Caller &caller)
 {
+    // A damaged file goes by its owner's word alone; nothing of it runs.
+    if (const auto damaged = m_store.findDamaged(identifierOf(body))) {
+        if (!caller.mayAccess(damaged->ownerUid))
+            throw PlatformError(HostError::domain, HostError::notPermitted, QStringLiteral("profile of another user"));
+        m_store.remove(damaged->identifier);
+        return {};
+    }
     const auto stored = requireAccess(body, caller);
     const QString identifier = stored.profile.identifier;
     m_store.remove(identifier);
+    if (m_startWhenFree == identifier)
+        m_startWhenFree.clear();
     const auto it = m_runtimes.find(identifier);
     if (it != m_runtimes.end()) {
         cancelRestart(it->second);
@@ -162,6 +214,61 @@ QJsonObject TunnelModule::remove(const QJsonObject &body, const Caller &caller)
             m_runtimes.erase(it);
     }
     return {};
+}
+
+std::optional<WebAPIPolicy::Entry> TunnelModule::webAPIOf(const TunnelProfile &profile) const
+{
+    if (!profile.protocolConfiguration)
+        return std::nullopt;
+    const auto &configuration = profile.protocolConfiguration->providerConfiguration;
+    const auto baseURL = configuration.constFind(QStringLiteral("baseURL"));
+    if (baseURL == configuration.cend())
+        return std::nullopt;
+    QString why;
+    const auto entry
+        = baseURL->typeId() == QMetaType::QString ? m_webAPIs.find(baseURL->toString(), &why) : std::nullopt;
+    if (!entry)
+        throw PlatformError(HostError::domain, HostError::webAPINotAllowed,
+            why.isEmpty() ? QStringLiteral("the web API's base URL is not text") : why);
+    return entry;
+}
+
+void TunnelModule::requireAllowedWebAPI(const TunnelProfile &profile) const
+{
+    webAPIOf(profile);
+}
+
+QStringList TunnelModule::otherTunnels(const QString &identifier) const
+{
+    QStringList running;
+    for (const auto &[other, runtime] : m_runtimes)
+        if (other != identifier && runtime.session)
+            running.append(other);
+    return running;
+}
+
+void TunnelModule::requireMachineFree(const QString &identifier, uid_t owner) const
+{
+    // One tunnel at a time: every tunnel uses the machine's one tunnel device
+    // and default route.
+    for (const auto &other : otherTunnels(identifier))
+        throw PlatformError(HostError::domain, HostError::tunnelBusy,
+            m_runtimes.at(other).owner == owner ? QStringLiteral("another VPN is connected")
+                                                : QStringLiteral("another user's VPN is connected"));
+}
+
+QJsonObject TunnelModule::sharedDirectory(const QJsonObject &body, const Caller &caller)
+{
+    // Only for an application whose extension the registry knows, so no
+    // caller can have root make folders of any name.
+    const QString name = body.value(key::name).toString();
+    if (!ProviderRegistry::isValidBundleIdentifier(name))
+        badRequest(QStringLiteral("malformed application identifier"));
+    if (!m_registry.statusOf(name + QStringLiteral(".systemextension")).registered
+        && !m_registry.statusOf(name + QStringLiteral(".PacketTunnel")).registered)
+        throw PlatformError(VPNError::domain, VPNError::configurationInvalid,
+            QStringLiteral("no extension of ") + name + QStringLiteral(" is registered"));
+    return QJsonObject { { key::path, m_sharedDirectories.prepare(name, caller.uid, caller.gid) } };
 }
 
 TunnelModule::Runtime &TunnelModule::runtimeFor(const StoredProfile &stored)
@@ -188,8 +295,41 @@ QJsonObject TunnelModule::start(const QJsonObject &body, const Caller &caller)
         }
         return {};
     }
+    const QStringList others = otherTunnels(stored.profile.identifier);
+    for (const auto &other : others)
+        if (m_runtimes.at(other).owner != stored.ownerUid)
+            throw PlatformError(
+                HostError::domain, HostError::tunnelBusy, QStringLiteral("another user's VPN is connected"));
+    if (!others.isEmpty()) {
+        // The same user's other tunnel gives way, as starting one VPN ends the
+        // other; this one starts once it has ended.
+        for (const auto &other : others) {
+            cancelRestart(m_runtimes.at(other));
+            m_runtimes.at(other).startAfterStop = false;
+            stopTunnel(other, StopReason::userInitiated, true);
+        }
+        m_startWhenFree = stored.profile.identifier;
+        m_startWhenFreeOptions = options;
+        return {};
+    }
     launch(stored, options);
     return {};
+}
+
+void TunnelModule::startWaiting()
+{
+    if (m_startWhenFree.isEmpty() || !otherTunnels(m_startWhenFree).isEmpty())
+        return;
+    const QString identifier = std::exchange(m_startWhenFree, QString());
+    const auto stored = m_store.find(identifier);
+    const auto it = m_runtimes.find(identifier);
+    if (!stored || it == m_runtimes.end() || it->second.session)
+        return;
+    try {
+        launch(*stored, m_startWhenFreeOptions);
+    } catch (const PlatformError &error) {
+        qWarning().noquote() << "tunnel" << identifier << "could not start after the other ended:" << error.what();
+    }
 }
 
 void TunnelModule::launch(const StoredProfile &stored, const QVariantMap &options)
@@ -198,9 +338,13 @@ void TunnelModule::launch(const StoredProfile &stored, const QVariantMap &option
     if (!stored.profile.protocolConfiguration)
         throw PlatformError(
             VPNError::domain, VPNError::configurationInvalid, QStringLiteral("profile has no protocol"));
+    requireMachineFree(identifier, stored.ownerUid);
+    // The host's configuration may have changed since the save.
+    const auto webAPI = webAPIOf(stored.profile);
     const QString executable = m_registry.executableFor(stored.profile.protocolConfiguration->providerBundleIdentifier);
     auto &runtime = runtimeFor(stored);
     auto *session = new ProviderSession(executable, m_settings.timing, this);
+    session->setNetworkRecord(m_settings.networkRecord, identifier);
     try {
         session->launch();
     } catch (const PlatformError &) {
@@ -239,7 +383,11 @@ void TunnelModule::launch(const StoredProfile &stored, const QVariantMap &option
     });
     connect(session, &ProviderSession::exited, this, [this, identifier, session] { onExited(identifier, session); });
     setStatus(identifier, VPNStatus::connecting);
-    runStart(identifier, session, ProviderStart { stored.profile, stored.ownerUid, stored.ownerGid, options });
+    detach(this,
+        runStart(identifier, session,
+            ProviderStart {
+                stored.profile, stored.ownerUid, stored.ownerGid, options, webAPI ? webAPI->caFile : QString() }),
+        "tunnel start");
 }
 
 QCoro::Task<void> TunnelModule::runStart(QString identifier, QPointer<ProviderSession> session, ProviderStart start)
@@ -268,6 +416,8 @@ QCoro::Task<void> TunnelModule::runStart(QString identifier, QPointer<ProviderSe
 QJsonObject TunnelModule::stop(const QJsonObject &body, const Caller &caller)
 {
     const auto stored = requireAccess(body, caller);
+    if (m_startWhenFree == stored.profile.identifier)
+        m_startWhenFree.clear();
     const auto it = m_runtimes.find(stored.profile.identifier);
     if (it == m_runtimes.end())
         return {};
@@ -288,7 +438,7 @@ void TunnelModule::stopTunnel(const QString &identifier, StopReason reason, bool
     if (runtime.status == VPNStatus::disconnecting)
         return;
     setStatus(identifier, VPNStatus::disconnecting);
-    stopSession(runtime.session, int(reason));
+    detach(this, stopSession(runtime.session, int(reason)), "tunnel stop");
 }
 
 QCoro::Task<void> TunnelModule::stopSession(QPointer<ProviderSession> session, int reason)
@@ -311,6 +461,8 @@ void TunnelModule::onExited(const QString &identifier, ProviderSession *session)
     runtime.startCompleted = runtime.settingsApplied = runtime.reasserting = false;
     runtime.stopRequested = runtime.startAfterStop = false;
     setStatus(identifier, VPNStatus::disconnected);
+    // The machine's tunnel is free again: a start that waited for it goes ahead.
+    QTimer::singleShot(0, this, &TunnelModule::startWaiting);
 
     const auto stored = m_store.find(identifier);
     if (!stored) {
@@ -338,7 +490,7 @@ void TunnelModule::scheduleRestart(const QString &identifier)
     runtime.restart = CancelToken::make();
     qInfo().noquote() << "tunnel" << identifier << "ended on its own; on-demand start in"
                       << std::chrono::duration_cast<std::chrono::milliseconds>(delay).count() << "ms";
-    restartAfter(identifier, delay, runtime.restart);
+    detach(this, restartAfter(identifier, delay, runtime.restart), "tunnel restart");
 }
 
 QCoro::Task<void> TunnelModule::restartAfter(QString identifier, Duration delay, CancelToken token)
@@ -445,6 +597,7 @@ QCoro::Task<void> TunnelModule::shutdown()
 {
     QPointer<TunnelModule> self(this);
     QList<QPointer<ProviderSession>> running;
+    m_startWhenFree.clear();
     for (auto &[identifier, runtime] : m_runtimes) {
         cancelRestart(runtime);
         if (runtime.session) {

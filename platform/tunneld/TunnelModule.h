@@ -6,9 +6,12 @@
 #include "platform/hostlink/Protocol.h"
 #include "platform/tunneld/HostEvents.h"
 #include "platform/tunneld/HostModule.h"
+#include "platform/tunneld/NetworkChangeRecord.h"
 #include "platform/tunneld/ProfileStore.h"
 #include "platform/tunneld/ProviderRegistry.h"
 #include "platform/tunneld/ProviderSession.h"
+#include "platform/tunneld/SharedDirectories.h"
+#include "platform/tunneld/WebAPIPolicy.h"
 
 #include <QObject>
 #include <QPointer>
@@ -25,10 +28,18 @@ public:
     struct Settings {
         QString profileDirectory;
         QString providerDirectory;
+        /// The host's list of allowed web APIs.
+        QString webAPIConfig = WebAPIPolicy::defaultPath;
+        /// The web API allowed when that list does not exist.
+        QString defaultWebAPI;
+        /// Where the applications' shared folders are made.
+        QString sharedBase = SharedDirectories::defaultBase;
         /// First wait before an on-demand restart; doubled after each restart up to backoffMax.
         Duration backoffBase = std::chrono::seconds(5);
         Duration backoffMax = std::chrono::minutes(5);
         ProviderSession::Timing timing;
+        /// Where providers' network changes are recorded (shared with the host's other modules).
+        std::shared_ptr<NetworkChangeRecord> networkRecord;
     };
 
     TunnelModule(Settings settings, HostEvents &events, QObject *parent = nullptr);
@@ -68,12 +79,23 @@ private:
     StoredProfile requireAccess(const QJsonObject &body, const Caller &caller) const;
     QJsonObject describe(const StoredProfile &stored) const;
 
-    QJsonObject loadAll(const Caller &caller) const;
+    QJsonObject loadAll(const QJsonObject &body, const Caller &caller) const;
+    /// Throws HostError::webAPINotAllowed when the profile names a web API the host's configuration does not list.
+    void requireAllowedWebAPI(const hostlink::TunnelProfile &profile) const;
+    /// Throws HostError::tunnelBusy while another profile's tunnel holds the machine.
+    void requireMachineFree(const QString &identifier, uid_t owner) const;
+    /// Profiles other than `identifier` whose provider still runs.
+    QStringList otherTunnels(const QString &identifier) const;
+    /// Launches the start that waited for the same user's other tunnel to end.
+    void startWaiting();
     QJsonObject save(const QJsonObject &body, const Caller &caller);
     QJsonObject remove(const QJsonObject &body, const Caller &caller);
     QJsonObject start(const QJsonObject &body, const Caller &caller);
     QJsonObject stop(const QJsonObject &body, const Caller &caller);
     QCoro::Task<QJsonObject> message(QJsonObject body, Caller caller);
+    QJsonObject sharedDirectory(const QJsonObject &body, const Caller &caller);
+    /// The web API entry of the profile's "baseURL"; nothing when it names none.
+    std::optional<WebAPIPolicy::Entry> webAPIOf(const hostlink::TunnelProfile &profile) const;
 
     Runtime &runtimeFor(const StoredProfile &stored);
     void launch(const StoredProfile &stored, const QVariantMap &options);
@@ -91,7 +113,12 @@ private:
     HostEvents &m_events;
     ProfileStore m_store;
     ProviderRegistry m_registry;
+    WebAPIPolicy m_webAPIs;
+    SharedDirectories m_sharedDirectories;
     std::map<QString, Runtime> m_runtimes;
+    /// A start waiting for the same user's other tunnel to end, and its options.
+    QString m_startWhenFree;
+    QVariantMap m_startWhenFreeOptions;
 };
 
 } // namespace kx::tunneld

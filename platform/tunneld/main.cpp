@@ -1,7 +1,10 @@
 // keldrix-tunneld: the tunnel host. Keeps the tunnel profiles, runs their
 // providers as root and answers the application over its socket.
 
+#include "platform/async/Detach.h"
+#include "platform/build/ServiceAddress.h"
 #include "platform/hostlink/Protocol.h"
+#include "platform/tunneld/NetworkChangeRecord.h"
 #include "platform/tunneld/SleepMonitor.h"
 #include "platform/tunneld/TunnelHost.h"
 #include "platform/tunneld/TunnelModule.h"
@@ -12,6 +15,7 @@
 #include <QDebug>
 #include <QSocketNotifier>
 #include <csignal>
+#include <limits>
 #include <memory>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -22,16 +26,22 @@ using namespace kx::tunneld;
 namespace {
 const QString kDefaultProfileDirectory = QStringLiteral("/var/lib/keldrix-tunneld/profiles");
 const QString kDefaultProviderDirectory = QStringLiteral("/etc/keldrix-tunneld/providers");
+const QString kDefaultNetworkRecord = QStringLiteral("/var/lib/keldrix-tunneld/network-changes.json");
 
-Duration milliseconds(const QCommandLineParser &parser, const QCommandLineOption &option)
+qint64 positive(const QCommandLineParser &parser, const QCommandLineOption &option)
 {
     bool ok = false;
     const auto value = parser.value(option).toLongLong(&ok);
-    if (!ok || value <= 0) {
+    if (!ok || value <= 0 || value > std::numeric_limits<int>::max()) {
         qCritical().noquote() << "bad value for --" + option.names().first();
         std::exit(2);
     }
-    return std::chrono::milliseconds(value);
+    return value;
+}
+
+Duration milliseconds(const QCommandLineParser &parser, const QCommandLineOption &option)
+{
+    return std::chrono::milliseconds(positive(parser, option));
 }
 
 QCoro::Task<void> shutDown(std::shared_ptr<TunnelModule> tunnels)
@@ -71,21 +81,46 @@ int main(int argc, char **argv)
     QCommandLineOption graceOption(QStringLiteral("stop-grace-ms"),
         QStringLiteral("Time a provider gets to stop before it is terminated."), QStringLiteral("ms"),
         QStringLiteral("5000"));
-    parser.addOptions({ socketOption, profilesOption, providersOption, backoffOption, backoffMaxOption, graceOption });
+    QCommandLineOption networkRecordOption(QStringLiteral("network-record"),
+        QStringLiteral("File recording the network changes of running tunnels."), QStringLiteral("file"),
+        kDefaultNetworkRecord);
+    QCommandLineOption groupOption(QStringLiteral("group"),
+        QStringLiteral("Group whose members may use the host besides root."), QStringLiteral("name"),
+        QStringLiteral("keldrix"));
+    QCommandLineOption connectionsOption(QStringLiteral("max-connections-per-user"),
+        QStringLiteral("Open connections one user may hold."), QStringLiteral("count"), QStringLiteral("32"));
+    QCommandLineOption webAPIOption(QStringLiteral("web-api-config"),
+        QStringLiteral("The allowed web APIs and their CA files."), QStringLiteral("file"), WebAPIPolicy::defaultPath);
+    QCommandLineOption sharedOption(QStringLiteral("shared-base"),
+        QStringLiteral("Where the applications' per-user shared folders are made."), QStringLiteral("dir"),
+        SharedDirectories::defaultBase);
+    parser.addOptions({ socketOption, profilesOption, providersOption, backoffOption, backoffMaxOption, graceOption,
+        networkRecordOption, groupOption, connectionsOption, webAPIOption, sharedOption });
     parser.addOptions(PersonalVPNModule::options());
     parser.process(app);
 
     TunnelModule::Settings settings;
     settings.profileDirectory = parser.value(profilesOption);
     settings.providerDirectory = parser.value(providersOption);
+    settings.webAPIConfig = parser.value(webAPIOption);
+    settings.defaultWebAPI = defaultAPIBaseURL();
+    settings.sharedBase = parser.value(sharedOption);
     settings.backoffBase = milliseconds(parser, backoffOption);
     settings.backoffMax = milliseconds(parser, backoffMaxOption);
     settings.timing.stopGrace = milliseconds(parser, graceOption);
     settings.timing.killGrace = settings.timing.stopGrace;
 
-    TunnelHost host;
-    auto tunnels = std::make_shared<TunnelModule>(settings, host);
+    TunnelHost::Settings hostSettings;
+    hostSettings.group = parser.value(groupOption);
+    hostSettings.maxConnectionsPerUser = int(positive(parser, connectionsOption));
+    TunnelHost host(hostSettings);
+    std::shared_ptr<TunnelModule> tunnels;
     try {
+        // What tunnels of a previous run (or their host) left behind is undone before anything starts.
+        settings.networkRecord = std::make_shared<NetworkChangeRecord>(
+            NetworkChangeRecord::Options { .path = parser.value(networkRecordOption) });
+        settings.networkRecord->open();
+        tunnels = std::make_shared<TunnelModule>(settings, host);
         tunnels->open();
         host.addModule(tunnels);
         auto personalVPN = std::make_shared<PersonalVPNModule>(PersonalVPNModule::settingsFrom(parser), host);
@@ -109,7 +144,7 @@ int main(int argc, char **argv)
         if (stopping)
             return;
         stopping = true;
-        shutDown(tunnels);
+        detach(&app, shutDown(tunnels), "shutdown");
     });
 
     qInfo().noquote() << "keldrix-tunneld listening on" << parser.value(socketOption);

@@ -2,30 +2,21 @@
 
 #include "platform/vici/ViciErrors.h"
 
-#include <QCoreApplication>
 #include <QCoroLocalSocket>
 #include <QPointer>
 
 namespace kx::vici {
 
-struct ViciClient::Wait {
-    ViciClient *client;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) { client->m_waiters.push_back(handle); }
-    void await_resume() const noexcept { }
-};
-
-ViciClient::Wait ViciClient::waitForChange()
+QCoro::Task<void> ViciClient::waitForChange()
 {
-    return Wait { this };
+    // The waiter holds the latch it waits on, so it outlives the client.
+    const std::shared_ptr<Latch> change = m_change;
+    co_await change->wait();
 }
 
 void ViciClient::wake()
 {
-    auto waiters = std::exchange(m_waiters, {});
-    for (auto handle : waiters)
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+    std::exchange(m_change, std::make_shared<Latch>())->open();
 }
 
 void ViciClient::finishExchange()
@@ -133,9 +124,12 @@ QCoro::Task<ViciPacket> ViciClient::exchange(ViciPacket packet)
     if (!isConnected())
         throw ViciConnectionError(
             m_failure.isEmpty() ? std::string("VICI socket not connected") : m_failure.toStdString());
+    // Framed before the client counts as busy: a packet that cannot be framed (a value over 64 KiB) fails
+    // here with the codec's own error and leaves the client free for the next request.
+    const QByteArray frame = ViciCodec::frame(packet);
     m_busy = true;
     m_reply.reset();
-    m_socket->write(ViciCodec::frame(packet));
+    m_socket->write(frame);
     m_socket->flush();
     m_replyTimer->start(m_replyTimeout);
     while (self && !m_reply && m_failure.isEmpty())

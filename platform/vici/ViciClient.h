@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/Latch.h"
 #include "platform/vici/ViciCodec.h"
 #include "platform/vici/ViciMessage.h"
 #include "platform/vici/ViciPacket.h"
@@ -11,7 +12,7 @@
 #include <QString>
 #include <QTimer>
 #include <chrono>
-#include <coroutine>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -64,9 +65,8 @@ signals:
     void disconnected();
 
 private:
-    struct Wait;
     /// Suspends until wake() — a reply, a failure, or the end of the exchange in flight.
-    Wait waitForChange();
+    QCoro::Task<void> waitForChange();
     /// Resumes every waiting coroutine from the event loop, never inside the caller's stack.
     void wake();
     void finishExchange();
@@ -81,7 +81,7 @@ private:
     QString m_failure;
     std::chrono::milliseconds m_replyTimeout = std::chrono::seconds(60);
     QTimer *m_replyTimer = nullptr;
-    std::vector<std::coroutine_handle<>> m_waiters;
+    std::shared_ptr<Latch> m_change = std::make_shared<Latch>();
     std::vector<ViciMessage> *m_collect = nullptr;
     QByteArray m_collectEvent;
 };

@@ -10,9 +10,11 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocalSocket>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QThread>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,7 +72,12 @@ E2ELab::~E2ELab()
         }
     }
     m_lab.lab({ "kill", "fakeapi" });
-    QDir(sharedDirectory()).removeRecursively();
+    QDir(sharedRoot()).removeRecursively();
+}
+
+QString E2ELab::sharedDirectory() const
+{
+    return sharedRoot() + QLatin1Char('/') + QString::number(::geteuid());
 }
 
 E2ELab::Answers E2ELab::defaultAnswers() const
@@ -150,13 +157,12 @@ std::optional<QString> E2ELab::start(const QString &viciSocket)
     if (!QFile::copy(extension, m_extensionPath))
         return QStringLiteral("cannot copy the extension");
     ::chmod(QFile::encodeName(m_extensionPath).constData(), 0755);
-    QDir(sharedDirectory()).removeRecursively();
+    QDir(sharedRoot()).removeRecursively();
 
     kx::MainBundle::setIdentifier(m_bundle);
     m_key.resize(32);
     for (auto &byte : m_key)
         byte = char(QRandomGenerator::system()->bounded(256));
-    writeToken(QStringLiteral("rt-123"));
 
     setAnswers(defaultAnswers());
     m_lab.lab({ "spawn", "srv", "fakeapi", "python3", fakeApi, "--cert", m_lab.apiCertPath, "--key", m_lab.apiKeyPath,
@@ -178,12 +184,25 @@ std::optional<QString> E2ELab::start(const QString &viciSocket)
             file.write(value);
     }
 
+    // Root talks to the lab's web API only, and trusts the lab's CA for it.
+    const QString webAPIConfig = m_lab.dir + "/web-api.json";
+    {
+        const QJsonObject entry { { "baseURL", QStringLiteral("https://") + m_lab.apiHost },
+            { "caFile", m_lab.caPath } };
+        QFile file(webAPIConfig);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return QStringLiteral("cannot write the web-API configuration");
+        file.write(QJsonDocument(QJsonObject { { "webAPIs", QJsonArray { entry } } }).toJson());
+    }
+    ::chmod(QFile::encodeName(webAPIConfig).constData(), 0644);
+
     const QString socket = m_lab.dir + "/tunneld.sock";
     m_host.setProgram(host);
     // The personal VPN's files stay in the lab too, and it never reaches a charon of the machine.
     m_host.setArguments({ "--socket", socket, "--profiles", m_lab.dir + "/profiles", "--providers", providers,
-        "--stop-grace-ms", "5000", "--personal-profiles", m_lab.dir + "/personal", "--vici-socket",
-        viciSocket.isEmpty() ? m_lab.dir + "/charon.vici" : viciSocket });
+        "--stop-grace-ms", "5000", "--network-record", m_lab.dir + "/state/network-changes.json", "--personal-profiles",
+        m_lab.dir + "/personal", "--vici-socket", viciSocket.isEmpty() ? m_lab.dir + "/charon.vici" : viciSocket,
+        "--web-api-config", webAPIConfig });
     auto hostEnvironment = QProcessEnvironment::systemEnvironment();
     hostEnvironment.insert("KELDRIX_SYSFS_ROOT", m_lab.dir + "/sysfs");
     m_host.setProcessEnvironment(hostEnvironment);
@@ -198,6 +217,13 @@ std::optional<QString> E2ELab::start(const QString &viciSocket)
         return QStringLiteral("keldrix-tunneld did not come up: ") + QString::fromUtf8(hostOutput());
 
     m_client = std::make_unique<kx::hostlink::HostClient>(socket);
+    // As the application does: its own shared folder first, then the token file in it.
+    try {
+        kxtest::runTask(m_client->sharedDirectory(m_bundle));
+    } catch (const std::exception &error) {
+        return QStringLiteral("the host did not prepare the shared folder: ") + QString::fromUtf8(error.what());
+    }
+    writeToken(QStringLiteral("rt-123"));
     m_manager = std::make_shared<kx::hostlink::TunnelProviderManager>(m_client.get());
     auto &profile = m_manager->profile();
     profile.localizedDescription = QStringLiteral("S1");
@@ -331,20 +357,63 @@ QByteArray E2ELab::hostOutput() const
     return readAll(m_lab.dir + "/host.out") + readAll(m_lab.dir + "/host.err");
 }
 
+namespace {
+/// The text of a link in /proc as the kernel gives it ("net:[4026531992]", "/usr/sbin/openvpn").
+QString linkText(const QString &path)
+{
+    char buffer[4096];
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer - 1);
+    return length > 0 ? QFile::decodeName(QByteArray(buffer, int(length))) : QString();
+}
+} // namespace
+
 QList<qint64> E2ELab::tunnelProcesses() const
 {
     QList<qint64> found;
-    const QString ownNamespace = QFile::symLinkTarget("/proc/self/ns/net");
+    // Read as the kernel writes them: a resolved path of "/proc/self/..." would never equal one of "/proc/<pid>/...".
+    const QString ownNamespace = linkText("/proc/self/ns/net");
     for (const QString &entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool isPid = false;
         const qint64 pid = entry.toLongLong(&isPid);
-        if (!isPid || QFile::symLinkTarget("/proc/" + entry + "/ns/net") != ownNamespace)
+        if (!isPid || linkText("/proc/" + entry + "/ns/net") != ownNamespace)
             continue;
-        const QString exe = QFile::symLinkTarget("/proc/" + entry + "/exe");
+        const QString exe = linkText("/proc/" + entry + "/exe");
         if (exe == m_extensionPath || QFileInfo(exe).fileName() == QLatin1String("openvpn"))
             found << pid;
     }
     return found;
+}
+
+qint64 E2ELab::extensionProcess() const
+{
+    for (const qint64 pid : tunnelProcesses())
+        if (linkText("/proc/" + QString::number(pid) + "/exe") == m_extensionPath)
+            return pid;
+    return 0;
+}
+
+void E2ELab::killHostWithItsTunnel()
+{
+    const auto host = pid_t(m_host.processId());
+    ::kill(host, SIGSTOP);
+    if (const qint64 extension = extensionProcess())
+        ::kill(pid_t(extension), SIGKILL);
+    ::kill(host, SIGKILL);
+    m_host.waitForFinished(5000);
+}
+
+bool E2ELab::restartHost()
+{
+    m_host.start();
+    if (!m_host.waitForStarted(5000))
+        return false;
+    return waitUntil(
+        [&] {
+            QLocalSocket probe;
+            probe.connectToServer(m_lab.dir + "/tunneld.sock");
+            return probe.waitForConnected(100);
+        },
+        std::chrono::seconds(10));
 }
 
 bool E2ELab::waitForNoTunnelProcesses(std::chrono::milliseconds limit) const

@@ -64,7 +64,9 @@ public:
 
     /// The application's bundle identifier of this run and the shared directory's files.
     QString bundleIdentifier() const { return m_bundle; }
-    QString sharedDirectory() const { return QStringLiteral("/var/tmp/") + m_bundle; }
+    QString sharedRoot() const { return QStringLiteral("/var/tmp/") + m_bundle; }
+    /// This user's folder in it, where the token and status files lie.
+    QString sharedDirectory() const;
     std::optional<QByteArray> statusFile() const;
     void writeStatusFile(const QByteArray &text) const;
     void removeStatusFile() const;
@@ -87,6 +89,13 @@ public:
     QByteArray hostOutput() const;
     /// Processes in this namespace running `openvpn` or the extension.
     QList<qint64> tunnelProcesses() const;
+    /// The extension's process, or 0 when none runs.
+    qint64 extensionProcess() const;
+    /// The host dies with its tunnel: the host is stopped first (so it cannot
+    /// undo anything), then the extension and the host are killed with SIGKILL.
+    void killHostWithItsTunnel();
+    /// Starts the host again as start() did; false when it does not come up.
+    bool restartHost();
     bool waitForNoTunnelProcesses(std::chrono::milliseconds limit) const;
 
     const NetLab &lab() const { return m_lab; }

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using namespace kxtest;
@@ -133,6 +134,57 @@ TEST_F(TunnelEndToEndNetnsTest, StartConnectsThroughTheWebAPIAndTrafficFlowsOnly
     EXPECT_EQ(readFile("/etc/resolv.conf"), resolvBefore);
     EXPECT_TRUE(lab.fetchTarget(2).isEmpty()) << "the target is out of reach again";
     expectNoSecretInOutput();
+}
+
+/// Everything of the client namespace's network a tunnel may change.
+QByteArray networkState()
+{
+    QByteArray state;
+    for (const QStringList &arguments :
+        { QStringList { "-4", "route", "show", "table", "all" }, QStringList { "-6", "route", "show", "table", "all" },
+            QStringList { "-4", "rule" }, QStringList { "-6", "rule" }, QStringList { "-o", "addr" } })
+        state += NetLab::run("ip", arguments);
+    return state + readFile("/etc/resolv.conf");
+}
+
+TEST_F(TunnelEndToEndNetnsTest, AProviderThatDiesLeavesTheNetworkAsItWas)
+{
+    struct Case {
+        const char *name;
+        bool hostDiesToo;
+    };
+    const Case cases[] = {
+        { "extension killed with SIGKILL while connected", false },
+        { "host killed with it, then started again", true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e->beginRun([](auto &) {});
+        const QByteArray before = networkState();
+        ASSERT_TRUE(e2e->startTunnel());
+        const auto replies
+            = pollStatus([&](const auto &seen) { return !seen.isEmpty() && seen.last() == kConnectedReply; }, 40s);
+        ASSERT_EQ(replies.value(replies.size() - 1), kConnectedReply) << e2e->hostOutput().right(3000).toStdString();
+        ASSERT_TRUE(e2e->waitForStatus(VPNStatus::connected, 15s));
+        const QByteArray connected = networkState();
+        ASSERT_TRUE(connected.contains("unreachable 8000::/1")) << connected.toStdString();
+        ASSERT_TRUE(connected.contains("nameserver 10.8.0.1"));
+
+        if (c.hostDiesToo) {
+            e2e->killHostWithItsTunnel();
+            ASSERT_TRUE(e2e->waitForNoTunnelProcesses(10s));
+            EXPECT_TRUE(networkState().contains("unreachable 8000::/1")) << "nothing undid it before the restart";
+            ASSERT_TRUE(e2e->restartHost()) << e2e->hostOutput().right(3000).toStdString();
+        } else {
+            const qint64 extension = e2e->extensionProcess();
+            ASSERT_NE(extension, 0);
+            ::kill(pid_t(extension), SIGKILL);
+            ASSERT_TRUE(e2e->waitForStatus(VPNStatus::disconnected, 15s));
+            ASSERT_TRUE(e2e->waitForNoTunnelProcesses(10s));
+        }
+        EXPECT_EQ(networkState(), before);
+        EXPECT_TRUE(e2e->lab().fetchTarget(2).isEmpty()) << "the target is out of reach again";
+    }
 }
 
 TEST_F(TunnelEndToEndNetnsTest, FailuresEndTheTunnelAsDesigned)

@@ -109,7 +109,7 @@ TEST_F(SamplePacketTunnelProviderTest, FatalErrorDuringTheStartFailsIt)
 TEST_F(SamplePacketTunnelProviderTest, MessagesEchoAndPacketsAreIPv4)
 {
     auto provider = makeProvider();
-    for (const QByteArray message : { QByteArray("\"status\""), QByteArray("\x01\x02"), QByteArray() }) {
+    for (const QByteArray &message : { QByteArray("\"status\""), QByteArray("\x01\x02"), QByteArray() }) {
         std::optional<QByteArray> reply;
         provider->handleAppMessage(message, [&](std::optional<QByteArray> data) { reply = data; });
         EXPECT_EQ(reply, message);

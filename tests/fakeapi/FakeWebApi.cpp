@@ -38,6 +38,8 @@ QJsonObject replyJson(const Reply &reply)
     object.insert("headers", headers);
     if (reply.delayMs)
         object.insert("delay_ms", reply.delayMs);
+    if (reply.trickleMs)
+        object.insert("trickle_ms", reply.trickleMs);
     return object;
 }
 

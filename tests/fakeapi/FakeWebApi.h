@@ -47,6 +47,7 @@ struct Reply {
     QByteArray body; // sent as is (empty: no body)
     HeaderList headers; // in this order, letter case as given
     int delayMs = 0; // wait before answering
+    int trickleMs = 0; // when set, the body goes out one byte at a time with this pause before each
 };
 
 /// Answers for requests that match; a route with several replies gives them in

@@ -155,7 +155,16 @@ class Handler(BaseHTTPRequestHandler):
                 self.send_header(key, value)
             self.send_header("Content-Length", str(len(payload)))
             self.end_headers()
-            self.wfile.write(payload)
+            trickle = answer.get("trickle_ms", 0)
+            if trickle:
+                # A slow server: the body one byte at a time.
+                self.wfile.flush()
+                for i in range(len(payload)):
+                    time.sleep(trickle / 1000.0)
+                    self.wfile.write(payload[i:i + 1])
+                    self.wfile.flush()
+            else:
+                self.wfile.write(payload)
             self.wfile.flush()
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
             # The client gave up (a time-out or a cancelled call); nothing to answer.

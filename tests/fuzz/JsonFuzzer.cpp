@@ -1,10 +1,14 @@
 // Feeds arbitrary bytes to the JSON reader, the writer, safe decoding of the
-// service's envelopes and the debug-dump masking. Malformed input must end in
-// the layer's own errors; anything else (a crash, a leak, a foreign exception,
-// a tree that does not survive writing and reading back) is a finding.
+// service's envelopes, every answer type of the facade through the client's own
+// body decoding (with its fall-back to the error envelope) and the debug-dump
+// masking. Malformed input must end in the layer's own errors; anything else (a
+// crash, a leak, a foreign exception, a tree that does not survive writing and
+// reading back, a serverError from a body that is no error envelope) is a finding.
 
 #include "api/base/APIClientError.h"
+#include "api/base/AnyDecodable.h"
 #include "api/base/OSPlatform.h"
+#include "api/client/AnswerDecoding.h"
 #include "api/client/DebugDump.h"
 #include "api/envelope/BodyModel.h"
 #include "api/envelope/CodeMessageModel.h"
@@ -14,6 +18,20 @@
 #include "api/json/JsonDecoder.h"
 #include "api/json/JsonReader.h"
 #include "api/json/JsonWriter.h"
+#include "api/models/app/AppInfoModel.h"
+#include "api/models/app/AppVersionModel.h"
+#include "api/models/login/AccountModel.h"
+#include "api/models/notice/NoticeDetailModel.h"
+#include "api/models/notice/NoticeModel.h"
+#include "api/models/order/OrderCompleteModel.h"
+#include "api/models/order/OrderModel.h"
+#include "api/models/order/ProductInfoModel.h"
+#include "api/models/payment/PaymentDetailModel.h"
+#include "api/models/payment/PaymentModel.h"
+#include "api/models/payment/PaymentProductModel.h"
+#include "api/models/recovery/IDsFindModel.h"
+#include "api/models/service/ServiceModel.h"
+#include "api/models/session/ConnectModel.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -66,6 +84,51 @@ template <typename T> void decodeQuietly(const JsonValue &tree)
     }
 }
 
+bool isErrorEnvelope(const QByteArray &body)
+{
+    try {
+        JsonDecoder(JsonReader::parse(body)).decode<BodyModel<CodeMessageModel>>();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// One answer type as the client reads a 2xx body.
+template <typename T> void decodeAnswer(const QByteArray &body)
+{
+    try {
+        decodeAnswerBody<T>(body);
+    } catch (const APIClientError &error) {
+        if (error.errorCase() == APIClientError::Case::serverError && !isErrorEnvelope(body))
+            std::abort();
+    }
+}
+
+void decodeEveryAnswerType(const QByteArray &body)
+{
+    decodeAnswer<BodyModel<AppInfoModel>>(body);
+    decodeAnswer<BodyModel<AppVersionModel>>(body);
+    decodeAnswer<BodyModel<AccountModel>>(body);
+    decodeAnswer<PageBodyModel<NoticeModel>>(body);
+    decodeAnswer<BodyModel<NoticeDetailModel>>(body);
+    decodeAnswer<BodyModel<OrderModel>>(body);
+    decodeAnswer<BodyModel<OrderCompleteModel>>(body);
+    decodeAnswer<BodyModel<CodeMessageModel>>(body);
+    decodeAnswer<StatusModel>(body);
+    decodeAnswer<BodyModel<std::vector<ProductInfoModel>>>(body);
+    decodeAnswer<PageBodyModel<PaymentModel>>(body);
+    decodeAnswer<BodyModel<PaymentDetailModel>>(body);
+    decodeAnswer<PageBodyModel<PaymentProductModel>>(body);
+    decodeAnswer<PageBodyModel<ServiceModel>>(body);
+    decodeAnswer<BodyModel<ServiceModel>>(body);
+    decodeAnswer<BodyModel<QString>>(body);
+    decodeAnswer<PageBodyModel<IDsFindModel>>(body);
+    decodeAnswer<bool>(body);
+    decodeAnswer<BodyModel<ConnectModel>>(body);
+    decodeAnswer<AnyDecodable>(body);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -79,6 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 std::abort();
         }
     }
+
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    decodeEveryAnswerType(bytes);
 
     JsonValue tree;
     try {
@@ -95,7 +161,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     decodeQuietly<BodyModel<CodeMessageModel>>(tree);
     decodeQuietly<StatusModel>(tree);
 
-    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     if (auto dumped = DebugDump::responseBodyLine(bytes)) {
         // Masking keeps the shape; a masked dump is JSON again.
         JsonReader::parse(dumped->toStdString());

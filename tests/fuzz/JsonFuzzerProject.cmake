@@ -7,13 +7,23 @@ find_package(Qt6 REQUIRED COMPONENTS Core)
 find_package(nlohmann_json 3.10 REQUIRED)
 
 set(src ${KELDRIX_SOURCE_DIR})
-file(GLOB json_sources ${src}/api/json/*.cpp ${src}/api/envelope/*.cpp)
+file(GLOB json_sources ${src}/api/json/*.cpp ${src}/api/envelope/*.cpp ${src}/api/models/*/*.cpp)
 add_executable(JsonFuzzer
   ${KELDRIX_SOURCE_DIR}/tests/fuzz/JsonFuzzer.cpp
   ${json_sources}
   ${src}/api/base/APIClientError.cpp
+  ${src}/api/client/AnswerDecoding.cpp
   ${src}/api/client/DebugDump.cpp)
 target_include_directories(JsonFuzzer PRIVATE ${src})
 target_link_libraries(JsonFuzzer PRIVATE Qt6::Core nlohmann_json::nlohmann_json)
 target_compile_options(JsonFuzzer PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
 target_link_options(JsonFuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
+
+# The OpenVPN profile filter.
+add_executable(ProfileFilterFuzzer
+  ${KELDRIX_SOURCE_DIR}/tests/fuzz/ProfileFilterFuzzer.cpp
+  ${src}/tunnel/openvpn/OpenVPNProfileFilter.cpp)
+target_include_directories(ProfileFilterFuzzer PRIVATE ${src})
+target_link_libraries(ProfileFilterFuzzer PRIVATE Qt6::Core)
+target_compile_options(ProfileFilterFuzzer PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+target_link_options(ProfileFilterFuzzer PRIVATE -fsanitize=fuzzer,address,undefined)

@@ -7,5 +7,5 @@ execute_process(
           -print_final_stats=1 -artifact_prefix=${WORK}/ ${WORK}/corpus ${SEEDS}
   RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "JsonFuzzer failed (${result}); the input is in ${WORK}")
+  message(FATAL_ERROR "${FUZZER} failed (${result}); the input is in ${WORK}")
 endif()

@@ -8,6 +8,9 @@
 #include <QJsonDocument>
 #include <QLocalSocket>
 #include <csignal>
+#include <grp.h>
+#include <unistd.h>
+#include <vector>
 
 namespace kxtest {
 
@@ -20,6 +23,11 @@ HostFixture::HostFixture()
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
             | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
     QDir(m_dir.path()).mkpath(QStringLiteral("providers"));
+    QDir(m_dir.path()).mkpath(QStringLiteral("shared"));
+    // The tests' web API; a test may write its own list.
+    QFile config(webAPIConfig());
+    if (config.open(QIODevice::WriteOnly))
+        config.write(R"({"webAPIs": [{"baseURL": "https://adm.kx.test"}]})");
     m_client = std::make_unique<HostClient>(socketPath());
 }
 
@@ -42,6 +50,35 @@ QString HostFixture::providerExecutable()
 QString HostFixture::probeExecutable()
 {
     return QStringLiteral(KX_HOST_PROBE);
+}
+
+QList<QJsonObject> HostFixture::probe(
+    const QList<QJsonObject> &requests, uid_t uid, gid_t gid, const QList<gid_t> &groups) const
+{
+    QStringList arguments { socketPath() };
+    for (const auto &request : requests)
+        arguments << QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact));
+    QProcess probe;
+    probe.setProgram(probeExecutable());
+    probe.setArguments(arguments);
+    const std::vector<gid_t> list(groups.begin(), groups.end());
+    probe.setChildProcessModifier([uid, gid, list] {
+        if (::setgroups(list.size(), list.data()) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            ::_exit(99);
+    });
+    probe.start();
+    probe.waitForFinished(20000);
+    QList<QJsonObject> replies;
+    for (const auto &line : probe.readAllStandardOutput().split('\n'))
+        if (!line.isEmpty())
+            replies.append(QJsonDocument::fromJson(line).object());
+    return replies;
+}
+
+gid_t HostFixture::groupId()
+{
+    const struct group *entry = ::getgrnam(group().toLocal8Bit().constData());
+    return entry ? entry->gr_gid : 0;
 }
 
 void HostFixture::addProvider(const QString &bundleIdentifier, const QStringList &arguments)
@@ -82,16 +119,18 @@ QList<QJsonObject> HostFixture::calls(const QString &bundleIdentifier, const QSt
     return result;
 }
 
-bool HostFixture::start(const QStringList &extraArguments)
+bool HostFixture::start(const QStringList &extraArguments, const QStringList &wrapper)
 {
-    m_host.setProgram(hostExecutable());
-    m_host.setArguments(
-        QStringList { QStringLiteral("--socket"), socketPath(), QStringLiteral("--profiles"), profileDirectory(),
+    m_host.setProgram(wrapper.isEmpty() ? hostExecutable() : wrapper.first());
+    m_host.setArguments(wrapper.mid(1) + (wrapper.isEmpty() ? QStringList {} : QStringList { hostExecutable() })
+        + QStringList { QStringLiteral("--socket"), socketPath(), QStringLiteral("--profiles"), profileDirectory(),
             QStringLiteral("--providers"), providerDirectory(), QStringLiteral("--backoff-ms"), QStringLiteral("300"),
             QStringLiteral("--stop-grace-ms"), QStringLiteral("1000"),
             // The personal VPN keeps its files here too, and finds no charon.
             QStringLiteral("--personal-profiles"), m_dir.path() + QStringLiteral("/personal"),
-            QStringLiteral("--vici-socket"), m_dir.path() + QStringLiteral("/charon.vici") }
+            QStringLiteral("--vici-socket"), m_dir.path() + QStringLiteral("/charon.vici"),
+            QStringLiteral("--network-record"), networkRecordPath(), QStringLiteral("--group"), group(),
+            QStringLiteral("--web-api-config"), webAPIConfig(), QStringLiteral("--shared-base"), sharedBase() }
         + extraArguments);
     m_host.setProcessChannelMode(QProcess::ForwardedChannels);
     m_host.start();

@@ -26,9 +26,12 @@ public:
     QList<QJsonObject> calls(const QString &bundleIdentifier) const;
     QList<QJsonObject> calls(const QString &bundleIdentifier, const QString &call) const;
 
-    /// Starts the host; false when it did not come up.
-    bool start(const QStringList &extraArguments = {});
+    /// Starts the host; false when it did not come up. `wrapper` runs it (for
+    /// example under prlimit), the host's arguments following its own.
+    bool start(const QStringList &extraArguments = {}, const QStringList &wrapper = {});
     void stop();
+    /// Waits for the host to end after a signal the test sent it; false when it did not.
+    bool waitForExit() { return m_host.waitForFinished(5000); }
     /// True while the host process runs; a crash shows as false.
     bool running() const { return m_host.state() == QProcess::Running; }
 
@@ -36,12 +39,29 @@ public:
     QString socketPath() const { return m_dir.path() + QStringLiteral("/run/tunneld.sock"); }
     QString profileDirectory() const { return m_dir.path() + QStringLiteral("/profiles"); }
     QString providerDirectory() const { return m_dir.path() + QStringLiteral("/providers"); }
+    QString networkRecordPath() const { return m_dir.path() + QStringLiteral("/state/network-changes.json"); }
+    /// The host's web-API configuration: https://adm.kx.test unless a test writes another.
+    QString webAPIConfig() const { return m_dir.path() + QStringLiteral("/web-api.json"); }
+    /// Where the host makes the applications' shared folders.
+    QString sharedBase() const { return m_dir.path() + QStringLiteral("/shared"); }
+    /// The group whose members may use the host here: one every Debian system
+    /// has and no ordinary account (nobody included) belongs to.
+    static QString group() { return QStringLiteral("daemon"); }
     qint64 hostPid() const { return m_host.processId(); }
     kx::hostlink::HostClient &client() { return *m_client; }
 
     /// A saved profile of the scripted provider `bundleIdentifier`.
     std::shared_ptr<kx::hostlink::TunnelProviderManager> saveProfile(
         const QString &bundleIdentifier, bool onDemand = false);
+
+    /// Sends `requests` (each {"request", "body"}) on one connection from a
+    /// process running as `uid` with group `gid` and the supplementary
+    /// `groups`; one reply per line, {"closed": true} when the host hung up,
+    /// nothing when it could not connect.
+    QList<QJsonObject> probe(
+        const QList<QJsonObject> &requests, uid_t uid, gid_t gid, const QList<gid_t> &groups = {}) const;
+    /// The id of group() (root's group when it is missing).
+    static gid_t groupId();
 
     static QString hostExecutable();
     static QString providerExecutable();

@@ -2,6 +2,9 @@
 // each reply as one JSON line; used to check what another user may do.
 //
 //   kx-host-probe <socket> '<{"request": name, "body": {...}}>'...
+//
+// An "identifier" of "$saved" in a body stands for the identifier of the
+// profile the last reply carried (so a probe can save, then start its profile).
 
 #include "platform/hostlink/FrameCodec.h"
 #include "platform/hostlink/Protocol.h"
@@ -28,8 +31,14 @@ int main(int argc, char **argv)
         return 3;
     }
     FrameCodec codec;
+    QString saved;
     for (int i = 2; i < argc; ++i) {
         auto frame = QJsonDocument::fromJson(argv[i]).object();
+        auto body = frame.value(kBody).toObject();
+        if (body.value(key::identifier).toString() == QLatin1String("$saved")) {
+            body.insert(key::identifier, saved);
+            frame.insert(kBody, body);
+        }
         frame.insert(kId, i);
         const QByteArray bytes = FrameCodec::encode(frame);
         if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
@@ -44,6 +53,9 @@ int main(int argc, char **argv)
             }
             codec.append(QByteArray(buffer, got));
         }
+        const auto profile = reply->value(kResult).toObject().value(key::profile).toObject();
+        if (profile.contains(key::identifier))
+            saved = profile.value(key::identifier).toString();
         std::puts(QJsonDocument(*reply).toJson(QJsonDocument::Compact).constData());
         std::fflush(stdout);
     }

@@ -9,6 +9,9 @@
 //                         --no-settings: N ms after the start completed)
 //   --ignore-stop         neither answer a stop nor end
 //   --reply TEXT          answer ordinary messages with TEXT instead of an echo
+//   --rewrite FILE        before reporting settings, have the host record a
+//                         rewrite of FILE (as of resolv.conf), then rewrite it
+//   --bad-change          ask the host to record a change it must refuse
 // Messages: "none" → no reply data, "hold" → never answered, "exit" → end the
 // process unanswered, "reassert:1" / "reassert:0", "cancel", anything else →
 // "echo:" + the message.
@@ -37,6 +40,8 @@ public:
     int exitAfterMs = -1;
     bool ignoreStop = false;
     std::optional<QByteArray> reply;
+    QString rewrite;
+    bool badChange = false;
     ProviderLink *link = nullptr;
 
     void log(QJsonObject entry)
@@ -47,8 +52,35 @@ public:
             file.write(QJsonDocument(entry).toJson(QJsonDocument::Compact) + '\n');
     }
 
+    /// Records the change with the host first and makes it only once the host has it.
+    QCoro::Task<void> changeNetwork()
+    {
+        if (badChange) {
+            NetworkChange change = NetworkChange::routeTo("10.9.0.0/24", {}, "kxtun0", 75);
+            change.protocol = 3; // a route of the boot scripts: never the provider's to record
+            try {
+                co_await link->recordNetworkChange(change);
+                log(QJsonObject { { QStringLiteral("call"), QStringLiteral("recorded") } });
+            } catch (const PlatformError &error) {
+                log(QJsonObject { { QStringLiteral("call"), QStringLiteral("refused") },
+                    { QStringLiteral("error"), error.toJson() } });
+            }
+        }
+        if (rewrite.isEmpty())
+            co_return;
+        QFile file(rewrite);
+        const QByteArray original = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        file.close();
+        const QByteArray written = "# scripted provider\nnameserver 10.8.0.1\n";
+        co_await link->recordNetworkChange(NetworkChange::resolvConfRewrite(rewrite, original, written));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(written);
+        log(QJsonObject { { QStringLiteral("call"), QStringLiteral("rewrote") } });
+    }
+
     QCoro::Task<void> reportSettings()
     {
+        co_await changeNetwork();
         const QJsonObject settings { { QStringLiteral("address"), QStringLiteral("10.8.0.2") } };
         co_await link->setTunnelNetworkSettings(settings);
         if (exitAfterMs >= 0)
@@ -120,7 +152,11 @@ int main(int argc, char **argv)
     const QCommandLineOption exitAfter(QStringLiteral("exit-after-ms"), QStringLiteral("exit"), QStringLiteral("ms"));
     const QCommandLineOption ignoreStop(QStringLiteral("ignore-stop"), QStringLiteral("ignore stop"));
     const QCommandLineOption replyOption(QStringLiteral("reply"), QStringLiteral("reply"), QStringLiteral("text"));
-    parser.addOptions({ logOption, startFails, noSettings, settingsFirst, exitAfter, ignoreStop, replyOption });
+    const QCommandLineOption rewriteOption(
+        QStringLiteral("rewrite"), QStringLiteral("rewrite"), QStringLiteral("file"));
+    const QCommandLineOption badChangeOption(QStringLiteral("bad-change"), QStringLiteral("bad change"));
+    parser.addOptions({ logOption, startFails, noSettings, settingsFirst, exitAfter, ignoreStop, replyOption,
+        rewriteOption, badChangeOption });
     parser.process(app);
 
     ScriptedProvider provider;
@@ -130,6 +166,8 @@ int main(int argc, char **argv)
     provider.settingsFirst = parser.isSet(settingsFirst);
     provider.exitAfterMs = parser.isSet(exitAfter) ? parser.value(exitAfter).toInt() : -1;
     provider.ignoreStop = parser.isSet(ignoreStop);
+    provider.rewrite = parser.value(rewriteOption);
+    provider.badChange = parser.isSet(badChangeOption);
     if (parser.isSet(replyOption))
         provider.reply = parser.value(replyOption).toUtf8();
     provider.log(QJsonObject {

@@ -9,11 +9,13 @@
 #include "tests/tunneld/HostFixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QThread>
+#include <csignal>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -274,28 +276,87 @@ TEST_F(TunnelHostTest, OnDemandProfileIsStartedAgainAfterItsProviderEndsOnItsOwn
 }
 
 // ---------------------------------------------------------------------------
-// Other users and broken peers
+// Network changes a provider leaves behind
 
-QList<QJsonObject> runProbe(const QString &socket, const QList<QJsonObject> &requests, uid_t uid, gid_t gid)
+QByteArray readFile(const QString &path)
 {
-    QStringList arguments { socket };
-    for (const auto &request : requests)
-        arguments << QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact));
-    QProcess probe;
-    probe.setProgram(kxtest::HostFixture::probeExecutable());
-    probe.setArguments(arguments);
-    probe.setChildProcessModifier([uid, gid] {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
-            ::_exit(99);
-    });
-    probe.start();
-    probe.waitForFinished(10000);
-    QList<QJsonObject> replies;
-    for (const auto &line : probe.readAllStandardOutput().split('\n'))
-        if (!line.isEmpty())
-            replies.append(QJsonDocument::fromJson(line).object());
-    return replies;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+TEST_F(TunnelHostTest, WhatAKilledProviderLeftIsUndoneAlsoWhenTheHostDiedWithIt)
+{
+    const QString resolvConf = host.root() + QStringLiteral("/resolv.conf");
+    const QByteArray original = "nameserver 192.0.2.53\n";
+    host.addProvider(kProvider, { QStringLiteral("--rewrite"), resolvConf });
+    ASSERT_TRUE(host.start());
+    struct Case {
+        const char *name;
+        bool hostDiesToo;
+    };
+    const Case cases[] = {
+        { "provider killed", false },
+        { "host killed with its provider, then started again", true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(resolvConf, original);
+        auto manager = host.saveProfile(kProvider);
+        runTask(manager->connection().startVPNTunnel());
+        ASSERT_TRUE(waitStatus(*manager, VPNStatus::connected));
+        ASSERT_NE(readFile(resolvConf), original);
+        // Recorded before it was made, and on disk.
+        EXPECT_TRUE(readFile(host.networkRecordPath()).contains(resolvConf.toUtf8()));
+        const auto launches = host.calls(kProvider, QStringLiteral("launch"));
+        ASSERT_FALSE(launches.isEmpty());
+        const auto provider = pid_t(launches.last().value(QStringLiteral("pid")).toInteger());
+
+        if (c.hostDiesToo) {
+            // Stopped first, so that the host cannot undo anything before it dies.
+            ::kill(pid_t(host.hostPid()), SIGSTOP);
+            ::kill(provider, SIGKILL);
+            ::kill(pid_t(host.hostPid()), SIGKILL);
+            ASSERT_TRUE(host.waitForExit());
+            EXPECT_NE(readFile(resolvConf), original) << "nothing undid it yet";
+            ASSERT_TRUE(host.start());
+            EXPECT_EQ(readFile(resolvConf), original) << "undone at the host's start";
+            const auto all = runTask(TunnelProviderManager::loadAllFromPreferences(&host.client()));
+            ASSERT_FALSE(all.isEmpty());
+            manager = all.first();
+        } else {
+            ::kill(provider, SIGKILL);
+            ASSERT_TRUE(waitStatus(*manager, VPNStatus::disconnected));
+            EXPECT_EQ(readFile(resolvConf), original);
+        }
+        EXPECT_FALSE(readFile(host.networkRecordPath()).contains(resolvConf.toUtf8())) << "the record is empty again";
+        runTask(manager->removeFromPreferences());
+    }
+}
+
+TEST_F(TunnelHostTest, ANetworkChangeTheHostRefusesIsNotRecorded)
+{
+    ASSERT_TRUE(startHost({ QStringLiteral("--bad-change") }));
+    auto manager = host.saveProfile(kProvider);
+    runTask(manager->connection().startVPNTunnel());
+    ASSERT_TRUE(waitStatus(*manager, VPNStatus::connected));
+    const auto refused = host.calls(kProvider, QStringLiteral("refused"));
+    ASSERT_EQ(refused.size(), 1);
+    const auto error = PlatformError::fromJson(refused[0].value(QStringLiteral("error")).toObject());
+    EXPECT_TRUE(error.is(HostError::domain, HostError::badRequest)) << error.what();
+    EXPECT_FALSE(readFile(host.networkRecordPath()).contains("10.9.0.0"));
+    runTask(manager->connection().stopVPNTunnel());
+    ASSERT_TRUE(waitStatus(*manager, VPNStatus::disconnected));
+}
+
+// ---------------------------------------------------------------------------
+// Other users and broken peers
 
 QJsonObject probeRequest(const QString &name, const QJsonObject &body)
 {
@@ -326,7 +387,8 @@ TEST_F(TunnelHostTest, AnotherUserIsRefusedAndChangesNothing)
         probeRequest(request::message, { { key::identifier, id }, { key::data, QStringLiteral("c3RhdHVz") } }),
         probeRequest(request::remove, { { key::identifier, id } }),
     };
-    const auto replies = runProbe(host.socketPath(), requests, nobody->pw_uid, nobody->pw_gid);
+    // nobody may use the host here (a member of its group), but not root's profile.
+    const auto replies = host.probe(requests, nobody->pw_uid, kxtest::HostFixture::groupId());
     ASSERT_EQ(replies.size(), requests.size());
     for (qsizetype i = 0; i < replies.size(); ++i) {
         SCOPED_TRACE(requests[i].value(kRequest).toString().toStdString());
@@ -335,7 +397,7 @@ TEST_F(TunnelHostTest, AnotherUserIsRefusedAndChangesNothing)
     }
     // The other user sees no profile at all.
     const auto listing
-        = runProbe(host.socketPath(), { probeRequest(request::loadAll, {}) }, nobody->pw_uid, nobody->pw_gid);
+        = host.probe({ probeRequest(request::loadAll, {}) }, nobody->pw_uid, kxtest::HostFixture::groupId());
     ASSERT_EQ(listing.size(), 1);
     EXPECT_TRUE(listing[0].value(kResult).toObject().value(key::profiles).toArray().isEmpty());
 
@@ -416,6 +478,14 @@ TEST_F(TunnelHostTest, ProviderComesOnlyFromTheRegistry)
     QFile::setPermissions(host.providerDirectory() + QStringLiteral("/net.kxtest.writable"),
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::WriteOther
             | QFileDevice::ExeOther);
+    // A root-owned entry leading into a folder anybody may write in: the file could be swapped.
+    host.addProvider(QStringLiteral("net.kxtest.openfolder"));
+    const QString open = host.root() + QStringLiteral("/open");
+    QDir().mkpath(open);
+    ::chmod(QFile::encodeName(open).constData(), 0777);
+    const QString entry = host.providerDirectory() + QStringLiteral("/net.kxtest.openfolder");
+    QFile::rename(entry, open + QStringLiteral("/provider"));
+    QFile::link(open + QStringLiteral("/provider"), entry);
     struct Case {
         const char *name;
         QString bundle;
@@ -425,6 +495,7 @@ TEST_F(TunnelHostTest, ProviderComesOnlyFromTheRegistry)
         { "path instead of identifier", QStringLiteral("../../../bin/sh") },
         { "absolute path", QStringLiteral("/bin/sh") },
         { "writable by others", QStringLiteral("net.kxtest.writable") },
+        { "in a folder others may write", QStringLiteral("net.kxtest.openfolder") },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -438,6 +509,7 @@ TEST_F(TunnelHostTest, ProviderComesOnlyFromTheRegistry)
         EXPECT_EQ(manager->connection().status(), VPNStatus::disconnected);
     }
     EXPECT_TRUE(host.calls(QStringLiteral("net.kxtest.writable")).isEmpty());
+    EXPECT_TRUE(host.calls(QStringLiteral("net.kxtest.openfolder")).isEmpty());
 }
 
 TEST_F(TunnelHostTest, RequestErrorsCarryDomainAndCode)

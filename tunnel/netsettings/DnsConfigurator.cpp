@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QProcess>
 #include <QRegularExpression>
+#include <stdexcept>
 
 namespace kx {
 
@@ -66,6 +67,23 @@ QByteArray DnsConfigurator::resolvConfText(const QString &interfaceName, const D
     if (!search.isEmpty())
         text += "search " + search.join(QLatin1Char(' ')).toUtf8() + '\n';
     return text;
+}
+
+std::optional<hostlink::NetworkChange> DnsConfigurator::changeFor(
+    const QString &interfaceName, const DNSSettings &dns) const
+{
+    if (dns.servers.isEmpty())
+        return std::nullopt;
+    try {
+        if (usesResolved())
+            return hostlink::NetworkChange::resolvedLinkDNS(interfaceName);
+        const QByteArray text = resolvConfText(interfaceName, dns);
+        QFile current(m_options.resolvConfPath);
+        const QByteArray original = current.open(QIODevice::ReadOnly) ? current.readAll() : QByteArray();
+        return hostlink::NetworkChange::resolvConfRewrite(m_options.resolvConfPath, original, text);
+    } catch (const std::invalid_argument &error) {
+        throw NetworkSettingsError(QString::fromUtf8(error.what()));
+    }
 }
 
 void DnsConfigurator::apply(const QString &interfaceName, const DNSSettings &dns)

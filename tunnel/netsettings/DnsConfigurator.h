@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/hostlink/NetworkChange.h"
 #include "tunnel/netsettings/NetworkSettings.h"
 
 #include <QByteArray>
@@ -27,6 +28,11 @@ public:
         : m_options(std::move(options))
     { }
 
+    /// The lasting change apply() would make now, for the host's record:
+    /// DNS on the resolved link, or the rewrite of resolv.conf with its present
+    /// text; nothing when there are no servers. Throws NetworkSettingsError for
+    /// a server or domain that is not one.
+    std::optional<hostlink::NetworkChange> changeFor(const QString &interfaceName, const DNSSettings &dns) const;
     /// Throws NetworkSettingsError for a server or domain that is not one.
     void apply(const QString &interfaceName, const DNSSettings &dns);
     /// Undoes apply; never throws.

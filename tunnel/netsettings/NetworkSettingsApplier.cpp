@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <bit>
+#include <stdexcept>
 
 namespace kx {
 
@@ -53,15 +54,6 @@ QString checkInterface(const QString &name)
     return name;
 }
 
-/// The command that undoes an `ip ... add ...` command.
-QStringList undoOf(QStringList arguments)
-{
-    const qsizetype at = arguments.indexOf(QStringLiteral("add"));
-    if (at >= 0)
-        arguments[at] = QStringLiteral("del");
-    return arguments;
-}
-
 } // namespace
 
 NetworkSettingsApplier::NetworkSettingsApplier(Options options)
@@ -76,9 +68,25 @@ NetworkSettingsApplier::~NetworkSettingsApplier()
 
 QList<QStringList> NetworkSettingsApplier::plan(const NetworkSettings &settings, int routeProtocol)
 {
-    const QString dev = checkInterface(settings.interfaceName);
-    const QString proto = QString::number(routeProtocol);
     QList<QStringList> commands;
+    for (const auto &step : steps(settings, routeProtocol))
+        commands << step.command;
+    return commands;
+}
+
+QList<NetworkSettingsApplier::Step> NetworkSettingsApplier::steps(const NetworkSettings &settings, int routeProtocol)
+{
+    const QString dev = checkInterface(settings.interfaceName);
+    QList<Step> steps;
+    auto change = [&](auto make, bool mayFail = false) {
+        try {
+            const hostlink::NetworkChange made = make();
+            steps << Step { made.ipArguments(), made, mayFail };
+        } catch (const std::invalid_argument &error) {
+            throw NetworkSettingsError(QString::fromUtf8(error.what()));
+        }
+    };
+    using hostlink::NetworkChange;
 
     QStringList link { QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("dev"), dev,
         QStringLiteral("up") };
@@ -87,16 +95,16 @@ QList<QStringList> NetworkSettingsApplier::plan(const NetworkSettings &settings,
             throw NetworkSettingsError(QStringLiteral("MTU out of range: %1").arg(*settings.mtu));
         link << QStringLiteral("mtu") << QString::number(*settings.mtu);
     }
-    commands << link;
+    steps << Step { link, std::nullopt, false };
 
     // The server stays reachable through the underlay whatever the tunnel routes.
+    // It may exist already (the underlay routes it that way): then ours is not needed.
     if (!settings.tunnelRemoteAddress.isEmpty() && !settings.underlayGateway.isEmpty()) {
         QHostAddress remote;
         if (remote.setAddress(settings.tunnelRemoteAddress) && remote.protocol() == QAbstractSocket::IPv4Protocol) {
-            commands << QStringList { QStringLiteral("route"), QStringLiteral("add"),
-                ipv4(settings.tunnelRemoteAddress, "tunnel remote address") + QStringLiteral("/32"),
-                QStringLiteral("via"), ipv4(settings.underlayGateway, "underlay gateway"), QStringLiteral("proto"),
-                proto };
+            const QString server = ipv4(settings.tunnelRemoteAddress, "tunnel remote address") + QStringLiteral("/32");
+            const QString gateway = ipv4(settings.underlayGateway, "underlay gateway");
+            change([&] { return NetworkChange::routeTo(server, gateway, {}, routeProtocol); }, true);
         }
     }
 
@@ -105,15 +113,11 @@ QList<QStringList> NetworkSettingsApplier::plan(const NetworkSettings &settings,
         for (qsizetype i = 0; i < v4.addresses.size(); ++i) {
             const QString address = ipv4(v4.addresses[i], "address");
             const int prefix = prefixOf(v4.subnetMasks.value(i, QStringLiteral("255.255.255.255")));
-            commands << QStringList { QStringLiteral("addr"), QStringLiteral("add"),
-                address + QLatin1Char('/') + QString::number(prefix), QStringLiteral("dev"), dev };
+            change([&] { return NetworkChange::addressOn(dev, address + QLatin1Char('/') + QString::number(prefix)); });
         }
         auto routeTo = [&](const QString &destination, const std::optional<QString> &gateway) {
-            QStringList route { QStringLiteral("route"), QStringLiteral("add"), destination };
-            if (gateway)
-                route << QStringLiteral("via") << ipv4(*gateway, "route gateway");
-            route << QStringLiteral("dev") << dev << QStringLiteral("proto") << proto;
-            commands << route;
+            const QString via = gateway ? ipv4(*gateway, "route gateway") : QString();
+            change([&] { return NetworkChange::routeTo(destination, via, dev, routeProtocol); });
         };
         for (const auto &route : v4.includedRoutes) {
             const int prefix = prefixOf(route.destinationSubnetMask);
@@ -127,10 +131,10 @@ QList<QStringList> NetworkSettingsApplier::plan(const NetworkSettings &settings,
         for (const auto &route : v4.excludedRoutes) {
             if (settings.underlayGateway.isEmpty())
                 continue;
-            const int prefix = prefixOf(route.destinationSubnetMask);
-            commands << QStringList { QStringLiteral("route"), QStringLiteral("add"),
-                network(ipv4(route.destinationAddress, "route"), prefix), QStringLiteral("via"),
-                ipv4(settings.underlayGateway, "underlay gateway"), QStringLiteral("proto"), proto };
+            const QString destination
+                = network(ipv4(route.destinationAddress, "route"), prefixOf(route.destinationSubnetMask));
+            const QString gateway = ipv4(settings.underlayGateway, "underlay gateway");
+            change([&] { return NetworkChange::routeTo(destination, gateway, {}, routeProtocol); });
         }
     }
 
@@ -140,9 +144,8 @@ QList<QStringList> NetworkSettingsApplier::plan(const NetworkSettings &settings,
             const int prefix = v6.networkPrefixLengths.value(i, 128);
             if (prefix < 0 || prefix > 128)
                 throw NetworkSettingsError(QStringLiteral("IPv6 prefix out of range: %1").arg(prefix));
-            commands << QStringList { QStringLiteral("-6"), QStringLiteral("addr"), QStringLiteral("add"),
-                ipv6(v6.addresses[i], "IPv6 address") + QLatin1Char('/') + QString::number(prefix),
-                QStringLiteral("dev"), dev };
+            const QString address = ipv6(v6.addresses[i], "IPv6 address") + QLatin1Char('/') + QString::number(prefix);
+            change([&] { return NetworkChange::addressOn(dev, address); });
         }
         for (const auto &route : v6.includedRoutes) {
             if (route.networkPrefixLength < 0 || route.networkPrefixLength > 128)
@@ -150,24 +153,23 @@ QList<QStringList> NetworkSettingsApplier::plan(const NetworkSettings &settings,
             const QString destination = ipv6(route.destinationAddress, "IPv6 route");
             if (route.networkPrefixLength == 0) {
                 for (const char *half : { "::/1", "8000::/1" })
-                    commands << QStringList { QStringLiteral("-6"), QStringLiteral("route"), QStringLiteral("add"),
-                        QLatin1String(half), QStringLiteral("dev"), dev, QStringLiteral("proto"), proto };
+                    change([&] { return NetworkChange::routeTo(QLatin1String(half), {}, dev, routeProtocol); });
                 continue;
             }
-            QStringList command { QStringLiteral("-6"), QStringLiteral("route"), QStringLiteral("add"),
-                destination + QLatin1Char('/') + QString::number(route.networkPrefixLength) };
-            if (route.gatewayAddress)
-                command << QStringLiteral("via") << ipv6(*route.gatewayAddress, "IPv6 gateway");
-            command << QStringLiteral("dev") << dev << QStringLiteral("proto") << proto;
-            commands << command;
+            const QString gateway = route.gatewayAddress ? ipv6(*route.gatewayAddress, "IPv6 gateway") : QString();
+            change([&] {
+                return NetworkChange::routeTo(
+                    destination + QLatin1Char('/') + QString::number(route.networkPrefixLength), gateway, dev,
+                    routeProtocol);
+            });
         }
     } else {
         // No IPv6 in the tunnel: IPv6 must not leave by the underlay instead.
+        // A machine without IPv6 cannot leak it: the block may then fail.
         for (const char *half : { "::/1", "8000::/1" })
-            commands << QStringList { QStringLiteral("-6"), QStringLiteral("route"), QStringLiteral("add"),
-                QStringLiteral("unreachable"), QLatin1String(half), QStringLiteral("proto"), proto };
+            change([&] { return NetworkChange::unreachableRoute(QLatin1String(half), routeProtocol); }, true);
     }
-    return commands;
+    return steps;
 }
 
 void NetworkSettingsApplier::run(const QStringList &arguments)
@@ -181,39 +183,60 @@ void NetworkSettingsApplier::run(const QStringList &arguments)
     }
 }
 
-void NetworkSettingsApplier::apply(const NetworkSettings &settings)
+void NetworkSettingsApplier::runStep(const Step &step)
+{
+    try {
+        run(step.command);
+    } catch (const NetworkSettingsError &) {
+        if (step.mayFail)
+            return;
+        throw;
+    }
+    if (step.change)
+        m_undo.prepend(step.change->ipUndoArguments());
+}
+
+QCoro::Task<void> NetworkSettingsApplier::apply(NetworkSettings settings, Recorder record)
 {
     revert();
-    const auto commands = plan(settings, m_options.routeProtocol);
+    const quint64 generation = ++m_generation;
+    // Overtaken while the recorder waited: the newer call owns what is applied now.
+    auto overtaken = [this, generation] { return generation != m_generation; };
+    const auto planned = steps(settings, m_options.routeProtocol);
     m_applied = true;
     try {
-        for (const auto &command : commands) {
-            const bool isIPv6Block = command.contains(QStringLiteral("unreachable"));
-            try {
-                run(command);
-            } catch (const NetworkSettingsError &) {
-                // A machine without IPv6 cannot leak it: the block is then moot.
-                if (isIPv6Block)
-                    continue;
-                // The server's host route may exist already (the underlay routes it that way).
-                if (command.value(0) == QLatin1String("route") && command.contains(QStringLiteral("via"))
-                    && command.value(2).endsWith(QLatin1String("/32")) && !command.contains(QStringLiteral("dev")))
-                    continue;
-                throw;
+        for (const auto &step : planned) {
+            if (step.change) {
+                co_await record(*step.change);
+                if (overtaken())
+                    throw NetworkSettingsError(QStringLiteral("overtaken by newer network settings"));
             }
-            if (command.contains(QStringLiteral("add")))
-                m_undo.prepend(undoOf(command));
+            runStep(step);
         }
-        if (settings.dnsSettings)
-            m_dns.apply(checkInterface(settings.interfaceName), *settings.dnsSettings);
+        if (settings.dnsSettings) {
+            const QString dev = checkInterface(settings.interfaceName);
+            if (const auto change = m_dns.changeFor(dev, *settings.dnsSettings)) {
+                co_await record(*change);
+                if (overtaken())
+                    throw NetworkSettingsError(QStringLiteral("overtaken by newer network settings"));
+            }
+            m_dns.apply(dev, *settings.dnsSettings);
+        }
     } catch (const NetworkSettingsError &) {
-        revert();
+        if (!overtaken())
+            revert();
         throw;
+    } catch (const std::exception &refused) {
+        if (!overtaken())
+            revert();
+        throw NetworkSettingsError(
+            QStringLiteral("network change not recorded: %1").arg(QString::fromUtf8(refused.what())));
     }
 }
 
 void NetworkSettingsApplier::revert()
 {
+    ++m_generation;
     m_dns.revert();
     const auto undo = std::exchange(m_undo, {});
     for (const auto &command : undo) {

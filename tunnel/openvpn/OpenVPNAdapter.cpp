@@ -194,6 +194,9 @@ void OpenVPNAdapter::connect(OpenVPNAdapterPacketFlow *packetFlow)
         QStringLiteral("--auth-retry"),
         QStringLiteral("none"),
         QStringLiteral("--auth-nocache"),
+        // The peer must hold a certificate made for a server, not another client's.
+        QStringLiteral("--remote-cert-tls"),
+        QStringLiteral("server"),
         QStringLiteral("--verb"),
         QStringLiteral("3"),
     };

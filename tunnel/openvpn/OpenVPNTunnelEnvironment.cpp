@@ -59,14 +59,14 @@ NetworkSettings OpenVPNTunnelEnvironment::networkSettings(const QMap<QString, QS
         const QString option = env.value(QStringLiteral("foreign_option_%1").arg(n));
         if (option.isEmpty())
             break;
-        const QStringList words = OpenVPNProfileFilter::tokenize(option);
-        if (words.size() < 3 || words[0] != QLatin1String("dhcp-option"))
+        const auto words = OpenVPNProfileFilter::tokenize(option.toUtf8());
+        if (!words || words->size() < 3 || words->at(0) != "dhcp-option")
             continue;
-        const QString kind = words[1].toUpper();
+        const QString kind = QString::fromUtf8(words->at(1)).toUpper();
         if (kind == QLatin1String("DNS") || kind == QLatin1String("DNS6"))
-            dns.servers << words[2];
+            dns.servers << QString::fromUtf8(words->at(2));
         else if (kind == QLatin1String("DOMAIN") || kind == QLatin1String("DOMAIN-SEARCH"))
-            dns.searchDomains << words[2];
+            dns.searchDomains << QString::fromUtf8(words->at(2));
     }
     if (!dns.servers.isEmpty())
         settings.dnsSettings = dns;

@@ -28,6 +28,9 @@ PacketTunnelProvider::PacketTunnelProvider(PacketTunnelPlatform &platform, Optio
 
 PacketTunnelProvider::~PacketTunnelProvider()
 {
+    *m_alive = false;
+    if (task)
+        task->cancel();
     // What the stop entry point does, short of ending the process: a provider
     // going away must not take the process with it.
     log(QStringLiteral("🛑 stopTunnel = ") + QString::number(kStopReasonAppUpdate));
@@ -95,14 +98,21 @@ QCoro::Task<void> PacketTunnelProvider::startTunnel(QVariantMap)
     m_platform.setReasserting(true);
     status = OpenVPNMessageResponse::idle();
 
+    const Alive alive = m_alive;
     // The answer is not used: the call proves the web API and the session work.
     co_await m_apiManager.requestAppVersion(APIVersion::v1);
+    if (!*alive)
+        co_return;
     try {
         co_await Clock::shared().sleep(std::chrono::seconds(3));
     } catch (const CancellationError &) {
         // A cancelled pause only shortens the wait.
     }
+    if (!*alive)
+        co_return;
     co_await startConnectLoop();
+    if (!*alive)
+        co_return;
     m_platform.setReasserting(false);
 }
 

@@ -39,7 +39,9 @@ public:
         : PacketTunnelProvider(platform, Options {}, parent)
     { }
     PacketTunnelProvider(PacketTunnelPlatform &platform, Options options, QObject *parent = nullptr);
-    /// Disconnects the adapter and clears the settings; never ends the process.
+    /// Cancels the connect loop, disconnects the adapter and clears the
+    /// settings; never ends the process. A loop still waiting on the web API
+    /// finds the provider gone when its answer comes and touches nothing.
     ~PacketTunnelProvider() override;
 
     // System entry points.
@@ -75,6 +77,10 @@ public:
 
 private:
     enum class PassOutcome { next, ended };
+    /// False once the destructor has begun. The loop's coroutines hold a copy
+    /// and check it after every await: a QPointer would still read as alive
+    /// while the destructor resumes the loop through its cancel token.
+    using Alive = std::shared_ptr<const bool>;
 
     QCoro::Task<void> runLoop(ProviderConfig config, CancelToken token);
     QCoro::Task<PassOutcome> runConnectStep(
@@ -87,6 +93,7 @@ private:
     std::unique_ptr<OpenVPNAdapter> m_vpnAdapter;
     NetworkReachability m_vpnReachability;
     APIManager &m_apiManager;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace kx

@@ -58,6 +58,7 @@ QCoro::Task<void> PacketTunnelProvider::configureAdapter(const ConnectModel &con
 QCoro::Task<void> PacketTunnelProvider::connectAttempt(const ConnectModel &connectInfo)
 {
     log(QStringLiteral("🔄 연결 시도"));
+    const Alive alive = m_alive;
     bool configured = true;
     try {
         co_await configureAdapter(connectInfo);
@@ -65,6 +66,8 @@ QCoro::Task<void> PacketTunnelProvider::connectAttempt(const ConnectModel &conne
         // A refused configuration only counts as a failed attempt; the step machine decides what follows.
         configured = false;
     }
+    if (!*alive)
+        co_return;
     if (!configured) {
         vpnAdapter().disconnect();
         step.nextStep(false);

@@ -5,6 +5,7 @@
 #include "api/client/URLSession.h"
 #include "api/facade/APIManager.h"
 #include "platform/async/Clock.h"
+#include "platform/async/ErrorText.h"
 #include "tunnel/device/DeviceID.h"
 #include "tunnel/message/OpenVPNConnectError.h"
 #include "tunnel/provider/PacketTunnelProvider.h"
@@ -14,18 +15,6 @@ namespace kx {
 namespace {
 
 const QString kVPNName = QStringLiteral("ovpn");
-
-QString describe(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        // Only our own exception types travel here; anything else has no text.
-        return QStringLiteral("unknown error");
-    }
-}
 
 bool isUnauthorized(const std::exception_ptr &error)
 {
@@ -60,6 +49,7 @@ QCoro::Task<void> PacketTunnelProvider::startConnectLoop()
 
 QCoro::Task<void> PacketTunnelProvider::runLoop(ProviderConfig config, CancelToken token)
 {
+    const Alive alive = m_alive;
     std::optional<ServiceModel> lastService;
     step.beginRun();
     while (step.getCurrent() != OpenVPNConnectState::done) {
@@ -71,13 +61,16 @@ QCoro::Task<void> PacketTunnelProvider::runLoop(ProviderConfig config, CancelTok
         status = OpenVPNMessageResponse::connecting(step.getCurrent(), step.countReset());
         std::exception_ptr failure;
         try {
-            if (co_await runConnectStep(config, token, lastService) == PassOutcome::ended)
+            const PassOutcome outcome = co_await runConnectStep(config, token, lastService);
+            if (!*alive || outcome == PassOutcome::ended)
                 co_return;
             continue;
         } catch (...) {
             // Every failure of a step, whatever its type, takes the failure path below.
             failure = std::current_exception();
         }
+        if (!*alive)
+            co_return; // a cancellation from the destructor, or an answer that came too late
         co_await failurePath(failure, lastService);
         co_return;
     }
@@ -87,6 +80,8 @@ QCoro::Task<void> PacketTunnelProvider::runLoop(ProviderConfig config, CancelTok
 QCoro::Task<PacketTunnelProvider::PassOutcome> PacketTunnelProvider::runConnectStep(
     const ProviderConfig &config, CancelToken token, std::optional<ServiceModel> &lastService)
 {
+    // Every await below may outlive the provider: check `alive` before touching it again.
+    const Alive alive = m_alive;
     switch (step.getCurrent()) {
     case OpenVPNConnectState::restart: {
         log(QStringLiteral("🟣 restart"));
@@ -96,12 +91,16 @@ QCoro::Task<PacketTunnelProvider::PassOutcome> PacketTunnelProvider::runConnectS
             break;
         }
         const bool restart = co_await m_apiManager.requestRestart(config.subID, *deviceID, APIVersion::v1);
+        if (!*alive)
+            co_return PassOutcome::ended;
         step.nextStep(restart);
         break;
     }
     case OpenVPNConnectState::service: {
         log(QStringLiteral("🟣 service"));
         const ServiceModel service = co_await m_apiManager.requestVPNDetail(config.subID, APIVersion::v2);
+        if (!*alive)
+            co_return PassOutcome::ended;
         lastService = service;
         log(QStringLiteral("🟣 public IP: ") + service.publicIP);
         isNeedTerminated = service.serviceType == VPNServiceType::dynamicVPN;
@@ -117,6 +116,8 @@ QCoro::Task<PacketTunnelProvider::PassOutcome> PacketTunnelProvider::runConnectS
         log(QStringLiteral("🟣 terminate ") + QString::number(step.countReset()));
         log(QStringLiteral("🟣 deviceID: ") + *deviceID);
         const auto answer = co_await m_apiManager.requestTerminateRequest(config.subID, *deviceID, APIVersion::v2);
+        if (!*alive)
+            co_return PassOutcome::ended;
         if (answer.status) {
             step.nextStep(true);
         } else {
@@ -129,6 +130,8 @@ QCoro::Task<PacketTunnelProvider::PassOutcome> PacketTunnelProvider::runConnectS
         log(QStringLiteral("🟣 info"));
         const auto answer
             = co_await m_apiManager.requestConnectInfo(kVPNName, config.subID, std::nullopt, APIVersion::v2);
+        if (!*alive)
+            co_return PassOutcome::ended;
         log(QStringLiteral("🟣 info: accessID ") + answer.data.accessID);
         connectInfo = answer.data;
         step.nextStep(answer.status);
@@ -138,9 +141,13 @@ QCoro::Task<PacketTunnelProvider::PassOutcome> PacketTunnelProvider::runConnectS
         log(QStringLiteral("🟣 reset"));
         if (isNeedTerminated) {
             co_await m_apiManager.requestTerminated(config.subID, APIVersion::v2);
+            if (!*alive)
+                co_return PassOutcome::ended;
             isNeedTerminated = false;
         }
         co_await Clock::shared().sleep(std::chrono::seconds(5), token);
+        if (!*alive)
+            co_return PassOutcome::ended;
         step.nextStep(true);
         break;
     case OpenVPNConnectState::connect:
@@ -148,6 +155,8 @@ QCoro::Task<PacketTunnelProvider::PassOutcome> PacketTunnelProvider::runConnectS
         if (!connectInfo)
             throw OpenVPNConnectError(OpenVPNConnectError::Kind::notFoundConnectInfo);
         co_await connectAttempt(*connectInfo);
+        if (!*alive)
+            co_return PassOutcome::ended;
         break;
     case OpenVPNConnectState::fail:
         log(QStringLiteral("🟣 fail"));
@@ -157,6 +166,8 @@ QCoro::Task<PacketTunnelProvider::PassOutcome> PacketTunnelProvider::runConnectS
             } catch (const std::exception &) {
                 // The session report is best effort; the complete stop follows regardless.
             }
+            if (!*alive)
+                co_return PassOutcome::ended;
             isNeedTerminated = false;
         }
         completeStop();
@@ -175,13 +186,16 @@ QCoro::Task<void> PacketTunnelProvider::failurePath(std::exception_ptr error, st
         cancelTask();
         co_return;
     }
-    log(QStringLiteral("🟣") + describe(error) + QStringLiteral("🟣"));
+    log(QStringLiteral("🟣") + describeError(error) + QStringLiteral("🟣"));
     if (lastService && isNeedTerminated) {
+        const Alive alive = m_alive;
         try {
             co_await m_apiManager.requestTerminated(lastService->subID, APIVersion::v2);
         } catch (const std::exception &) {
             // The session report is best effort; the process ends regardless.
         }
+        if (!*alive)
+            co_return;
         isNeedTerminated = false;
     }
     step.stop();

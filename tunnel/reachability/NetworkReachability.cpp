@@ -103,8 +103,11 @@ bool NetworkReachability::isRelevant(const void *data, int length) const
         int attributesLength = int(RTM_PAYLOAD(header));
         for (auto *attribute = RTM_RTA(route); RTA_OK(attribute, attributesLength);
              attribute = RTA_NEXT(attribute, attributesLength)) {
-            if (attribute->rta_type == RTA_OIF)
-                return !m_ignored.contains(nameOf(*static_cast<const int *>(RTA_DATA(attribute))));
+            if (attribute->rta_type == RTA_OIF) {
+                const QString name = nameOf(*static_cast<const int *>(RTA_DATA(attribute)));
+                // Routes of an interface that is gone go with it: its own link message is the change.
+                return !name.isEmpty() && !m_ignored.contains(name);
+            }
         }
         return true;
     }

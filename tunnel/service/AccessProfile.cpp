@@ -1,6 +1,9 @@
 #include "tunnel/service/AccessProfile.h"
 
+#include "platform/async/Detach.h"
 #include "platform/hostlink/HostClient.h"
+#include "tunnel/config/MainBundle.h"
+#include "tunnel/service/TunnelServiceLog.h"
 
 #include <QDebug>
 
@@ -12,7 +15,7 @@ AccessProfile::AccessProfile(HostClient *client, QObject *parent)
     : QObject(parent)
     , m_client(client ? client : &HostClient::shared())
 {
-    initialLoad();
+    detach(this, initialLoad(), "tunnel profile load");
 }
 
 QCoro::Task<void> AccessProfile::initialLoad()
@@ -21,14 +24,14 @@ QCoro::Task<void> AccessProfile::initialLoad()
         co_await loadAll();
     } catch (const PlatformError &error) {
         // Only a warm-up: every operation that needs the list loads or reports on its own.
-        qDebug().noquote() << "initial profile load failed:" << error.what();
+        qCDebug(lcTunnelService).noquote() << "initial profile load failed:" << error.what();
     }
 }
 
 QCoro::Task<QList<AccessProfile::Manager>> AccessProfile::loadAll()
 {
     QPointer<AccessProfile> self(this);
-    auto managers = co_await TunnelProviderManager::loadAllFromPreferences(m_client);
+    auto managers = co_await TunnelProviderManager::loadAllFromPreferences(m_client, MainBundle::identifier());
     if (self)
         m_managers = managers;
     co_return managers;

@@ -1,11 +1,12 @@
 #include "tunnel/service/OpenVPNService.h"
 
 #include "platform/async/Clock.h"
+#include "platform/async/Detach.h"
 #include "platform/hostlink/HostClient.h"
 #include "tunnel/config/ProviderConfig.h"
+#include "tunnel/service/TunnelServiceLog.h"
 #include "tunnel/settings/OpenVPNError.h"
 
-#include <QDebug>
 #include <QPointer>
 
 namespace kx {
@@ -40,7 +41,7 @@ OpenVPNService::OpenVPNService(std::optional<OpenVPNConfig> config, HostClient *
     , m_config(std::move(config))
     , m_profile(new AccessProfile(client, this))
 {
-    initialLoad();
+    detach(this, initialLoad(), "tunnel profile load");
 }
 
 QCoro::Task<void> OpenVPNService::initialLoad()
@@ -49,7 +50,7 @@ QCoro::Task<void> OpenVPNService::initialLoad()
         co_await m_profile->loadAll();
     } catch (const PlatformError &error) {
         // Only a warm-up, like the store's own; later operations load again.
-        qDebug().noquote() << "initial profile load failed:" << error.what();
+        qCDebug(lcTunnelService).noquote() << "initial profile load failed:" << error.what();
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QStringDecoder>
 #include <QUrl>
+#include <unistd.h>
 
 namespace kx {
 
@@ -51,7 +52,9 @@ QString KeychainStorage::directoryPath() const
     QString base = m_baseDirectory;
     if (!base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
-    return base + sharedStoreDirectoryName();
+    const QString name = sharedStoreDirectoryName();
+    const uid_t user = m_fileOwner ? m_fileOwner->uid : ::geteuid();
+    return base + (name.isEmpty() ? QString() : name + QLatin1Char('/')) + QString::number(user);
 }
 
 SharedFileStore KeychainStorage::locate() const

@@ -15,7 +15,9 @@ namespace kx {
 /// The refresh token lives sealed in "packet-tunnel.data" (AES-GCM combined
 /// form of the token's base64 text), the access token in memory only, and the
 /// connect loop's status in "status.data" ("idle" or "stop"). Both files lie in
-/// baseDirectory() + sharedStoreDirectoryName(). No operation fails to its
+/// the user's folder baseDirectory() + sharedStoreDirectoryName() + "/<uid>",
+/// which the application has the tunnel host prepare (SharedDirectory) before
+/// it writes the token file. No operation fails to its
 /// caller: a failure writes nothing or reads nothing, with a debug line.
 class KeychainStorage : public TokenStorage {
 public:
@@ -65,7 +67,7 @@ public:
     const std::optional<FileOwner> &fileOwner() const { return m_fileOwner; }
     void setFileOwner(std::optional<FileOwner> owner) { m_fileOwner = owner; }
 
-    /// The shared directory's path.
+    /// The shared directory's path: the user's own folder.
     QString directoryPath() const;
 
 private:

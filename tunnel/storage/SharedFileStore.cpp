@@ -51,6 +51,19 @@ private:
     throw SharedFileError(what);
 }
 
+/// Opens the folder `name` in `parent` without following a link, making it
+/// first when it is missing (where the caller may); -1 with errno on failure.
+int openOrMake(int parent, const QByteArray &name, mode_t mode, int access)
+{
+    const int flags = access | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    const int fd = ::openat(parent, name.constData(), flags);
+    if (fd >= 0 || errno != ENOENT)
+        return fd;
+    if (::mkdirat(parent, name.constData(), mode) != 0 && errno != EEXIST)
+        return -1;
+    return ::openat(parent, name.constData(), flags);
+}
+
 std::string text(const QString &value)
 {
     return value.toStdString();
@@ -112,35 +125,38 @@ int SharedFileStore::openDirectory(uid_t expectedUid) const
     if (m_name.contains(QLatin1Char('/')) || m_name == QLatin1String(".") || m_name == QLatin1String(".."))
         refuse("shared directory name is not a single path component");
     const QByteArray base = QFile::encodeName(m_baseDirectory.isEmpty() ? QStringLiteral("/") : m_baseDirectory);
-    FileDescriptor baseFd(::open(base.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (baseFd.get() < 0)
+    FileDescriptor parent(::open(base.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parent.get() < 0)
         fail("cannot open " + base.toStdString(), errno);
 
-    FileDescriptor directory;
-    if (m_name.isEmpty()) {
-        directory = FileDescriptor(baseFd.release());
-    } else {
-        const QByteArray name = QFile::encodeName(m_name);
-        if (::mkdirat(baseFd.get(), name.constData(), 0700) != 0 && errno != EEXIST)
-            fail("cannot create the shared directory", errno);
-        directory
-            = FileDescriptor(::openat(baseFd.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (directory.get() < 0)
+    if (!m_name.isEmpty()) {
+        // The application's folder holds one folder per user and belongs to
+        // root (the tunnel host makes it); a folder another user made first,
+        // or one others may write in, is never used.
+        // Others may pass through root's folder but not list it: opened for its path only.
+        FileDescriptor shared(openOrMake(parent.get(), QFile::encodeName(m_name), 0711, O_PATH));
+        if (shared.get() < 0)
             fail("cannot open the shared directory", errno);
+        struct stat info { };
+        if (::fstat(shared.get(), &info) != 0)
+            fail("cannot inspect the shared directory", errno);
+        if ((info.st_uid != 0 && info.st_uid != ::geteuid()) || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            refuse("the shared directory belongs to someone else");
+        parent = std::move(shared);
     }
 
+    FileDescriptor directory(openOrMake(parent.get(), QByteArray::number(expectedUid), 0700, O_RDONLY));
+    if (directory.get() < 0)
+        fail("cannot open the user's shared directory", errno);
     struct stat info { };
     if (::fstat(directory.get(), &info) != 0)
-        fail("cannot inspect the shared directory", errno);
+        fail("cannot inspect the user's shared directory", errno);
     if (!S_ISDIR(info.st_mode))
         refuse("the shared directory is not a directory");
-    if (info.st_uid == expectedUid) {
-        if ((info.st_mode & 077) != 0 && ::fchmod(directory.get(), 0700) != 0)
-            fail("cannot restrict the shared directory", errno);
-    } else if (info.st_uid != 0 || ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0)) {
-        // Somebody else's directory, or root's that others may rename files in.
-        refuse("the shared directory belongs to someone else");
-    }
+    if (info.st_uid != expectedUid)
+        refuse("the user's shared directory belongs to someone else");
+    if ((info.st_mode & 077) != 0 && ::fchmod(directory.get(), 0700) != 0)
+        fail("cannot restrict the shared directory", errno);
     return directory.release();
 }
 

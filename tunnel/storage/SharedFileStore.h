@@ -13,16 +13,19 @@ struct FileOwner {
     gid_t gid = 0;
 };
 
-/// Small files in one shared directory, handled so that nobody else can
-/// redirect them: the directory and the files are opened without following
-/// links and must belong to the expected owner; writes go to a fresh file that
-/// is renamed over the old one (mode 0600, directory 0700). A process running
-/// as root with an owner set does all this work under that owner's file-system
-/// identity, so it can never touch what the owner could not.
-/// Failures throw SharedFileError.
+/// Small files in the owner's own shared directory, handled so that nobody
+/// else can redirect them. The directory is "<base>/<name>/<uid>": "<name>"
+/// belongs to root (the tunnel host makes it and the user's folder in it) and
+/// nobody else may write in it; "<uid>" belongs to the owner (0700). Both and
+/// the files are opened without following links and must belong to the
+/// expected users; writes go to a fresh file that is renamed over the old one
+/// (mode 0600). A process running as root with an owner set does all this work
+/// under that owner's file-system identity, so it can never touch what the
+/// owner could not. Failures throw SharedFileError.
 class SharedFileStore {
 public:
-    /// The directory `name` inside `baseDirectory`, or the base itself when `name` is empty.
+    /// The owner's folder in the directory `name` inside `baseDirectory` (in
+    /// the base itself when `name` is empty).
     SharedFileStore(QString baseDirectory, QString name, std::optional<FileOwner> owner);
 
     /// The whole file; the file must be a regular file of the owner.

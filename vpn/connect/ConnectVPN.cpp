@@ -13,8 +13,11 @@
 #include "vpn/manager/VPNManager.h"
 #include "vpn/types/ConnectionNotification.h"
 #include "vpn/types/VPNConnectError.h"
+#include "vpn/types/VPNLog.h"
 
-#include <QDebug>
+#include <QLoggingCategory>
+#include <QTimer>
+#include <algorithm>
 
 namespace kx {
 
@@ -129,6 +132,10 @@ void postListReset()
 
 } // namespace
 
+// Unwinds an attempt that was replaced or whose owner is gone. Deliberately not a std::exception, so that
+// no handler of the attempt's own errors can catch it.
+struct ConnectAttemptGone { };
+
 struct ConnectVPN::Attempt {
     CancelToken token = CancelToken::make();
     VPNStartStep step;
@@ -139,13 +146,16 @@ struct ConnectVPN::Attempt {
     std::optional<QByteArray> cryptionKey;
     bool finished = false;
     bool abandoned = false;
+    bool replaced = false; // a newer attempt of the same owner took over
+    bool detached = false; // the owner was destroyed
+    std::shared_ptr<ConnectWebApi> apiKeepAlive; // the owner's own web-API adapter, when it has one
 
     bool isOpenVPN() const { return type == VPNType::openVPN; }
 };
 
 ConnectVPN::ConnectVPN(QObject *parent)
     : QObject(parent)
-    , m_ownedApi(std::make_unique<APIConnectWebApi>(APIManager::shared()))
+    , m_ownedApi(std::make_shared<APIConnectWebApi>(APIManager::shared()))
     , m_vpnManager(VPNManager::shared())
     , m_apiManager(*m_ownedApi)
     , m_deviceID([] { return getDeviceID(); })
@@ -164,7 +174,19 @@ ConnectVPN::ConnectVPN(VPNControl &vpnManager, ConnectWebApi &apiManager, Device
 
 ConnectVPN::~ConnectVPN()
 {
-    cancel();
+    // Cut every attempt loose before anything can resume it, and cancel them from the event loop, not from
+    // here: a cancelled sleep resumes its attempt at once, and no attempt code may run inside the destructor.
+    std::vector<CancelToken> tokens;
+    for (const auto &a : m_attempts) {
+        a->detached = true;
+        tokens.push_back(a->token);
+    }
+    if (!tokens.empty()) {
+        QTimer::singleShot(0, [tokens] {
+            for (const CancelToken &token : tokens)
+                token.cancel();
+        });
+    }
 }
 
 void ConnectVPN::observeCancel()
@@ -177,13 +199,21 @@ void ConnectVPN::observeCancel()
 
 void ConnectVPN::connect(VPNType type, QString subID, ServiceModel service, std::optional<QByteArray> cryptionKey)
 {
-    cancel();
+    std::erase_if(m_attempts, [](const auto &a) { return a->finished; });
     auto attempt = std::make_shared<Attempt>();
     attempt->type = type;
     attempt->subID = std::move(subID);
     attempt->service = std::move(service);
     attempt->cryptionKey = std::move(cryptionKey);
-    m_attempt = attempt;
+    attempt->apiKeepAlive = m_ownedApi;
+    // The new attempt is current before the old one is cancelled, so the old one, which a cancelled sleep
+    // resumes at once, already finds itself replaced.
+    const std::shared_ptr<Attempt> previous = std::exchange(m_attempt, attempt);
+    m_attempts.push_back(attempt);
+    if (previous) {
+        previous->replaced = true;
+        previous->token.cancel();
+    }
     // The attempt starts at its first suspension point; connect() returns before anything is posted.
     QMetaObject::invokeMethod(
         this, [this, attempt] { runConnectTask(attempt); }, Qt::QueuedConnection);
@@ -195,14 +225,15 @@ void ConnectVPN::cancel()
         m_attempt->token.cancel();
 }
 
-bool ConnectVPN::superseded(const Attempt &a) const
+void ConnectVPN::ensureCurrent(const Attempt &a)
 {
-    return m_attempt.get() != &a;
+    if (a.replaced || a.detached)
+        throw ConnectAttemptGone();
 }
 
 bool ConnectVPN::isRunning() const
 {
-    return m_attempt && !m_attempt->finished;
+    return std::any_of(m_attempts.begin(), m_attempts.end(), [](const auto &a) { return !a->finished; });
 }
 
 const VPNStartStep &ConnectVPN::step() const
@@ -226,7 +257,7 @@ void ConnectVPN::postStatus(ConnectVPNStatus status, const QVariantMap &userInfo
 void ConnectVPN::log(const QString &text)
 {
     if (m_vpnManager.isDebugMode())
-        qCritical().noquote() << "[Log]" << text;
+        qCCritical(lcConnectVPN).noquote() << "[Log]" << text;
 }
 
 QCoro::Task<void> ConnectVPN::runConnectTask(std::shared_ptr<Attempt> attempt)
@@ -237,26 +268,28 @@ QCoro::Task<void> ConnectVPN::runConnectTask(std::shared_ptr<Attempt> attempt)
     a.step.countFailur = 0;
     a.step.countReset = 0;
 
-    while (a.step.current != VPNStartState::done) {
-        if (a.token.isCancelled())
-            break;
-        std::exception_ptr error;
-        bool endNow = false;
-        try {
-            a.token.check();
-            endNow = co_await runState(a);
-        } catch (const std::exception &) {
-            error = std::current_exception();
+    // An attempt that a newer one replaced, or whose owner is gone, unwinds from wherever it waited
+    // (ConnectAttemptGone): its failures and notices are no longer the user's, and `this` may be freed.
+    try {
+        while (a.step.current != VPNStartState::done) {
+            if (a.token.isCancelled())
+                break;
+            std::exception_ptr error;
+            bool endNow = false;
+            try {
+                a.token.check();
+                endNow = co_await runState(a);
+            } catch (const std::exception &) {
+                error = std::current_exception();
+            }
+            ensureCurrent(a);
+            if (error)
+                co_await dispatchError(a, error);
+            // A failure that could not be handled ends the attempt instead of running the failing state again.
+            if (endNow || a.abandoned || a.token.isCancelled())
+                break;
         }
-        // An attempt that a newer one replaced ends quietly: its failures and notices are no longer the user's.
-        if (superseded(a))
-            break;
-        if (error)
-            co_await dispatchError(a, error);
-        // A failure that could not be handled ends the attempt instead of running the failing state again.
-        if (endNow || a.abandoned || a.token.isCancelled())
-            break;
-    }
+    } catch (const ConnectAttemptGone &) { }
     a.finished = true;
 }
 
@@ -266,6 +299,7 @@ QCoro::Task<bool> ConnectVPN::runState(Attempt &a)
     case VPNStartState::none:
         postStatus(ConnectVPNStatus::connecting);
         co_await m_vpnManager.disconnect();
+        ensureCurrent(a);
         a.step.nextStep(true);
         break;
     case VPNStartState::terminate: {
@@ -283,6 +317,7 @@ QCoro::Task<bool> ConnectVPN::runState(Attempt &a)
         if (!a.connectInfo)
             throw VPNConnectError::notFoundConnectInfo();
         co_await m_vpnManager.load(a.isOpenVPN(), *a.connectInfo, a.subID, a.cryptionKey);
+        ensureCurrent(a);
         if (a.token.isCancelled())
             co_return true;
         a.step.nextStep(true);
@@ -309,6 +344,7 @@ QCoro::Task<bool> ConnectVPN::runState(Attempt &a)
 QCoro::Task<void> ConnectVPN::runTerminateStep(Attempt &a, QString deviceID)
 {
     const auto answer = co_await m_apiManager.requestTerminateRequest(a.subID, deviceID, APIVersion::v2);
+    ensureCurrent(a);
     if (answer.status) {
         a.step.nextStep(true);
     } else {
@@ -321,6 +357,7 @@ QCoro::Task<void> ConnectVPN::runInfoStep(Attempt &a)
 {
     const auto answer
         = co_await m_apiManager.requestConnectInfo(VPNType(a.type).apiName(), a.subID, std::nullopt, APIVersion::v2);
+    ensureCurrent(a);
     m_vpnManager.setIsNeedTerminated(a.service.serviceType == VPNServiceType::dynamicVPN);
     a.connectInfo = answer.data;
     a.service.publicIP = answer.data.publicIP;
@@ -331,9 +368,9 @@ QCoro::Task<void> ConnectVPN::runConnectStep(Attempt &a)
 {
     if (!a.isOpenVPN()) {
         co_await m_vpnManager.connect(false, a.token);
+        ensureCurrent(a);
         const auto status = co_await m_vpnManager.getStatus(false);
-        if (superseded(a))
-            co_return;
+        ensureCurrent(a);
         if (status == VPNStatus::connected) {
             co_await completeConnect(a);
         } else {
@@ -347,33 +384,39 @@ QCoro::Task<void> ConnectVPN::runConnectStep(Attempt &a)
     std::exception_ptr error;
     try {
         co_await m_vpnManager.connect(true, a.token);
+        ensureCurrent(a);
         for (int n = 1; n <= maxPolls; ++n) {
             log(QStringLiteral("🔵 connecting: %1").arg(n));
             co_await Clock::shared().sleep(std::chrono::seconds(1), a.token);
+            ensureCurrent(a);
             const auto reply = co_await m_vpnManager.openVPNMessage(OpenVPNMessageRequest::status);
-            if (superseded(a))
-                co_return;
+            ensureCurrent(a);
             log(describe(reply));
             const Verdict verdict = judge(reply);
             if (verdict == Verdict::failed) {
                 a.step.nextStep(false);
                 co_return;
             }
-            if (verdict == Verdict::checkTunnel && co_await m_vpnManager.getStatus(true) == VPNStatus::connected) {
-                co_await completeConnect(a);
-                co_return;
+            if (verdict == Verdict::checkTunnel) {
+                const auto tunnel = co_await m_vpnManager.getStatus(true);
+                ensureCurrent(a);
+                if (tunnel == VPNStatus::connected) {
+                    co_await completeConnect(a);
+                    co_return;
+                }
             }
         }
     } catch (const std::exception &) {
         error = std::current_exception();
     }
 
+    // The tunnel of a replaced attempt belongs to the attempt that replaced it, which judges it.
+    ensureCurrent(a);
     if (error)
         log(QStringLiteral("🔵 ") + describe(error));
-    // The tunnel now belongs to the attempt that replaced this one: it judges the tunnel, not this one.
-    if (superseded(a))
-        co_return;
-    if (co_await m_vpnManager.getStatus(true) == VPNStatus::connected) {
+    const auto status = co_await m_vpnManager.getStatus(true);
+    ensureCurrent(a);
+    if (status == VPNStatus::connected) {
         co_await completeConnect(a);
     } else if (error) {
         postComplete(false, QString());
@@ -386,16 +429,18 @@ QCoro::Task<void> ConnectVPN::runConnectStep(Attempt &a)
 
 QCoro::Task<void> ConnectVPN::completeConnect(Attempt &a)
 {
-    if (superseded(a))
-        co_return;
     QString publicIP;
     if (a.isOpenVPN()) {
         std::optional<OpenVPNMessageResponse> reply;
+        std::exception_ptr error;
         try {
             reply = co_await m_vpnManager.openVPNMessage(OpenVPNMessageRequest::connectInfo);
-        } catch (const std::exception &e) {
-            log(QStringLiteral("🔵 ") + QString::fromUtf8(e.what()));
+        } catch (const std::exception &) {
+            error = std::current_exception();
         }
+        ensureCurrent(a);
+        if (error)
+            log(QStringLiteral("🔵 ") + describe(error));
         if (reply && reply->kind() == OpenVPNMessageResponse::Case::connectInfo && reply->info())
             publicIP = reply->info()->publicIP;
     } else if (a.connectInfo) {
@@ -409,12 +454,17 @@ QCoro::Task<void> ConnectVPN::completeConnect(Attempt &a)
 
 QCoro::Task<void> ConnectVPN::runResetStep(Attempt &a)
 {
-    if (a.isOpenVPN())
+    if (a.isOpenVPN()) {
         co_await m_vpnManager.openVPNMessage(OpenVPNMessageRequest::kill);
+        ensureCurrent(a);
+    }
     const bool needTerminated = m_vpnManager.isNeedTerminated();
     co_await m_vpnManager.disconnect();
-    if (needTerminated)
+    ensureCurrent(a);
+    if (needTerminated) {
         co_await m_apiManager.requestTerminated(a.subID, APIVersion::v2);
+        ensureCurrent(a);
+    }
     a.step.nextStep(true);
 }
 
@@ -441,12 +491,15 @@ QCoro::Task<void> ConnectVPN::runFailStep(Attempt &a)
     case VPNStartFailState::none:
         break;
     }
+    ensureCurrent(a);
     if (m_vpnManager.isNeedTerminated()) {
         co_await m_apiManager.requestTerminated(a.subID, APIVersion::v2);
+        ensureCurrent(a);
         m_vpnManager.setIsNeedTerminated(false);
     }
     postStatus(ConnectVPNStatus::disconnected, { { ConnectionNotification::failurKey, failur.rawValue() } });
     co_await m_vpnManager.stopAndRemove(a.isOpenVPN());
+    ensureCurrent(a);
     a.step.current = VPNStartState::done;
 }
 
@@ -508,25 +561,29 @@ QCoro::Task<void> ConnectVPN::handleError(
 {
     log(describe(error));
     a.step.current = VPNStartState::done;
-    bool cleanedUp = true;
+    std::exception_ptr cleanupError;
     try {
         co_await m_vpnManager.stopAndRemove(a.isOpenVPN());
-    } catch (const std::exception &e) {
-        log(QString::fromUtf8(e.what()));
-        cleanedUp = false;
+    } catch (const std::exception &) {
+        cleanupError = std::current_exception();
     }
-    if (cleanedUp && m_vpnManager.isNeedTerminated()) {
+    ensureCurrent(a);
+    if (!cleanupError && m_vpnManager.isNeedTerminated()) {
         try {
             co_await m_apiManager.requestTerminated(a.subID, APIVersion::v2);
-            m_vpnManager.setIsNeedTerminated(false);
-        } catch (const std::exception &e) {
-            log(QString::fromUtf8(e.what()));
-            cleanedUp = false;
+        } catch (const std::exception &) {
+            cleanupError = std::current_exception();
         }
+        ensureCurrent(a);
+        if (!cleanupError)
+            m_vpnManager.setIsNeedTerminated(false);
     }
-    if (cleanedUp && reportType) {
+    if (cleanupError)
+        log(describe(cleanupError));
+    if (!cleanupError && reportType) {
         co_await m_apiManager.requestErrorReport(reportType->typeName(), message.value_or(QString()), a.service,
             VPNType(a.type).apiName(), a.subID, APIVersion::v1);
+        ensureCurrent(a);
     }
     postStatus(ConnectVPNStatus::disconnected, errorInfo(error));
     postComplete(false, QString());
@@ -535,19 +592,33 @@ QCoro::Task<void> ConnectVPN::handleError(
 QCoro::Task<void> ConnectVPN::abortAttempt(Attempt &a, std::exception_ptr error)
 {
     if (m_vpnManager.isNeedTerminated()) {
+        std::exception_ptr terminateError;
         try {
             co_await m_apiManager.requestTerminated(a.subID, APIVersion::v2);
-        } catch (const std::exception &e) {
-            log(QString::fromUtf8(e.what()));
-            a.abandoned = true;
+        } catch (const std::exception &) {
+            terminateError = std::current_exception();
+        }
+        ensureCurrent(a);
+        if (terminateError) {
+            // The session could not be ended at the web API; the attempt still ends, and says so, like any
+            // other failure (the flag stays set for the next attempt).
+            log(describe(terminateError));
+            postComplete(false, QString());
+            a.step.current = VPNStartState::done;
+            postStatus(ConnectVPNStatus::disconnected, errorInfo(error));
             co_return;
         }
         m_vpnManager.setIsNeedTerminated(false);
     }
     postComplete(false, QString());
+    bool interrupted = false;
     try {
         co_await Clock::shared().sleep(std::chrono::milliseconds(200), a.token);
     } catch (const CancellationError &) {
+        interrupted = true;
+    }
+    ensureCurrent(a);
+    if (interrupted) {
         a.abandoned = true;
         co_return;
     }

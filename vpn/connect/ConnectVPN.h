@@ -18,13 +18,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kx {
 
 /// Runs the application's connect attempts for one VPN service and reports their outcome through the
 /// notifications "Connect_VPN_Status", "Complete_VPN" and "List_Reset". "Connect_VPN_Cancel" stops the
-/// running attempt. The owner keeps the object alive until isRunning() is false (cancel first): a running
-/// attempt works on the object's fields.
+/// running attempt. The object may be destroyed at any time: its attempts are cancelled and cut loose, and
+/// each ends at its next resume point without touching the object, the VPN manager or the web API again.
 class ConnectVPN : public QObject {
     Q_OBJECT
 public:
@@ -39,7 +40,7 @@ public:
     void connect(VPNType type, QString subID, ServiceModel service, std::optional<QByteArray> cryptionKey);
     void cancel();
 
-    /// True while the attempt started last has not ended.
+    /// True while any attempt of this object, a replaced one included, has not ended.
     bool isRunning() const;
     /// The step machine of the attempt started last (each attempt has its own).
     const VPNStartStep &step() const;
@@ -63,15 +64,18 @@ private:
     QCoro::Task<void> abortAttempt(Attempt &a, std::exception_ptr error);
 
     void observeCancel();
-    bool superseded(const Attempt &a) const;
+    /// Ends the attempt (by unwinding it) when it was replaced or its owner is gone. Called after every
+    /// co_await before the attempt touches this object again.
+    static void ensureCurrent(const Attempt &a);
     void postStatus(ConnectVPNStatus status, const QVariantMap &userInfo = {});
     void log(const QString &text);
 
-    std::unique_ptr<ConnectWebApi> m_ownedApi;
+    std::shared_ptr<ConnectWebApi> m_ownedApi;
     VPNControl &m_vpnManager;
     ConnectWebApi &m_apiManager;
     DeviceIDSource m_deviceID;
     std::shared_ptr<Attempt> m_attempt;
+    std::vector<std::shared_ptr<Attempt>> m_attempts; // every attempt started and not yet ended
     VPNStartStep m_idleStep;
 };
 

@@ -1,5 +1,7 @@
 #include "vpn/ikev2/AccessPersonalProfile.h"
 
+#include "vpn/types/VPNLog.h"
+
 #include <QDebug>
 
 namespace kx {
@@ -41,6 +43,10 @@ QCoro::Task<void> AccessPersonalProfile::add(QString serverIP, QString accessID,
 
 QCoro::Task<void> AccessPersonalProfile::disable()
 {
+    // Nothing saved, nothing to switch off: saving here would create a blank configuration. (Unloaded, the
+    // save below refuses as stale.)
+    if (m_manager->isLoaded() && !m_manager->profile().protocolConfiguration)
+        co_return;
     m_manager->profile().onDemandEnabled = false;
     co_await m_manager->saveToPreferences();
 }
@@ -53,7 +59,7 @@ void AccessPersonalProfile::remove()
                 co_await manager->removeFromPreferences();
         } catch (const PlatformError &error) {
             // Removal is requested without waiting for its outcome; a failure is only logged.
-            qWarning().noquote() << "personal VPN removal failed:" << error.message();
+            qCWarning(lcPersonalVPN).noquote() << "personal VPN removal failed:" << error.message();
         }
     }(m_manager);
 }

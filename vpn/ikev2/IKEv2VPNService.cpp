@@ -1,6 +1,7 @@
 #include "vpn/ikev2/IKEv2VPNService.h"
 
 #include "platform/async/Clock.h"
+#include "platform/keychain/KeychainWorker.h"
 #include "vpn/ikev2/IKEv2Error.h"
 
 #include <QDebug>
@@ -29,29 +30,24 @@ IKEv2VPNService::IKEv2VPNService(std::optional<IKEv2Config> config, bool isAutoC
     , m_isDebugMode(isDebugMode)
     , m_profile(manager)
 {
-    if (m_config) {
-        try {
-            m_certManager.installCertificate(*m_config);
-        } catch (const IKEv2Error &) {
-            // Installing at creation is a head start only; load() installs again and reports.
-        }
-    }
+    // The keychain items are not written here: the keychain is only ever used off the event loop and
+    // awaited, and a constructor can do neither. load() writes the same items before anything reads them.
 }
 
-std::optional<QByteArray> IKEv2VPNService::referenceFor(const IKEv2Config &c)
+std::optional<QByteArray> IKEv2VPNService::referenceFor(Certificate &certificates, const IKEv2Config &c)
 {
     // A refused query (a missing item included) ends the operation with keychainGetPassword.
-    auto reference = m_certManager.getPasswordReference(c.bundleID, c.subID);
+    auto reference = certificates.getPasswordReference(c.bundleID, c.subID);
     if (!reference) {
-        m_certManager.setPassword(c.bundleID, c.subID, c.accessPW);
-        reference = m_certManager.getPasswordReference(c.bundleID, c.subID);
+        certificates.setPassword(c.bundleID, c.subID, c.accessPW);
+        reference = certificates.getPasswordReference(c.bundleID, c.subID);
     }
     return reference;
 }
 
 std::optional<QByteArray> IKEv2VPNService::passwordReference(const IKEv2Config &config)
 {
-    return referenceFor(config);
+    return referenceFor(m_certManager, config);
 }
 
 QCoro::Task<void> IKEv2VPNService::waitDisconnected(CancelToken token)
@@ -71,8 +67,13 @@ QCoro::Task<void> IKEv2VPNService::waitDisconnected(CancelToken token)
 
 QCoro::Task<void> IKEv2VPNService::load(IKEv2Config config, CancelToken token)
 {
-    m_certManager.installCertificate(config);
-    const auto reference = referenceFor(config);
+    // The keychain work runs off the event loop, bounded by the worker's time-out. The job is a named
+    // local, not a temporary of the co_await expression (GCC 12 frees such temporaries' captures early).
+    std::function<std::optional<QByteArray>()> install = [certificates = m_certManager, config]() mutable {
+        certificates.installCertificate(config);
+        return referenceFor(certificates, config);
+    };
+    const auto reference = co_await keychain::KeychainWorker::shared().run(std::move(install));
     if (!reference)
         throw IKEv2Error::constraints(IKEv2Step::load, QStringLiteral("[IKEv2] Password is empty"));
     co_await saveProfile(config, *reference, token);
@@ -83,9 +84,14 @@ QCoro::Task<void> IKEv2VPNService::saveProfile(IKEv2Config config, QByteArray pa
     co_await m_profile.load();
     // The connection names the CA the server's certificate must chain to: the
     // one installed for this sub-ID.
-    std::optional<QByteArray> authority;
-    if (auto certificate = m_certManager.getCertificate(config.subID))
-        authority = certificate->pem();
+    std::function<std::optional<QByteArray>()> findAuthority
+        = [certificates = m_certManager, label = config.subID]() mutable -> std::optional<QByteArray> {
+        if (auto certificate = certificates.getCertificate(label))
+            return certificate->pem();
+        return std::nullopt;
+    };
+    const std::optional<QByteArray> authority
+        = co_await keychain::KeychainWorker::shared().run(std::move(findAuthority));
     bool saved = false;
     try {
         co_await m_profile.add(

@@ -20,7 +20,7 @@ namespace kx {
 /// connected date and profile name. Holds no connection state of its own.
 class IKEv2VPNService {
 public:
-    /// With a configuration, its keychain items are installed at once (errors dropped).
+    /// Keeps the configuration; its keychain items are written by load().
     IKEv2VPNService(std::optional<IKEv2Config> config, bool isAutoConnect, bool isDebugMode,
         PersonalVPNManager *manager = &PersonalVPNManager::shared(),
         keychain::Keychain &keychain = keychain::Keychain::shared());
@@ -53,7 +53,7 @@ public:
     const std::optional<IKEv2Config> &config() const { return m_config; }
 
 private:
-    std::optional<QByteArray> referenceFor(const IKEv2Config &config);
+    static std::optional<QByteArray> referenceFor(Certificate &certificates, const IKEv2Config &config);
 
     Certificate m_certManager;
     const std::optional<IKEv2Config> m_config;

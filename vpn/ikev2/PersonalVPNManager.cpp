@@ -3,6 +3,8 @@
 #include "platform/async/NotificationCenter.h"
 #include "platform/hostlink/HostClient.h"
 #include "platform/hostlink/Protocol.h"
+#include "platform/keychain/KeychainWorker.h"
+#include "vpn/types/VPNLog.h"
 
 #include <QDebug>
 
@@ -29,6 +31,11 @@ PersonalVPNManager::PersonalVPNManager(hostlink::HostClient &client, keychain::K
     , m_keychain(keychain)
 {
     connect(&client, &hostlink::HostClient::eventReceived, this, &PersonalVPNManager::onEvent);
+    // Without the host nothing is known of the personal VPN: the status is invalid until a reload.
+    connect(&client, &hostlink::HostClient::linkLost, this, [this] {
+        m_loaded = false;
+        applyConnection(QJsonObject());
+    });
 }
 
 void PersonalVPNManager::applyConnection(const QJsonObject &connection)
@@ -67,6 +74,11 @@ QCoro::Task<void> PersonalVPNManager::loadFromPreferences()
     const auto profile = reply.value(personal::key::profile);
     m_profile
         = profile.isObject() ? personal::PersonalProfile::fromJson(profile.toObject()) : personal::PersonalProfile();
+    const auto damage = reply.value(personal::key::damage);
+    m_damage = damage.isObject() ? std::optional(PlatformError::fromJson(damage.toObject())) : std::nullopt;
+    if (m_damage)
+        qCWarning(lcPersonalVPN).noquote()
+            << "the saved personal VPN configuration is damaged and will be replaced:" << m_damage->message();
     m_loaded = true;
     applyConnection(reply.value(personal::key::connection).toObject());
 }
@@ -96,6 +108,7 @@ QCoro::Task<void> PersonalVPNManager::removeFromPreferences()
     if (!self)
         throw notConnected();
     m_profile = personal::PersonalProfile();
+    m_damage.reset();
 }
 
 QCoro::Task<void> PersonalVPNManager::startVPNTunnel()
@@ -105,8 +118,18 @@ QCoro::Task<void> PersonalVPNManager::startVPNTunnel()
     if (!m_profile.protocolConfiguration)
         throw PlatformError(
             VPNError::domain, VPNError::configurationInvalid, QStringLiteral("no personal VPN configuration"));
-    keychain::KeychainItem item;
-    const auto status = m_keychain.findByReference(m_profile.protocolConfiguration->passwordReference, &item);
+    QPointer<PersonalVPNManager> self(this);
+    // Off the event loop: a Secret Service that does not answer ends in the worker's time-out error.
+    auto *keychain = &m_keychain;
+    std::function<std::pair<keychain::KeychainStatus, keychain::KeychainItem>()> find
+        = [keychain, reference = m_profile.protocolConfiguration->passwordReference] {
+              keychain::KeychainItem found;
+              const auto status = keychain->findByReference(reference, &found);
+              return std::make_pair(status, found);
+          };
+    auto [status, item] = co_await keychain::KeychainWorker::shared().run(std::move(find));
+    if (!self || !m_client)
+        throw notConnected();
     if (status != keychain::KeychainStatus::Success)
         throw PlatformError(VPNError::domain, VPNError::configurationInvalid,
             QStringLiteral("the VPN password cannot be read from the keychain (status %1)")
@@ -128,7 +151,7 @@ void PersonalVPNManager::stopVPNTunnel()
                 co_await client->call(personal::request::stop);
         } catch (const PlatformError &error) {
             // The caller reads the outcome from the status; the refusal is only logged.
-            qWarning().noquote() << "personal VPN stop refused:" << error.message();
+            qCWarning(lcPersonalVPN).noquote() << "personal VPN stop refused:" << error.message();
         }
     }(m_client);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/hostlink/ConnectionState.h"
+#include "platform/hostlink/PersonalProtocol.h"
 #include "platform/hostlink/PlatformError.h"
 #include "platform/keychain/Keychain.h"
-#include "platform/tunneld/personal/PersonalProtocol.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -42,6 +42,11 @@ public:
     /// replaces the saved one.
     QCoro::Task<void> saveToPreferences();
     QCoro::Task<void> removeFromPreferences();
+    /// The configuration was read from (or written to) the host in this run.
+    bool isLoaded() const { return m_loaded; }
+    /// Why the saved configuration could not be read at the last load (profile() is then blank); a save
+    /// replaces it, a removal deletes it.
+    const std::optional<PlatformError> &profileDamage() const { return m_damage; }
 
     /// Reads the password through the configuration's keychain reference and
     /// asks the host to connect. Returns once the host accepted; the outcome
@@ -68,6 +73,7 @@ private:
     personal::PersonalProfile m_profile;
     hostlink::ConnectionState m_state;
     std::optional<PlatformError> m_lastError;
+    std::optional<PlatformError> m_damage;
     /// The profile was read from (or written to) the host in this run.
     bool m_loaded = false;
 };

@@ -1,11 +1,14 @@
 #include "vpn/manager/VPNManager.h"
 
 #include "platform/async/Clock.h"
+#include "platform/async/Detach.h"
+#include "platform/async/NotificationCenter.h"
 #include "platform/hostlink/HostClient.h"
 #include "tunnel/config/MainBundle.h"
 #include "vpn/ikev2/IKEv2Config.h"
 #include "vpn/ikev2/PersonalVPNManager.h"
 #include "vpn/types/VPNConnectError.h"
+#include "vpn/types/VPNLog.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -34,7 +37,52 @@ VPNManager &VPNManager::shared()
 
 VPNManager::VPNManager(QObject *parent)
     : QObject(parent)
-{ }
+{
+    NotificationCenter::shared().observe(
+        hostlink::kVPNStatusDidChangeNotification, this, [this](const Notification &notification) {
+            if (const auto notice = hostlink::VPNStatusNotice::read(notification))
+                onStatusNotice(*notice);
+        });
+}
+
+void VPNManager::setCurrent(std::optional<CurrentVPN> current)
+{
+    if (current == m_current)
+        return;
+    m_current = std::move(current);
+    emit currentChanged();
+}
+
+void VPNManager::setVpnStatus(VPNStatus status)
+{
+    if (status == m_vpnStatus)
+        return;
+    m_vpnStatus = status;
+    emit vpnStatusChanged(status);
+}
+
+void VPNManager::updateCurrent(const std::function<void(CurrentVPN &)> &edit)
+{
+    if (!m_current)
+        return;
+    CurrentVPN updated = *m_current;
+    edit(updated);
+    setCurrent(updated);
+}
+
+void VPNManager::onStatusNotice(const hostlink::VPNStatusNotice &notice)
+{
+    if (!m_current || !m_current->type)
+        return;
+    const bool personal = notice.object == PersonalVPNManager::NotificationObject;
+    if (personal != (*m_current->type == VPNType::ikev2))
+        return;
+    if (!personal && m_openVPN && m_openVPN->current() && m_openVPN->current()->identifier() != notice.object)
+        return;
+    setVpnStatus(notice.status);
+    if (notice.status == VPNStatus::connected)
+        updateCurrent([&](CurrentVPN &current) { current.startDate = notice.connectedDate; });
+}
 
 void VPNManager::configure(bool ikev2AutoConnect, OpenVPNConfig openVPNConfig, bool isDebugMode)
 {
@@ -44,7 +92,7 @@ void VPNManager::configure(bool ikev2AutoConnect, OpenVPNConfig openVPNConfig, b
     QMetaObject::invokeMethod(
         this,
         [this, openVPNConfig, ikev2AutoConnect, isDebugMode] {
-            refreshServices(openVPNConfig, ikev2AutoConnect, isDebugMode);
+            detach(this, refreshServices(openVPNConfig, ikev2AutoConnect, isDebugMode), "start-up refresh");
         },
         Qt::QueuedConnection);
 }
@@ -57,18 +105,27 @@ QCoro::Task<void> VPNManager::refreshServices(OpenVPNConfig config, bool ikev2Au
         if (!m_openVPN) {
             auto service = std::make_shared<OpenVPNService>(config);
             m_openVPN = service;
+            bool profilesRead = true;
             try {
                 co_await service->initilize(std::nullopt);
             } catch (const std::exception &e) {
                 if (m_isDebugMode)
                     printError(e);
+                // Without the host there is no personal VPN to ask about either; any other read failure
+                // still lets the IKEv2 step look.
+                const auto *platform = dynamic_cast<const PlatformError *>(&e);
+                if (platform && platform->is(HostError::domain, HostError::notConnected))
+                    co_return;
+                profilesRead = false;
             }
-            const auto manager = service->current();
-            if (!manager)
-                co_return;
-            m_vpnStatus = manager->connection().status();
-            m_current = CurrentVPN { VPNType::openVPN, manager->profile().localizedDescription,
-                manager->connection().connectedDate() };
+            if (profilesRead) {
+                const auto manager = service->current();
+                if (!manager)
+                    co_return;
+                setVpnStatus(manager->connection().status());
+                setCurrent(CurrentVPN {
+                    VPNType::openVPN, manager->profile().localizedDescription, manager->connection().connectedDate() });
+            }
         }
         if (!m_ikev2VPN) {
             auto service = std::make_shared<IKEv2VPNService>(std::nullopt, ikev2AutoConnect, isDebugMode);
@@ -76,8 +133,8 @@ QCoro::Task<void> VPNManager::refreshServices(OpenVPNConfig config, bool ikev2Au
             const VPNStatus status = co_await service->getStatus();
             if (status == VPNStatus::invalid || status == VPNStatus::disconnected)
                 co_return;
-            m_vpnStatus = status;
-            m_current = CurrentVPN { VPNType::ikev2, service->getProfileName(), service->getConnectedDate() };
+            setVpnStatus(status);
+            setCurrent(CurrentVPN { VPNType::ikev2, service->getProfileName(), service->getConnectedDate() });
         }
     } catch (const std::exception &e) {
         // The start-up refresh is best effort: a failure leaves what it found so far.
@@ -122,27 +179,27 @@ QCoro::Task<void> VPNManager::load(
 QCoro::Task<void> VPNManager::connect(bool isOpenVPN, CancelToken token)
 {
     const VPNType type = isOpenVPN ? VPNType::openVPN : VPNType::ikev2;
-    m_current = CurrentVPN { type, std::nullopt, std::nullopt };
+    setCurrent(CurrentVPN { type, std::nullopt, std::nullopt });
     if (isOpenVPN) {
         auto service = m_openVPN;
         if (!service)
             throw VPNConnectError::notFoundService(type);
         co_await service->start();
         co_await Clock::shared().sleep(std::chrono::seconds(3), token);
-        if (m_current)
-            m_current->subID = service->current() ? service->current()->profile().localizedDescription : std::nullopt;
-        if (m_current)
-            m_current->startDate = service->current() ? service->current()->connection().connectedDate() : std::nullopt;
+        updateCurrent([&](CurrentVPN &current) {
+            current.subID = service->current() ? service->current()->profile().localizedDescription : std::nullopt;
+            current.startDate = service->current() ? service->current()->connection().connectedDate() : std::nullopt;
+        });
     } else {
         auto service = m_ikev2VPN;
         if (!service)
             throw VPNConnectError::notFoundService(type);
         co_await service->start();
         co_await Clock::shared().sleep(std::chrono::seconds(3), token);
-        if (m_current)
-            m_current->subID = service->getProfileName();
-        if (m_current)
-            m_current->startDate = service->getConnectedDate();
+        updateCurrent([&](CurrentVPN &current) {
+            current.subID = service->getProfileName();
+            current.startDate = service->getConnectedDate();
+        });
     }
 }
 
@@ -179,8 +236,7 @@ QCoro::Task<std::optional<QDateTime>> VPNManager::getConnectionDate()
         } else if (m_ikev2VPN) {
             date = m_ikev2VPN->getConnectedDate();
         }
-        if (m_current)
-            m_current->startDate = date;
+        updateCurrent([&](CurrentVPN &current) { current.startDate = date; });
     }
     co_return m_current ? m_current->startDate : std::nullopt;
 }
@@ -206,7 +262,7 @@ QCoro::Task<void> VPNManager::disableOnDemandFirst(bool isOpenVPN, std::chrono::
 
 QCoro::Task<void> VPNManager::stopAndRemove(bool isOpenVPN)
 {
-    m_current.reset();
+    setCurrent(std::nullopt);
     if (isOpenVPN) {
         auto service = m_openVPN;
         if (!service)
@@ -236,7 +292,7 @@ QCoro::Task<void> VPNManager::disconnect()
         co_return;
     }
     m_isDisconnecting = true;
-    auto done = std::make_shared<hostlink::Latch>();
+    auto done = std::make_shared<Latch>();
     m_disconnectDone = done;
     co_await disconnectPasses();
     m_isDisconnecting = false;
@@ -247,6 +303,9 @@ QCoro::Task<void> VPNManager::disconnectPasses()
 {
     for (VPNType::Value kind : VPNType::allCases()) {
         const bool isOpenVPN = kind == VPNType::openVPN;
+        // Only the service this pass took down is dropped: one that a connect loaded meanwhile stays.
+        const std::shared_ptr<void> before
+            = isOpenVPN ? std::shared_ptr<void>(m_openVPN) : std::shared_ptr<void>(m_ikev2VPN);
         try {
             co_await stopAndRemove(isOpenVPN);
             co_await Clock::shared().sleep(std::chrono::milliseconds(200));
@@ -254,9 +313,9 @@ QCoro::Task<void> VPNManager::disconnectPasses()
             printError(e);
             continue;
         }
-        if (isOpenVPN)
+        if (isOpenVPN && m_openVPN == before)
             m_openVPN.reset();
-        else
+        else if (!isOpenVPN && m_ikev2VPN == before)
             m_ikev2VPN.reset();
     }
 }
@@ -300,14 +359,14 @@ QCoro::Task<void> VPNManager::stopAll()
     co_await Clock::shared().sleep(std::chrono::seconds(1));
 
     m_openVPN.reset();
-    m_current.reset();
+    setCurrent(std::nullopt);
     if (lastFailure)
         std::rethrow_exception(lastFailure);
 }
 
 QCoro::Task<void> VPNManager::stop(bool isOpenVPN)
 {
-    m_current.reset();
+    setCurrent(std::nullopt);
     if (isOpenVPN) {
         auto service = m_openVPN;
         if (!service)
@@ -362,7 +421,7 @@ void VPNManager::submitSystemExtensionRequest(const char *format, SystemExtensio
     if (!bundle)
         return;
     const QString identifier = *bundle + QStringLiteral(".systemextension");
-    qCritical().noquote() << QString::asprintf(format, qUtf8Printable(identifier));
+    qCCritical(lcVPNManager).noquote() << QString::asprintf(format, qUtf8Printable(identifier));
     // Submitted, not awaited: the answer comes back through the two handlers below, and only after this
     // returns, also when the host refuses at once (it is not running).
     QMetaObject::invokeMethod(
@@ -395,13 +454,13 @@ QCoro::Task<void> VPNManager::runSystemExtensionRequest(QString identifier, Syst
 void VPNManager::systemExtensionRequestDidFinish()
 {
     setLaunchSysexLater(true);
-    qCritical("[Systemextension] System extension installed");
+    qCCritical(lcVPNManager, "[Systemextension] System extension installed");
 }
 
 void VPNManager::systemExtensionRequestDidFail(const QString &error)
 {
     setLaunchSysexLater(false);
-    qCritical().noquote() << QStringLiteral("[Systemextension] ") + error;
+    qCCritical(lcVPNManager).noquote() << QStringLiteral("[Systemextension] ") + error;
 }
 
 void VPNManager::setLaunchSysexLater(bool on)

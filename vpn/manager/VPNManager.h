@@ -1,7 +1,8 @@
 #pragma once
 
-#include "platform/hostlink/Latch.h"
+#include "platform/async/Latch.h"
 #include "platform/hostlink/VPNStatus.h"
+#include "platform/hostlink/VPNStatusNotice.h"
 #include "tunnel/service/OpenVPNService.h"
 #include "tunnel/settings/OpenVPNConfig.h"
 #include "tunnel/storage/KeychainStorage.h"
@@ -11,6 +12,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,6 +30,10 @@ enum class SystemExtensionRequestKind { activation, deactivation };
 /// flags the screens and the connect attempt share.
 class VPNManager : public QObject, public VPNControl {
     Q_OBJECT
+    /// Status of the VPN in use, fed by the tunnel host's and the personal VPN's status notices.
+    Q_PROPERTY(kx::VPNStatus vpnStatus READ vpnStatus NOTIFY vpnStatusChanged)
+    /// The VPN in use: its type, the sub-ID of its service and when it came up.
+    Q_PROPERTY(std::optional<kx::CurrentVPN> current READ current NOTIFY currentChanged)
 public:
     static VPNManager &shared();
 
@@ -67,9 +73,9 @@ public:
     bool isDebugMode() const override { return m_isDebugMode; }
 
     const std::optional<CurrentVPN> &current() const { return m_current; }
-    void setCurrent(std::optional<CurrentVPN> current) { m_current = std::move(current); }
+    void setCurrent(std::optional<CurrentVPN> current);
     VPNStatus vpnStatus() const { return m_vpnStatus; }
-    void setVpnStatus(VPNStatus status) { m_vpnStatus = status; }
+    void setVpnStatus(VPNStatus status);
     bool isLaunchSysex() const { return m_isLaunchSysex; }
     bool isDisconnecting() const { return m_isDisconnecting; }
     bool ikev2AutoConnect() const { return m_ikev2AutoConnect; }
@@ -78,7 +84,15 @@ public:
     IKEv2VPNService *ikev2VPN() const { return m_ikev2VPN.get(); }
     KeychainStorage &keychain() { return m_keychain; }
 
+signals:
+    void vpnStatusChanged(kx::VPNStatus status);
+    void currentChanged();
+
 private:
+    /// Takes a status change of the VPN in use; changes of the other VPN are not its status.
+    void onStatusNotice(const hostlink::VPNStatusNotice &notice);
+    /// Edits the current VPN, when there is one, and tells of the change.
+    void updateCurrent(const std::function<void(CurrentVPN &)> &edit);
     QCoro::Task<void> refreshServices(OpenVPNConfig config, bool ikev2AutoConnect, bool isDebugMode);
     QCoro::Task<void> disconnectPasses();
     QCoro::Task<void> runSystemExtensionRequest(QString identifier, SystemExtensionRequestKind kind);
@@ -102,7 +116,7 @@ private:
     std::optional<OpenVPNConfig> m_openVPNCofig;
     bool m_isDebugMode = false;
     // Signalled when a running disconnect ends, so that a second caller can wait for it.
-    std::shared_ptr<hostlink::Latch> m_disconnectDone;
+    std::shared_ptr<Latch> m_disconnectDone;
 };
 
 } // namespace kx

@@ -15,6 +15,8 @@ struct CurrentVPN {
     std::optional<QString> subID;
     /// When the connection came up.
     std::optional<QDateTime> startDate;
+
+    friend bool operator==(const CurrentVPN &, const CurrentVPN &) = default;
 };
 
 } // namespace kx

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/hostlink/PersonalProtocol.h"
 #include "platform/hostlink/PlatformError.h"
-#include "platform/tunneld/personal/PersonalProtocol.h"
 #include "platform/vici/ViciMessage.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/tunneld/personal/PersonalProtocol.h"
+#include "platform/hostlink/PersonalProtocol.h"
 
 #include <QString>
 #include <optional>

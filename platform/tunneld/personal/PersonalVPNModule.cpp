@@ -1,5 +1,6 @@
 #include "platform/tunneld/personal/PersonalVPNModule.h"
 
+#include "platform/async/Detach.h"
 #include "platform/tunneld/personal/CharonMessages.h"
 #include "platform/vici/ViciBlockingClient.h"
 #include "platform/vici/ViciErrors.h"
@@ -84,6 +85,77 @@ PersonalVPNModule::~PersonalVPNModule()
 void PersonalVPNModule::open()
 {
     m_store.open();
+    reconcileCharon();
+}
+
+QCoro::Task<void> PersonalVPNModule::reconcileCharon()
+{
+    QPointer<PersonalVPNModule> self(this);
+    const auto uidOf = [](const QByteArray &name) -> std::optional<uid_t> {
+        if (!name.startsWith(kNamePrefix))
+            return std::nullopt;
+        bool ok = false;
+        const uint uid = name.mid(kNamePrefix.size()).toUInt(&ok);
+        return ok ? std::optional<uid_t>(uid_t(uid)) : std::nullopt;
+    };
+    const auto sections = [](const std::vector<vici::ViciMessage> &events) {
+        std::vector<QByteArray> names;
+        for (const auto &event : events) {
+            for (const auto &entry : event.entries()) {
+                if (entry.kind == vici::ViciMessage::Entry::Kind::Section)
+                    names.push_back(entry.name);
+            }
+        }
+        return names;
+    };
+    try {
+        auto client = co_await openVici();
+        if (!self)
+            co_return;
+        const auto conns = co_await client->streamedCommand("list-conns", {}, "list-conn");
+        if (!self)
+            co_return;
+        const auto sas
+            = co_await client->streamedCommand("list-sas", vici::ViciMessage().set("noblock", "yes"), "list-sa");
+        if (!self)
+            co_return;
+        std::map<uid_t, bool> found; // uid -> an IKE SA is up
+        for (const auto &name : sections(conns.events)) {
+            if (const auto uid = uidOf(name))
+                found.emplace(*uid, false);
+        }
+        for (const auto &name : sections(sas.events)) {
+            if (const auto uid = uidOf(name))
+                found[*uid] = true;
+        }
+        for (const auto &[uid, up] : found) {
+            bool saved = true;
+            try {
+                saved = m_store.load(uid).has_value();
+            } catch (const PlatformError &) {
+                // a damaged file is still the user's configuration
+            }
+            if (saved) {
+                auto &rt = runtime(uid);
+                if (rt.generation != 0 || rt.loaded)
+                    continue; // already taken up by a request of this run
+                rt.loaded = true;
+                if (up)
+                    setStatus(uid, VPNStatus::connected);
+                watchEvents();
+                continue;
+            }
+            qWarning().noquote() << "personal VPN of uid" << uid << "left in charon by an earlier run: unloading";
+            co_await client->request("terminate", CharonMessages::terminate(uid, kTerminateTimeoutMs));
+            co_await client->request("unload-conn", CharonMessages::unloadConnection(uid));
+            co_await client->request("unload-shared", CharonMessages::unloadSharedSecret(uid));
+            if (!self)
+                co_return;
+        }
+    } catch (const vici::ViciError &error) {
+        // No charon (yet): nothing of ours can be running in it.
+        qInfo().noquote() << "personal VPN: charon not reconciled at start:" << error.what();
+    }
 }
 
 QStringList PersonalVPNModule::requestNames() const
@@ -138,8 +210,16 @@ QCoro::Task<QJsonObject> PersonalVPNModule::handle(QString name, QJsonObject bod
 
 QJsonObject PersonalVPNModule::load(uid_t uid)
 {
-    const auto profile = m_store.load(uid);
     QJsonObject reply;
+    std::optional<PersonalProfile> profile;
+    try {
+        profile = m_store.load(uid);
+    } catch (const PlatformError &damage) {
+        // A file that cannot be read must not lock its owner out: the load reports the damage instead of
+        // failing, so that the owner can still replace or remove the configuration.
+        qWarning().noquote() << "personal VPN of uid" << uid << "has a damaged configuration:" << damage.message();
+        reply.insert(personal::key::damage, damage.toJson());
+    }
     reply.insert(personal::key::profile, profile ? QJsonValue(profile->toJson()) : QJsonValue());
     reply.insert(personal::key::connection, connection(uid));
     return reply;
@@ -165,7 +245,7 @@ QCoro::Task<QJsonObject> PersonalVPNModule::remove(uid_t uid)
         ++rt.generation;
         rt.restart.cancel();
         setStatus(uid, VPNStatus::disconnecting);
-        terminateNow(uid);
+        detach(this, terminateNow(uid), "personal VPN teardown");
         co_await queuedTeardown(uid);
     }
     m_store.remove(uid);
@@ -198,7 +278,8 @@ QJsonObject PersonalVPNModule::start(const QJsonObject &body, uid_t uid)
     rt.lastError.reset();
     rt.connectedDate.reset();
     setStatus(uid, VPNStatus::connecting);
-    connectTunnel(uid, generation, *profile->protocolConfiguration, password.toString());
+    detach(this, connectTunnel(uid, generation, *profile->protocolConfiguration, password.toString()),
+        "personal VPN connect");
     return {};
 }
 
@@ -211,17 +292,17 @@ QJsonObject PersonalVPNModule::stop(uid_t uid)
     const quint64 generation = ++rt.generation;
     setStatus(uid, VPNStatus::disconnecting);
     // Queue the teardown first, so a start that comes after this stop also runs after it.
-    [](QPointer<PersonalVPNModule> self, uid_t uid, quint64 generation) -> QCoro::Task<void> {
-        co_await self->queuedTeardown(uid);
-        if (!self)
-            co_return;
-        auto &rt = self->runtime(uid);
-        if (rt.generation == generation) {
-            rt.connectedDate.reset();
-            self->setStatus(uid, VPNStatus::disconnected);
-        }
-    }(this, uid, generation);
-    terminateNow(uid);
+    detach(
+        this, queuedTeardown(uid),
+        [this, uid, generation] {
+            auto &rt = runtime(uid);
+            if (rt.generation == generation) {
+                rt.connectedDate.reset();
+                setStatus(uid, VPNStatus::disconnected);
+            }
+        },
+        "personal VPN stop");
+    detach(this, terminateNow(uid), "personal VPN teardown");
     return {};
 }
 
@@ -300,14 +381,16 @@ void PersonalVPNModule::onViciEvent(const QByteArray &name, const vici::ViciMess
                 = rt.backoff == Duration(0) ? m_settings.backoffBase : std::min(rt.backoff * 2, m_settings.backoffMax);
             rt.restart = CancelToken::make();
             setStatus(uid, VPNStatus::disconnected);
-            restartAfter(uid, generation, rt.backoff, rt.restart);
+            detach(this, restartAfter(uid, generation, rt.backoff, rt.restart), "personal VPN restart");
         } else {
             setStatus(uid, VPNStatus::disconnecting);
-            [](QPointer<PersonalVPNModule> self, uid_t uid, quint64 generation) -> QCoro::Task<void> {
-                co_await self->queuedTeardown(uid);
-                if (self && self->runtime(uid).generation == generation)
-                    self->setStatus(uid, VPNStatus::disconnected);
-            }(this, uid, generation);
+            detach(
+                this, queuedTeardown(uid),
+                [this, uid, generation] {
+                    if (runtime(uid).generation == generation)
+                        setStatus(uid, VPNStatus::disconnected);
+                },
+                "personal VPN teardown");
         }
     }
 }
@@ -344,7 +427,7 @@ QCoro::Task<void> PersonalVPNModule::restartAfter(uid_t uid, quint64 generation,
     rt.backoff = std::min(rt.backoff * 2, m_settings.backoffMax);
     rt.restart = CancelToken::make();
     setStatus(uid, VPNStatus::disconnected);
-    restartAfter(uid, generation, rt.backoff, rt.restart);
+    detach(this, restartAfter(uid, generation, rt.backoff, rt.restart), "personal VPN restart");
 }
 
 QCoro::Task<void> PersonalVPNModule::connectTunnel(

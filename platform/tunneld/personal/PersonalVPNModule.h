@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/async/AsyncLock.h"
 #include "platform/async/CancelToken.h"
 #include "platform/async/Clock.h"
 #include "platform/hostlink/ConnectionState.h"
 #include "platform/tunneld/HostEvents.h"
 #include "platform/tunneld/HostModule.h"
-#include "platform/tunneld/personal/AsyncLock.h"
 #include "platform/tunneld/personal/PersonalProfileStore.h"
 #include "platform/vici/ViciClient.h"
 
@@ -87,6 +87,11 @@ private:
     QCoro::Task<void> restartAfter(uid_t uid, quint64 generation, Duration delay, CancelToken token);
     QCoro::Task<std::unique_ptr<vici::ViciClient>> openVici();
     QCoro::Task<void> watchEvents();
+    /// At start: takes stock of what an earlier run of the host left in charon under our name prefix.
+    /// Connections of users without a saved configuration are unloaded (their SAs terminated, their secrets
+    /// dropped); those of users with one are adopted, so that a stop or removal takes them down. Nothing
+    /// without our prefix is touched.
+    QCoro::Task<void> reconcileCharon();
     void onViciEvent(const QByteArray &name, const vici::ViciMessage &message);
 
     Runtime &runtime(uid_t uid) { return m_runtimes[uid]; }

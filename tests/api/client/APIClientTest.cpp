@@ -144,6 +144,34 @@ TEST_F(APIClientTest, TimeOutIsToldApartFromCancellation)
     EXPECT_THROW(runTask(client->request<EmptyModel>(patient, cancel)), CancellationError);
 }
 
+TEST_F(APIClientTest, TimeOutBoundsTheWholeCallNotJustSilence)
+{
+    // Twenty bytes, one every 150 ms: never silent for long, but three seconds in all.
+    Reply trickling(200, R"({"status":true,"x":1})");
+    trickling.trickleMs = 150;
+    api().setRoutes({ Route::on("GET", "/api/v1/slow").reply(trickling) });
+    TestEndpoint slow(base(), "/slow");
+    slow.fields.timeout = 1.0;
+    try {
+        runTask(makeClient()->request<EmptyModel>(slow));
+        ADD_FAILURE() << "a trickling answer outlived the time-out";
+    } catch (const URLError &error) {
+        EXPECT_EQ(error.code(), URLError::Code::timedOut);
+    }
+}
+
+TEST_F(APIClientTest, OversizedBodyIsRefused)
+{
+    QByteArray huge = R"({"status":true,"data":")" + QByteArray(URLSession::maximumBodySize, 'a') + R"("})";
+    api().setRoutes({ Route::on("GET", "/api/v1/big").reply(200, huge) });
+    try {
+        runTask(makeClient()->request<StatusModel>(TestEndpoint(base(), "/big")));
+        ADD_FAILURE() << "an oversized answer was read";
+    } catch (const URLError &error) {
+        EXPECT_EQ(error.code(), URLError::Code::dataLengthExceedsMaximum);
+    }
+}
+
 TEST_F(APIClientTest, AnswerWithinTheTimeOutSucceeds)
 {
     api().setRoutes({ Route::on("GET", "/api/v1/slow").reply(200, "{}", {}, 300) });

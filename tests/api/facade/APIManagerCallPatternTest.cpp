@@ -294,27 +294,77 @@ TEST_F(APIManagerCallPatternTest, FalseStatusPrintsOneDebugLineOnlyInDebugMode)
     }
 }
 
+TEST_F(APIManagerCallPatternTest, AnswerWithATokenHeaderTwiceIsRefusedAndNothingIsKept)
+{
+    APIManager m;
+    initialize(m);
+    s_api->setRoutes(
+        {}, Reply { 200, service, { { "QOVA-RT", "R7" }, { "Authorization", "A7" }, { "Authorization", "A8" } } });
+    EXPECT_EQ(errorCaseOf([&] { kxtest::runTask(m.requestVPNDetail("S1", APIVersion::v2)); }),
+        APIClientError::Case::decoding);
+    EXPECT_TRUE(storage.saves.isEmpty()) << storage.saves.join(' ').toStdString();
+    EXPECT_EQ(storage.getAccessToken(), "A1");
+}
+
+template <typename... Records> bool noneIsAnAggregate()
+{
+    return (!std::is_aggregate_v<Records> && ...);
+}
+
 TEST_F(APIManagerCallPatternTest, RecordsWrittenInBracesStraightIntoACallAreSafe)
 {
-    // GCC 12 destroys a braced aggregate argument of a co_await-ed call twice; the records
-    // callers pass this way have constructors, so each is made and destroyed once.
+    // GCC 12 destroys a braced aggregate argument of a co_await-ed call twice; every record
+    // a facade call takes has a constructor, so each is made and destroyed once. An ASan
+    // build turns a slip into a heap-use-after-free report in the calls below.
+    EXPECT_TRUE((noneIsAnAggregate<ServiceDataModel, PaymentListDataModel, PaymentProductDataModel, IDsFindDataModel,
+        SearchModel, OrderDataModel, OrderCancelDataModel, SignUpDataModel, ServiceModel, PhoneContact, EmailContact,
+        ErrorReportType>()));
+
     APIManager m;
     initialize(m);
     s_api->setRoutes({}, Reply { 200, R"({"status":true,"data":[],"pagination":{"totalElements":0,"totalPages":0}})" });
-    auto calls = [](APIManager &m) -> QCoro::Task<int> {
-        int pages = 0;
-        for (int i = 0; i < 20; ++i) {
-            co_await m.requestVPNList(
-                { QStringLiteral("connected-filter-long-enough-for-the-heap"), i, 20 }, APIVersion::v2);
-            co_await m.requestPaymentList(
-                { i, 20, QStringLiteral("regDate,desc-long-enough-for-the-heap") }, APIVersion::v1);
+    const QString heap = QStringLiteral("long-enough-to-live-on-the-heap-%1");
+    auto calls = [&heap](APIManager &m) -> QCoro::Task<int> {
+        int rounds = 0;
+        for (int i = 0; i < 10; ++i) {
+            co_await m.requestVPNList({ heap.arg(i), i, 20 }, APIVersion::v2);
+            co_await m.requestPaymentList({ i, 20, heap.arg(i) }, APIVersion::v1);
             co_await m.requestIDsFind(
-                { QStringLiteral("홍길동홍길동홍길동홍길동"), QStringLiteral("010-0000-0000"), i, 1 }, APIVersion::v1);
-            ++pages;
+                { QStringLiteral("홍길동홍길동홍길동홍길동"), heap.arg(i), i, 1 }, APIVersion::v1);
+            co_await m.requestNoticeList(
+                { heap.arg(1), heap.arg(2), heap.arg(3), heap.arg(4), i, 10, heap.arg(5) }, APIVersion::v1);
+            // The answers below do not fit these calls; only the records' lives matter here.
+            try {
+                co_await m.requestPaymentProducts({ heap.arg(i), i, 5, heap.arg(6) }, APIVersion::v1);
+            } catch (const APIClientError &) { }
+            try {
+                co_await m.requestOrder(
+                    { heap.arg(1), heap.arg(2), heap.arg(3), heap.arg(4), Decimal(9900) }, APIVersion::v1);
+            } catch (const APIClientError &) { }
+            try {
+                co_await m.requestOrderCancel(
+                    { heap.arg(1), OrderCancelErrorCode::userCancel, heap.arg(2) }, APIVersion::v1);
+            } catch (const APIClientError &) { }
+            try {
+                co_await m.requestSignUp({ heap.arg(1), heap.arg(2), heap.arg(3), heap.arg(4), heap.arg(5),
+                                             SignUpAuthType::email, i, true, true },
+                    APIVersion::v1);
+            } catch (const APIClientError &) { }
+            try {
+                co_await m.requestIDFind(heap.arg(1), EmailContact { heap.arg(2) }, APIVersion::v1);
+            } catch (const APIClientError &) { }
+            try {
+                co_await m.requestPasswordReset(heap.arg(1), heap.arg(2), PhoneContact { heap.arg(3) }, APIVersion::v1);
+            } catch (const APIClientError &) { }
+            co_await m.requestErrorReport(heap.arg(1), heap.arg(2),
+                { i, heap.arg(3), QStringLiteral("static"), heap.arg(4), heap.arg(5), QStringLiteral("normal"),
+                    ServiceConnectType::connected, false, heap.arg(6), false },
+                heap.arg(7), heap.arg(8), APIVersion::v1);
+            ++rounds;
         }
-        co_return pages;
+        co_return rounds;
     };
-    EXPECT_EQ(kxtest::runTask(calls(m)), 20);
+    EXPECT_EQ(kxtest::runTask(calls(m)), 10);
 }
 
 TEST_F(APIManagerCallPatternTest, ManyCallsRunAtOnce)

@@ -1,6 +1,7 @@
 // Path parameters stay one path segment whatever they hold, and amounts and prices cross
 // the wire as JSON numbers with exactly their digits, both ways.
 
+#include "api/base/APIClientError.h"
 #include "api/facade/APIManager.h"
 #include "tests/api/facade/FakeApiSuite.h"
 #include "tests/api/facade/RecordingTokenStorage.h"
@@ -11,6 +12,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 using namespace kx;
 using kxtest::FakeWebApi;
@@ -33,16 +35,19 @@ protected:
     APIManager manager;
 };
 
-TEST_F(APIManagerPathAndAmountTest, PathParametersArriveAsOneEncodedSegment)
+using PathCall = std::function<QCoro::Task<void>(APIManager &, QString)>;
+struct PathOperation {
+    const char *name;
+    PathCall call;
+    QByteArray answer;
+    QString before; // the path up to the parameter
+    QString after; // the path after it
+};
+
+// Every call that puts a caller's text into its path.
+const std::vector<PathOperation> &pathOperations()
 {
-    using Call = std::function<QCoro::Task<void>(APIManager &, QString)>;
-    struct Operation {
-        const char *name;
-        Call call;
-        QByteArray answer;
-        QString before; // the path up to the parameter
-        QString after; // the path after it
-    } operations[] = {
+    static const std::vector<PathOperation> operations = {
         { "service detail",
             [](APIManager &m, QString p) -> QCoro::Task<void> { co_await m.requestVPNDetail(p, APIVersion::v2); },
             R"({"status":true,"data":{"no":1,"subId":"x"}})", "/api/v2/app/service/", "" },
@@ -68,6 +73,12 @@ TEST_F(APIManagerPathAndAmountTest, PathParametersArriveAsOneEncodedSegment)
             [](APIManager &m, QString p) -> QCoro::Task<void> { co_await m.requestDuplicateEmail(p, APIVersion::v1); },
             R"({"status":false})", "/api/v1/user/email/", "/exists" },
     };
+    return operations;
+}
+
+TEST_F(APIManagerPathAndAmountTest, PathParametersArriveAsOneEncodedSegment)
+{
+    const auto &operations = pathOperations();
     const struct {
         QString parameter;
         QString encoded;
@@ -95,6 +106,23 @@ TEST_F(APIManagerPathAndAmountTest, PathParametersArriveAsOneEncodedSegment)
             EXPECT_EQ(QUrl::fromPercentEncoding(segment.toUtf8()), p.parameter);
         }
     }
+}
+
+TEST_F(APIManagerPathAndAmountTest, ParametersNamingNoSegmentOfTheirOwnAreRefusedBeforeSending)
+{
+    s_api->setRoutes({}, Reply { 200, R"({"status":true,"data":[]})" });
+    for (const auto &operation : pathOperations()) {
+        for (const QString parameter : { "", ".", ".." }) {
+            SCOPED_TRACE(std::string(operation.name) + " '" + parameter.toStdString() + "'");
+            try {
+                kxtest::runTask(operation.call(manager, parameter));
+                ADD_FAILURE() << "the call was made";
+            } catch (const APIClientError &error) {
+                EXPECT_EQ(error.errorCase(), APIClientError::Case::invalidPath);
+            }
+        }
+    }
+    EXPECT_EQ(s_api->requestCount(), 0);
 }
 
 TEST_F(APIManagerPathAndAmountTest, OrderAmountGoesOutWithExactlyItsDigits)

@@ -1,6 +1,12 @@
+#include "api/base/APIClientError.h"
+#include "api/json/JsonDecoder.h"
 #include "api/json/JsonReader.h"
 #include "api/json/JsonWriter.h"
 
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <clocale>
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -66,7 +72,10 @@ TEST(JsonReader, RefusesMalformedInput)
         "\"\xc3\"",
         "[1.]",
         "[-]",
-        "[1E400]",
+        "[--1]",
+        "[1e]",
+        "[.5]",
+        "[0x10]",
         "{\"a\"}",
         "'single'",
         "[NaN]",
@@ -76,6 +85,70 @@ TEST(JsonReader, RefusesMalformedInput)
     for (const auto &input : cases)
         EXPECT_THROW(JsonReader::parse(std::string_view(input)), JsonParseError) << input.substr(0, 40);
     EXPECT_NO_THROW(JsonReader::parse(std::string_view(deepEnough)));
+}
+
+TEST(JsonReader, NumberBeyondDoubleRangeFailsOnlyWhereItIsRead)
+{
+    const JsonValue tree = JsonReader::parse(std::string_view(R"({"huge":1E400,"tiny":-1e-999,"ratio":0.25})"));
+    EXPECT_EQ(tree.find("huge")->numberText(), "1E400");
+    const auto members = JsonDecoder(tree).container();
+    EXPECT_EQ(members.safeDecode<double>("ratio"), 0.25);
+    try {
+        members.safeDecode<double>("huge");
+        ADD_FAILURE() << "1E400 read as a double";
+    } catch (const APIClientError &error) {
+        EXPECT_EQ(error.errorCase(), APIClientError::Case::invalidData);
+    }
+}
+
+TEST(JsonReader, ParseErrorsTellPositionNotContent)
+{
+    const std::string inputs[] = {
+        R"({"apw":"s3cret-pass)"
+        "\xff"
+        R"("})",
+        R"({"cert":"-----BEGIN PRIVATE KEY-----MIIEv)",
+        R"({"token":"eyJhbGciOiJ9tok" x})",
+        R"({"apw":tru3cret})",
+    };
+    for (const auto &input : inputs) {
+        try {
+            JsonReader::parse(std::string_view(input));
+            ADD_FAILURE() << input;
+        } catch (const JsonParseError &error) {
+            const std::string text = error.what();
+            EXPECT_EQ(text.rfind("malformed JSON", 0), 0u) << text;
+            for (const char *secret : { "s3cret", "PRIVATE", "MIIEv", "eyJ", "tok", "tru" })
+                EXPECT_EQ(text.find(secret), std::string::npos) << text;
+        }
+    }
+}
+
+TEST(JsonReader, NumbersReadTheSameInEveryLocale)
+{
+    // A locale whose decimal separator is a comma, compiled for this test only.
+    QTemporaryDir locales;
+    QProcess localedef;
+    localedef.start("localedef", { "-i", "de_DE", "-f", "UTF-8", locales.filePath("de_DE.UTF-8") });
+    if (!localedef.waitForFinished(60000) || !QFileInfo::exists(locales.filePath("de_DE.UTF-8")))
+        GTEST_SKIP() << "localedef could not build de_DE here";
+    qputenv("LOCPATH", locales.path().toLocal8Bit());
+    struct LocaleScope {
+        ~LocaleScope()
+        {
+            std::setlocale(LC_NUMERIC, "C");
+            qunsetenv("LOCPATH");
+        }
+    } restore;
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+
+    const JsonValue tree = JsonReader::parse(std::string_view(R"({"ratio":1.5,"price":12.30,"big":2.5e3})"));
+    const auto members = JsonDecoder(tree).container();
+    EXPECT_EQ(members.safeDecode<double>("ratio"), 1.5);
+    EXPECT_EQ(members.safeDecode<double>("big"), 2500.0);
+    EXPECT_EQ(members.safeDecode<Decimal>("price").toString(), "12.30");
+    EXPECT_EQ(tree.find("ratio")->numberText(), "1.5");
 }
 
 TEST(JsonValue, InsertKeepsOrderAndReplacesInPlace)

@@ -78,6 +78,9 @@ make_pki() {
         -days 2 -out "$1.crt" -extfile "$1.ext" 2>/dev/null
     }
     issue server "/CN=vpn.kx.test" $'basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=serverAuth'
+    # Signed by the same CA but not made for a server (no extended key usage, which TLS
+    # itself lets pass): a server showing it must be refused by the client's own check.
+    issue peer "/CN=vpn.kx.test" $'basicConstraints=CA:FALSE\nkeyUsage=digitalSignature'
     issue api "/CN=$LAB_API_HOST" $'basicConstraints=CA:FALSE\nkeyUsage=digitalSignature\nextendedKeyUsage=serverAuth\nsubjectAltName=DNS:'"$LAB_API_HOST"',IP:10.201.0.1'
     openvpn --genkey tls-crypt ta.key
     chmod 600 ./*.key
@@ -114,13 +117,14 @@ CHECK
   chmod 700 "$dir/auth/check.sh"
 }
 
-server_start() {
+server_start() { # server_start [CERTIFICATE NAME]
   load
+  local cert="${1:-server}"
   [[ -f "$dir/pids/server" ]] && return 0
   : >"$dir/server.log"
   ip netns exec "$LAB_SRV" openvpn --dev tun --dev-type tun --proto udp --port 1194 --local 10.201.0.1 \
     --server 10.8.0.0 255.255.255.0 --topology subnet \
-    --ca "$dir/pki/ca.crt" --cert "$dir/pki/server.crt" --key "$dir/pki/server.key" --dh none \
+    --ca "$dir/pki/ca.crt" --cert "$dir/pki/$cert.crt" --key "$dir/pki/$cert.key" --dh none \
     --tls-crypt "$dir/pki/ta.key" --data-ciphers AES-256-GCM \
     --keepalive 1 5 \
     --push "dhcp-option DNS 10.8.0.1" --push "route 192.0.2.0 255.255.255.0" \
@@ -232,7 +236,7 @@ lab_down() {
 case "$cmd" in
   up) lab_up ;;
   down) lab_down ;;
-  server-start) server_start ;;
+  server-start) server_start "${1:-server}" ;;
   server-stop) load; stop_pid server ;;
   link)
     load

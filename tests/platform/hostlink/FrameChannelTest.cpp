@@ -66,7 +66,7 @@ TEST(FrameChannelTest, PendingRequestsFailWhenTheLinkEnds)
     const Case cases[] = {
         { "peer closes", [](Pair &pair) { pair.b->close(); } },
         { "own close", [](Pair &pair) { pair.a->close(); } },
-        { "peer sends garbage", [](Pair &pair) { ::write(pair.b->descriptor(), "\0\0\0\x02[]", 6); } },
+        { "peer sends garbage", [](Pair &pair) { ASSERT_EQ(::write(pair.b->descriptor(), "\0\0\0\x02[]", 6), 6); } },
         { "channel deleted", [](Pair &pair) { delete std::exchange(pair.a, nullptr); } },
     };
     for (const auto &c : cases) {

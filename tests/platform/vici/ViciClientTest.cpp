@@ -219,6 +219,26 @@ TEST(ViciClientTest, ConcurrentCommandsTakeTurnsOnTheOneConnection)
     EXPECT_EQ(answers, (std::vector<QByteArray> { "version", "stats", "list-conns" }));
 }
 
+TEST(ViciClientTest, APacketThatCannotBeFramedFailsAloneAndFreesTheClient)
+{
+    // A password over 64 KiB cannot travel as a VICI value: that command fails with the codec's error, and the
+    // next command goes out as usual instead of waiting for ever behind it.
+    FakeDaemon daemon(
+        [](const ViciPacket &) -> QByteArray { return framed(ViciPacket::Type::CmdResponse, {}, successReply(true)); });
+    ViciClient client;
+    kxtest::runTask(client.connectTo(daemon.path()));
+    const QByteArray longPassword(70000, 'x');
+    try {
+        kxtest::runTask(client.command("load-shared", ViciMessage().set("data", longPassword)));
+        FAIL() << "a 70000-byte value was sent";
+    } catch (const ViciError &e) {
+        EXPECT_NE(std::string(e.what()).find("longer than 65535"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(ViciClient::succeeded(kxtest::runTask(client.command("version"), std::chrono::seconds(5))));
+    ASSERT_EQ(daemon.received.size(), 1u);
+    EXPECT_EQ(daemon.received[0].name, QByteArray("version"));
+}
+
 TEST(ViciClientTest, SilentDaemonFailsTheCommandAfterTheReplyTimeout)
 {
     FakeDaemon daemon([](const ViciPacket &) -> QByteArray { return {}; });

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace kx;
 
@@ -46,6 +47,11 @@ private:
     QTemporaryDir m_dir;
 };
 
+std::optional<QByteArray> noPermanentAddress(int, const QString &)
+{
+    return std::nullopt;
+}
+
 } // namespace
 
 TEST(DeviceIDTest, PicksThePrimaryEthernetInterface)
@@ -74,7 +80,35 @@ TEST(DeviceIDTest, PicksThePrimaryEthernetInterface)
     };
     for (const Case &c : cases) {
         SysfsFixture sysfs(c.interfaces);
-        EXPECT_EQ(getDeviceID(sysfs.root()), c.expected) << c.name;
+        EXPECT_EQ(getDeviceID(sysfs.root(), noPermanentAddress), c.expected) << c.name;
+    }
+}
+
+TEST(DeviceIDTest, ThePermanentAddressWinsOverTheCurrentOne)
+{
+    struct Case {
+        const char *name;
+        std::map<QString, QByteArray> permanent; // what the kernel reports, by interface name
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        { "randomised current address: the permanent one", { { "eth0", QByteArray::fromHex("001a2b3c4d5e") } },
+            QStringLiteral("00:1a:2b:3c:4d:5e") },
+        { "none reported: the current one", {}, QStringLiteral("3a:7f:01:22:9c:10") },
+        { "only another interface has one", { { "wlan0", QByteArray::fromHex("0011223344ff") } },
+            QStringLiteral("3a:7f:01:22:9c:10") },
+    };
+    for (const Case &c : cases) {
+        SysfsFixture sysfs(
+            { { "eth0", 1, 2, "3a:7f:01:22:9c:10", true }, { "wlan0", 1, 3, "aa:bb:cc:dd:ee:ff", true } });
+        QList<std::pair<int, QString>> asked;
+        const auto lookup = [&](int index, const QString &name) -> std::optional<QByteArray> {
+            asked.append({ index, name });
+            const auto it = c.permanent.find(name);
+            return it == c.permanent.end() ? std::nullopt : std::optional(it->second);
+        };
+        EXPECT_EQ(getDeviceID(sysfs.root(), lookup), c.expected) << c.name;
+        EXPECT_EQ(asked, (QList<std::pair<int, QString>> { { 2, "eth0" } })) << "only the primary interface is asked";
     }
 }
 
@@ -86,7 +120,8 @@ TEST(DeviceIDTest, NoNetClassDirectoryGivesNothing)
 
 TEST(DeviceIDTest, TheSysfsRootIsASetting)
 {
-    SysfsFixture sysfs({ { "eth0", 1, 2, "00:1a:2b:3c:4d:5e", true } });
+    // An index no machine has: the kernel is asked, but it knows no such interface.
+    SysfsFixture sysfs({ { "kxfake0", 1, 999999, "00:1a:2b:3c:4d:5e", true } });
     const QString previous = deviceIDSysfsRoot();
     EXPECT_EQ(previous, "/sys");
     setDeviceIDSysfsRoot(sysfs.root());

@@ -46,6 +46,10 @@ TEST(NetworkReachabilityTest, OnlyChangesOfTheNetworkCountNotThoseOfTheTunnel)
     NetworkReachability reachability;
     reachability.ignoreInterface("kxtun0");
     const int loopback = int(if_nametoindex("lo"));
+    int goneIndex = 1 << 20;
+    char name[IF_NAMESIZE];
+    while (if_indextoname(unsigned(goneIndex), name))
+        ++goneIndex;
     struct Case {
         const char *name;
         std::vector<char> bytes;
@@ -59,6 +63,8 @@ TEST(NetworkReachabilityTest, OnlyChangesOfTheNetworkCountNotThoseOfTheTunnel)
         { "our own route", route(RTM_NEWROUTE, 75, RT_TABLE_MAIN, loopback), false },
         { "system route", route(RTM_NEWROUTE, RTPROT_BOOT, RT_TABLE_MAIN, loopback), true },
         { "local table", route(RTM_NEWROUTE, RTPROT_KERNEL, RT_TABLE_LOCAL, loopback), false },
+        // The kernel's routes of the tunnel device, withdrawn once the device is gone.
+        { "route of a gone interface", route(RTM_DELROUTE, RTPROT_KERNEL, RT_TABLE_MAIN, goneIndex), false },
     };
     for (const auto &c : cases)
         EXPECT_EQ(reachability.isRelevant(c.bytes.data(), int(c.bytes.size())), c.relevant) << c.name;

@@ -8,6 +8,7 @@
 #include "tunnel/openvpn/OpenVPNAdapter.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -30,18 +31,30 @@ public:
             completion(QStringLiteral("refused by the test"));
             return;
         }
-        try {
-            // As the provider does: the whole IPv4 traffic goes through the tunnel.
-            if (settings && settings->ipv4Settings)
-                settings->ipv4Settings->includedRoutes = { IPv4Route::defaultRoute() };
-            if (settings)
-                applier.apply(*settings);
-            else
-                applier.revert();
+        // As the provider does: the whole IPv4 traffic goes through the tunnel.
+        if (settings && settings->ipv4Settings)
+            settings->ipv4Settings->includedRoutes = { IPv4Route::defaultRoute() };
+        if (!settings) {
+            applier.revert();
             completion(std::nullopt);
-        } catch (const std::exception &error) {
-            completion(QString::fromUtf8(error.what()));
+            return;
         }
+        applyThenComplete(*settings, std::move(completion));
+    }
+    /// Applies with every change accepted (no tunnel host here), then completes.
+    QCoro::Task<void> applyThenComplete(
+        NetworkSettings settings, std::function<void(std::optional<QString>)> completion)
+    {
+        std::optional<QString> error;
+        try {
+            co_await applier.apply(settings, [this](hostlink::NetworkChange change) -> QCoro::Task<void> {
+                recorded << change;
+                co_return;
+            });
+        } catch (const std::exception &failure) {
+            error = QString::fromUtf8(failure.what());
+        }
+        completion(error);
     }
     void handleEvent(int event, const std::optional<QString> &) override { events.push_back(event); }
     void handleError(const OpenVPNAdapterError &error) override
@@ -62,6 +75,7 @@ public:
     int count(int event) const { return int(std::count(events.begin(), events.end(), event)); }
 
     NetworkSettingsApplier applier;
+    QList<hostlink::NetworkChange> recorded;
     bool failSettings = false;
     bool blockOnHandshake = false;
     std::vector<std::optional<NetworkSettings>> received;
@@ -234,6 +248,30 @@ TEST_F(OpenVPNAdapterNetnsTest, FailuresAreFatalErrorsFollowedByDisconnected)
         delegate.configureTunnel(std::nullopt, [](auto) {});
         EXPECT_EQ(lab->routes(), routesBefore);
     }
+}
+
+TEST_F(OpenVPNAdapterNetnsTest, APeerWithoutAServerCertificateIsNeverConnectedEvenWhenTheProfileDoesNotAsk)
+{
+    // The lab's CA also signed a certificate not made for a server; a server showing it may be a client of
+    // the same CA posing as one.
+    profile.replace("remote-cert-tls server\n", "");
+    ASSERT_FALSE(profile.contains("remote-cert-tls"));
+    lab->lab({ "server-stop" });
+    lab->lab({ "server-start", "peer" });
+    const auto restore = qScopeGuard([&] {
+        lab->lab({ "server-stop" });
+        lab->lab({ "server-start" });
+    });
+    RecordingDelegate delegate;
+    OpenVPNAdapter adapter(&delegate, options());
+    connect(adapter, lab->password, 4);
+    EXPECT_TRUE(kxtest::spinUntil([&] { return delegate.saw(0); }, std::chrono::seconds(30)))
+        << delegate.logs.join('\n').toStdString();
+    EXPECT_FALSE(delegate.saw(1));
+    EXPECT_TRUE(delegate.logs.join('\n').contains(QLatin1String("VERIFY EKU ERROR")))
+        << delegate.logs.join('\n').toStdString();
+    delegate.configureTunnel(std::nullopt, [](auto) {});
+    EXPECT_EQ(lab->routes(), routesBefore);
 }
 
 TEST_F(OpenVPNAdapterNetnsTest, AnEncryptedClientKeyIsOpenedWithItsPassword)

@@ -15,6 +15,7 @@
 #include <QSslConfiguration>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace kx;
 using namespace std::chrono_literals;
@@ -78,10 +79,11 @@ protected:
     void SetUp() override
     {
         MainBundle::setIdentifier(QStringLiteral("net.kxtest.app.systemextension"));
-        // A machine with one Ethernet card.
+        // A machine with one Ethernet card, at an index no real interface has, so the
+        // kernel reports no permanent address for it and the address below counts.
         const QString net = sysfs.filePath("class/net/eth0");
         QDir().mkpath(net + "/device");
-        for (const auto &[name, value] : { std::pair { "type", "1\n" }, std::pair { "ifindex", "2\n" },
+        for (const auto &[name, value] : { std::pair { "type", "1\n" }, std::pair { "ifindex", "999999\n" },
                  std::pair { "address", "02:00:00:00:00:01\n" } }) {
             QFile file(net + "/" + name);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -117,7 +119,7 @@ protected:
 
     QByteArray statusFile() const
     {
-        QFile file(shared.filePath("net.kxtest.app/status.data"));
+        QFile file(shared.filePath("net.kxtest.app/" + QString::number(::geteuid()) + "/status.data"));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
     }
 
@@ -193,7 +195,7 @@ TEST_F(PacketTunnelProviderTest, ConnectLoopOutcomes)
         c.answers(answers);
         api->setRoutes(answers.all());
         api->clearLog();
-        QFile::remove(shared.filePath("net.kxtest.app/status.data"));
+        QFile::remove(shared.filePath("net.kxtest.app/" + QString::number(::geteuid()) + "/status.data"));
         platform.cancels.clear();
         platform.exits.clear();
         auto provider = makeProvider();
@@ -204,8 +206,9 @@ TEST_F(PacketTunnelProviderTest, ConnectLoopOutcomes)
         EXPECT_EQ(platform.cancels.size(), c.cancels);
         EXPECT_EQ(platform.exits, c.exits);
         EXPECT_FALSE(platform.reasserting()) << "the start ends with reasserting off";
-        if (QLatin1String(c.name) == QLatin1String("terminate refused"))
+        if (QLatin1String(c.name) == QLatin1String("terminate refused")) {
             EXPECT_EQ(provider->step.failurMessage(), QStringLiteral("E1busy"));
+        }
     }
 }
 
@@ -291,6 +294,56 @@ TEST_F(PacketTunnelProviderTest, RefusedProfileIsTriedFiveTimesThenResetAfterFiv
     EXPECT_TRUE(platform.cancels.empty());
 }
 
+TEST_F(PacketTunnelProviderTest, ProviderDestroyedWhileItsLoopWaitsIsNeverTouchedAgain)
+{
+    // Run under the sanitizers, a loop that touches the provider after this point is a use after free.
+    struct Case {
+        const char *name;
+        std::function<void(Answers &)> answers;
+        std::function<bool(PacketTunnelProvider &)> parked;
+    };
+    const Case cases[] = {
+        { "at the five-second pause of a reset",
+            [](Answers &a) {
+                a.connect = Route::on("POST", a.connect.path).reply(200, connectInfo(kProfile + "up /bin/sh\n"));
+            },
+            [this](PacketTunnelProvider &p) {
+                return p.step.getCurrent() == OpenVPNConnectState::reset && clock.sleepers() == 1;
+            } },
+        { "at a web-API call",
+            [](Answers &a) {
+                a.detail = Route::on("GET", a.detail.path).reply(200, service("static", false), {}, 400);
+            },
+            [this](PacketTunnelProvider &p) {
+                return p.step.getCurrent() == OpenVPNConnectState::service && sentPaths().size() == 3;
+            } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Answers answers;
+        c.answers(answers);
+        api->setRoutes(answers.all());
+        api->clearLog();
+        platform.cancels.clear();
+        platform.exits.clear();
+        platform.reassertingHistory.clear();
+        auto provider = makeProvider();
+        auto start = provider->startTunnel({});
+        ASSERT_TRUE(kxtest::spinUntil([&] { return c.parked(*provider); }));
+        ASSERT_FALSE(start.isReady());
+
+        provider.reset();
+        // Let a late answer arrive and every timer of the loop come due.
+        clock.advance(10s);
+        kxtest::spinUntil([] { return false; }, 700ms);
+        EXPECT_TRUE(start.isReady()) << "the start ends with its provider";
+        EXPECT_EQ(clock.sleepers(), 0);
+        EXPECT_TRUE(platform.exits.empty()) << "a provider going away never ends the process";
+        EXPECT_TRUE(platform.cancels.empty());
+        EXPECT_EQ(platform.reassertingHistory, std::vector<bool> { true }) << "nothing after the destruction";
+    }
+}
+
 TEST_F(PacketTunnelProviderTest, MessagesAreAnsweredAndKillEndsTheProcess)
 {
     auto provider = makeProvider();
@@ -355,9 +408,11 @@ TEST_F(PacketTunnelProviderTest, SettingsKeepOnlyTheDefaultRouteAndAnswerEveryDo
     auto provider = makeProvider();
     NetworkSettings settings;
     settings.interfaceName = "kxtun0";
-    settings.ipv4Settings = IPv4Settings { { "10.8.0.2" }, { "255.255.255.0" },
-        { IPv4Route { "192.0.2.0", "255.255.255.0", std::nullopt } }, {} };
-    settings.dnsSettings = DNSSettings { { "10.8.0.1" }, {}, std::nullopt };
+    settings.ipv4Settings = IPv4Settings { .addresses = { "10.8.0.2" },
+        .subnetMasks = { "255.255.255.0" },
+        .includedRoutes = { IPv4Route { "192.0.2.0", "255.255.255.0", std::nullopt } },
+        .excludedRoutes = {} };
+    settings.dnsSettings = DNSSettings { .servers = { "10.8.0.1" }, .searchDomains = {}, .matchDomains = std::nullopt };
     std::optional<QString> outcome = QStringLiteral("<no call>");
     provider->configureTunnel(settings, [&](std::optional<QString> error) { outcome = error; });
     EXPECT_FALSE(outcome);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace kx;
 
@@ -102,7 +103,8 @@ TEST(PacketTunnelProviderStateTest, CompleteStopLeavesStopEverywhere)
 
     ASSERT_TRUE(provider.status.has_value());
     EXPECT_EQ(provider.status->kind(), OpenVPNMessageResponse::Case::stop);
-    QFile file(base.path() + QStringLiteral("/net.example.App/status.data"));
+    QFile file(base.path() + QStringLiteral("/net.example.App/") + QString::number(::geteuid())
+        + QStringLiteral("/status.data"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "stop");
     EXPECT_EQ(provider.cancels, 1);

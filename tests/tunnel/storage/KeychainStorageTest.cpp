@@ -53,9 +53,11 @@ protected:
         storage.initialize(QStringLiteral("KELDRIX"), QStringLiteral("group.net.example.App"), key, debug);
         return storage;
     }
-    QString directory() const { return m_base.path() + QStringLiteral("/net.example.App"); }
-    QString tokenPath() const { return directory() + QStringLiteral("/packet-tunnel.data"); }
-    QString statusPath() const { return directory() + QStringLiteral("/status.data"); }
+    /// The application's folder, and in it the folder of `uid` (this process's user unless given).
+    QString sharedRoot() const { return m_base.path() + QStringLiteral("/net.example.App"); }
+    QString directory(uid_t uid = ::geteuid()) const { return sharedRoot() + QLatin1Char('/') + QString::number(uid); }
+    QString tokenPath(uid_t uid = ::geteuid()) const { return directory(uid) + QStringLiteral("/packet-tunnel.data"); }
+    QString statusPath(uid_t uid = ::geteuid()) const { return directory(uid) + QStringLiteral("/status.data"); }
 
     static QByteArray readFile(const QString &path)
     {
@@ -237,10 +239,17 @@ TEST_F(KeychainStorageTest, FilesAreOwnerOnlyAndTheDirectoryIsMadeOnDemand)
         (QStringList { "packet-tunnel.data", "status.data" }))
         << "no temporary file is left behind";
 
-    // A directory left group-writable by an older build is tightened again.
+    // A directory left group-writable is tightened again.
     ::chmod(QFile::encodeName(directory()).constData(), 0770);
     storage.setStatus(QStringLiteral("stop"));
     EXPECT_EQ(modeOf(directory()) & 07777, 0700u);
+
+    // The application's folder others may write in (the older single folder
+    // for every user) is never used.
+    ::chmod(QFile::encodeName(sharedRoot()).constData(), 0777);
+    storage.setStatus(QStringLiteral("idle"));
+    EXPECT_EQ(readFile(statusPath()), "stop");
+    EXPECT_EQ(storage.getStatus(), std::nullopt);
 }
 
 TEST_F(KeychainStorageTest, PlantedLinksAreNotFollowed)
@@ -282,6 +291,7 @@ TEST_F(KeychainStorageTest, PlantedLinksAreNotFollowed)
 TEST_F(KeychainStorageTest, PlantedDirectoryLinkIsRefused)
 {
     QTemporaryDir elsewhere;
+    QDir().mkpath(sharedRoot());
     ASSERT_TRUE(QFile::link(elsewhere.path(), directory()));
     KeychainStorage storage = makeStorage(m_key);
     storage.saveRefreshToken(QStringLiteral("abc"));
@@ -290,13 +300,15 @@ TEST_F(KeychainStorageTest, PlantedDirectoryLinkIsRefused)
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
-TEST_F(KeychainStorageTest, WithoutBundleIdentifierFilesLieInTheBaseDirectory)
+TEST_F(KeychainStorageTest, WithoutBundleIdentifierFilesLieInTheUsersFolderOfTheBase)
 {
     MainBundle::setIdentifier(QString());
     KeychainStorage storage = makeStorage(m_key);
     storage.setStatus(QStringLiteral("idle"));
     storage.saveRefreshToken(QStringLiteral("abc"));
-    EXPECT_EQ(readFile(m_base.path() + QStringLiteral("/status.data")), "idle");
+    EXPECT_EQ(
+        readFile(m_base.path() + QLatin1Char('/') + QString::number(::geteuid()) + QStringLiteral("/status.data")),
+        "idle");
     EXPECT_EQ(storage.getRefreshToken(), QStringLiteral("abc"));
 }
 
@@ -337,9 +349,19 @@ TEST_F(KeychainStorageTest, RootWorksOnTheFilesAsTheirOwner)
 
     KeychainStorage storage = makeStorage(m_key);
     storage.setFileOwner(nobody);
+    // The application's folder the user made is not root's: nothing is written.
+    storage.setStatus(QStringLiteral("idle"));
+    EXPECT_FALSE(QFile::exists(statusPath(nobody.uid)));
+    // As the tunnel host makes them: root's folder, the user's inside.
+    QDir(sharedRoot()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(sharedRoot()));
+    ::chmod(QFile::encodeName(sharedRoot()).constData(), 0711);
+    ASSERT_TRUE(QDir().mkpath(directory(nobody.uid)));
+    ASSERT_EQ(::chown(QFile::encodeName(directory(nobody.uid)).constData(), nobody.uid, nobody.gid), 0);
+
     storage.saveRefreshToken(QStringLiteral("abc"));
     storage.setStatus(QStringLiteral("idle"));
-    for (const QString &path : { directory(), tokenPath(), statusPath() }) {
+    for (const QString &path : { directory(nobody.uid), tokenPath(nobody.uid), statusPath(nobody.uid) }) {
         struct stat info { };
         ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
         EXPECT_EQ(info.st_uid, nobody.uid) << path.toStdString();
@@ -349,15 +371,23 @@ TEST_F(KeychainStorageTest, RootWorksOnTheFilesAsTheirOwner)
     EXPECT_EQ(::geteuid(), 0u);
 
     // A file the owner did not write (here: root's) is not taken for theirs.
-    ASSERT_TRUE(QFile::remove(statusPath()));
-    writeFile(statusPath(), "stop");
+    ASSERT_TRUE(QFile::remove(statusPath(nobody.uid)));
+    writeFile(statusPath(nobody.uid), "stop");
     EXPECT_EQ(storage.getStatus(), std::nullopt);
 
-    // A directory somebody else made at the shared path is refused.
-    QDir(directory()).removeRecursively();
-    ASSERT_TRUE(QDir().mkdir(directory()));
-    ASSERT_EQ(::chown(QFile::encodeName(directory()).constData(), 12345, 12345), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(directory()).constData(), 0777), 0);
+    // A directory somebody else made at the user's path is refused.
+    QDir(directory(nobody.uid)).removeRecursively();
+    ASSERT_TRUE(QDir().mkdir(directory(nobody.uid)));
+    ASSERT_EQ(::chown(QFile::encodeName(directory(nobody.uid)).constData(), 12345, 12345), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(directory(nobody.uid)).constData(), 0777), 0);
     storage.setStatus(QStringLiteral("stop"));
-    EXPECT_FALSE(QFile::exists(statusPath()));
+    EXPECT_FALSE(QFile::exists(statusPath(nobody.uid)));
+
+    // So is an application folder somebody else made first.
+    QDir(sharedRoot()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(directory(nobody.uid)));
+    ASSERT_EQ(::chown(QFile::encodeName(sharedRoot()).constData(), 12345, 12345), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(directory(nobody.uid)).constData(), nobody.uid, nobody.gid), 0);
+    storage.setStatus(QStringLiteral("stop"));
+    EXPECT_FALSE(QFile::exists(statusPath(nobody.uid)));
 }

@@ -4,6 +4,7 @@
 #include "api/base/APIClientError.h"
 #include "platform/async/Clock.h"
 #include "platform/async/NotificationCenter.h"
+#include "platform/hostlink/Latch.h"
 #include "platform/hostlink/PlatformError.h"
 #include "tests/support/RunTask.h"
 #include "tunnel/settings/OpenVPNError.h"
@@ -12,8 +13,11 @@
 #include "vpn/types/ConnectionNotification.h"
 #include "vpn/types/VPNConnectError.h"
 
+#include <QCoreApplication>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
 
 using namespace kx;
 
@@ -21,8 +25,45 @@ namespace {
 
 using Reply = std::optional<OpenVPNMessageResponse>;
 
+// Holds chosen calls of the fakes unanswered until the test opens their gate: the n-th call of a name parks.
+struct Parking {
+    std::map<QString, int> parkOn; // call name -> which call of it parks (1 = the first)
+    std::map<QString, int> seen;
+    std::vector<std::pair<QString, std::shared_ptr<hostlink::Latch>>> gates;
+    QStringList parked; // calls waiting at their gate now
+    int calls = 0; // every call into either fake
+
+    QCoro::Task<void> enter(QString name)
+    {
+        ++calls;
+        const int n = ++seen[name];
+        const auto it = parkOn.find(name);
+        if (it == parkOn.end() || it->second != n)
+            co_return;
+        auto gate = std::make_shared<hostlink::Latch>();
+        gates.emplace_back(name, gate);
+        parked << name;
+        co_await gate->wait();
+        parked.removeOne(name);
+    }
+    // Opens the earliest closed gate of that call.
+    void open(const QString &name)
+    {
+        for (auto &[gateName, gate] : gates) {
+            if (gateName == name && !gate->isOpen()) {
+                gate->open();
+                return;
+            }
+        }
+    }
+};
+
 class FakeVPN : public VPNControl {
 public:
+    explicit FakeVPN(Parking &parking)
+        : parking(parking)
+    { }
+    Parking &parking;
     std::function<Reply(int poll)> statusReply = [](int) { return Reply(OpenVPNMessageResponse::idle()); };
     std::optional<VPNStatus> tunnelStatus = VPNStatus::disconnected;
     std::optional<VPNStatus> ikev2Status = VPNStatus::disconnected;
@@ -35,25 +76,39 @@ public:
     int kills = 0;
     int disconnects = 0;
     int stopAndRemoves = 0;
+    int connects = 0;
+    int connectsDone = 0;
     bool needTerminated = false;
 
     QCoro::Task<void> disconnect() override
     {
         ++disconnects;
+        co_await parking.enter(QStringLiteral("disconnect"));
         co_await Clock::shared().sleep(std::chrono::milliseconds(400));
     }
     QCoro::Task<void> load(bool, ConnectModel, QString, std::optional<QByteArray>) override
     {
+        co_await parking.enter(QStringLiteral("load"));
         co_await Clock::shared().sleep(std::chrono::milliseconds(10));
         onLoad();
     }
     QCoro::Task<void> connect(bool, CancelToken token) override
     {
+        ++parking.calls;
+        ++connects;
         onConnect();
         co_await Clock::shared().sleep(std::chrono::seconds(3), token);
+        ++connectsDone;
     }
     QCoro::Task<Reply> openVPNMessage(OpenVPNMessageRequest request) override
     {
+        static const QString names[]
+            = { QStringLiteral("statusMessage"), QStringLiteral("killMessage"), QStringLiteral("connectInfoMessage") };
+        const QString name = request == OpenVPNMessageRequest::status ? names[0]
+            : request == OpenVPNMessageRequest::kill                  ? names[1]
+            : request == OpenVPNMessageRequest::connectInfo           ? names[2]
+                                                                      : QStringLiteral("message");
+        co_await parking.enter(name);
         co_await Clock::shared().sleep(std::chrono::milliseconds(1));
         switch (request) {
         case OpenVPNMessageRequest::status:
@@ -73,11 +128,13 @@ public:
     }
     QCoro::Task<std::optional<VPNStatus>> getStatus(bool isOpenVPN) override
     {
+        ++parking.calls;
         co_return isOpenVPN ? tunnelStatus : ikev2Status;
     }
     QCoro::Task<void> stopAndRemove(bool) override
     {
         ++stopAndRemoves;
+        co_await parking.enter(QStringLiteral("stopAndRemove"));
         co_await Clock::shared().sleep(std::chrono::milliseconds(5));
         onStopAndRemove();
     }
@@ -95,6 +152,10 @@ struct Report {
 
 class FakeApi : public ConnectWebApi {
 public:
+    explicit FakeApi(Parking &parking)
+        : parking(parking)
+    { }
+    Parking &parking;
     bool terminateStatus = true;
     bool infoStatus = true;
     std::function<void()> onInfo = [] {};
@@ -107,12 +168,14 @@ public:
         QString, std::optional<QString>, APIVersion) override
     {
         ++terminateRequests;
+        co_await parking.enter(QStringLiteral("terminateRequest"));
         co_await Clock::shared().sleep(std::chrono::milliseconds(5));
         co_return BodyModel<CodeMessageModel> { terminateStatus, { QStringLiteral("E01"), QStringLiteral("denied") } };
     }
     QCoro::Task<BodyModel<ConnectModel>> requestConnectInfo(
         QString, QString, std::optional<QString>, APIVersion) override
     {
+        co_await parking.enter(QStringLiteral("connectInfo"));
         co_await Clock::shared().sleep(std::chrono::milliseconds(5));
         onInfo();
         ConnectModel info;
@@ -123,6 +186,7 @@ public:
     QCoro::Task<void> requestTerminated(QString, APIVersion) override
     {
         ++terminated;
+        co_await parking.enter(QStringLiteral("terminated"));
         co_await Clock::shared().sleep(std::chrono::milliseconds(5));
         onTerminated();
     }
@@ -130,13 +194,13 @@ public:
     {
         reports.push_back(
             { type.typeName(), type.message(), type.vpnType().value_or(QString()), type.subID().value_or(QString()) });
-        co_return;
+        co_await parking.enter(QStringLiteral("errorReport"));
     }
     QCoro::Task<void> requestErrorReport(
         QString errorType, QString message, ServiceModel, QString vpnType, QString subID, APIVersion) override
     {
         reports.push_back({ errorType, message, vpnType, subID });
-        co_return;
+        co_await parking.enter(QStringLiteral("errorReport"));
     }
 };
 
@@ -171,8 +235,9 @@ class ConnectVPNTest : public ::testing::Test {
 protected:
     VirtualClock clock { true };
     ScopedClock scoped { clock };
-    FakeVPN vpn;
-    FakeApi api;
+    Parking parking;
+    FakeVPN vpn { parking };
+    FakeApi api { parking };
     std::optional<QString> deviceID = QStringLiteral("00:11:22:33:44:55");
     ConnectVPN attempt { vpn, api, [this] { return deviceID; } };
     Notices notices;
@@ -458,13 +523,16 @@ TEST_F(ConnectVPNTest, failedRemovalSkipsTerminateAndReportButStillNotifies)
         notices.seen.mid(notices.seen.size() - 2), QStringList({ "status:disconnected/error", "complete:false:" }));
 }
 
-TEST_F(ConnectVPNTest, abortWhoseTerminateFailsEndsTheAttemptSilently)
+TEST_F(ConnectVPNTest, abortWhoseTerminateFailsStillEndsWithAnError)
 {
     vpn.onLoad = [] { throw IKEv2Error::failSaveProfile(QStringLiteral("denied")); };
     api.onTerminated = [] { throw APIClientError::invalidResponse(); };
     run(VPNType::ikev2, service(VPNServiceType::dynamicVPN));
     EXPECT_EQ(api.terminated, 1);
-    EXPECT_EQ(notices.seen, QStringList({ "status:connecting" }));
+    EXPECT_EQ(notices.seen, QStringList({ "status:connecting", "complete:false:", "status:disconnected/error" }));
+    EXPECT_EQ(attempt.step().current, VPNStartState::done);
+    EXPECT_TRUE(vpn.needTerminated); // the session is still open at the web API; the next attempt ends it
+    EXPECT_EQ(vpn.stopAndRemoves, 0);
 }
 
 // --- cancellation ----------------------------------------------------------------------------------------------
@@ -511,6 +579,180 @@ TEST_F(ConnectVPNTest, newAttemptReplacesTheRunningOne)
     EXPECT_EQ(notices.seen,
         QStringList({ "status:connecting", "status:connecting", "complete:true:203.0.113.9", "status:connected",
             "listReset" }));
+}
+
+// --- attempts that outlive neither their owner nor their turn --------------------------------------------------
+
+// Where an attempt waits: at the gate of a fake call, or in a sleep of the virtual clock that `parkedInSleep`
+// recognises.
+struct WaitCase {
+    const char *name;
+    VPNType type;
+    std::function<void(FakeVPN &, FakeApi &)> setup;
+    QString gate; // the call that parks the attempt; empty: it parks in a clock sleep
+    std::function<bool(const FakeVPN &, const Notices &, const VirtualClock &)> parkedInSleep;
+    ServiceModel service;
+};
+
+ServiceModel serviceOf(std::optional<VPNServiceType> type)
+{
+    ServiceModel s;
+    s.subID = QStringLiteral("sub-1");
+    s.serviceType = type;
+    s.publicIP = QStringLiteral("192.0.2.1");
+    return s;
+}
+
+const auto stopEveryPoll
+    = [](FakeVPN &vpn, FakeApi &) { vpn.statusReply = [](int) { return Reply(OpenVPNMessageResponse::stop()); }; };
+const auto connectAtOnce = [](FakeVPN &vpn, FakeApi &) {
+    vpn.statusReply = [](int) { return connecting(OpenVPNConnectState::done, 0); };
+    vpn.tunnelStatus = VPNStatus::connected;
+};
+const auto loadTimesOut = [](FakeVPN &vpn, FakeApi &) { vpn.onLoad = [] { throw OpenVPNError::timeout(); }; };
+const auto saveFails
+    = [](FakeVPN &vpn, FakeApi &) { vpn.onLoad = [] { throw IKEv2Error::failSaveProfile(QStringLiteral("denied")); }; };
+const auto terminateRefused = [](FakeVPN &, FakeApi &api) { api.terminateStatus = false; };
+const auto nothing = [](FakeVPN &, FakeApi &) {};
+
+const std::vector<WaitCase> waitCases = {
+    { "startDisconnect", VPNType::openVPN, nothing, "disconnect", {}, serviceOf(VPNServiceType::staticVPN) },
+    { "terminateRequest", VPNType::openVPN, nothing, "terminateRequest", {}, serviceOf(VPNServiceType::staticVPN) },
+    { "connectInfo", VPNType::ikev2, nothing, "connectInfo", {}, serviceOf(VPNServiceType::staticVPN) },
+    { "load", VPNType::openVPN, nothing, "load", {}, serviceOf(VPNServiceType::staticVPN) },
+    { "startWait", VPNType::ikev2, nothing, "",
+        [](const FakeVPN &vpn, const Notices &, const VirtualClock &clock) {
+            return vpn.connects == 1 && vpn.connectsDone == 0 && clock.sleepers() == 1;
+        },
+        serviceOf(VPNServiceType::staticVPN) },
+    { "pollSleep", VPNType::openVPN, nothing, "",
+        [](const FakeVPN &vpn, const Notices &, const VirtualClock &clock) {
+            return vpn.connectsDone == 1 && vpn.polls == 0 && clock.sleepers() == 1;
+        },
+        serviceOf(VPNServiceType::staticVPN) },
+    { "statusMessage", VPNType::openVPN, nothing, "statusMessage", {}, serviceOf(VPNServiceType::staticVPN) },
+    { "completion", VPNType::openVPN, connectAtOnce, "connectInfoMessage", {}, serviceOf(VPNServiceType::staticVPN) },
+    { "resetKill", VPNType::openVPN, stopEveryPoll, "killMessage", {}, serviceOf(VPNServiceType::staticVPN) },
+    { "resetTerminated", VPNType::openVPN, stopEveryPoll, "terminated", {}, serviceOf(VPNServiceType::dynamicVPN) },
+    { "failStepReport", VPNType::openVPN, terminateRefused, "errorReport", {}, serviceOf(VPNServiceType::staticVPN) },
+    { "failStepRemoval", VPNType::openVPN, terminateRefused, "stopAndRemove", {},
+        serviceOf(VPNServiceType::staticVPN) },
+    { "handlerRemoval", VPNType::openVPN, loadTimesOut, "stopAndRemove", {}, serviceOf(VPNServiceType::staticVPN) },
+    { "abortTerminated", VPNType::ikev2, saveFails, "terminated", {}, serviceOf(VPNServiceType::dynamicVPN) },
+    { "abortSleep", VPNType::ikev2, saveFails, "",
+        [](const FakeVPN &, const Notices &notices, const VirtualClock &clock) {
+            return notices.count(QStringLiteral("complete:false:")) == 1 && clock.sleepers() == 1;
+        },
+        serviceOf(VPNServiceType::staticVPN) },
+};
+
+class AttemptLifetime : public ConnectVPNTest, public ::testing::WithParamInterface<WaitCase> {
+protected:
+    void SetUp() override
+    {
+        clock.setAutoAdvance(false);
+        GetParam().setup(vpn, api);
+        if (!GetParam().gate.isEmpty())
+            parking.parkOn[GetParam().gate] = 1;
+    }
+
+    bool parked() const
+    {
+        const auto &c = GetParam();
+        return c.gate.isEmpty() ? c.parkedInSleep(vpn, notices, clock) : parking.parked.contains(c.gate);
+    }
+
+    // Runs the event loop and, when nothing else is due, the virtual clock to its next sleeper.
+    bool drive(const std::function<bool()> &until, int rounds = 20000)
+    {
+        for (int i = 0; i < rounds; ++i) {
+            QCoreApplication::processEvents();
+            if (until())
+                return true;
+            clock.advanceToNext();
+        }
+        return until();
+    }
+
+    // Lets everything still pending run out: open gates, due calls, sleepers.
+    void drain()
+    {
+        for (int i = 0; i < 50; ++i) {
+            QCoreApplication::processEvents();
+            while (clock.advanceToNext())
+                QCoreApplication::processEvents();
+        }
+    }
+};
+
+TEST_P(AttemptLifetime, destroyingTheOwnerMidWaitEndsTheAttemptUntouched)
+{
+    auto owner = std::make_unique<ConnectVPN>(vpn, api, [this] { return deviceID; });
+    owner->connect(GetParam().type, QStringLiteral("sub-1"), GetParam().service, std::nullopt);
+    ASSERT_TRUE(drive([&] { return parked(); })) << notices.seen.join(' ').toStdString();
+    ASSERT_TRUE(owner->isRunning());
+
+    const QStringList seenBefore = notices.seen;
+    const int callsBefore = parking.calls;
+    owner.reset(); // nothing of the attempt may run in here
+    EXPECT_EQ(notices.seen, seenBefore);
+    EXPECT_EQ(parking.calls, callsBefore);
+
+    if (!GetParam().gate.isEmpty())
+        parking.open(GetParam().gate);
+    drain();
+    // The attempt resumed, found its owner gone and ended: no call, no notice (ASan watches the rest).
+    EXPECT_EQ(notices.seen, seenBefore);
+    EXPECT_EQ(parking.calls, callsBefore);
+    EXPECT_TRUE(parking.parked.isEmpty());
+    EXPECT_EQ(clock.sleepers(), 0);
+}
+
+TEST_P(AttemptLifetime, aReplacedAttemptEndsQuietlyWhereverItWaits)
+{
+    attempt.connect(GetParam().type, QStringLiteral("sub-1"), GetParam().service, std::nullopt);
+    ASSERT_TRUE(drive([&] { return parked(); })) << notices.seen.join(' ').toStdString();
+
+    // The new attempt parks at its first disconnect, so every later call and notice is the old one's.
+    parking.parkOn[QStringLiteral("disconnect")] = parking.seen[QStringLiteral("disconnect")] + 1;
+    const QStringList seenBefore = notices.seen;
+    const int callsBefore = parking.calls;
+    attempt.connect(VPNType::openVPN, QStringLiteral("sub-2"), serviceOf(VPNServiceType::staticVPN), std::nullopt);
+    const int waitingAtDisconnect = GetParam().gate == QStringLiteral("disconnect") ? 2 : 1;
+    ASSERT_TRUE(drive([&] { return parking.parked.count(QStringLiteral("disconnect")) == waitingAtDisconnect; }));
+    if (!GetParam().gate.isEmpty())
+        parking.open(GetParam().gate); // the old attempt's gate: the earliest of its name
+    drive([] { return false; }, 200);
+
+    EXPECT_EQ(notices.seen, seenBefore + QStringList { QStringLiteral("status:connecting") });
+    EXPECT_EQ(parking.calls, callsBefore + 1); // the new attempt's disconnect
+    EXPECT_EQ(attempt.step().current, VPNStartState::none);
+    EXPECT_TRUE(attempt.isRunning());
+
+    parking.open(QStringLiteral("disconnect"));
+    ASSERT_TRUE(drive([&] { return !attempt.isRunning(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWait, AttemptLifetime, ::testing::ValuesIn(waitCases),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ConnectVPNTest, isRunningCoversAReplacedAttemptStillWinding)
+{
+    clock.setAutoAdvance(false);
+    parking.parkOn[QStringLiteral("load")] = 1;
+    attempt.connect(VPNType::openVPN, QStringLiteral("sub-1"), service(), std::nullopt);
+    ASSERT_TRUE(kxtest::spinUntil([&] {
+        clock.advanceToNext();
+        return parking.parked.contains(QStringLiteral("load"));
+    }));
+    // The second attempt ends at once (no device identifier); the first still waits for its load.
+    deviceID.reset();
+    attempt.connect(VPNType::openVPN, QStringLiteral("sub-1"), service(), std::nullopt);
+    clock.setAutoAdvance(true);
+    ASSERT_TRUE(kxtest::spinUntil([&] { return attempt.step().current == VPNStartState::done; }));
+    EXPECT_TRUE(attempt.isRunning());
+    parking.open(QStringLiteral("load"));
+    EXPECT_TRUE(kxtest::spinUntil([&] { return !attempt.isRunning(); }));
 }
 
 } // namespace

@@ -3,9 +3,12 @@
 //
 //   keldrix-connect-driver --base-url https://api.test --ca ca.pem --sub-id S1 --type ovpn --refresh-token T
 //                          [--service-type static|dynamic] [--bundle-id ID] [--debug]
+// Exit status: 0 connected and disconnected on a signal; 1 the attempt failed with a notice; 2 bad arguments;
+// 3 the attempt ended without connecting and without a notice.
 #include "api/client/URLSession.h"
 #include "api/facade/APIManager.h"
 #include "platform/async/NotificationCenter.h"
+#include "platform/hostlink/HostClient.h"
 #include "tunnel/config/MainBundle.h"
 #include "tunnel/device/DeviceID.h"
 #include "vpn/connect/ConnectFailure.h"
@@ -55,15 +58,22 @@ int main(int argc, char **argv)
     const QString baseURL = argument(args, QStringLiteral("--base-url"));
     const QString caFile = argument(args, QStringLiteral("--ca"));
     const QString subID = argument(args, QStringLiteral("--sub-id"));
-    const auto type = VPNType::fromRawValue(argument(args, QStringLiteral("--type"), QStringLiteral("ovpn")))
-                          .value_or(argument(args, QStringLiteral("--type")) == QStringLiteral("ikev2")
-                                  ? VPNType(VPNType::ikev2)
-                                  : VPNType(VPNType::openVPN));
+    // The kind by its web-API name ("ovpn", "ikev2") or its display name ("OpenVPN", "IKEv2"); nothing else.
+    const QString typeName = argument(args, QStringLiteral("--type"), QStringLiteral("ovpn"));
+    std::optional<VPNType> type = VPNType::fromRawValue(typeName);
+    for (const VPNType::Value kind : VPNType::allCases()) {
+        if (VPNType(kind).apiName() == typeName)
+            type = VPNType(kind);
+    }
     const QString refreshToken = argument(args, QStringLiteral("--refresh-token"));
     const QString serviceType = argument(args, QStringLiteral("--service-type"), QStringLiteral("static"));
     const QString bundleID
         = argument(args, QStringLiteral("--bundle-id"), QStringLiteral("net.ZORVENTIAL.KELDRIXforMac"));
     const bool debug = args.contains(QStringLiteral("--debug"));
+    if (!type) {
+        std::fprintf(stderr, "%s: unknown --type %s (ovpn or ikev2)\n", argv[0], qUtf8Printable(typeName));
+        return 2;
+    }
     if (baseURL.isEmpty() || caFile.isEmpty() || subID.isEmpty() || refreshToken.isEmpty()) {
         std::fprintf(
             stderr, "usage: %s --base-url URL --ca FILE --sub-id ID --type ovpn|ikev2 --refresh-token T\n", argv[0]);
@@ -86,6 +96,13 @@ int main(int argc, char **argv)
     const QByteArray key = CryptionManager::keyToData(CryptionManager::generateKey());
     const QString appName = QStringLiteral("KELDRIX");
     VPNManager &manager = VPNManager::shared();
+    // As the application: the host makes this user's shared folder before the token file is written.
+    try {
+        QCoro::waitFor(hostlink::HostClient::shared().sharedDirectory(bundleID));
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "no shared folder: %s\n", error.what());
+        return 3;
+    }
     manager.keychain().initialize(appName, QStringLiteral("group.") + bundleID, key, debug);
     manager.keychain().saveRefreshToken(refreshToken);
     APIManager::shared().initialize(
@@ -130,7 +147,11 @@ int main(int argc, char **argv)
     service.subID = subID;
     service.serviceType
         = serviceType == QStringLiteral("dynamic") ? VPNServiceType::dynamicVPN : VPNServiceType::staticVPN;
-    QTimer::singleShot(0, &app, [&] { attempt.connect(type, subID, service, key); });
+    bool started = false;
+    QTimer::singleShot(0, &app, [&] {
+        attempt.connect(*type, subID, service, key);
+        started = true;
+    });
 
     bool disconnecting = false;
     // Lives as long as main: the coroutine keeps referring to this closure's captures while it waits.
@@ -149,8 +170,10 @@ int main(int argc, char **argv)
             disconnectAndExit();
             return;
         }
-        if (!attempt.isRunning() && exitCode == 1 && !connected)
-            app.exit(1);
+        // An attempt over without success ends the run, whether or not it said why (a cancelled attempt
+        // posts nothing).
+        if (started && !attempt.isRunning() && !connected)
+            app.exit(exitCode == 1 ? 1 : 3);
     });
     poll.start(100);
     return app.exec();

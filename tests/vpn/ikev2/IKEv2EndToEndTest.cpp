@@ -4,7 +4,7 @@
 // password in a real Secret Service.
 
 #include "platform/hostlink/HostClient.h"
-#include "platform/tunneld/personal/PersonalProtocol.h"
+#include "platform/hostlink/PersonalProtocol.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/RunTask.h"
 #include "tests/vpn/ikev2/StrongSwanSite.h"
@@ -100,7 +100,8 @@ public:
         QFile::remove(m_hostSocket);
         if (!startDaemon(m_host, m_client,
                 { tunneld, "--socket", m_hostSocket, "--profiles", w + "/profiles", "--providers", w + "/providers",
-                    "--vici-socket", m_site->clientVici(), "--personal-profiles", w + "/personal" }))
+                    "--vici-socket", m_site->clientVici(), "--personal-profiles", w + "/personal", "--network-record",
+                    w + "/network-changes.json" }))
             return fail(why, "cannot start keldrix-tunneld");
         if (!waitForSocket(m_hostSocket))
             return fail(why, "keldrix-tunneld did not open its socket");

@@ -14,12 +14,15 @@
 #include "tests/vpn/ikev2/TestCertificate.h"
 #include "vpn/ikev2/IKEv2Error.h"
 
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 #include <unistd.h>
 
 using namespace kx;
@@ -59,6 +62,9 @@ public:
                 reply(peer, true);
         }
     }
+    /// Events sent before the reply to a command of that name (the list-* streams).
+    std::map<QByteArray, std::vector<std::pair<QByteArray, ViciMessage>>> streams;
+    std::vector<ViciPacket> requests;
     /// Every command in the order it arrived.
     const QList<QByteArray> &sequence() const { return m_sequence; }
     int count(const QByteArray &command) const { return m_counts.value(command); }
@@ -85,6 +91,9 @@ private:
         }
         m_counts[packet.name] += 1;
         m_sequence.append(packet.name);
+        requests.push_back(packet);
+        for (const auto &[event, message] : streams[packet.name])
+            peer->write(ViciCodec::frame({ ViciPacket::Type::Event, event, message }));
         if (m_held.contains(packet.name)) {
             m_heldPeers[packet.name].push_back(peer);
             return;
@@ -396,4 +405,89 @@ TEST_F(IKEv2VPNServiceTest, StopDuringTheLoadLeavesNothingLoaded)
     EXPECT_LT(sequence.lastIndexOf("load-conn"), sequence.lastIndexOf("unload-conn"));
     EXPECT_EQ(m_charon->count("initiate"), 0) << "a stopped attempt went on";
     EXPECT_EQ(m_manager->status(), VPNStatus::disconnected);
+}
+
+TEST_F(IKEv2VPNServiceTest, ADamagedConfigurationIsReportedAndItsOwnerCanRemoveOrReplaceIt)
+{
+    m_clock.setAutoAdvance(true);
+    const QString file = m_dir.filePath(QStringLiteral("personal/%1.json").arg(::getuid()));
+    const auto damage = [&] {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("{not json");
+    };
+
+    // Removed: the reset of the VPN goes through and the file is gone.
+    damage();
+    IKEv2VPNService service(std::nullopt, false, false, m_manager.get(), m_keychain);
+    kxtest::runTask(service.stopAndRemove());
+    EXPECT_TRUE(kxtest::spinUntil([&] { return !QFile::exists(file); })); // the removal is not awaited
+    kxtest::runTask(m_manager->loadFromPreferences());
+    EXPECT_FALSE(m_manager->profileDamage());
+
+    // Reported, then replaced: the next connect's load saves a sound configuration over it.
+    damage();
+    kxtest::runTask(m_manager->loadFromPreferences());
+    ASSERT_TRUE(m_manager->profileDamage());
+    EXPECT_TRUE(m_manager->profileDamage()->is(VPNError::domain, VPNError::configurationReadWriteFailed));
+    EXPECT_FALSE(m_manager->profile().protocolConfiguration);
+    kxtest::runTask(service.load(config()));
+    PersonalVPNManager reader(*m_client, m_keychain);
+    kxtest::runTask(reader.loadFromPreferences());
+    EXPECT_FALSE(reader.profileDamage());
+    ASSERT_TRUE(reader.profile().protocolConfiguration);
+    EXPECT_EQ(reader.profile().localizedDescription, QStringLiteral("S1"));
+}
+
+TEST_F(IKEv2VPNServiceTest, HostStartTakesStockOfWhatAnEarlierRunLeftInCharon)
+{
+    // Left in charon: a connection of a user whose configuration is gone, one of ours (configuration saved)
+    // with its SA up, and one an administrator loaded by hand.
+    m_clock.setAutoAdvance(true);
+    IKEv2VPNService service(std::nullopt, false, false, m_manager.get(), m_keychain);
+    kxtest::runTask(service.load(config()));
+    const QByteArray ours = "keldrix-personal-" + QByteArray::number(uint(::getuid()));
+    const QByteArray stale = "keldrix-personal-4242";
+    ViciMessage conns;
+    conns.addSection(ours);
+    conns.addSection(stale);
+    conns.addSection("admin-site");
+    ViciMessage sas;
+    sas.addSection(ours).set("state", "ESTABLISHED");
+    sas.addSection("admin-site").set("state", "ESTABLISHED");
+    m_charon->streams["list-conns"] = { { "list-conn", conns } };
+    m_charon->streams["list-sas"] = { { "list-sa", sas } };
+    m_charon->requests.clear();
+
+    tunneld::PersonalVPNModule::Settings settings;
+    settings.viciSocket = m_dir.filePath("charon.vici");
+    settings.profileDirectory = m_dir.filePath("personal");
+    tunneld::TunnelHost host;
+    auto restarted = std::make_shared<tunneld::PersonalVPNModule>(settings, host);
+    restarted->open();
+    host.addModule(restarted);
+    host.listen(m_dir.filePath("restarted.sock"));
+    ASSERT_TRUE(kxtest::spinUntil([&] { return m_charon->count("unload-shared") >= 1; }));
+
+    // Only the stale connection went; nothing without our prefix was touched.
+    std::vector<QByteArray> touched;
+    for (const auto &packet : m_charon->requests) {
+        if (packet.name == "terminate")
+            touched.push_back("terminate:" + packet.message.value("ike").value_or(""));
+        if (packet.name == "unload-conn")
+            touched.push_back("unload-conn:" + packet.message.value("name").value_or(""));
+    }
+    EXPECT_EQ(touched, (std::vector<QByteArray> { "terminate:" + stale, "unload-conn:" + stale }));
+
+    // Ours is adopted: the application sees it up, and a stop takes it down.
+    hostlink::HostClient client(m_dir.filePath("restarted.sock"));
+    PersonalVPNManager manager(client, m_keychain);
+    kxtest::runTask(manager.loadFromPreferences());
+    EXPECT_EQ(manager.status(), VPNStatus::connected);
+    manager.stopVPNTunnel();
+    ASSERT_TRUE(kxtest::spinUntil([&] {
+        return std::any_of(m_charon->requests.begin(), m_charon->requests.end(), [&](const ViciPacket &p) {
+            return p.name == "terminate" && p.message.value("ike") == std::optional<QByteArray>(ours);
+        });
+    }));
 }

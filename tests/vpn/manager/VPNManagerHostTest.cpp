@@ -11,6 +11,7 @@
 #include "tests/support/RunTask.h"
 #include "tests/tunneld/HostFixture.h"
 #include "tunnel/config/MainBundle.h"
+#include "vpn/ikev2/PersonalVPNManager.h"
 #include "vpn/manager/VPNManager.h"
 
 #include <QTemporaryDir>
@@ -480,13 +481,41 @@ TEST_F(VPNManagerHostTest, IKEv2StopsWithoutPersonalConfigurationEndQuietlyAndSp
         EXPECT_EQ(manager().ikev2VPN() == nullptr, c.serviceDropped);
         EXPECT_EQ(!manager().current().has_value(), c.currentCleared);
         EXPECT_NE(manager().openVPN(), nullptr);
-        const auto personal = runTask(manager().getStatus(false));
-        EXPECT_TRUE(personal == VPNStatus::invalid || personal == VPNStatus::disconnected) << int(*personal);
+        // Nothing was saved, and nothing is created: switching on-demand off leaves no blank configuration.
+        EXPECT_EQ(runTask(manager().getStatus(false)), VPNStatus::invalid);
         spinUntil([] { return false; }, std::chrono::milliseconds(100));
         EXPECT_EQ(tunnel->connection().status(), VPNStatus::connected);
         EXPECT_EQ(saved().size(), 1);
         EXPECT_TRUE(callsSinceReset(QStringLiteral("stop")).isEmpty());
     }
+}
+
+TEST_F(VPNManagerHostTest, ALostHostLinkLeavesThePersonalStatusInvalidUntilReloaded)
+{
+    // After a host restart nothing is known of the personal VPN: the cached status must not keep claiming it.
+    reset();
+    auto &personalVPN = PersonalVPNManager::shared();
+    runTask(personalVPN.loadFromPreferences(), kLimit);
+    personal::IKEv2ProtocolRecord protocol;
+    protocol.serverAddress = QStringLiteral("192.0.2.1");
+    protocol.remoteIdentifier = QStringLiteral("192.0.2.1");
+    protocol.username = QStringLiteral("alice");
+    personalVPN.profile().protocolConfiguration = protocol;
+    personalVPN.profile().localizedDescription = QStringLiteral("S1");
+    runTask(personalVPN.saveToPreferences(), kLimit);
+    ASSERT_EQ(personalVPN.status(), VPNStatus::disconnected);
+
+    bool lost = false;
+    QObject guard;
+    QObject::connect(&HostClient::shared(), &HostClient::linkLost, &guard, [&] { lost = true; });
+    s_host->stop();
+    EXPECT_TRUE(spinUntil([&] { return lost; }));
+    EXPECT_EQ(personalVPN.status(), VPNStatus::invalid);
+    ASSERT_TRUE(s_host->start());
+
+    runTask(personalVPN.loadFromPreferences(), kLimit);
+    EXPECT_EQ(personalVPN.status(), VPNStatus::disconnected);
+    runTask(personalVPN.removeFromPreferences(), kLimit);
 }
 
 } // namespace

@@ -1,9 +1,9 @@
-#include "platform/tunneld/personal/AsyncLock.h"
+#include "platform/async/AsyncLock.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
-namespace kx::tunneld {
+namespace kx {
 
 bool AsyncLock::Acquire::await_ready() const noexcept
 {
@@ -31,4 +31,4 @@ void AsyncLock::unlock()
         QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
 }
 
-} // namespace kx::tunneld
+} // namespace kx

@@ -1,8 +1,7 @@
 #pragma once
 
 // The personal (IKEv2) VPN's part of the tunnel-host protocol, shared by the
-// host module and the application's personal-VPN manager. Header-only so the
-// application does not link the host.
+// host module and the application's personal-VPN manager.
 //
 // Each user has at most one personal-VPN configuration.
 //
@@ -21,6 +20,7 @@
 // The password of personal.start travels only over the host's socket and is
 // handed to the IKE daemon's memory; nothing writes it to disk or to a log.
 
+#include "platform/hostlink/FieldReader.h"
 #include "platform/hostlink/OnDemandRule.h"
 #include "platform/hostlink/PlatformError.h"
 
@@ -51,6 +51,9 @@ inline const QString profile = QStringLiteral("profile");
 inline const QString connection = QStringLiteral("connection");
 inline const QString password = QStringLiteral("password");
 inline const QString lastDisconnectError = QStringLiteral("lastDisconnectError");
+/// In a load reply: why the saved configuration could not be read (a PlatformError), with no profile; a save
+/// replaces it and a remove deletes it.
+inline const QString damage = QStringLiteral("damage");
 inline const QString localizedDescription = QStringLiteral("localizedDescription");
 inline const QString enabled = QStringLiteral("enabled");
 inline const QString onDemandEnabled = QStringLiteral("onDemandEnabled");
@@ -87,45 +90,6 @@ enum Code : int {
     connectionLost = 7,
 };
 } // namespace PersonalVPNError
-
-namespace detail {
-
-[[noreturn]] inline void malformed(const QString &what)
-{
-    throw PlatformError(HostError::domain, HostError::badRequest, QStringLiteral("malformed personal VPN ") + what);
-}
-
-inline QString text(const QJsonObject &o, const QString &name, bool required = true)
-{
-    const auto v = o.value(name);
-    if (v.isString())
-        return v.toString();
-    if (required || !v.isUndefined())
-        malformed(name);
-    return {};
-}
-
-inline bool flag(const QJsonObject &o, const QString &name)
-{
-    const auto v = o.value(name);
-    if (v.isUndefined())
-        return false;
-    if (!v.isBool())
-        malformed(name);
-    return v.toBool();
-}
-
-inline int integer(const QJsonObject &o, const QString &name)
-{
-    const auto v = o.value(name);
-    if (v.isUndefined())
-        return 0;
-    if (!v.isDouble())
-        malformed(name);
-    return v.toInt();
-}
-
-} // namespace detail
 
 /// The IKEv2 settings of the personal VPN.
 struct IKEv2ProtocolRecord {
@@ -167,18 +131,19 @@ struct IKEv2ProtocolRecord {
 
     static IKEv2ProtocolRecord fromJson(const QJsonObject &o)
     {
+        const hostlink::FieldReader fields(o, QStringLiteral("personal VPN"));
         IKEv2ProtocolRecord p;
-        p.serverAddress = detail::text(o, key::serverAddress);
-        p.remoteIdentifier = detail::text(o, key::remoteIdentifier);
-        if (o.contains(key::username))
-            p.username = detail::text(o, key::username);
-        p.passwordReference = QByteArray::fromBase64(detail::text(o, key::passwordReference, false).toLatin1());
-        p.authenticationMethod = detail::integer(o, key::authenticationMethod);
-        p.useExtendedAuthentication = detail::flag(o, key::useExtendedAuthentication);
-        p.deadPeerDetectionRate = detail::integer(o, key::deadPeerDetectionRate);
-        p.disconnectOnSleep = detail::flag(o, key::disconnectOnSleep);
-        if (o.contains(key::certificateAuthority))
-            p.certificateAuthority = detail::text(o, key::certificateAuthority).toLatin1();
+        p.serverAddress = fields.text(key::serverAddress);
+        p.remoteIdentifier = fields.text(key::remoteIdentifier);
+        p.username = fields.optionalText(key::username);
+        p.passwordReference
+            = QByteArray::fromBase64(fields.optionalText(key::passwordReference).value_or(QString()).toLatin1());
+        p.authenticationMethod = fields.integer(key::authenticationMethod);
+        p.useExtendedAuthentication = fields.flag(key::useExtendedAuthentication);
+        p.deadPeerDetectionRate = fields.integer(key::deadPeerDetectionRate);
+        p.disconnectOnSleep = fields.flag(key::disconnectOnSleep);
+        if (const auto authority = fields.optionalText(key::certificateAuthority))
+            p.certificateAuthority = authority->toLatin1();
         return p;
     }
 };
@@ -209,24 +174,18 @@ struct PersonalProfile {
 
     static PersonalProfile fromJson(const QJsonObject &o)
     {
+        const hostlink::FieldReader fields(o, QStringLiteral("personal VPN"));
         PersonalProfile p;
-        if (o.contains(key::localizedDescription))
-            p.localizedDescription = detail::text(o, key::localizedDescription);
-        p.enabled = detail::flag(o, key::enabled);
-        p.onDemandEnabled = detail::flag(o, key::onDemandEnabled);
-        const auto rules = o.value(key::onDemandRules);
-        if (!rules.isUndefined() && !rules.isArray())
-            detail::malformed(key::onDemandRules);
-        for (const auto &rule : rules.toArray()) {
+        p.localizedDescription = fields.optionalText(key::localizedDescription);
+        p.enabled = fields.flag(key::enabled);
+        p.onDemandEnabled = fields.flag(key::onDemandEnabled);
+        for (const auto &rule : fields.array(key::onDemandRules)) {
             if (!rule.isObject())
-                detail::malformed(key::onDemandRules);
+                fields.refuse(key::onDemandRules);
             p.onDemandRules.append(hostlink::OnDemandRule::fromJson(rule.toObject()));
         }
-        const auto protocol = o.value(key::protocolConfiguration);
-        if (protocol.isObject())
-            p.protocolConfiguration = IKEv2ProtocolRecord::fromJson(protocol.toObject());
-        else if (!protocol.isUndefined() && !protocol.isNull())
-            detail::malformed(key::protocolConfiguration);
+        if (const auto protocol = fields.optionalObject(key::protocolConfiguration))
+            p.protocolConfiguration = IKEv2ProtocolRecord::fromJson(*protocol);
         return p;
     }
 };

@@ -1,8 +1,8 @@
-#include "platform/hostlink/Latch.h"
+#include "platform/async/Latch.h"
 
 #include <QCoroSignal>
 
-namespace kx::hostlink {
+namespace kx {
 
 void Latch::open()
 {
@@ -18,4 +18,4 @@ QCoro::Task<void> Latch::wait()
         co_await qCoro(this, &Latch::opened);
 }
 
-} // namespace kx::hostlink
+} // namespace kx

@@ -1,9 +1,12 @@
 #pragma once
 
+// moc reads this header through the QObjects that hold a lock; with a Qt header first it
+// skips the standard library's C++20 headers, which it cannot parse.
+#include <QtGlobal>
 #include <coroutine>
 #include <deque>
 
-namespace kx::tunneld {
+namespace kx {
 
 /// A lock for coroutines on one thread: holders take turns in the order they
 /// asked. A waiting coroutine resumes from the event loop, never inside the
@@ -47,4 +50,4 @@ private:
     std::deque<std::coroutine_handle<>> m_waiters;
 };
 
-} // namespace kx::tunneld
+} // namespace kx

@@ -3,7 +3,7 @@
 #include <QCoroTask>
 #include <QObject>
 
-namespace kx::hostlink {
+namespace kx {
 
 /// A one-shot event that coroutines await: open() releases every waiter once.
 ///
@@ -28,4 +28,4 @@ private:
     bool m_open = false;
 };
 
-} // namespace kx::hostlink
+} // namespace kx

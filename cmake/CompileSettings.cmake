@@ -1,0 +1,63 @@
+# Compile settings shared by every target of the project: one INTERFACE target,
+# keldrix_settings, that kx_library(), kx_executable() and kx_test() link.
+
+option(KELDRIX_WERROR "Treat compiler warnings as errors (on in CI)" OFF)
+option(KELDRIX_SANITIZE "Build everything with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(KELDRIX_UNITY_BUILD
+       "Batch each library's sources into unity files; OFF lists every source in compile_commands.json" ON)
+
+add_library(keldrix_settings INTERFACE)
+
+target_compile_options(keldrix_settings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 gives a coroutine frame that holds a type from an anonymous namespace
+  # internal linkage and warns about it; the frame never leaves its unit.
+  target_compile_options(keldrix_settings INTERFACE -Wno-subobject-linkage)
+endif()
+if(KELDRIX_WERROR)
+  target_compile_options(keldrix_settings INTERFACE -Werror)
+endif()
+
+# Qt strictness: no silent narrowing between a signal's and a slot's arguments,
+# no implicit QUrl from a string, no Q_FOREACH.
+target_compile_definitions(keldrix_settings INTERFACE
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_NO_URL_CAST_FROM_STRING
+  QT_NO_FOREACH)
+
+# Hardening, for everything and in particular for the two programs that run as
+# root (keldrix-tunneld and the extension) and every library they link.
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+include(CheckPIESupported)
+check_pie_supported(LANGUAGES C CXX)
+target_compile_options(keldrix_settings INTERFACE -fstack-protector-strong)
+target_link_options(keldrix_settings INTERFACE LINKER:-z,relro,-z,now)
+if(NOT KELDRIX_SANITIZE)
+  # The sanitizers replace the C library's string and memory functions with
+  # their own checks, which the fortified variants would bypass. Fortification
+  # needs the optimiser, so a Debug build goes without it.
+  target_compile_definitions(keldrix_settings INTERFACE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+endif()
+
+# What the sanitizers report when tests run (kx_test sets these for each test).
+# Leak detection stays on; the suppressions name only libraries outside the project.
+set(KELDRIX_ASAN_OPTIONS "detect_leaks=1")
+set(KELDRIX_LSAN_OPTIONS "suppressions=${CMAKE_SOURCE_DIR}/tests/support/sanitizer/lsan.supp:print_suppressions=0")
+set(KELDRIX_UBSAN_OPTIONS "print_stacktrace=1:halt_on_error=1")
+
+if(KELDRIX_SANITIZE)
+  # Every target, fixtures and helper programs included, so no object ever links
+  # without the sanitizer runtime it was compiled against.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # The instrumentation hides initialisations from GCC's flow analysis (false
+  # alarms on a disengaged std::optional of a Qt type); the non-sanitizer build
+  # keeps the warning.
+  add_compile_options(-Wno-maybe-uninitialized)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# kx_apply_settings(<target>): the shared settings, for targets made without
+# kx_library(), kx_executable() or kx_test().
+function(kx_apply_settings target)
+  target_link_libraries(${target} PRIVATE keldrix_settings)
+endfunction()

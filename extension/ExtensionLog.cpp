@@ -1,0 +1,7 @@
+#include "extension/ExtensionLog.h"
+
+namespace kx {
+
+Q_LOGGING_CATEGORY(lcExtension, "keldrix.extension")
+
+} // namespace kx

@@ -1,0 +1,234 @@
+#include "platform/tunneld/NetworkChangeRecord.h"
+
+#include "platform/hostlink/PlatformError.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <net/if.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kx::tunneld {
+
+using hostlink::NetworkChange;
+
+namespace {
+
+const QString kHolders = QStringLiteral("holders");
+/// Far above what any number of tunnels records; a larger file is not ours.
+constexpr qint64 kMaxRecordSize = 4 * 1024 * 1024;
+
+[[noreturn]] void failRecord(const QString &what)
+{
+    throw PlatformError(HostError::domain, HostError::internalFailure, what);
+}
+
+QString errnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool runQuietly(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool writeFully(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+void restoreResolvConf(const NetworkChange &change)
+{
+    QFile file(change.path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray now = file.read(change.written.size() + 1);
+    file.close();
+    // Someone rewrote it since (or the tunnel restored it): theirs stays.
+    if (now != change.written)
+        return;
+    // In place, not by rename: in a network namespace the file is a bind mount.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(change.original) != change.original.size())
+        qWarning().noquote() << "cannot restore" << change.path;
+}
+
+} // namespace
+
+NetworkChangeRecord::NetworkChangeRecord(Options options)
+    : m_options(std::move(options))
+{ }
+
+void NetworkChangeRecord::open()
+{
+    const QString folder = QFileInfo(m_options.path).absolutePath();
+    if (!QDir().mkpath(folder))
+        failRecord(QStringLiteral("cannot make %1").arg(folder));
+    struct stat info { };
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || info.st_uid != ::geteuid()
+        || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        failRecord(QStringLiteral("%1 must belong to the host's user and be writable by nobody else").arg(folder));
+
+    // Undone before the file is emptied: a crash meanwhile leaves them to undo (again) at the next start.
+    const auto leftovers = readLeftovers();
+    for (const auto &[holder, changes] : leftovers) {
+        qInfo().noquote() << "undoing the network changes" << holder << "left behind";
+        for (auto it = changes.crbegin(); it != changes.crend(); ++it)
+            undo(*it);
+    }
+    m_changes.clear();
+    save();
+}
+
+std::map<QString, QList<NetworkChange>> NetworkChangeRecord::readLeftovers() const
+{
+    std::map<QString, QList<NetworkChange>> leftovers;
+    const int fd = ::open(QFile::encodeName(m_options.path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            qWarning().noquote() << "network record" << m_options.path << "unreadable:" << errnoText();
+        return leftovers;
+    }
+    QFile file;
+    struct stat info { };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
+        || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 || info.st_size > kMaxRecordSize
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        qWarning().noquote() << "network record" << m_options.path << "is not the host's own; not acting on it";
+        return leftovers;
+    }
+    const QJsonObject holders = QJsonDocument::fromJson(file.read(kMaxRecordSize)).object().value(kHolders).toObject();
+    for (auto it = holders.begin(); it != holders.end(); ++it) {
+        for (const auto &value : it.value().toArray()) {
+            try {
+                leftovers[it.key()].append(NetworkChange::fromJson(value.toObject()));
+            } catch (const std::invalid_argument &error) {
+                qWarning().noquote() << "network record: skipping a malformed change:" << error.what();
+            }
+        }
+    }
+    return leftovers;
+}
+
+void NetworkChangeRecord::save()
+{
+    QJsonObject holders;
+    for (const auto &[holder, changes] : m_changes) {
+        QJsonArray list;
+        for (const auto &change : changes)
+            list.append(change.toJson());
+        holders.insert(holder, list);
+    }
+    const QByteArray bytes = QJsonDocument(QJsonObject { { kHolders, holders } }).toJson(QJsonDocument::Compact);
+    const QByteArray target = QFile::encodeName(m_options.path);
+    const QByteArray temporary = target + ".new";
+    ::unlink(temporary.constData());
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        failRecord(QStringLiteral("cannot write the network record: %1").arg(errnoText()));
+    // Durable before the change is made: the record must survive a crash right after.
+    const bool written = writeFully(fd, bytes) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || ::rename(temporary.constData(), target.constData()) != 0) {
+        const QString reason = errnoText();
+        ::unlink(temporary.constData());
+        failRecord(QStringLiteral("cannot write the network record: %1").arg(reason));
+    }
+    const int folder = ::open(
+        QFile::encodeName(QFileInfo(m_options.path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
+void NetworkChangeRecord::add(const QString &holder, const NetworkChange &change)
+{
+    m_changes[holder].append(change);
+    try {
+        save();
+    } catch (const PlatformError &) {
+        auto &changes = m_changes[holder];
+        changes.removeLast();
+        if (changes.isEmpty())
+            m_changes.erase(holder);
+        throw;
+    }
+}
+
+void NetworkChangeRecord::revert(const QString &holder)
+{
+    const auto it = m_changes.find(holder);
+    if (it == m_changes.end())
+        return;
+    const auto changes = it->second;
+    for (auto change = changes.crbegin(); change != changes.crend(); ++change)
+        undo(*change);
+    m_changes.erase(holder);
+    try {
+        save();
+    } catch (const PlatformError &error) {
+        // Undone already; a stale entry is undone once more (harmlessly) at the next start.
+        qWarning().noquote() << error.what();
+    }
+}
+
+void NetworkChangeRecord::undo(const NetworkChange &change) const
+{
+    switch (change.kind) {
+    case NetworkChange::Kind::address:
+    case NetworkChange::Kind::route:
+        // Fails when the change is gone already (often with its device): nothing to do then.
+        runQuietly(m_options.ipProgram, change.ipUndoArguments());
+        return;
+    case NetworkChange::Kind::resolvConf:
+        restoreResolvConf(change);
+        return;
+    case NetworkChange::Kind::resolvedLink:
+        if (::if_nametoindex(change.device.toLatin1().constData()) != 0)
+            runQuietly(m_options.resolvectlProgram, { QStringLiteral("revert"), change.device });
+        return;
+    }
+}
+
+QList<NetworkChange> NetworkChangeRecord::changesOf(const QString &holder) const
+{
+    const auto it = m_changes.find(holder);
+    return it == m_changes.end() ? QList<NetworkChange> {} : it->second;
+}
+
+QStringList NetworkChangeRecord::holders() const
+{
+    QStringList names;
+    for (const auto &[holder, changes] : m_changes)
+        names << holder;
+    return names;
+}
+
+} // namespace kx::tunneld

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/hostlink/NetworkChange.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <map>
+
+namespace kx::tunneld {
+
+/// The host's record of the network changes tunnels have made and not yet
+/// undone, kept in a root-owned file so that it outlives a crash of the host
+/// itself. A tunnel (a provider process, the personal VPN) records each change
+/// under its own holder name before it makes it; when the holder is gone (its
+/// process ended, however it ended) the host undoes what it left, newest first.
+/// At start the host undoes whatever a previous run left in the file.
+///
+/// Undoing is exact and may run any number of times: a route is deleted only
+/// with its protocol number (so a route anyone else added stays), an address
+/// only on its device, resolv.conf is restored only while it still holds what
+/// the tunnel wrote, and a resolved link is reverted only while it exists.
+class NetworkChangeRecord {
+public:
+    struct Options {
+        /// The record's file; its folder is made (0700) when missing.
+        QString path;
+        QString ipProgram = QStringLiteral("ip");
+        QString resolvectlProgram = QStringLiteral("resolvectl");
+    };
+
+    explicit NetworkChangeRecord(Options options);
+
+    /// Undoes what the file of a previous run lists, then starts an empty
+    /// record. A file that root does not own, or that others may write, is not
+    /// acted on (logged and replaced). Throws PlatformError
+    /// (HostError::internalFailure) when the record cannot be written.
+    void open();
+
+    /// Records `change` for `holder` on disk before it is made. Throws
+    /// PlatformError (HostError::internalFailure) when it cannot be saved; the
+    /// change must then not be made.
+    void add(const QString &holder, const hostlink::NetworkChange &change);
+
+    /// Undoes what `holder` recorded, newest first, and forgets it. Never throws.
+    void revert(const QString &holder);
+
+    QList<hostlink::NetworkChange> changesOf(const QString &holder) const;
+    QStringList holders() const;
+    const QString &path() const { return m_options.path; }
+
+    /// Undoes one change if it is still in place; never throws.
+    void undo(const hostlink::NetworkChange &change) const;
+
+private:
+    void save();
+    /// The changes the file lists, oldest first per holder; nothing when it is absent or not to be trusted.
+    std::map<QString, QList<hostlink::NetworkChange>> readLeftovers() const;
+
+    Options m_options;
+    std::map<QString, QList<hostlink::NetworkChange>> m_changes;
+};
+
+} // namespace kx::tunneld
