@@ -10,6 +10,7 @@ layer above. Besides:
     else of the project;
   - platform/tunneld is the tunnel host's own: nothing outside it includes it;
   - no production source includes anything under tests/.
+app/main.cpp, the application's entry point, wires every layer and is exempt.
 
 usage: check-layers.py <source root> <QtWidgets include dir>...
        check-layers.py --self-test <QtWidgets include dir>...
@@ -22,6 +23,8 @@ import sys
 import tempfile
 
 NO_WIDGETS = {"api", "tunnel", "vpn", "app"}
+# Entry points of executables wire every layer; they belong to no library.
+ENTRY_POINTS = {"app/main.cpp"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 
@@ -49,6 +52,8 @@ def violations(root, widget_dirs):
                     continue
                 path = os.path.join(folder, file)
                 relative = os.path.relpath(path, root)
+                if relative in ENTRY_POINTS:
+                    continue
                 with open(path, encoding="utf-8", errors="replace") as f:
                     text = f.read()
                 for bracket, target in INCLUDE.findall(text):

@@ -8,7 +8,7 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 packages=(
   # build
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format clang-tidy ccache
-  qt6-base-dev libqt6sql6-sqlite qt6-webengine-dev qcoro-qt6-dev nlohmann-json3-dev libssl-dev
+  qt6-base-dev qt6-svg-dev libqt6sql6-sqlite qt6-webengine-dev qcoro-qt6-dev nlohmann-json3-dev libssl-dev
   qtkeychain-qt6-dev libsecret-1-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   locales # locale sources: a test reads numbers under a comma-decimal locale
@@ -17,7 +17,7 @@ packages=(
   strongswan-swanctl strongswan-charon charon-systemd libcharon-extra-plugins
   libcharon-extauth-plugins libstrongswan-standard-plugins strongswan-pki
   # tests: servers, PKI, Secret Service, display, fonts
-  python3 openssl curl iperf3 dbus dbus-x11 gnome-keyring xvfb xauth
+  python3 openssl curl iperf3 dbus dbus-x11 gnome-keyring xvfb xauth libx11-dev
   libnss3-tools
   nodejs npm
 )
