@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace kx;
 using keychain::KeychainAttributes;
 using keychain::KeychainItem;
@@ -29,7 +31,7 @@ class KeyChainRepositoryTest : public ::testing::Test {
 protected:
     QTemporaryDir base;
     KeyChainRepositoryImpl repository;
-    QString folder = base.filePath(bundleID);
+    QString folder = base.filePath(bundleID + QLatin1Char('/') + QString::number(::geteuid()));
     QString tokenPath = folder + QStringLiteral("/packet-tunnel.data");
 
     void SetUp() override

@@ -89,6 +89,8 @@ TEST_F(VPNDetailUseCaseTest, EachOpenVPNConnectSealsTheTokenWithANewKeyAndReplac
     EXPECT_EQ(firstKey->size(), 32);
     EXPECT_EQ(keychain->getCryptionKey(), firstKey);
     EXPECT_EQ(extensionReads(*firstKey), QStringLiteral("R1"));
+    // The tunnel host was asked for the caller's folder before the file went into it.
+    EXPECT_EQ(folderRequests, QStringList { bundleID });
 
     runTask(useCase->connect(VPNType::openVPN, QStringLiteral("S1"), service()));
     waitForLoad(2);
