@@ -50,7 +50,7 @@ QCoro::Task<RefreshResult> APIClient::awaitRefresh(const URLRequest &failed)
         // not stop it for the calls that joined. Nobody awaits it; it owns what it
         // touches (the client and the flight), so it needs no guard object.
         auto renewal = [](std::shared_ptr<APIClient> self, std::shared_ptr<RefreshFlight> flight,
-                          URLRequest request) -> QCoro::Task<void> {
+                           URLRequest request) -> QCoro::Task<void> {
             try {
                 RefreshResult result = co_await self->renewTokens(std::move(request));
                 flight->promise.addResult(result);

@@ -1,13 +1,12 @@
 #include "app/keychain/TokenFileFolder.h"
 
 #include "app/bundle/AppBundle.h"
-#include "tunnel/config/MainBundle.h"
 #include "platform/hostlink/HostClient.h"
+#include "tunnel/config/MainBundle.h"
 #include "tunnel/storage/KeychainStorage.h"
 
 #include <QDir>
 #include <QLoggingCategory>
-
 #include <unistd.h>
 
 namespace kx {
@@ -63,8 +62,8 @@ QCoro::Task<std::optional<TokenFileFolder>> prepareTokenFileFolder()
         // The extension reads from the folder the file rules name; a host that made another one is
         // configured apart from this application, and the write below will say so by failing.
         if (QDir::cleanPath(made) != QDir::cleanPath(folder->path()))
-            qCWarning(lcTokenFile).noquote() << "the tunnel host made the shared folder" << made << "instead of"
-                                             << folder->path();
+            qCWarning(lcTokenFile).noquote()
+                << "the tunnel host made the shared folder" << made << "instead of" << folder->path();
     } catch (const std::exception &error) {
         qCWarning(lcTokenFile).noquote() << "the tunnel host did not make the shared folder:" << error.what();
     }

@@ -21,7 +21,6 @@
 #include <QCoroSignal>
 #include <QDir>
 #include <QFile>
-
 #include <unistd.h>
 
 namespace kxtest {
@@ -127,8 +126,8 @@ protected:
 
     QString tokenPath() const
     {
-        return tokenBase.filePath(bundleID + QLatin1Char('/') + QString::number(::geteuid())
-                                  + QStringLiteral("/packet-tunnel.data"));
+        return tokenBase.filePath(
+            bundleID + QLatin1Char('/') + QString::number(::geteuid()) + QStringLiteral("/packet-tunnel.data"));
     }
     /// The token file as the extension opens it with `key`.
     std::optional<QString> extensionReads(const QByteArray &key) const

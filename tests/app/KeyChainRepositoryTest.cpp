@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 using namespace kx;

@@ -9,15 +9,14 @@ APIConnectWebApi::APIConnectWebApi(APIManager &api) : m_api(api) {}
 QCoro::Task<BodyModel<CodeMessageModel>> APIConnectWebApi::requestTerminateRequest(
     QString subID, std::optional<QString> deviceID, APIVersion version, CancelToken cancel)
 {
-    co_return co_await m_api.requestTerminateRequest(std::move(subID), std::move(deviceID), version,
-                                                     std::move(cancel));
+    co_return co_await m_api.requestTerminateRequest(std::move(subID), std::move(deviceID), version, std::move(cancel));
 }
 
 QCoro::Task<BodyModel<ConnectModel>> APIConnectWebApi::requestConnectInfo(
     QString vpnName, QString subID, std::optional<QString> deviceID, APIVersion version, CancelToken cancel)
 {
-    co_return co_await m_api.requestConnectInfo(std::move(vpnName), std::move(subID), std::move(deviceID), version,
-                                                std::move(cancel));
+    co_return co_await m_api.requestConnectInfo(
+        std::move(vpnName), std::move(subID), std::move(deviceID), version, std::move(cancel));
 }
 
 QCoro::Task<void> APIConnectWebApi::requestTerminated(QString subID, APIVersion version)

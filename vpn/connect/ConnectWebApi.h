@@ -21,10 +21,11 @@ public:
     virtual ~ConnectWebApi() = default;
 
     virtual QCoro::Task<BodyModel<CodeMessageModel>> requestTerminateRequest(
-        QString subID, std::optional<QString> deviceID, APIVersion version, CancelToken cancel) = 0;
+        QString subID, std::optional<QString> deviceID, APIVersion version, CancelToken cancel)
+        = 0;
     virtual QCoro::Task<BodyModel<ConnectModel>> requestConnectInfo(
-        QString vpnName, QString subID, std::optional<QString> deviceID, APIVersion version,
-        CancelToken cancel) = 0;
+        QString vpnName, QString subID, std::optional<QString> deviceID, APIVersion version, CancelToken cancel)
+        = 0;
     virtual QCoro::Task<void> requestTerminated(QString subID, APIVersion version) = 0;
     virtual QCoro::Task<void> requestErrorReport(ErrorReportType type, APIVersion version) = 0;
     virtual QCoro::Task<void> requestErrorReport(QString errorType, QString message, ServiceModel service,

@@ -39,8 +39,8 @@ QStringList errorTexts(std::exception_ptr failure)
     try {
         std::rethrow_exception(failure);
     } catch (const APIClientError &error) {
-        texts << QString::fromUtf8(error.what()) << describeError(error.underlyingError())
-              << error.field() << error.reason();
+        texts << QString::fromUtf8(error.what()) << describeError(error.underlyingError()) << error.field()
+              << error.reason();
     } catch (...) { }
     return texts;
 }
@@ -95,8 +95,8 @@ TEST_F(APIManagerSecretsTest, DamagedAnswersLeaveNoSecretInAnyText)
         // The report the connect flow sends for a failure carries the error's text.
         s_api->setRoutes({}, Reply { 200, "" });
         testing::internal::CaptureStdout();
-        kxtest::runTask(manager.requestErrorReport(
-            "E-CONNECT", describeError(failure), "S1", "ovpn", "static", APIVersion::v1));
+        kxtest::runTask(
+            manager.requestErrorReport("E-CONNECT", describeError(failure), "S1", "ovpn", "static", APIVersion::v1));
         texts << QString::fromStdString(testing::internal::GetCapturedStdout());
         const auto sent = s_api->requests();
         ASSERT_FALSE(sent.isEmpty());
