@@ -1,5 +1,7 @@
 #include "api/base/APIClientError.h"
 
+#include "platform/async/ErrorText.h"
+
 namespace kx {
 
 APIClientError::APIClientError(Case value)
@@ -11,7 +13,7 @@ APIClientError APIClientError::invalidData(std::exception_ptr error)
 {
     APIClientError e(Case::invalidData);
     e.m_error = error;
-    e.m_what += ": " + describeException(error);
+    e.m_what += ": " + describeError(error).toStdString();
     return e;
 }
 
@@ -27,7 +29,7 @@ APIClientError APIClientError::decoding(std::exception_ptr error)
 {
     APIClientError e(Case::decoding);
     e.m_error = error;
-    e.m_what += ": " + describeException(error);
+    e.m_what += ": " + describeError(error).toStdString();
     return e;
 }
 
@@ -75,20 +77,6 @@ const char *APIClientError::caseName(Case value)
         return "clientNotInitialized";
     }
     return "unknown";
-}
-
-std::string describeException(std::exception_ptr error)
-{
-    if (!error)
-        return "no error";
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return e.what();
-    } catch (...) {
-        // Only a description is wanted here; the error itself stays in its holder.
-        return "unknown error";
-    }
 }
 
 } // namespace kx

@@ -78,7 +78,4 @@ private:
     std::string m_what;
 };
 
-/// The message of any exception held in `error`, for logs and error payloads.
-std::string describeException(std::exception_ptr error);
-
 } // namespace kx

@@ -1,6 +1,7 @@
 #include "api/client/APIClient.h"
 
 #include "api/base/AnyDecodable.h"
+#include "platform/async/Detach.h"
 
 #include <QCoroFuture>
 #include <QFuture>
@@ -46,10 +47,10 @@ QCoro::Task<RefreshResult> APIClient::awaitRefresh(const URLRequest &failed)
         flight->promise.start();
         m_refreshTask = flight;
         // The renewal is its own task: cancelling the call that started it does
-        // not stop it for the calls that joined. Its task is not kept: a dropped
-        // QCoro task runs on and frees itself when done.
-        [](std::shared_ptr<APIClient> self, std::shared_ptr<RefreshFlight> flight,
-            URLRequest request) -> QCoro::Task<void> {
+        // not stop it for the calls that joined. Nobody awaits it; it owns what it
+        // touches (the client and the flight), so it needs no guard object.
+        auto renewal = [](std::shared_ptr<APIClient> self, std::shared_ptr<RefreshFlight> flight,
+                           URLRequest request) -> QCoro::Task<void> {
             try {
                 RefreshResult result = co_await self->renewTokens(std::move(request));
                 flight->promise.addResult(result);
@@ -60,7 +61,8 @@ QCoro::Task<RefreshResult> APIClient::awaitRefresh(const URLRequest &failed)
             if (self->m_refreshTask == flight)
                 self->m_refreshTask.reset();
             flight->promise.finish();
-        }(shared_from_this(), flight, failed);
+        };
+        detach(nullptr, renewal(shared_from_this(), flight, failed), "token renewal");
     }
     QFuture<RefreshResult> future = flight->future;
     co_return co_await future;

@@ -5,6 +5,7 @@
 #include "api/endpoints/errorreport/ErrorReportEndpoint.h"
 #include "api/envelope/EmptyModel.h"
 #include "api/facade/APIManager.h"
+#include "platform/async/ErrorText.h"
 
 namespace kx {
 
@@ -66,7 +67,7 @@ QCoro::Task<void> APIManager::sendErrorReport(ErrorDataModel report, APIVersion 
     }
     // The report is lost but the caller goes on as if it were delivered: only debug mode tells.
     if (failure)
-        debugPrint(QStringLiteral("[ErrorReport] %1").arg(QString::fromStdString(describeException(failure))));
+        debugPrint(QStringLiteral("[ErrorReport] %1").arg(describeError(failure)));
 }
 
 } // namespace kx

@@ -3,6 +3,7 @@
 #include "api/facade/APIManager.h"
 #include "app/keychain/KeyChainRepositoryImpl.h"
 #include "app/keychain/KeychainWorker.h"
+#include "app/keychain/TokenFileFolder.h"
 #include "app/manager/AppManager.h"
 #include "app/repository/ServiceRepository.h"
 #include "app/usecase/SystemExtensionControl.h"
@@ -71,6 +72,8 @@ QCoro::Task<std::optional<QByteArray>> VPNDetailUseCase::prepareKey(
 {
     if (type != VPNType::openVPN)
         co_return std::nullopt;
+    // The caller's shared folder is the tunnel host's to make; the keychain work below writes into it.
+    co_await prepareTokenFileFolder();
     const auto work = [keychain] {
         const SymmetricKey key = CryptionManager::generateKey();
         keychain->setCryptionKey(key);

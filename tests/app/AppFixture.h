@@ -19,6 +19,9 @@
 
 #include <QCoreApplication>
 #include <QCoroSignal>
+#include <QDir>
+#include <QFile>
+#include <unistd.h>
 
 namespace kxtest {
 
@@ -89,6 +92,7 @@ protected:
     kx::APIManager api;
     std::shared_ptr<kx::KeyChainRepositoryImpl> keychain = std::make_shared<kx::KeyChainRepositoryImpl>();
     std::unique_ptr<kx::AppManager> manager;
+    QStringList folderRequests; // the application identifiers the "tunnel host" was asked to make a folder for
 
     void SetUp() override
     {
@@ -98,6 +102,14 @@ protected:
         QCoreApplication::setApplicationVersion(QStringLiteral("1.2.0"));
         kx::MainBundle::setIdentifier(bundleID);
         kx::setTokenFileBaseDirectory(tokenBase.path());
+        // Stands in for the tunnel host: makes the caller's folder as the host would (0700).
+        kx::setSharedDirectoryRequest([this](QString identifier) -> QCoro::Task<QString> {
+            folderRequests << identifier;
+            const QString folder = kx::tokenFileFolder()->path();
+            QDir().mkpath(folder);
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            co_return folder;
+        });
         keychain->deleteToken();
         keychain->deleteCryptionKey();
         keychain->deleteTokenFile();
@@ -109,9 +121,14 @@ protected:
     {
         runTask(manager->flushKeychain());
         kx::setTokenFileBaseDirectory(kx::KeychainStorage::defaultBaseDirectory);
+        kx::setSharedDirectoryRequest({});
     }
 
-    QString tokenPath() const { return tokenBase.filePath(bundleID + QStringLiteral("/packet-tunnel.data")); }
+    QString tokenPath() const
+    {
+        return tokenBase.filePath(
+            bundleID + QLatin1Char('/') + QString::number(::geteuid()) + QStringLiteral("/packet-tunnel.data"));
+    }
     /// The token file as the extension opens it with `key`.
     std::optional<QString> extensionReads(const QByteArray &key) const
     {

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace kx;
 using keychain::KeychainAttributes;
@@ -29,7 +30,7 @@ class KeyChainRepositoryTest : public ::testing::Test {
 protected:
     QTemporaryDir base;
     KeyChainRepositoryImpl repository;
-    QString folder = base.filePath(bundleID);
+    QString folder = base.filePath(bundleID + QLatin1Char('/') + QString::number(::geteuid()));
     QString tokenPath = folder + QStringLiteral("/packet-tunnel.data");
 
     void SetUp() override

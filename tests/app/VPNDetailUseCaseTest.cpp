@@ -10,6 +10,7 @@
 #include "vpn/connect/ConnectVPN.h"
 #include "vpn/crypto/CryptionManager.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -89,6 +90,8 @@ TEST_F(VPNDetailUseCaseTest, EachOpenVPNConnectSealsTheTokenWithANewKeyAndReplac
     EXPECT_EQ(firstKey->size(), 32);
     EXPECT_EQ(keychain->getCryptionKey(), firstKey);
     EXPECT_EQ(extensionReads(*firstKey), QStringLiteral("R1"));
+    // The tunnel host was asked for the caller's folder before the file went into it.
+    EXPECT_EQ(folderRequests, QStringList { bundleID });
 
     runTask(useCase->connect(VPNType::openVPN, QStringLiteral("S1"), service()));
     waitForLoad(2);
@@ -189,6 +192,32 @@ TEST_F(VPNDetailUseCaseTest, ActivationReadsTheAnswerOnceAfterHalfASecond)
     ASSERT_TRUE(kxtest::spinUntil([&] { return vpn.launchSysex; }));
     EXPECT_TRUE(runTask(useCase->activateSystemExtension()));
     EXPECT_EQ(vpn.installs, 2);
+}
+
+TEST_F(VPNDetailUseCaseTest, CancellingTheAttemptCancelsTheWebCallItWaitsFor)
+{
+    const QByteArray terminated = R"({"status":true,"data":{"code":"0","message":"ok"}})";
+    const QByteArray details
+        = R"({"status":true,"data":{"pip":"198.51.100.7","sip":"10.0.0.1","aid":"user","apw":"pass","cert":"CERT"}})";
+    constexpr int held = 60000; // the server answers long after the test's limit
+    for (const QString path : { QStringLiteral("/api/v2/app/terminate"), QStringLiteral("/api/v2/app/connect") }) {
+        SCOPED_TRACE(path.toStdString());
+        const bool holdTerminate = path.endsWith(QStringLiteral("terminate"));
+        s_api->clearLog();
+        s_api->setRoutes(
+            { Route::on("POST", "/api/v2/app/terminate").reply(200, terminated, {}, holdTerminate ? held : 0),
+                Route::on("POST", "/api/v2/app/connect").reply(200, details, {}, holdTerminate ? 0 : held) });
+        runTask(useCase->connect(VPNType::openVPN, QStringLiteral("S1"), service()));
+        ASSERT_TRUE(kxtest::spinUntil([&] {
+            const auto sent = s_api->requests();
+            return std::any_of(sent.begin(), sent.end(), [&](const auto &r) { return r.path == path; });
+        }));
+
+        useCase->vpn().cancel();
+        // The call ends with the attempt, not when the server answers.
+        EXPECT_TRUE(kxtest::spinUntil([&] { return !useCase->vpn().isRunning(); }, std::chrono::seconds(10)));
+        EXPECT_TRUE(vpn.connectTokens.empty());
+    }
 }
 
 TEST_F(VPNDetailUseCaseTest, AUseCaseDroppedMidAttemptCancelsIt)

@@ -13,7 +13,8 @@ add_executable(JsonFuzzer
   ${json_sources}
   ${src}/api/base/APIClientError.cpp
   ${src}/api/client/AnswerDecoding.cpp
-  ${src}/api/client/DebugDump.cpp)
+  ${src}/api/client/DebugDump.cpp
+  ${src}/platform/async/ErrorText.cpp)
 target_include_directories(JsonFuzzer PRIVATE ${src})
 target_link_libraries(JsonFuzzer PRIVATE Qt6::Core nlohmann_json::nlohmann_json)
 target_compile_options(JsonFuzzer PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)

@@ -15,7 +15,8 @@ TEST(AssetImageViewTest, PlainLabelledAndDecorativeImagesReadAsDesigned)
         bool hidden;
     } cases[] = {
         { "plain", new AssetImageView(KELDRIXAsset::arrowLeft), QString(), false },
-        { "labelled", new AssetImageView(KELDRIXAsset::arrowLeft, QStringLiteral("이전")), QStringLiteral("이전"), false },
+        { "labelled", new AssetImageView(KELDRIXAsset::arrowLeft, QStringLiteral("이전")), QStringLiteral("이전"),
+            false },
         { "decorative", AssetImageView::decorative(KELDRIXAsset::arrowLeft), QString(), true },
     };
     for (const auto &c : cases) {

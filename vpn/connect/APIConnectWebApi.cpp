@@ -9,15 +9,16 @@ APIConnectWebApi::APIConnectWebApi(APIManager &api)
 { }
 
 QCoro::Task<BodyModel<CodeMessageModel>> APIConnectWebApi::requestTerminateRequest(
-    QString subID, std::optional<QString> deviceID, APIVersion version)
+    QString subID, std::optional<QString> deviceID, APIVersion version, CancelToken cancel)
 {
-    co_return co_await m_api.requestTerminateRequest(std::move(subID), std::move(deviceID), version);
+    co_return co_await m_api.requestTerminateRequest(std::move(subID), std::move(deviceID), version, std::move(cancel));
 }
 
 QCoro::Task<BodyModel<ConnectModel>> APIConnectWebApi::requestConnectInfo(
-    QString vpnName, QString subID, std::optional<QString> deviceID, APIVersion version)
+    QString vpnName, QString subID, std::optional<QString> deviceID, APIVersion version, CancelToken cancel)
 {
-    co_return co_await m_api.requestConnectInfo(std::move(vpnName), std::move(subID), std::move(deviceID), version);
+    co_return co_await m_api.requestConnectInfo(
+        std::move(vpnName), std::move(subID), std::move(deviceID), version, std::move(cancel));
 }
 
 QCoro::Task<void> APIConnectWebApi::requestTerminated(QString subID, APIVersion version)

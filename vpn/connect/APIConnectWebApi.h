@@ -12,9 +12,9 @@ public:
     explicit APIConnectWebApi(APIManager &api);
 
     QCoro::Task<BodyModel<CodeMessageModel>> requestTerminateRequest(
-        QString subID, std::optional<QString> deviceID, APIVersion version) override;
-    QCoro::Task<BodyModel<ConnectModel>> requestConnectInfo(
-        QString vpnName, QString subID, std::optional<QString> deviceID, APIVersion version) override;
+        QString subID, std::optional<QString> deviceID, APIVersion version, CancelToken cancel) override;
+    QCoro::Task<BodyModel<ConnectModel>> requestConnectInfo(QString vpnName, QString subID,
+        std::optional<QString> deviceID, APIVersion version, CancelToken cancel) override;
     QCoro::Task<void> requestTerminated(QString subID, APIVersion version) override;
     QCoro::Task<void> requestErrorReport(ErrorReportType type, APIVersion version) override;
     QCoro::Task<void> requestErrorReport(QString errorType, QString message, ServiceModel service, QString vpnType,

@@ -3,6 +3,7 @@
 #include "api/base/APIClientError.h"
 #include "api/facade/APIManager.h"
 #include "platform/async/Clock.h"
+#include "platform/async/Detach.h"
 #include "platform/async/NotificationCenter.h"
 #include "platform/hostlink/PlatformError.h"
 #include "tunnel/device/DeviceID.h"
@@ -216,7 +217,7 @@ void ConnectVPN::connect(VPNType type, QString subID, ServiceModel service, std:
     }
     // The attempt starts at its first suspension point; connect() returns before anything is posted.
     QMetaObject::invokeMethod(
-        this, [this, attempt] { runConnectTask(attempt); }, Qt::QueuedConnection);
+        this, [this, attempt] { detach(this, runConnectTask(attempt), "connect attempt"); }, Qt::QueuedConnection);
 }
 
 void ConnectVPN::cancel()
@@ -343,7 +344,7 @@ QCoro::Task<bool> ConnectVPN::runState(Attempt &a)
 
 QCoro::Task<void> ConnectVPN::runTerminateStep(Attempt &a, QString deviceID)
 {
-    const auto answer = co_await m_apiManager.requestTerminateRequest(a.subID, deviceID, APIVersion::v2);
+    const auto answer = co_await m_apiManager.requestTerminateRequest(a.subID, deviceID, APIVersion::v2, a.token);
     ensureCurrent(a);
     if (answer.status) {
         a.step.nextStep(true);
@@ -355,8 +356,8 @@ QCoro::Task<void> ConnectVPN::runTerminateStep(Attempt &a, QString deviceID)
 
 QCoro::Task<void> ConnectVPN::runInfoStep(Attempt &a)
 {
-    const auto answer
-        = co_await m_apiManager.requestConnectInfo(VPNType(a.type).apiName(), a.subID, std::nullopt, APIVersion::v2);
+    const auto answer = co_await m_apiManager.requestConnectInfo(
+        VPNType(a.type).apiName(), a.subID, std::nullopt, APIVersion::v2, a.token);
     ensureCurrent(a);
     m_vpnManager.setIsNeedTerminated(a.service.serviceType == VPNServiceType::dynamicVPN);
     a.connectInfo = answer.data;

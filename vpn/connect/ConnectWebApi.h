@@ -6,6 +6,7 @@
 #include "api/models/errorreport/ErrorReportType.h"
 #include "api/models/service/ServiceModel.h"
 #include "api/models/session/ConnectModel.h"
+#include "platform/async/CancelToken.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -13,16 +14,17 @@
 
 namespace kx {
 
-/// The web-API calls a connect attempt makes.
+/// The web-API calls a connect attempt makes. The calls an attempt waits on take its cancel token; the
+/// terminated notice and the error reports run to their end.
 class ConnectWebApi {
 public:
     virtual ~ConnectWebApi() = default;
 
     virtual QCoro::Task<BodyModel<CodeMessageModel>> requestTerminateRequest(
-        QString subID, std::optional<QString> deviceID, APIVersion version)
+        QString subID, std::optional<QString> deviceID, APIVersion version, CancelToken cancel)
         = 0;
     virtual QCoro::Task<BodyModel<ConnectModel>> requestConnectInfo(
-        QString vpnName, QString subID, std::optional<QString> deviceID, APIVersion version)
+        QString vpnName, QString subID, std::optional<QString> deviceID, APIVersion version, CancelToken cancel)
         = 0;
     virtual QCoro::Task<void> requestTerminated(QString subID, APIVersion version) = 0;
     virtual QCoro::Task<void> requestErrorReport(ErrorReportType type, APIVersion version) = 0;

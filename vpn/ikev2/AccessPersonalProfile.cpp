@@ -1,5 +1,6 @@
 #include "vpn/ikev2/AccessPersonalProfile.h"
 
+#include "platform/async/Detach.h"
 #include "vpn/types/VPNLog.h"
 
 #include <QDebug>
@@ -53,7 +54,7 @@ QCoro::Task<void> AccessPersonalProfile::disable()
 
 void AccessPersonalProfile::remove()
 {
-    [](QPointer<PersonalVPNManager> manager) -> QCoro::Task<void> {
+    auto removal = [](QPointer<PersonalVPNManager> manager) -> QCoro::Task<void> {
         try {
             if (manager)
                 co_await manager->removeFromPreferences();
@@ -61,7 +62,8 @@ void AccessPersonalProfile::remove()
             // Removal is requested without waiting for its outcome; a failure is only logged.
             qCWarning(lcPersonalVPN).noquote() << "personal VPN removal failed:" << error.message();
         }
-    }(m_manager);
+    };
+    detach(m_manager, removal(m_manager), "personal VPN removal");
 }
 
 } // namespace kx

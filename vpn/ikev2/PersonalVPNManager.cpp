@@ -1,5 +1,6 @@
 #include "vpn/ikev2/PersonalVPNManager.h"
 
+#include "platform/async/Detach.h"
 #include "platform/async/NotificationCenter.h"
 #include "platform/hostlink/HostClient.h"
 #include "platform/hostlink/Protocol.h"
@@ -145,7 +146,7 @@ void PersonalVPNManager::stopVPNTunnel()
 {
     if (!m_client)
         return;
-    [](QPointer<hostlink::HostClient> client) -> QCoro::Task<void> {
+    auto stop = [](QPointer<hostlink::HostClient> client) -> QCoro::Task<void> {
         try {
             if (client)
                 co_await client->call(personal::request::stop);
@@ -153,7 +154,8 @@ void PersonalVPNManager::stopVPNTunnel()
             // The caller reads the outcome from the status; the refusal is only logged.
             qCWarning(lcPersonalVPN).noquote() << "personal VPN stop refused:" << error.message();
         }
-    }(m_client);
+    };
+    detach(this, stop(m_client), "personal VPN stop");
 }
 
 } // namespace kx

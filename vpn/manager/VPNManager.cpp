@@ -425,7 +425,11 @@ void VPNManager::submitSystemExtensionRequest(const char *format, SystemExtensio
     // Submitted, not awaited: the answer comes back through the two handlers below, and only after this
     // returns, also when the host refuses at once (it is not running).
     QMetaObject::invokeMethod(
-        this, [this, identifier, kind] { runSystemExtensionRequest(identifier, kind); }, Qt::QueuedConnection);
+        this,
+        [this, identifier, kind] {
+            detach(this, runSystemExtensionRequest(identifier, kind), "system extension request");
+        },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<void> VPNManager::runSystemExtensionRequest(QString identifier, SystemExtensionRequestKind kind)

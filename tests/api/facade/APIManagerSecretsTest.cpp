@@ -3,6 +3,7 @@
 
 #include "api/base/APIClientError.h"
 #include "api/facade/APIManager.h"
+#include "platform/async/ErrorText.h"
 #include "tests/api/facade/FakeApiSuite.h"
 #include "tests/api/facade/RecordingTokenStorage.h"
 #include "tests/fakeapi/FakeWebApi.h"
@@ -34,12 +35,12 @@ protected:
 /// Every text a failure leads to: its own, those of the errors it wraps.
 QStringList errorTexts(std::exception_ptr failure)
 {
-    QStringList texts { QString::fromStdString(describeException(failure)) };
+    QStringList texts { describeError(failure) };
     try {
         std::rethrow_exception(failure);
     } catch (const APIClientError &error) {
-        texts << QString::fromUtf8(error.what()) << QString::fromStdString(describeException(error.underlyingError()))
-              << error.field() << error.reason();
+        texts << QString::fromUtf8(error.what()) << describeError(error.underlyingError()) << error.field()
+              << error.reason();
     } catch (...) { }
     return texts;
 }
@@ -94,8 +95,8 @@ TEST_F(APIManagerSecretsTest, DamagedAnswersLeaveNoSecretInAnyText)
         // The report the connect flow sends for a failure carries the error's text.
         s_api->setRoutes({}, Reply { 200, "" });
         testing::internal::CaptureStdout();
-        kxtest::runTask(manager.requestErrorReport(
-            "E-CONNECT", QString::fromStdString(describeException(failure)), "S1", "ovpn", "static", APIVersion::v1));
+        kxtest::runTask(
+            manager.requestErrorReport("E-CONNECT", describeError(failure), "S1", "ovpn", "static", APIVersion::v1));
         texts << QString::fromStdString(testing::internal::GetCapturedStdout());
         const auto sent = s_api->requests();
         ASSERT_FALSE(sent.isEmpty());

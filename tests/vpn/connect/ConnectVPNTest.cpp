@@ -2,9 +2,10 @@
 #include "vpn/connect/ConnectVPN.h"
 
 #include "api/base/APIClientError.h"
+#include "platform/async/CancelToken.h"
 #include "platform/async/Clock.h"
+#include "platform/async/Latch.h"
 #include "platform/async/NotificationCenter.h"
-#include "platform/hostlink/Latch.h"
 #include "platform/hostlink/PlatformError.h"
 #include "tests/support/RunTask.h"
 #include "tunnel/settings/OpenVPNError.h"
@@ -29,22 +30,31 @@ using Reply = std::optional<OpenVPNMessageResponse>;
 struct Parking {
     std::map<QString, int> parkOn; // call name -> which call of it parks (1 = the first)
     std::map<QString, int> seen;
-    std::vector<std::pair<QString, std::shared_ptr<hostlink::Latch>>> gates;
+    std::vector<std::pair<QString, std::shared_ptr<Latch>>> gates;
     QStringList parked; // calls waiting at their gate now
+    QStringList cancelled; // calls whose cancel token ended their wait at the gate
     int calls = 0; // every call into either fake
 
-    QCoro::Task<void> enter(QString name)
+    // A call that takes a cancel token leaves its gate when the token fires, as a real call would.
+    QCoro::Task<void> enter(QString name, CancelToken cancel = {})
     {
         ++calls;
         const int n = ++seen[name];
         const auto it = parkOn.find(name);
         if (it == parkOn.end() || it->second != n)
             co_return;
-        auto gate = std::make_shared<hostlink::Latch>();
+        auto gate = std::make_shared<Latch>();
         gates.emplace_back(name, gate);
         parked << name;
-        co_await gate->wait();
+        if (CancelSource *source = cancel.source())
+            QObject::connect(source, &CancelSource::cancelled, gate.get(), [latch = gate.get()] { latch->open(); });
+        if (!cancel.isCancelled())
+            co_await gate->wait();
         parked.removeOne(name);
+        if (cancel.isCancelled()) {
+            cancelled << name;
+            throw CancellationError();
+        }
     }
     // Opens the earliest closed gate of that call.
     void open(const QString &name)
@@ -165,17 +175,17 @@ public:
     std::vector<Report> reports;
 
     QCoro::Task<BodyModel<CodeMessageModel>> requestTerminateRequest(
-        QString, std::optional<QString>, APIVersion) override
+        QString, std::optional<QString>, APIVersion, CancelToken cancel) override
     {
         ++terminateRequests;
-        co_await parking.enter(QStringLiteral("terminateRequest"));
+        co_await parking.enter(QStringLiteral("terminateRequest"), cancel);
         co_await Clock::shared().sleep(std::chrono::milliseconds(5));
         co_return BodyModel<CodeMessageModel> { terminateStatus, { QStringLiteral("E01"), QStringLiteral("denied") } };
     }
     QCoro::Task<BodyModel<ConnectModel>> requestConnectInfo(
-        QString, QString, std::optional<QString>, APIVersion) override
+        QString, QString, std::optional<QString>, APIVersion, CancelToken cancel) override
     {
-        co_await parking.enter(QStringLiteral("connectInfo"));
+        co_await parking.enter(QStringLiteral("connectInfo"), cancel);
         co_await Clock::shared().sleep(std::chrono::milliseconds(5));
         onInfo();
         ConnectModel info;
@@ -735,6 +745,29 @@ TEST_P(AttemptLifetime, aReplacedAttemptEndsQuietlyWhereverItWaits)
 
 INSTANTIATE_TEST_SUITE_P(EachWait, AttemptLifetime, ::testing::ValuesIn(waitCases),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ConnectVPNTest, cancellingAnAttemptCancelsItsPendingWebCall)
+{
+    struct Case {
+        const char *gate;
+        VPNType type;
+    };
+    for (const Case c : { Case { "terminateRequest", VPNType::openVPN }, Case { "connectInfo", VPNType::ikev2 } }) {
+        SCOPED_TRACE(c.gate);
+        parking.parkOn = { { QString::fromLatin1(c.gate), 1 } };
+        parking.seen.clear();
+        parking.cancelled.clear();
+        attempt.connect(c.type, QStringLiteral("sub-1"), service(), std::nullopt);
+        ASSERT_TRUE(kxtest::spinUntil([&] { return parking.parked.contains(QString::fromLatin1(c.gate)); }));
+
+        attempt.cancel();
+        // The call leaves its gate because its token fired: nobody opens the gate here.
+        ASSERT_TRUE(kxtest::spinUntil([&] { return !attempt.isRunning(); }));
+        EXPECT_EQ(parking.cancelled, QStringList { QString::fromLatin1(c.gate) });
+        EXPECT_TRUE(parking.parked.isEmpty());
+        EXPECT_EQ(parking.seen[QStringLiteral("load")], 0); // nothing went on from the call's answer
+    }
+}
 
 TEST_F(ConnectVPNTest, isRunningCoversAReplacedAttemptStillWinding)
 {

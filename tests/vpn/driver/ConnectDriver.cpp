@@ -7,6 +7,7 @@
 // 3 the attempt ended without connecting and without a notice.
 #include "api/client/URLSession.h"
 #include "api/facade/APIManager.h"
+#include "platform/async/Detach.h"
 #include "platform/async/NotificationCenter.h"
 #include "platform/hostlink/HostClient.h"
 #include "tunnel/config/MainBundle.h"
@@ -167,7 +168,7 @@ int main(int argc, char **argv)
         if (g_stop) {
             disconnecting = true;
             attempt.cancel();
-            disconnectAndExit();
+            detach(&app, disconnectAndExit(), "disconnect and exit");
             return;
         }
         // An attempt over without success ends the run, whether or not it said why (a cancelled attempt
