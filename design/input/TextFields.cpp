@@ -4,102 +4,75 @@ namespace kx::design {
 
 namespace {
 
+/// The box and title fields every record shares, by name.
+template <typename Data> FieldStyle common(const Data &d)
+{
+    FieldStyle style;
+    style.backgroundColor = d.backgroundColor;
+    style.textColor = d.textColor;
+    style.font = d.font;
+    style.placeholder = d.placeholder;
+    style.placeholderColor = d.placeholderColor;
+    style.verticalPadding = d.verticalPadding;
+    style.horizontalPadding = d.horizontalPadding;
+    style.title = d.title;
+    style.titleFont = d.titleFont.value_or(d.font);
+    style.titleColor = d.titleColor;
+    style.titleHorizontalPadding = d.titleHorizontalPadding;
+    style.titleSpacing = d.titleSpacing;
+    return style;
+}
+
+/// An outlined box with rounded corners.
+template <typename Data> FieldStyle outlined(const Data &d)
+{
+    FieldStyle style = common(d);
+    style.edge = FieldStyle::Edge::outline;
+    style.lineWidth = d.outlineWidth;
+    style.lineColor = d.outlineColor;
+    style.cornerRadius = d.cornerRadius;
+    return style;
+}
+
+/// The description row and the eye button.
+template <typename Data> FieldStyle withDescriptionAndEye(FieldStyle style, const Data &d)
+{
+    style.hasDescription = true;
+    style.descriptionFont = d.descriptionFont.value_or(d.font);
+    style.descriptionColor = d.descriptionColor;
+    style.descriptionHorizontalPadding = d.descriptionHorizontalPadding;
+    style.descriptionSpacing = d.descriptionSpacing;
+    style.iconEnable = d.iconEnable;
+    style.iconDisable = d.iconDisable;
+    style.iconSize = d.iconSize;
+    style.iconPadding = d.iconPadding;
+    return style;
+}
+
 FieldStyle styleOf(const DescriptionTextFieldData &d)
 {
-    return { .backgroundColor = d.backgroundColor,
-        .edge = FieldStyle::Edge::outline,
-        .lineWidth = d.outlineWidth,
-        .lineColor = d.outlineColor,
-        .cornerRadius = d.cornerRadius,
-        .textColor = d.textColor,
-        .font = d.font,
-        .placeholder = d.placeholder,
-        .placeholderColor = d.placeholderColor,
-        .verticalPadding = d.verticalPadding,
-        .horizontalPadding = d.horizontalPadding,
-        .title = d.title,
-        .titleFont = d.titleFont.value_or(d.font),
-        .titleColor = d.titleColor,
-        .titleHorizontalPadding = d.titleHorizontalPadding,
-        .titleSpacing = d.titleSpacing,
-        .hasDescription = true,
-        .descriptionFont = d.descriptionFont.value_or(d.font),
-        .descriptionColor = d.descriptionColor,
-        .descriptionHorizontalPadding = d.descriptionHorizontalPadding,
-        .descriptionSpacing = d.descriptionSpacing,
-        .iconEnable = d.iconEnable,
-        .iconDisable = d.iconDisable,
-        .iconSize = d.iconSize,
-        .iconPadding = d.iconPadding };
+    return withDescriptionAndEye(outlined(d), d);
 }
 
 FieldStyle styleOf(const TitleTextFieldData &d)
 {
-    return { .backgroundColor = d.backgroundColor,
-        .edge = FieldStyle::Edge::outline,
-        .lineWidth = d.outlineWidth,
-        .lineColor = d.outlineColor,
-        .cornerRadius = d.cornerRadius,
-        .textColor = d.textColor,
-        .font = d.font,
-        .placeholder = d.placeholder,
-        .placeholderColor = d.placeholderColor,
-        .verticalPadding = d.verticalPadding,
-        .horizontalPadding = d.horizontalPadding,
-        .title = d.title,
-        .titleFont = d.titleFont.value_or(d.font),
-        .titleColor = d.titleColor,
-        .titleHorizontalPadding = d.titleHorizontalPadding,
-        .titleSpacing = d.titleSpacing };
+    return outlined(d);
 }
 
 FieldStyle styleOf(const UnderlineTextFieldData &d)
 {
-    return { .backgroundColor = d.backgroundColor,
-        .edge = FieldStyle::Edge::underline,
-        .lineWidth = d.underlineHeight,
-        .lineColor = d.underlineColor,
-        .textColor = d.textColor,
-        .font = d.font,
-        .placeholder = d.placeholder,
-        .placeholderColor = d.placeholderColor,
-        .verticalPadding = d.verticalPadding,
-        .horizontalPadding = d.horizontalPadding,
-        .title = d.title,
-        .titleFont = d.titleFont.value_or(d.font),
-        .titleColor = d.titleColor,
-        .titleHorizontalPadding = d.titleHorizontalPadding,
-        .titleSpacing = d.titleSpacing,
-        .hasDescription = true,
-        .descriptionFont = d.descriptionFont.value_or(d.font),
-        .descriptionColor = d.descriptionColor,
-        .descriptionHorizontalPadding = d.descriptionHorizontalPadding,
-        .descriptionSpacing = d.descriptionSpacing,
-        .iconEnable = d.iconEnable,
-        .iconDisable = d.iconDisable,
-        .iconSize = d.iconSize,
-        .iconPadding = d.iconPadding };
+    FieldStyle style = common(d);
+    style.edge = FieldStyle::Edge::underline;
+    style.lineWidth = d.underlineHeight;
+    style.lineColor = d.underlineColor;
+    return withDescriptionAndEye(style, d);
 }
 
 FieldStyle styleOf(const MultilineTextFieldData &d)
 {
-    return { .backgroundColor = d.backgroundColor,
-        .edge = FieldStyle::Edge::outline,
-        .lineWidth = d.outlineWidth,
-        .lineColor = d.outlineColor,
-        .cornerRadius = d.cornerRadius,
-        .textColor = d.textColor,
-        .font = d.font,
-        .placeholder = d.placeholder,
-        .placeholderColor = d.placeholderColor,
-        .verticalPadding = d.verticalPadding,
-        .horizontalPadding = d.horizontalPadding,
-        .height = d.height,
-        .title = d.title,
-        .titleFont = d.titleFont.value_or(d.font),
-        .titleColor = d.titleColor,
-        .titleHorizontalPadding = d.titleHorizontalPadding,
-        .titleSpacing = d.titleSpacing };
+    FieldStyle style = outlined(d);
+    style.height = d.height;
+    return style;
 }
 
 } // namespace
