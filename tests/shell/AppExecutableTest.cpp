@@ -46,11 +46,11 @@ AppRun runApp(const QStringList &prefix, const QString &platform, const QStringL
 }
 
 // What the application may say on standard error while no tunnel host runs: the VPN
-// control's report that it could not read the profiles at start.
+// control's report, in its log category, that it could not read the profiles at start.
 bool designed(const QString &line)
 {
     static const QRegularExpression allowed(
-        QStringLiteral("^initial profile load failed: .*tunnel host not reachable"));
+        QStringLiteral("^(keldrix\\.[a-z.]+: )?initial profile load failed: .*tunnel host not reachable"));
     return allowed.match(line).hasMatch();
 }
 
