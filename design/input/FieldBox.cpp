@@ -48,8 +48,6 @@ private:
 
 FieldBox::FieldBox(bool secure, bool eye, QWidget *parent)
     : QWidget(parent)
-    , m_secure(secure)
-    , m_eye(eye)
     , m_entry(secure ? new SecureEntry(this) : new QLineEdit(this))
     , m_placeholder(new StyledText(this))
 {
@@ -61,7 +59,7 @@ FieldBox::FieldBox(bool secure, bool eye, QWidget *parent)
     m_placeholder->setWordWrap(false);
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(m_entry, &QLineEdit::textChanged, this, &FieldBox::updatePlaceholder);
-    if (m_eye) {
+    if (eye) {
         m_eyeButton = new EyeButton(this);
         connect(m_eyeButton, &QAbstractButton::clicked, this, &FieldBox::eyePressed);
     }

@@ -45,8 +45,6 @@ private:
     void updatePlaceholder();
     void updateEye();
 
-    bool m_secure;
-    bool m_eye;
     bool m_shown = false;
     FieldStyle m_style;
     QLineEdit *m_entry;

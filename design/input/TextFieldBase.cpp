@@ -29,7 +29,6 @@ QWidget *rowOf(StyledText *text)
 TextFieldBase::TextFieldBase(
     Kind kind, const QString &text, const QString &description, const FieldStyle &style, QWidget *parent)
     : QWidget(parent)
-    , m_kind(kind)
     , m_description(description)
     , m_title(new StyledText)
     , m_box(new FieldBox(kind != Kind::plain, kind == Kind::secureWithEye))

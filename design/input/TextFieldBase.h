@@ -53,7 +53,6 @@ protected:
 private:
     void updateRows();
 
-    Kind m_kind;
     FieldStyle m_style;
     QString m_description;
     StyledText *m_title;
