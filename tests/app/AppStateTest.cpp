@@ -206,3 +206,73 @@ TEST(NavigationTest, EqualByCaseAndPayload)
 }
 
 } // namespace
+
+namespace {
+
+struct ButtonCase {
+    PopupType popup;
+    PopupButtonStyle::Kind kind;
+    const char *labels;
+};
+
+TEST(PopupTypeTest, EveryCaseHasItsButtonsAndTheRaisersCallback)
+{
+    int actions = 0;
+    std::vector<bool> answers;
+    const PopupType::Action action = [&] { ++actions; };
+    const PopupType::Answer answer = [&](bool value) { answers.push_back(value); };
+    using K = PopupType::Kind;
+    using B = PopupButtonStyle::Kind;
+    const ButtonCase cases[] = {
+        { PopupType::connect(action), B::one, "Cancel" },
+        { PopupType::endConnect(action), B::one, "OK" },
+        { PopupType::resetFail(action), B::one, "OK" },
+        { PopupType::pendingPayment(action), B::one, "OK" },
+        { PopupType::update(action), B::one, "OK" },
+        { PopupType::duplicateDevice(answer), B::two, "Cancel|OK" },
+        { PopupType::duplicateConnect(QStringLiteral("sub-1"), answer), B::two, "Cancel|OK" },
+        { PopupType::reset(answer), B::two, "Cancel|OK" },
+        { PopupType::logout(answer), B::two, "Cancel|OK" },
+        { PopupType::bottomSheet(std::make_shared<std::optional<int>>(), {}), B::none, "" },
+        { PopupType::reciept(QStringLiteral("https://pay.example/r")), B::none, "" },
+        { PopupType(K::indicator), B::none, "" },
+        { PopupType(K::disconnect), B::none, "" },
+        { PopupType(K::empty), B::one, "OK" },
+        { PopupType(K::failConnect), B::one, "OK" },
+        { PopupType(K::launchSysex), B::one, "OK" },
+    };
+    int withAction = 0;
+    int withAnswer = 0;
+    for (const ButtonCase &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.popup.kind()));
+        const PopupButtonStyle style = c.popup.buttonStyle();
+        EXPECT_EQ(style.kind, c.kind);
+        const QString labels = style.kind == B::two ? style.left + QLatin1Char('|') + style.right : style.text;
+        EXPECT_EQ(labels, QString::fromLatin1(c.labels));
+        if (style.callback) {
+            style.callback();
+            ++withAction;
+        }
+        if (style.answer) {
+            style.answer(true);
+            ++withAnswer;
+        }
+    }
+    // Only the cases that carry a raiser's callback hand one to their buttons.
+    EXPECT_EQ(withAction, 5);
+    EXPECT_EQ(actions, 5);
+    EXPECT_EQ(withAnswer, 4);
+    EXPECT_EQ(answers, std::vector<bool>(4, true));
+}
+
+TEST(PopupTypeTest, PayloadsBelongToTheirCaseOnly)
+{
+    const PopupType quote = PopupType::duplicateConnect(QStringLiteral("sub-7"), [](bool) {});
+    EXPECT_EQ(quote.subID(), QStringLiteral("sub-7"));
+    EXPECT_TRUE(quote.url().isEmpty());
+    const PopupType receipt = PopupType::reciept(QStringLiteral("https://pay.example/r"));
+    EXPECT_EQ(receipt.url(), QStringLiteral("https://pay.example/r"));
+    EXPECT_TRUE(receipt.subID().isEmpty());
+}
+
+} // namespace
