@@ -2,7 +2,7 @@
 
 #include "platform/async/Detach.h"
 #include "platform/hostlink/ProviderLink.h"
-#include "tunnel/netsettings/NetworkSettingsError.h"
+#include "platform/netsettings/NetworkSettingsError.h"
 
 #include <QCoreApplication>
 #include <QLocalSocket>

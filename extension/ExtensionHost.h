@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/hostlink/ProviderDelegate.h"
-#include "tunnel/netsettings/NetworkSettingsApplier.h"
+#include "platform/netsettings/NetworkSettingsApplier.h"
 #include "tunnel/provider/PacketTunnelPlatform.h"
 
 #include <QCoroTask>

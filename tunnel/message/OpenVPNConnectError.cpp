@@ -10,18 +10,18 @@ namespace kx {
 
 namespace {
 
-using Kind = OpenVPNConnectError::Kind;
+using ErrorKind = OpenVPNConnectError::Kind;
 
-constexpr std::array<std::pair<Kind, const char *>, 6> errorCaseNames { {
-    { Kind::timeout, "timeout" },
-    { Kind::notFoundServiceInfo, "notFoundServiceInfo" },
-    { Kind::notFoundConnectInfo, "notFoundConnectInfo" },
-    { Kind::notFoundService, "notFoundService" },
-    { Kind::evaluationFailed, "evaluationFailed" },
-    { Kind::moduleError, "moduleError" },
+constexpr std::array<std::pair<ErrorKind, const char *>, 6> errorCaseNames { {
+    { ErrorKind::timeout, "timeout" },
+    { ErrorKind::notFoundServiceInfo, "notFoundServiceInfo" },
+    { ErrorKind::notFoundConnectInfo, "notFoundConnectInfo" },
+    { ErrorKind::notFoundService, "notFoundService" },
+    { ErrorKind::evaluationFailed, "evaluationFailed" },
+    { ErrorKind::moduleError, "moduleError" },
 } };
 
-const char *caseName(Kind kind)
+const char *caseName(ErrorKind kind)
 {
     for (const auto &[item, name] : errorCaseNames) {
         if (item == kind)
@@ -43,13 +43,13 @@ OpenVPNConnectError::OpenVPNConnectError(Kind kind, QString message)
     , m_message(std::move(message))
     , m_description(caseName(kind))
 {
-    if (kind == Kind::moduleError)
+    if (kind == ErrorKind::moduleError)
         m_description += "(message: \"" + m_message.toStdString() + "\")";
 }
 
 OpenVPNConnectError OpenVPNConnectError::moduleError(const QString &message)
 {
-    return OpenVPNConnectError(Kind::moduleError, message);
+    return OpenVPNConnectError(ErrorKind::moduleError, message);
 }
 
 OpenVPNConnectError OpenVPNConnectError::decode(const JsonDecoder &decoder)
@@ -61,7 +61,7 @@ OpenVPNConnectError OpenVPNConnectError::decode(const JsonDecoder &decoder)
     for (const auto &[kind, caseText] : errorCaseNames) {
         if (name != caseText)
             continue;
-        if (kind == Kind::moduleError)
+        if (kind == ErrorKind::moduleError)
             return moduleError(payload.decode<QString>(messageKey));
         return OpenVPNConnectError(kind);
     }
@@ -71,7 +71,7 @@ OpenVPNConnectError OpenVPNConnectError::decode(const JsonDecoder &decoder)
 JsonValue OpenVPNConnectError::encode() const
 {
     JsonEncoder payload;
-    if (m_kind == Kind::moduleError)
+    if (m_kind == ErrorKind::moduleError)
         payload.encode(messageKey, m_message);
     JsonEncoder outer;
     outer.encode(caseName(m_kind), std::move(payload).value());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tunnel/netsettings/NetworkSettings.h"
+#include "platform/netsettings/NetworkSettings.h"
 
 #include <QByteArray>
 #include <QList>

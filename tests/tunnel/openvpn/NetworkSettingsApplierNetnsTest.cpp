@@ -3,9 +3,9 @@
 // change the recorder refuses is never made (nothing of the settings stays).
 // Needs root; the namespace goes with the process.
 
+#include "platform/netsettings/NetworkSettingsApplier.h"
+#include "platform/netsettings/NetworkSettingsError.h"
 #include "tests/support/RunTask.h"
-#include "tunnel/netsettings/NetworkSettingsApplier.h"
-#include "tunnel/netsettings/NetworkSettingsError.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,7 +1,7 @@
-#include "tunnel/netsettings/NetworkSettingsApplier.h"
+#include "platform/netsettings/NetworkSettingsApplier.h"
 
-#include "tunnel/netsettings/DnsConfigurator.h"
-#include "tunnel/netsettings/NetworkSettingsError.h"
+#include "platform/netsettings/DnsConfigurator.h"
+#include "platform/netsettings/NetworkSettingsError.h"
 
 #include <QFile>
 #include <QTemporaryDir>

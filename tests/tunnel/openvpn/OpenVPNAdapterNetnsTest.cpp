@@ -1,10 +1,10 @@
 // The adapter against a real openvpn server in a network lab: run through
 // tests/e2e/lab/in-lab.sh, which puts this program in the lab's client namespace.
 
+#include "platform/netsettings/NetworkSettingsApplier.h"
 #include "tests/e2e/lab/NetLab.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/RunTask.h"
-#include "tunnel/netsettings/NetworkSettingsApplier.h"
 #include "tunnel/openvpn/OpenVPNAdapter.h"
 
 #include <QFile>

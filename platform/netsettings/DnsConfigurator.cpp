@@ -1,6 +1,6 @@
-#include "tunnel/netsettings/DnsConfigurator.h"
+#include "platform/netsettings/DnsConfigurator.h"
 
-#include "tunnel/netsettings/NetworkSettingsError.h"
+#include "platform/netsettings/NetworkSettingsError.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/hostlink/NetworkChange.h"
-#include "tunnel/netsettings/NetworkSettings.h"
+#include "platform/netsettings/NetworkSettings.h"
 
 #include <QByteArray>
 #include <QString>

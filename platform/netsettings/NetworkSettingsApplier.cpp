@@ -1,6 +1,6 @@
-#include "tunnel/netsettings/NetworkSettingsApplier.h"
+#include "platform/netsettings/NetworkSettingsApplier.h"
 
-#include "tunnel/netsettings/NetworkSettingsError.h"
+#include "platform/netsettings/NetworkSettingsError.h"
 
 #include <QHostAddress>
 #include <QProcess>

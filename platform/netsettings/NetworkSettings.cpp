@@ -1,4 +1,4 @@
-#include "tunnel/netsettings/NetworkSettings.h"
+#include "platform/netsettings/NetworkSettings.h"
 
 #include <QJsonArray>
 

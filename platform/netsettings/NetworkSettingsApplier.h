@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/hostlink/NetworkChange.h"
-#include "tunnel/netsettings/DnsConfigurator.h"
-#include "tunnel/netsettings/NetworkSettings.h"
+#include "platform/netsettings/DnsConfigurator.h"
+#include "platform/netsettings/NetworkSettings.h"
 
 #include <QCoroTask>
 #include <QList>
