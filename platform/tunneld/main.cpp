@@ -123,7 +123,9 @@ int main(int argc, char **argv)
         tunnels = std::make_shared<TunnelModule>(settings, host);
         tunnels->open();
         host.addModule(tunnels);
-        auto personalVPN = std::make_shared<PersonalVPNModule>(PersonalVPNModule::settingsFrom(parser), host);
+        auto personalSettings = PersonalVPNModule::settingsFrom(parser);
+        personalSettings.networkRecord = settings.networkRecord;
+        auto personalVPN = std::make_shared<PersonalVPNModule>(personalSettings, host);
         personalVPN->open();
         host.addModule(personalVPN);
         // Further modules register here with host.addModule(...).

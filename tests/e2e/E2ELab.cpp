@@ -138,7 +138,7 @@ void E2ELab::setAnswers(const Answers &a)
     }
 }
 
-std::optional<QString> E2ELab::start(const QString &viciSocket)
+std::optional<QString> E2ELab::start(const QString &viciSocket, const QString &charonDnsFile)
 {
     const auto env = QProcessEnvironment::systemEnvironment();
     const QString extension = env.value("KX_EXTENSION_PATH");
@@ -202,6 +202,7 @@ std::optional<QString> E2ELab::start(const QString &viciSocket)
     m_host.setArguments({ "--socket", socket, "--profiles", m_lab.dir + "/profiles", "--providers", providers,
         "--stop-grace-ms", "5000", "--network-record", m_lab.dir + "/state/network-changes.json", "--personal-profiles",
         m_lab.dir + "/personal", "--vici-socket", viciSocket.isEmpty() ? m_lab.dir + "/charon.vici" : viciSocket,
+        "--charon-dns-file", charonDnsFile.isEmpty() ? m_lab.dir + "/charon-dns.conf" : charonDnsFile,
         "--web-api-config", webAPIConfig });
     auto hostEnvironment = QProcessEnvironment::systemEnvironment();
     hostEnvironment.insert("KELDRIX_SYSFS_ROOT", m_lab.dir + "/sysfs");

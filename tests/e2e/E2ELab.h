@@ -52,9 +52,10 @@ public:
     ~E2ELab();
 
     /// Brings the fake API and the tunnel host up and saves the profile. The host's personal (IKEv2)
-    /// VPN drives the charon at `viciSocket`; by default a path in the lab where no charon listens.
+    /// VPN drives the charon at `viciSocket`; by default a path in the lab where no charon listens. It
+    /// reads the DNS servers of that charon's tunnels from `charonDnsFile` (by default a path in the lab).
     /// Returns an error text, or nothing on success.
-    std::optional<QString> start(const QString &viciSocket = {});
+    std::optional<QString> start(const QString &viciSocket = {}, const QString &charonDnsFile = {});
 
     void setAnswers(const Answers &answers);
     Answers defaultAnswers() const;

@@ -41,6 +41,9 @@ sed "s/@LIBIPSEC@/kernel-libipsec /" "$source/resources/package/strongswan-keldr
 grep -q 'socket = unix:///var/run/charon.vici' "$work/keldrix.conf" || fail "snippet names another VICI socket"
 grep -q 'load = .*kdf.* kernel-libipsec kernel-netlink .*vici eap-identity eap-mschapv2' "$work/keldrix.conf" \
     || fail "snippet lacks the road's plugins"
+# charon's resolve plugin writes the servers' DNS into the tunnel host's file, not the system's.
+grep -q 'load = .* resolve' "$work/keldrix.conf" || fail "snippet does not load the resolve plugin"
+grep -q 'file = /run/keldrix-tunneld/charon-dns.conf' "$work/keldrix.conf" || fail "snippet lets charon write resolv.conf"
 grep -q '/etc/strongswan.d/keldrix.conf' "$work/control/postinst" || fail "postinst does not configure charon"
 
 # Unpacked into a root-owned scratch root: the registry link stays inside it.

@@ -100,6 +100,14 @@ ViciMessage CharonMessages::terminate(uid_t uid, int timeoutMs)
     return message;
 }
 
+ViciMessage CharonMessages::listSA(uid_t uid)
+{
+    ViciMessage message;
+    message.set("ike", connectionName(uid));
+    message.set("noblock", "yes");
+    return message;
+}
+
 ViciMessage CharonMessages::unloadConnection(uid_t uid)
 {
     ViciMessage message;

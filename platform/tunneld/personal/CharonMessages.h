@@ -27,6 +27,8 @@ public:
     static vici::ViciMessage loadSharedSecret(uid_t uid, const QString &username, const QString &password);
     static vici::ViciMessage initiate(uid_t uid, int timeoutMs);
     static vici::ViciMessage terminate(uid_t uid, int timeoutMs);
+    /// list-sas of the user's IKE SA only, answered at once.
+    static vici::ViciMessage listSA(uid_t uid);
     static vici::ViciMessage unloadConnection(uid_t uid);
     static vici::ViciMessage unloadSharedSecret(uid_t uid);
 

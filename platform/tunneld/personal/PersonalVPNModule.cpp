@@ -18,6 +18,7 @@ namespace {
 
 const QString kViciSocketOption = QStringLiteral("vici-socket");
 const QString kPersonalDirectoryOption = QStringLiteral("personal-profiles");
+const QString kDNSFileOption = QStringLiteral("charon-dns-file");
 constexpr int kTerminateTimeoutMs = 5000;
 constexpr auto kShutdownCallTimeout = std::chrono::milliseconds(kTerminateTimeoutMs + 2000);
 const QByteArray kNamePrefix = "keldrix-personal-";
@@ -43,6 +44,9 @@ QList<QCommandLineOption> PersonalVPNModule::options()
             kViciSocketOption, QStringLiteral("charon's VICI socket."), QStringLiteral("path"), defaults.viciSocket),
         QCommandLineOption(kPersonalDirectoryOption, QStringLiteral("Personal VPN configuration directory."),
             QStringLiteral("dir"), defaults.profileDirectory),
+        QCommandLineOption(kDNSFileOption,
+            QStringLiteral("Where charon's resolve plugin lists the DNS servers of its tunnels."),
+            QStringLiteral("file"), defaults.dnsFile),
     };
 }
 
@@ -51,6 +55,7 @@ PersonalVPNModule::Settings PersonalVPNModule::settingsFrom(const QCommandLinePa
     Settings settings;
     settings.viciSocket = parser.value(kViciSocketOption);
     settings.profileDirectory = parser.value(kPersonalDirectoryOption);
+    settings.dnsFile = parser.value(kDNSFileOption);
     return settings;
 }
 
@@ -68,8 +73,10 @@ PersonalVPNModule::~PersonalVPNModule()
     // running that no one manages.
     for (auto &[uid, runtime] : m_runtimes) {
         runtime.restart.cancel();
-        if (!isUp(runtime.status) && !runtime.loaded)
+        if (!isUp(runtime.status) && !runtime.loaded) {
+            runtime.network.reset();
             continue;
+        }
         try {
             vici::ViciBlockingClient client;
             client.connectTo(m_settings.viciSocket, kShutdownCallTimeout);
@@ -79,6 +86,7 @@ PersonalVPNModule::~PersonalVPNModule()
         } catch (const vici::ViciError &error) {
             qWarning().noquote() << "personal VPN of uid" << uid << "left in charon at shutdown:" << error.what();
         }
+        runtime.network.reset();
     }
 }
 
@@ -140,9 +148,29 @@ QCoro::Task<void> PersonalVPNModule::reconcileCharon()
                 if (rt.generation != 0 || rt.loaded)
                     continue; // already taken up by a request of this run
                 rt.loaded = true;
-                if (up)
-                    setStatus(uid, VPNStatus::connected);
                 watchEvents();
+                if (!up)
+                    continue;
+                // The host's start undid the tunnel's DNS and IPv6 block with the rest of its record: again.
+                const auto failure = co_await applyNetwork(uid);
+                if (!self)
+                    co_return;
+                if (runtime(uid).generation != 0)
+                    continue; // a request of this run decides
+                if (!failure) {
+                    setStatus(uid, VPNStatus::connected);
+                    continue;
+                }
+                qWarning().noquote() << "personal VPN of uid" << uid << "taken down:" << failure->message();
+                runtime(uid).lastError = *failure;
+                const quint64 generation = ++runtime(uid).generation;
+                detach(
+                    this, queuedTeardown(uid),
+                    [this, uid, generation] {
+                        if (runtime(uid).generation == generation)
+                            setStatus(uid, VPNStatus::disconnected);
+                    },
+                    "personal VPN teardown");
                 continue;
             }
             qWarning().noquote() << "personal VPN of uid" << uid << "left in charon by an earlier run: unloading";
@@ -362,7 +390,9 @@ void PersonalVPNModule::onViciEvent(const QByteArray &name, const vici::ViciMess
         auto it = m_runtimes.find(uid);
         if (!ok || it == m_runtimes.end() || it->second.status != VPNStatus::connected)
             continue;
-        // Went down without a stop request: the server or the network ended it.
+        // Went down without a stop request: the server or the network ended it. Its DNS servers are out of
+        // reach now and nothing leaks without a tunnel to leak around.
+        revertNetwork(uid);
         auto &rt = it->second;
         const quint64 generation = ++rt.generation;
         rt.lastError = PlatformError(PersonalVPNError::domain, PersonalVPNError::connectionLost,
@@ -412,7 +442,15 @@ QCoro::Task<void> PersonalVPNModule::restartAfter(uid_t uid, quint64 generation,
     if (!self || runtime(uid).generation != generation)
         co_return;
     setStatus(uid, VPNStatus::connecting);
-    const auto failure = co_await initiate(uid);
+    auto failure = co_await initiate(uid);
+    if (!self)
+        co_return;
+    if (!failure && runtime(uid).generation == generation) {
+        failure = co_await applyNetwork(uid);
+        // Up, but it would leak: down again until the next try.
+        if (self && failure)
+            co_await terminateNow(uid);
+    }
     if (!self)
         co_return;
     auto &rt = runtime(uid);
@@ -475,6 +513,10 @@ QCoro::Task<void> PersonalVPNModule::connectTunnel(
         failure = co_await initiate(uid);
     if (!self || runtime(uid).generation != generation)
         co_return;
+    if (!failure)
+        failure = co_await applyNetwork(uid);
+    if (!self || runtime(uid).generation != generation)
+        co_return;
     if (!failure) {
         setStatus(uid, VPNStatus::connected);
         co_return;
@@ -523,8 +565,48 @@ QCoro::Task<void> PersonalVPNModule::teardown(uid_t uid)
     } catch (const vici::ViciError &error) {
         qWarning().noquote() << "personal VPN of uid" << uid << "teardown incomplete:" << error.what();
     }
-    if (self)
-        runtime(uid).loaded = false;
+    if (!self)
+        co_return;
+    runtime(uid).loaded = false;
+    revertNetwork(uid);
+}
+
+QCoro::Task<std::optional<PlatformError>> PersonalVPNModule::applyNetwork(uid_t uid)
+{
+    QPointer<PersonalVPNModule> self(this);
+    std::optional<PersonalTunnel> tunnel;
+    try {
+        auto client = co_await openVici();
+        const auto sas = co_await client->streamedCommand("list-sas", CharonMessages::listSA(uid), "list-sa");
+        tunnel = PersonalTunnel::fromListSA(CharonMessages::connectionName(uid), sas.events);
+    } catch (const vici::ViciError &error) {
+        co_return daemonUnavailable(error);
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (!tunnel) {
+        // Gone again at once: its end is reported as an event. Nothing may leak meanwhile.
+        qWarning().noquote() << "personal VPN of uid" << uid << "is not listed by charon";
+        tunnel = PersonalTunnel {};
+    }
+    try {
+        auto &rt = runtime(uid);
+        if (!rt.network)
+            rt.network = std::make_unique<PersonalNetwork>(
+                m_settings.network, m_settings.networkRecord, QStringLiteral("personal/%1").arg(uid));
+        rt.network->apply(*tunnel, charonDNSServers(m_settings.dnsFile));
+    } catch (const PlatformError &error) {
+        co_return PlatformError(PersonalVPNError::domain, PersonalVPNError::connectionFailed,
+            QStringLiteral("the tunnel's DNS and IPv6 settings cannot be applied: ") + error.message());
+    }
+    co_return std::nullopt;
+}
+
+void PersonalVPNModule::revertNetwork(uid_t uid)
+{
+    const auto it = m_runtimes.find(uid);
+    if (it != m_runtimes.end())
+        it->second.network.reset();
 }
 
 AsyncLock &PersonalVPNModule::lockFor(uid_t uid)

@@ -6,6 +6,8 @@
 #include "platform/hostlink/ConnectionState.h"
 #include "platform/tunneld/HostEvents.h"
 #include "platform/tunneld/HostModule.h"
+#include "platform/tunneld/NetworkChangeRecord.h"
+#include "platform/tunneld/personal/PersonalNetwork.h"
 #include "platform/tunneld/personal/PersonalProfileStore.h"
 #include "platform/vici/ViciClient.h"
 
@@ -23,6 +25,9 @@ namespace kx::tunneld {
 /// connected through strongSwan's charon over its VICI socket. The EAP
 /// password arrives with each start request and goes only into charon's
 /// memory (load-shared); it is unloaded when the tunnel is stopped or removed.
+/// While a tunnel is up the module puts the server's DNS servers on the
+/// machine (charon's resolve plugin lists them in a file of the host's) and
+/// blocks IPv6 unless the tunnel carries it, recording each change first.
 class PersonalVPNModule : public QObject, public HostModule {
     Q_OBJECT
 public:
@@ -35,6 +40,14 @@ public:
         /// On-demand restarts after a lost tunnel: first wait, doubled up to the maximum.
         Duration backoffBase = std::chrono::seconds(5);
         Duration backoffMax = std::chrono::minutes(5);
+        /// Where charon's resolve plugin lists the DNS servers its tunnels were given
+        /// (`charon.plugins.resolve.file` of the charon the host drives).
+        QString dnsFile = QStringLiteral("/run/keldrix-tunneld/charon-dns.conf");
+        /// How the tunnels' DNS servers and IPv6 block are put on the machine.
+        PersonalNetwork::Options network;
+        /// The host's record of network changes, shared with its other modules. Without one no tunnel
+        /// comes up: its changes could not be undone after a crash.
+        std::shared_ptr<NetworkChangeRecord> networkRecord;
     };
 
     /// The host's command-line options for this module, and the settings they give.
@@ -64,6 +77,8 @@ private:
         QString username;
         Duration backoff { 0 };
         CancelToken restart;
+        /// The tunnel's DNS servers and IPv6 block, while they are applied.
+        std::unique_ptr<PersonalNetwork> network;
     };
 
     QJsonObject load(uid_t uid);
@@ -76,6 +91,10 @@ private:
         uid_t uid, quint64 generation, personal::IKEv2ProtocolRecord protocol, QString password);
     /// Brings the loaded connection up; returns the failure, if any.
     QCoro::Task<std::optional<PlatformError>> initiate(uid_t uid);
+    /// Puts the up tunnel's DNS servers and IPv6 block on the machine; returns the failure, if any.
+    QCoro::Task<std::optional<PlatformError>> applyNetwork(uid_t uid);
+    /// Takes them off again; never throws.
+    void revertNetwork(uid_t uid);
     /// Takes the user's tunnel and secret out of charon. The caller holds the user's lock.
     QCoro::Task<void> teardown(uid_t uid);
     /// teardown() in its turn after the operations already queued for the user.

@@ -16,6 +16,7 @@ struct NetLab {
     QString id, dir, cli, srv, tgt;
     QString cliInterface, srvInterface;
     QString serverIP, clientIP, clientMAC, targetIP;
+    QString target6IP; ///< an IPv6 address of srv, reached by the uplink's IPv6 and through no tunnel
     QString ikev2Pool; ///< the addresses an IKEv2 responder in srv hands out; the target routes them back
     QString apiHost, profilePath, caPath, apiCertPath, apiKeyPath;
     QString user, password;
@@ -39,6 +40,7 @@ struct NetLab {
         lab.clientIP = env.value(QStringLiteral("LAB_CLIENT_IP"));
         lab.clientMAC = env.value(QStringLiteral("LAB_CLIENT_MAC"));
         lab.targetIP = env.value(QStringLiteral("LAB_TARGET_IP"));
+        lab.target6IP = env.value(QStringLiteral("LAB_TARGET6_IP"));
         lab.ikev2Pool = env.value(QStringLiteral("LAB_IKEV2_POOL"));
         lab.apiHost = env.value(QStringLiteral("LAB_API_HOST"));
         lab.profilePath = env.value(QStringLiteral("LAB_PROFILE"));
@@ -82,6 +84,17 @@ struct NetLab {
         return run(QStringLiteral("curl"),
             { QStringLiteral("-s"), QStringLiteral("--max-time"), QString::number(seconds),
                 QStringLiteral("http://%1:8080/whoami").arg(targetIP) });
+    }
+
+    /// Whether the IPv6 destination answers a ping from this namespace.
+    bool reachesTarget6() const
+    {
+        int exitCode = -1;
+        run(QStringLiteral("ping"),
+            { QStringLiteral("-6"), QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-W"),
+                QStringLiteral("2"), target6IP },
+            &exitCode);
+        return exitCode == 0;
     }
 
     QByteArray routes() const { return run(QStringLiteral("ip"), { QStringLiteral("route") }); }

@@ -24,6 +24,9 @@
 #   openvpn server, 10.9.0.0/24 for an IKEv2 responder a test runs in srv) but
 #   has no route to 10.201.0.0/24, so the target answers the client only
 #   through a tunnel.
+#   IPv6 on the uplink only: cli fd00:201::2/64 with its default route via srv
+#   fd00:201::1, and srv answers on 2001:db8:202::10 (its loopback), an IPv6
+#   destination no tunnel of the lab carries.
 set -euo pipefail
 
 cmd="${1:?usage: lab.sh up|down|server-start|server-stop|link|spawn|kill DIR ...}"
@@ -157,6 +160,7 @@ LAB_SERVER_IP=10.201.0.1
 LAB_CLIENT_IP=10.201.0.2
 LAB_CLIENT_MAC=02:00:00:00:00:01
 LAB_TARGET_IP=203.0.113.10
+LAB_TARGET6_IP=2001:db8:202::10
 LAB_IKEV2_POOL=10.9.0.0/24
 LAB_PROFILE=$dir/client.ovpn
 LAB_CA=$dir/pki/ca.crt
@@ -181,6 +185,10 @@ ENV
   ip -n "$LAB_CLI" link set "$LAB_CLI_IF" up
   ip -n "$LAB_SRV" link set "$LAB_SRV_IF" up
   ip -n "$LAB_CLI" route add default via 10.201.0.1
+  ip -n "$LAB_CLI" addr add fd00:201::2/64 dev "$LAB_CLI_IF" nodad
+  ip -n "$LAB_SRV" addr add fd00:201::1/64 dev "$LAB_SRV_IF" nodad
+  ip -n "$LAB_CLI" -6 route add default via fd00:201::1
+  ip -n "$LAB_SRV" addr add "$LAB_TARGET6_IP/128" dev lo
 
   # srv <-> tgt
   ip link add "w$id-s" type veth peer name "w$id-t"

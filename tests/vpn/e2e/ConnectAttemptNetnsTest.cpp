@@ -58,7 +58,7 @@ protected:
         QDir().mkpath(lab->dir + "/strongswan");
         site = std::make_unique<StrongSwanSite>(lab->dir + "/strongswan");
         e2e = std::make_unique<E2ELab>(*lab);
-        const auto error = e2e->start(site->clientVici());
+        const auto error = e2e->start(site->clientVici(), site->clientDnsFile());
         ASSERT_FALSE(error) << error->toStdString();
     }
 
@@ -247,16 +247,20 @@ TEST_F(ConnectAttemptNetnsTest, IKEv2AttemptEndsAsTheWebAPIAnswers)
     const NetLab &lab = e2e->lab();
     const QString user = QStringLiteral("ike-user");
     const QString password = QStringLiteral("s3cret-Passw0rd");
-    // The responder answers on the server's address and proves it with a certificate of the service's CA.
+    // The responder answers on the server's address and proves it with a certificate of the service's CA;
+    // it hands out a DNS server with the address.
+    const QString serverDNS = lab.ikev2Pool.section('.', 0, 2) + ".53";
     const StrongSwanSite::Settings responder { lab.srv, lab.cli, { { "vpn", lab.serverIP, lab.serverIP } },
-        lab.ikev2Pool, user, password };
+        lab.ikev2Pool, user, password, serverDNS };
     const auto error = site->up(responder);
     ASSERT_FALSE(error) << error->toStdString();
     const QString poolPrefix = lab.ikev2Pool.section('.', 0, 2) + '.';
 
     const QByteArray routesBefore = routing();
+    const QByteArray routes6Before = lab.routes6();
     const QByteArray resolvBefore = readFile("/etc/resolv.conf");
     ASSERT_TRUE(lab.fetchTarget(2).isEmpty()) << "the target answers without a tunnel";
+    ASSERT_TRUE(lab.reachesTarget6()) << "the IPv6 destination is out of reach without a tunnel";
 
     // The connection details of an IKEv2 service: the server's address, the account and the CA.
     const auto ikev2Answers = [&](E2ELab::Answers &a) {
@@ -270,7 +274,9 @@ TEST_F(ConnectAttemptNetnsTest, IKEv2AttemptEndsAsTheWebAPIAnswers)
         EXPECT_EQ(charon.sas, 0) << "an SA outlived the attempt";
         EXPECT_LE(charon.secrets, 0) << "the password stays loaded in charon";
         EXPECT_EQ(routing(), routesBefore);
+        EXPECT_EQ(lab.routes6(), routes6Before);
         EXPECT_EQ(readFile("/etc/resolv.conf"), resolvBefore);
+        EXPECT_TRUE(lab.reachesTarget6()) << "IPv6 stays blocked";
         EXPECT_TRUE(lab.fetchTarget(2).isEmpty()) << "the target is still reachable";
         EXPECT_TRUE(QDir(lab.dir + "/personal").isEmpty(QDir::Files)) << "the host keeps the IKEv2 configuration";
         EXPECT_FALSE(output.contains(password.toUtf8()) || readFile(lab.dir + "/driver.err").contains(password.toUtf8())
@@ -279,7 +285,8 @@ TEST_F(ConnectAttemptNetnsTest, IKEv2AttemptEndsAsTheWebAPIAnswers)
     };
 
     const Case cases[] = {
-        { "the service connects, carries traffic and the disconnect takes the tunnel down", ikev2Answers,
+        { "the service connects, carries traffic, nothing leaks around it and the disconnect takes it down",
+            ikev2Answers,
             { "Connect_VPN_Status connecting", "Complete_VPN true 198.51.100.7", "Connect_VPN_Status connected",
                 "List_Reset" },
             0,
@@ -288,6 +295,11 @@ TEST_F(ConnectAttemptNetnsTest, IKEv2AttemptEndsAsTheWebAPIAnswers)
                     << "the target does not see the tunnel's address";
                 EXPECT_EQ(site->clientState().sas, 1);
                 EXPECT_TRUE(routing().contains("dev ipsec0")) << routing().toStdString();
+                // Names are asked of the server's DNS, and IPv6, which the tunnel does not carry, goes nowhere.
+                const QByteArray resolv = readFile("/etc/resolv.conf");
+                EXPECT_TRUE(resolv.contains("nameserver " + serverDNS.toUtf8() + '\n')) << resolv.toStdString();
+                EXPECT_FALSE(resolv.contains("10.201.0.53")) << resolv.toStdString();
+                EXPECT_FALSE(lab.reachesTarget6()) << "an IPv6 destination is reached outside the tunnel";
             },
             [&] {
                 leftClean();

@@ -5,6 +5,7 @@
 
 #include "platform/hostlink/HostClient.h"
 #include "platform/hostlink/PersonalProtocol.h"
+#include "platform/vici/ViciClient.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/RunTask.h"
 #include "tests/vpn/ikev2/StrongSwanSite.h"
@@ -30,6 +31,7 @@ const QString ServerIP = QStringLiteral("192.0.2.1");
 const QString OtherIdentityServerIP = QStringLiteral("192.0.2.3");
 const QString ClientIP = QStringLiteral("192.0.2.2");
 const QString InnerHost = QStringLiteral("198.51.100.1");
+const QString ServerDNS = QStringLiteral("198.51.100.53");
 const QString User = QStringLiteral("alice");
 const QString Password = QStringLiteral("s3cret-Passw0rd");
 
@@ -61,6 +63,13 @@ public:
         if (!run("ip", { "netns", "add", m_server }) || !(m_serverMade = true)
             || !run("ip", { "netns", "add", m_client }) || !(m_clientMade = true))
             return fail(why, "cannot create network namespaces");
+        // The tunnel host (run by "ip netns exec") sees this file as /etc/resolv.conf: the machine's stays.
+        QDir().mkpath("/etc/netns/" + m_client);
+        QFile resolv(resolvConf());
+        if (!resolv.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || resolv.write(ResolvBefore) != ResolvBefore.size())
+            return fail(why, "cannot write the client namespace's resolv.conf");
+        resolv.close();
         const QList<QStringList> setup = {
             { "link", "add", vs, "netns", m_server, "type", "veth", "peer", "name", vc, "netns", m_client },
             { "-n", m_server, "addr", "add", ServerIP + "/24", "dev", vs },
@@ -82,7 +91,7 @@ public:
         m_site = std::make_unique<kxtest::StrongSwanSite>(w);
         const kxtest::StrongSwanSite::Settings site { m_server, m_client,
             { { "rw", ServerIP, ServerIP }, { "rw-other-id", OtherIdentityServerIP, "192.0.2.99" } },
-            "198.51.100.128/25", User, Password };
+            "198.51.100.128/25", User, Password, ServerDNS };
         if (const auto error = m_site->up(site))
             return fail(why, error->toStdString());
         caPEM = m_site->caPEM();
@@ -101,7 +110,7 @@ public:
         if (!startDaemon(m_host, m_client,
                 { tunneld, "--socket", m_hostSocket, "--profiles", w + "/profiles", "--providers", w + "/providers",
                     "--vici-socket", m_site->clientVici(), "--personal-profiles", w + "/personal", "--network-record",
-                    w + "/network-changes.json" }))
+                    w + "/network-changes.json", "--charon-dns-file", m_site->clientDnsFile() }))
             return fail(why, "cannot start keldrix-tunneld");
         if (!waitForSocket(m_hostSocket))
             return fail(why, "keldrix-tunneld did not open its socket");
@@ -119,14 +128,47 @@ public:
         return false;
     }
 
+    /// The host dies at once, leaving what it applied in place.
+    void killHost()
+    {
+        m_host.kill();
+        m_host.waitForFinished(5000);
+    }
+
+    /// The client's resolv.conf, as the tunnel host sees it.
+    QString resolvConf() const { return "/etc/netns/" + m_client + "/resolv.conf"; }
+
+    /// The client namespace's IPv6 routes and its resolv.conf.
+    QByteArray networkState() const
+    {
+        QProcess ip;
+        ip.start("ip", { "-n", m_client, "-6", "route", "show", "table", "all" });
+        ip.waitForFinished(10000);
+        return ip.readAllStandardOutput() + readFile(resolvConf());
+    }
+
+    /// Ends the user's tunnel in charon behind the host's back, as a server going away would.
+    void endTunnelInCharon()
+    {
+        kx::vici::ViciClient vici;
+        kxtest::runTask(vici.connectTo(m_site->clientVici()));
+        kxtest::runTask(vici.request("terminate",
+            kx::vici::ViciMessage()
+                .set("ike", "keldrix-personal-" + QByteArray::number(uint(::getuid())))
+                .set("timeout", "5000")
+                .set("force", "yes")));
+    }
+
     void down()
     {
         if (m_host.state() != QProcess::NotRunning)
             stopHost();
         if (m_site)
             m_site->down();
-        if (m_clientMade)
+        if (m_clientMade) {
             run("ip", { "netns", "del", m_client });
+            QDir("/etc/netns/" + m_client).removeRecursively();
+        }
         if (m_serverMade)
             run("ip", { "netns", "del", m_server });
     }
@@ -144,6 +186,7 @@ public:
 
     QByteArray caPEM;
     QByteArray strangerPEM;
+    static inline const QByteArray ResolvBefore = "nameserver 192.0.2.53\n";
 
 private:
     static bool fail(std::string *why, const std::string &text)
@@ -254,6 +297,7 @@ TEST_F(IKEv2EndToEndTest, ConnectsCarriesTrafficAndDisconnects)
         EXPECT_FALSE(stored.contains(Password.toUtf8())) << entry.toStdString();
     }
 
+    const QByteArray before = s_road->networkState();
     kxtest::runTask(service.start());
     ASSERT_TRUE(kxtest::spinUntil(
         [&] { return m_manager->status() == VPNStatus::connected || m_manager->lastDisconnectError(); }, 20s));
@@ -265,6 +309,10 @@ TEST_F(IKEv2EndToEndTest, ConnectsCarriesTrafficAndDisconnects)
 
     EXPECT_TRUE(s_road->pingInnerHost()) << "no traffic through the tunnel";
     EXPECT_EQ(charonState().sas, 1);
+    // The server's DNS and an IPv6 block while the tunnel is up.
+    const QByteArray up = s_road->networkState();
+    EXPECT_TRUE(up.contains("nameserver " + ServerDNS.toUtf8())) << up.toStdString();
+    EXPECT_TRUE(up.contains("unreachable ::/1") && up.contains("unreachable 8000::/1")) << up.toStdString();
 
     service.stop();
     kxtest::runTask(service.waitDisconnected());
@@ -272,6 +320,7 @@ TEST_F(IKEv2EndToEndTest, ConnectsCarriesTrafficAndDisconnects)
     EXPECT_FALSE(service.getConnectedDate().has_value());
     EXPECT_FALSE(m_manager->lastDisconnectError());
     EXPECT_FALSE(s_road->pingInnerHost()) << "the inner host is still reachable after the stop";
+    EXPECT_EQ(s_road->networkState(), before);
     const auto state = charonState();
     EXPECT_EQ(state.connections, 0);
     EXPECT_EQ(state.sas, 0);
@@ -343,4 +392,56 @@ TEST_F(IKEv2EndToEndTest, HostGoingDownTakesItsTunnelAlong)
     IKEv2VPNService after(std::nullopt, false, false, m_manager.get());
     EXPECT_EQ(kxtest::runTask(after.getStatus()), VPNStatus::disconnected);
     kxtest::runTask(after.remove());
+}
+
+TEST_F(IKEv2EndToEndTest, AHostThatDiesHasItsNetworkChangesUndoneAtItsNextStart)
+{
+    struct Case {
+        const char *name;
+        bool tunnelEndsMeanwhile;
+    };
+    const Case cases[] = {
+        { "the tunnel ended while the host was down: nothing of it stays", true },
+        { "the tunnel outlived the host: it is taken up again, with its DNS and IPv6 block", false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = s_road->networkState();
+        const auto cfg = config(ServerIP, s_road->caPEM, Password);
+        IKEv2VPNService service(cfg, false, false, m_manager.get());
+        kxtest::runTask(service.load(cfg));
+        kxtest::runTask(service.start());
+        ASSERT_TRUE(kxtest::spinUntil(
+            [&] { return m_manager->status() == VPNStatus::connected || m_manager->lastDisconnectError(); }, 20s));
+        ASSERT_EQ(m_manager->status(), VPNStatus::connected);
+        const QByteArray up = s_road->networkState();
+        ASSERT_TRUE(up.contains("nameserver " + ServerDNS.toUtf8())) << up.toStdString();
+
+        s_road->killHost();
+        EXPECT_EQ(s_road->networkState(), up) << "nothing undid it before the restart";
+        if (c.tunnelEndsMeanwhile) {
+            s_road->endTunnelInCharon();
+            ASSERT_TRUE(kxtest::spinUntil([&] { return charonState().sas == 0; }, 10s));
+        }
+        std::string why;
+        ASSERT_TRUE(s_road->startHost(&why)) << why;
+        m_client = std::make_unique<hostlink::HostClient>(s_road->hostSocket());
+        m_manager = std::make_unique<PersonalVPNManager>(*m_client);
+        IKEv2VPNService after(cfg, false, false, m_manager.get());
+        if (c.tunnelEndsMeanwhile) {
+            EXPECT_TRUE(kxtest::spinUntil([&] { return s_road->networkState() == before; }, 10s))
+                << s_road->networkState().toStdString();
+            EXPECT_EQ(kxtest::runTask(after.getStatus()), VPNStatus::disconnected);
+        } else {
+            ASSERT_TRUE(
+                kxtest::spinUntil([&] { return kxtest::runTask(after.getStatus()) == VPNStatus::connected; }, 10s));
+            EXPECT_EQ(s_road->networkState(), up);
+            EXPECT_TRUE(s_road->pingInnerHost());
+        }
+        after.stop();
+        kxtest::runTask(after.waitDisconnected());
+        EXPECT_EQ(s_road->networkState(), before);
+        EXPECT_EQ(charonState().sas, 0);
+        kxtest::runTask(after.remove());
+    }
 }

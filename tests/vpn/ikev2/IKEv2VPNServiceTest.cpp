@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <unistd.h>
@@ -123,15 +124,32 @@ protected:
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
             GTEST_SKIP() << "needs a Secret Service: run through tests/support/with-secret-service.sh";
         m_charon = std::make_unique<FakeCharon>(m_dir.filePath("charon.vici"));
-        tunneld::PersonalVPNModule::Settings settings;
-        settings.viciSocket = m_dir.filePath("charon.vici");
-        settings.profileDirectory = m_dir.filePath("personal");
-        m_module = std::make_shared<tunneld::PersonalVPNModule>(settings, m_host);
+        m_module = std::make_shared<tunneld::PersonalVPNModule>(moduleSettings(), m_host);
         m_module->open();
         m_host.addModule(m_module);
         m_host.listen(m_dir.filePath("tunneld.sock"));
         m_client = std::make_unique<hostlink::HostClient>(m_dir.filePath("tunneld.sock"));
         m_manager = std::make_unique<PersonalVPNManager>(*m_client, m_keychain);
+    }
+
+    /// The module's files in the test's folder. The network changes are recorded for real, but `ip` and
+    /// `resolvectl` are never run: only the test's own resolv.conf changes.
+    tunneld::PersonalVPNModule::Settings moduleSettings()
+    {
+        if (!m_record) {
+            m_record = std::make_shared<tunneld::NetworkChangeRecord>(
+                tunneld::NetworkChangeRecord::Options { m_dir.filePath("state/network-changes.json"), "true", "true" });
+            m_record->open();
+        }
+        tunneld::PersonalVPNModule::Settings settings;
+        settings.viciSocket = m_dir.filePath("charon.vici");
+        settings.profileDirectory = m_dir.filePath("personal");
+        settings.dnsFile = m_dir.filePath("charon-dns.conf");
+        settings.network.ipProgram = "true";
+        settings.network.dns.resolvConfPath = m_dir.filePath("resolv.conf");
+        settings.network.dns.resolvedSocketPath = m_dir.filePath("no-resolved");
+        settings.networkRecord = m_record;
+        return settings;
     }
 
     IKEv2Config config() const
@@ -151,6 +169,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    std::shared_ptr<tunneld::NetworkChangeRecord> m_record;
     VirtualClock m_clock;
     ScopedClock m_scoped { m_clock };
     keychain::SecretServiceKeychain m_keychain;
@@ -383,6 +402,84 @@ TEST_F(IKEv2VPNServiceTest, LostTunnelComesBackOnlyWithOnDemand)
     }
 }
 
+TEST_F(IKEv2VPNServiceTest, TheServersDNSAndTheIPv6BlockLastAsLongAsTheTunnel)
+{
+    const QByteArray ours = "keldrix-personal-" + QByteArray::number(uint(::getuid()));
+    const QString holder = QStringLiteral("personal/%1").arg(::getuid());
+    const QString resolvConf = m_dir.filePath("resolv.conf");
+    const QString dnsFile = m_dir.filePath("charon-dns.conf");
+    const QByteArray before = "nameserver 192.0.2.53\n";
+    const auto write = [](const QString &path, const QByteArray &text, QFile::Permissions permissions) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        file.setPermissions(permissions);
+    };
+    const auto read = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // The host's start has taken stock of charon; from now on charon lists the user's tunnel on lo.
+    ASSERT_TRUE(kxtest::spinUntil([&] { return m_charon->count("list-sas") >= 1; }));
+    kxtest::spinUntil([] { return false; }, 100ms);
+    ViciMessage sa;
+    auto &ike = sa.addSection(ours);
+    ike.set("state", "ESTABLISHED").set("remote-host", "192.0.2.1").setList("local-vips", { "127.0.0.1" });
+    ike.addSection("child-sas").addSection(ours + "-1").setList("remote-ts", { "0.0.0.0/0" });
+    m_charon->streams["list-sas"] = { { "list-sa", sa } };
+    const auto owner = QFile::ReadOwner | QFile::WriteOwner;
+
+    struct Case {
+        const char *name;
+        std::function<void(IKEv2VPNService &)> end;
+    };
+    const Case cases[] = {
+        { "stopped", [](IKEv2VPNService &service) { service.stop(); } },
+        { "lost", [&](IKEv2VPNService &) { m_charon->pushIkeDown(ours); } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        write(resolvConf, before, owner | QFile::ReadOther);
+        // As charon's resolve plugin writes it.
+        write(dnsFile, "nameserver 10.9.0.53   # by strongSwan\nnameserver 10.9.0.54   # by strongSwan\n", owner);
+        IKEv2VPNService service(config(), false, false, m_manager.get(), m_keychain);
+        connect(service);
+        EXPECT_TRUE(read(resolvConf).contains("nameserver 10.9.0.53\nnameserver 10.9.0.54\n"))
+            << read(resolvConf).toStdString();
+        // Each change is in the record, so that the next start of a crashed host undoes it.
+        const auto changes = m_record->changesOf(holder);
+        ASSERT_EQ(changes.size(), 3);
+        EXPECT_EQ(changes[0], hostlink::NetworkChange::unreachableRoute("::/1", 75));
+        EXPECT_EQ(changes[1], hostlink::NetworkChange::unreachableRoute("8000::/1", 75));
+        EXPECT_EQ(changes[2].kind, hostlink::NetworkChange::Kind::resolvConf);
+        EXPECT_EQ(changes[2].original, before);
+
+        c.end(service);
+        ASSERT_TRUE(kxtest::spinUntil([&] { return m_manager->status() == VPNStatus::disconnected; }));
+        EXPECT_EQ(read(resolvConf), before);
+        EXPECT_TRUE(m_record->changesOf(holder).isEmpty());
+        m_clock.setAutoAdvance(true);
+        kxtest::runTask(service.remove());
+        m_clock.setAutoAdvance(false);
+    }
+
+    // A list of servers someone else could have written is not taken: the tunnel does not stay up.
+    write(dnsFile, "nameserver 203.0.113.66\n", owner | QFile::WriteGroup | QFile::WriteOther);
+    IKEv2VPNService service(config(), false, false, m_manager.get(), m_keychain);
+    m_clock.setAutoAdvance(true);
+    kxtest::runTask(service.load(config()));
+    const int terminatesBefore = m_charon->count("terminate");
+    kxtest::runTask(service.start());
+    ASSERT_TRUE(kxtest::spinUntil([&] {
+        const auto error = m_manager->lastDisconnectError();
+        return error && error->code() == personal::PersonalVPNError::connectionFailed;
+    })) << (m_manager->lastDisconnectError() ? m_manager->lastDisconnectError()->message().toStdString() : "");
+    EXPECT_TRUE(kxtest::spinUntil([&] { return m_manager->status() == VPNStatus::disconnected; }));
+    EXPECT_GT(m_charon->count("terminate"), terminatesBefore);
+    EXPECT_EQ(read(resolvConf), before);
+    EXPECT_TRUE(m_record->changesOf(holder).isEmpty());
+}
+
 TEST_F(IKEv2VPNServiceTest, StopDuringTheLoadLeavesNothingLoaded)
 {
     IKEv2VPNService service(config(), false, false, m_manager.get(), m_keychain);
@@ -459,11 +556,8 @@ TEST_F(IKEv2VPNServiceTest, HostStartTakesStockOfWhatAnEarlierRunLeftInCharon)
     m_charon->streams["list-sas"] = { { "list-sa", sas } };
     m_charon->requests.clear();
 
-    tunneld::PersonalVPNModule::Settings settings;
-    settings.viciSocket = m_dir.filePath("charon.vici");
-    settings.profileDirectory = m_dir.filePath("personal");
     tunneld::TunnelHost host;
-    auto restarted = std::make_shared<tunneld::PersonalVPNModule>(settings, host);
+    auto restarted = std::make_shared<tunneld::PersonalVPNModule>(moduleSettings(), host);
     restarted->open();
     host.addModule(restarted);
     host.listen(m_dir.filePath("restarted.sock"));

@@ -35,13 +35,16 @@ QByteArray daemonConf(const QString &dir, bool client)
     QByteArray conf = "charon {\n"
                       "  load_modular = no\n"
                       "  load = random nonce openssl kdf pem pkcs1 x509 revocation constraints pubkey kernel-libipsec "
-                      "kernel-netlink socket-default vici eap-identity eap-mschapv2 attr\n";
+                      "kernel-netlink socket-default vici eap-identity eap-mschapv2 attr";
+    conf += client ? " resolve\n" : "\n";
     // The client gives up on a silent server in seconds, not minutes.
     if (client)
         conf += "  retransmit_tries = 2\n  retransmit_timeout = 1.0\n  retransmit_base = 1.4\n";
-    conf += "  plugins {\n    vici {\n      socket = unix://" + dir.toUtf8()
-        + "/charon.vici\n    }\n  }\n"
-          "  filelog {\n    log {\n      path = "
+    conf += "  plugins {\n    vici {\n      socket = unix://" + dir.toUtf8() + "/charon.vici\n    }\n";
+    if (client)
+        conf += "    resolve {\n      file = " + dir.toUtf8() + "/charon-dns.conf\n    }\n";
+    conf += "  }\n"
+            "  filelog {\n    log {\n      path = "
         + dir.toUtf8()
         + "/charon.log\n      time_format = %T\n"
           "      default = 1\n      ike = 2\n      cfg = 2\n      flush_line = yes\n    }\n  }\n}\n"
@@ -63,9 +66,11 @@ QByteArray responderSwanctl(const StrongSwanSite::Settings &s)
               "    remote {\n      auth = eap-mschapv2\n      eap_id = %any\n    }\n"
               "    children {\n      rw {\n        local_ts = 0.0.0.0/0\n      }\n    }\n  }\n";
     }
-    conf += "}\npools {\n  vpool {\n    addrs = " + s.pool.toUtf8()
-        + "\n  }\n}\n"
-          "secrets {\n  eap-user {\n    id = "
+    conf += "}\npools {\n  vpool {\n    addrs = " + s.pool.toUtf8() + "\n";
+    if (!s.dns.isEmpty())
+        conf += "    dns = " + s.dns.toUtf8() + "\n";
+    conf += "  }\n}\n"
+            "secrets {\n  eap-user {\n    id = "
         + s.user.toUtf8() + "\n    secret = \"" + s.password.toUtf8() + "\"\n  }\n}\n";
     return conf;
 }
@@ -176,6 +181,10 @@ QString StrongSwanSite::clientVici() const
 QString StrongSwanSite::clientLog() const
 {
     return m_dir + "/client/charon.log";
+}
+QString StrongSwanSite::clientDnsFile() const
+{
+    return m_dir + "/client/charon-dns.conf";
 }
 QString StrongSwanSite::responderLog() const
 {

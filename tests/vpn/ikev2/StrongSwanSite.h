@@ -3,7 +3,9 @@
 // A strongSwan responder and the client's charon for tests of the IKEv2 road, each in a network namespace
 // the test made: a throwaway PKI, configuration files under one directory, charon-systemd with userspace
 // ESP (kernel-libipsec; the kernels we run on may have no ESP), the responder's connections loaded with
-// swanctl. The client's charon is the one keldrix-tunneld drives over its VICI socket.
+// swanctl. The client's charon lists the DNS servers it is given in a file of the site (its resolve plugin),
+// as the package configures the machine's charon for the tunnel host. The client's charon is the one keldrix-tunneld
+// drives over its VICI socket.
 
 #include <QByteArray>
 #include <QList>
@@ -30,6 +32,7 @@ public:
         QString pool; ///< the virtual addresses the responder hands out, as "address/prefix"
         QString user;
         QString password;
+        QString dns; ///< the DNS server the responder hands out with the address; none when empty
     };
 
     /// What the client's charon holds of the tunnel host's personal VPNs.
@@ -60,6 +63,9 @@ public:
     /// The client's VICI socket; its path is known before up().
     QString clientVici() const;
     QString clientLog() const;
+    /// Where the client's charon lists the DNS servers it was given (its resolve plugin's file), as the
+    /// tunnel host expects them; its path is known before up().
+    QString clientDnsFile() const;
     QString responderLog() const;
 
     ClientState clientState() const;

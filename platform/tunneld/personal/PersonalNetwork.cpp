@@ -1,0 +1,200 @@
+#include "platform/tunneld/personal/PersonalNetwork.h"
+
+#include "platform/hostlink/PlatformError.h"
+#include "platform/netsettings/NetworkSettingsError.h"
+#include "platform/tunneld/NetworkChangeRecord.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kx::tunneld {
+
+using hostlink::NetworkChange;
+
+namespace {
+
+/// Far above what charon writes for any number of tunnels.
+constexpr qint64 kMaxDNSFileSize = 64 * 1024;
+
+[[noreturn]] void fail(const QString &what)
+{
+    throw PlatformError(HostError::domain, HostError::internalFailure, what);
+}
+
+bool isIPv6(const QByteArray &text)
+{
+    return text.contains(':');
+}
+
+/// The device that holds one of `addresses`, or nothing.
+QString deviceHolding(const QStringList &addresses)
+{
+    for (const auto &device : QNetworkInterface::allInterfaces()) {
+        for (const auto &entry : device.addressEntries()) {
+            for (const auto &address : addresses) {
+                if (entry.ip() == QHostAddress(address))
+                    return device.name();
+            }
+        }
+    }
+    return {};
+}
+
+bool runIp(const QString &program, const QStringList &arguments, QString *error)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        *error = QStringLiteral("no answer");
+        return false;
+    }
+    *error = QString::fromUtf8(process.readAllStandardError()).trimmed();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+} // namespace
+
+std::optional<PersonalTunnel> PersonalTunnel::fromListSA(
+    const QByteArray &name, const std::vector<vici::ViciMessage> &events)
+{
+    for (const auto &event : events) {
+        const vici::ViciMessage *ike = event.section(name);
+        if (!ike)
+            continue;
+        PersonalTunnel tunnel;
+        for (const auto &address : ike->list("local-vips"))
+            tunnel.virtualAddresses << QString::fromLatin1(address);
+        tunnel.server = QString::fromLatin1(ike->value("remote-host").value_or(QByteArray()));
+        if (const auto *children = ike->section("child-sas")) {
+            for (const auto &child : children->entries()) {
+                if (child.kind != vici::ViciMessage::Entry::Kind::Section)
+                    continue;
+                const auto selectors = child.section->list("remote-ts");
+                tunnel.carriesIPv6 = tunnel.carriesIPv6 || std::any_of(selectors.begin(), selectors.end(), isIPv6);
+            }
+        }
+        return tunnel;
+    }
+    return std::nullopt;
+}
+
+QStringList charonDNSServers(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {};
+        fail(QStringLiteral("charon's DNS file %1 is unreadable: %2")
+                 .arg(path, QString::fromLocal8Bit(strerror(errno))));
+    }
+    QFile file;
+    struct stat info { };
+    // charon runs as root and so does the host: a file anyone else could have written names no server of ours.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
+        || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 || info.st_size > kMaxDNSFileSize
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        fail(QStringLiteral("charon's DNS file %1 is not root's own").arg(path));
+    }
+    QStringList servers;
+    for (const QByteArray &raw : file.read(kMaxDNSFileSize).split('\n')) {
+        // "nameserver 10.9.0.53   # by strongSwan"
+        const QByteArray line = raw.left(raw.indexOf('#') < 0 ? raw.size() : raw.indexOf('#')).simplified();
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() != 2 || words[0] != "nameserver")
+            continue;
+        QHostAddress address;
+        if (!address.setAddress(QString::fromLatin1(words[1])) || !address.scopeId().isEmpty()) {
+            qWarning().noquote() << "charon's DNS file names no address:" << QString::fromLatin1(words[1].left(64));
+            continue;
+        }
+        if (!servers.contains(address.toString()))
+            servers << address.toString();
+    }
+    return servers;
+}
+
+PersonalNetwork::PersonalNetwork(Options options, std::shared_ptr<NetworkChangeRecord> record, QString holder)
+    : m_options(std::move(options))
+    , m_record(std::move(record))
+    , m_holder(std::move(holder))
+    , m_dns(m_options.dns)
+{ }
+
+PersonalNetwork::~PersonalNetwork()
+{
+    revert();
+}
+
+void PersonalNetwork::apply(const PersonalTunnel &tunnel, const QStringList &dnsServers)
+{
+    revert();
+    if (!m_record)
+        fail(QStringLiteral("no network record: the personal VPN's network changes cannot be kept"));
+    try {
+        applyChanges(tunnel, dnsServers);
+    } catch (const PlatformError &) {
+        revert();
+        throw;
+    } catch (const std::exception &error) {
+        revert();
+        fail(QString::fromUtf8(error.what()));
+    }
+}
+
+void PersonalNetwork::applyChanges(const PersonalTunnel &tunnel, const QStringList &dnsServers)
+{
+    if (!tunnel.carriesIPv6) {
+        if (isIPv6(tunnel.server.toLatin1())) {
+            // The block would cut the tunnel's own packets to its server.
+            qWarning().noquote() << "personal VPN: IPv6 left open, the server" << tunnel.server << "is reached over it";
+        } else {
+            // No IPv6 in the tunnel: IPv6 must not leave by the underlay instead. A machine without IPv6
+            // cannot leak it, so the block may fail there.
+            for (const char *half : { "::/1", "8000::/1" }) {
+                const auto change = NetworkChange::unreachableRoute(QLatin1String(half), m_options.routeProtocol);
+                m_record->add(m_holder, change);
+                QString error;
+                if (!runIp(m_options.ipProgram, change.ipArguments(), &error))
+                    qInfo().noquote() << "personal VPN: IPv6 block" << half << "not set:" << error;
+            }
+        }
+    }
+    if (dnsServers.isEmpty())
+        return;
+    const QString device = deviceHolding(tunnel.virtualAddresses);
+    if (device.isEmpty())
+        fail(QStringLiteral("no device holds the tunnel's address %1").arg(tunnel.virtualAddresses.join(", ")));
+    DNSSettings dns;
+    dns.servers = dnsServers;
+    // A full tunnel: every name is asked of the VPN's servers.
+    dns.matchDomains = QStringList { QString() };
+    try {
+        if (const auto change = m_dns.changeFor(device, dns))
+            m_record->add(m_holder, *change);
+        m_dns.apply(device, dns);
+    } catch (const NetworkSettingsError &error) {
+        fail(QStringLiteral("the VPN's DNS servers cannot be set: ") + error.message());
+    }
+}
+
+void PersonalNetwork::revert()
+{
+    m_dns.revert();
+    // Undoes the routes, and the DNS once more where the configurator could not.
+    if (m_record)
+        m_record->revert(m_holder);
+}
+
+} // namespace kx::tunneld
