@@ -9,7 +9,8 @@ KELDRIX main job: the application's connect attempt brings a real OpenVPN tunnel
 the packet-tunnel extension (fake web API, real openvpn server, all in network namespaces), sends traffic to a
 lab target through it, and disconnects, restoring routes and DNS; a refused terminate request ends the attempt.
 The same attempt for IKEv2 brings a tunnel up through keldrix-tunneld and charon to a strongSwan responder, carries
-traffic and disconnects, leaving no SA; connection details the host refuses end it with an error report.
+traffic with the server's DNS and IPv6 blocked, and disconnects, restoring DNS and leaving no SA; connection details
+the host refuses end it with an error report.
 TEXT
 
 if [[ $(id -u) -ne 0 ]]; then
