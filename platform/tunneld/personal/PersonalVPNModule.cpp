@@ -7,6 +7,7 @@
 
 #include <QCommandLineParser>
 #include <QDebug>
+#include <QFileInfo>
 
 namespace kx::tunneld {
 
@@ -93,6 +94,10 @@ PersonalVPNModule::~PersonalVPNModule()
 void PersonalVPNModule::open()
 {
     m_store.open();
+    // strongSwan's resolve plugin prefers this program to its file whenever it exists.
+    if (QFileInfo::exists(QStringLiteral("/sbin/resolvconf")))
+        qWarning().noquote() << "personal VPN: charon hands its tunnels' DNS servers to /sbin/resolvconf, not to"
+                             << m_settings.dnsFile << "- the host applies none";
     reconcileCharon();
 }
 
