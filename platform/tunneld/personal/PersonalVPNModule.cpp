@@ -157,11 +157,12 @@ QCoro::Task<void> PersonalVPNModule::reconcileCharon()
                 if (!up)
                     continue;
                 // The host's start undid the tunnel's DNS and IPv6 block with the rest of its record: again.
-                const auto failure = co_await applyNetwork(uid);
+                // A request of this run that comes meanwhile decides instead.
+                const auto failure = co_await applyNetwork(uid, [this, uid] { return runtime(uid).generation == 0; });
                 if (!self)
                     co_return;
                 if (runtime(uid).generation != 0)
-                    continue; // a request of this run decides
+                    continue;
                 if (!failure) {
                     setStatus(uid, VPNStatus::connected);
                     continue;
@@ -451,7 +452,7 @@ QCoro::Task<void> PersonalVPNModule::restartAfter(uid_t uid, quint64 generation,
     if (!self)
         co_return;
     if (!failure && runtime(uid).generation == generation) {
-        failure = co_await applyNetwork(uid);
+        failure = co_await applyNetwork(uid, [this, uid, generation] { return runtime(uid).generation == generation; });
         // Up, but it would leak: down again until the next try.
         if (self && failure)
             co_await terminateNow(uid);
@@ -519,7 +520,7 @@ QCoro::Task<void> PersonalVPNModule::connectTunnel(
     if (!self || runtime(uid).generation != generation)
         co_return;
     if (!failure)
-        failure = co_await applyNetwork(uid);
+        failure = co_await applyNetwork(uid, [this, uid, generation] { return runtime(uid).generation == generation; });
     if (!self || runtime(uid).generation != generation)
         co_return;
     if (!failure) {
@@ -576,7 +577,7 @@ QCoro::Task<void> PersonalVPNModule::teardown(uid_t uid)
     revertNetwork(uid);
 }
 
-QCoro::Task<std::optional<PlatformError>> PersonalVPNModule::applyNetwork(uid_t uid)
+QCoro::Task<std::optional<PlatformError>> PersonalVPNModule::applyNetwork(uid_t uid, std::function<bool()> current)
 {
     QPointer<PersonalVPNModule> self(this);
     std::optional<PersonalTunnel> tunnel;
@@ -587,7 +588,8 @@ QCoro::Task<std::optional<PlatformError>> PersonalVPNModule::applyNetwork(uid_t 
     } catch (const vici::ViciError &error) {
         co_return daemonUnavailable(error);
     }
-    if (!self)
+    // Made in one go from here: nothing else of this user's can run in between.
+    if (!self || !current())
         co_return std::nullopt;
     if (!tunnel) {
         // Gone again at once: its end is reported as an event. Nothing may leak meanwhile.

@@ -14,6 +14,7 @@
 #include <QCommandLineOption>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -91,8 +92,9 @@ private:
         uid_t uid, quint64 generation, personal::IKEv2ProtocolRecord protocol, QString password);
     /// Brings the loaded connection up; returns the failure, if any.
     QCoro::Task<std::optional<PlatformError>> initiate(uid_t uid);
-    /// Puts the up tunnel's DNS servers and IPv6 block on the machine; returns the failure, if any.
-    QCoro::Task<std::optional<PlatformError>> applyNetwork(uid_t uid);
+    /// Puts the up tunnel's DNS servers and IPv6 block on the machine, unless `current` says the attempt
+    /// was overtaken meanwhile; returns the failure, if any.
+    QCoro::Task<std::optional<PlatformError>> applyNetwork(uid_t uid, std::function<bool()> current);
     /// Takes them off again; never throws.
     void revertNetwork(uid_t uid);
     /// Takes the user's tunnel and secret out of charon. The caller holds the user's lock.
