@@ -79,6 +79,13 @@ protected:
 
     kx::VPNDetailViewModel &makeModel(const QString &subID = QStringLiteral("S1"), kx::APIManager *over = nullptr)
     {
+        models.push_back(buildModel(subID, over));
+        return *models.back();
+    }
+    /// A model the caller owns (a screen takes it); the caller lets its attempt end.
+    std::unique_ptr<kx::VPNDetailViewModel> buildModel(
+        const QString &subID = QStringLiteral("S1"), kx::APIManager *over = nullptr)
+    {
         auto attempt = std::make_unique<kx::ConnectVPN>(
             vpn, connectApi, [] { return std::optional<QString>(QStringLiteral("00:11:22:33:44:55")); });
         auto usecase = std::make_unique<kx::VPNDetailUseCase>(
@@ -87,8 +94,7 @@ protected:
         auto model = std::make_unique<kx::VPNDetailViewModel>(subID,
             kx::ViewModelShared { objects.manager, objects.appState, over ? *over : api, vpn, keychain },
             std::move(usecase));
-        models.push_back(std::move(model));
-        return *models.back();
+        return model;
     }
     /// The screen came up: status read, record loaded.
     void show(kx::VPNDetailViewModel &model) { runTask(model.perform(kx::VPNDetailViewModel::Action::syncStatus)); }

@@ -6,6 +6,7 @@
 #include "app/repository/ServiceRepository.h"
 #include "app/utility/Utility.h"
 #include "platform/hostlink/VPNStatusNotice.h"
+#include "screens/detail/VPNDetailTexts.h"
 #include "tests/screens/detail/DetailFixture.h"
 #include "vpn/types/ConnectionNotification.h"
 
@@ -521,6 +522,31 @@ TEST_F(VPNDetailViewModelTest, ModelGoneWhileItsWorkWaits)
     models.clear();
     settle(100);
     SUCCEED();
+}
+
+} // namespace
+
+namespace {
+
+TEST(VPNDetailTextsTest, RemainingTime)
+{
+    const QDateTime now = QDateTime::fromString(QStringLiteral("2025-03-01 12:00:00"), Qt::ISODate);
+    const struct {
+        const char *end;
+        const char *shown;
+    } cases[] = {
+        { "2025-03-11 12:00:00", "10일" },
+        { "2025-03-02 12:00:00", "1일" },
+        { "2025-03-02 11:59:59", "23:59" },
+        { "2025-03-01 12:05:30", "00:05" },
+        { "2025-03-01 12:00:00", "00:00" },
+        { "2024-01-01 00:00:00", "00:00" },
+        { "2025/03/02", "" },
+        { "", "" },
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(kx::VPNDetailTexts::remainingTime(QString::fromUtf8(c.end), now), QString::fromUtf8(c.shown))
+            << c.end;
 }
 
 } // namespace
