@@ -16,7 +16,10 @@ namespace kx {
 
 namespace {
 
-int points(double value) { return int(std::lround(value)); }
+int points(double value)
+{
+    return int(std::lround(value));
+}
 
 QWidget *guideRow(const GuidePopup::Row &items, double iconSize, double iconSpacing, QWidget *parent)
 {
@@ -84,9 +87,9 @@ GuidePopup::GuidePopup(Kind kind, const GuidePopupData &data, QWidget *parent)
                            chevron },
               { Localization::localized("Guide_Service"), chevron }, { Localization::localized("Guide_Connect") } }
         : QList<Row> { { Localization::localized("Guide_Service"), chevron, Localization::localized("Guide_Group"),
-              chevron, Localization::localized("Guide_Retry") } };
-    const QString message = sysex ? Localization::localized("Popup_Sysex_Enable")
-                                  : Localization::localized("Popup_Reset_Fail");
+            chevron, Localization::localized("Guide_Retry") } };
+    const QString message
+        = sysex ? Localization::localized("Popup_Sysex_Enable") : Localization::localized("Popup_Reset_Fail");
 
     auto *column = new QVBoxLayout(this);
     column->setSpacing(points(data.spacing));

@@ -31,7 +31,10 @@ namespace {
 
 using Kind = PopupType::Kind;
 
-QString localized(const QString &key) { return design::Localization::localized(key); }
+QString localized(const QString &key)
+{
+    return design::Localization::localized(key);
+}
 
 /// The picture on top of every card: the "Header" image across the card's width, on white.
 class HeaderPicture : public QWidget {
@@ -198,7 +201,10 @@ PopupView::PopupView(AppState &state, QWidget *parent, double width, QSizeF load
 
 PopupView::~PopupView() = default;
 
-bool PopupView::isShow() const { return m_state && m_state->isRootPopup(); }
+bool PopupView::isShow() const
+{
+    return m_state && m_state->isRootPopup();
+}
 
 const PopupType &PopupView::type() const
 {
@@ -225,10 +231,22 @@ void PopupView::dismiss(bool answer, const PopupType::Answer &then)
         action(answer);
 }
 
-QWidget *PopupView::dimLayer() const { return m_stage ? m_stage->dim : nullptr; }
-QWidget *PopupView::popup() const { return m_stage ? m_stage->popup : nullptr; }
-QWidget *PopupView::content() const { return m_stage ? m_stage->content : nullptr; }
-QList<QAbstractButton *> PopupView::buttons() const { return m_stage ? m_stage->buttons : QList<QAbstractButton *> {}; }
+QWidget *PopupView::dimLayer() const
+{
+    return m_stage ? m_stage->dim : nullptr;
+}
+QWidget *PopupView::popup() const
+{
+    return m_stage ? m_stage->popup : nullptr;
+}
+QWidget *PopupView::content() const
+{
+    return m_stage ? m_stage->content : nullptr;
+}
+QList<QAbstractButton *> PopupView::buttons() const
+{
+    return m_stage ? m_stage->buttons : QList<QAbstractButton *> {};
+}
 
 double PopupView::opacity() const
 {
@@ -247,6 +265,12 @@ bool PopupView::event(QEvent *event)
     return QWidget::event(event);
 }
 
+void PopupView::resizeEvent(QResizeEvent *)
+{
+    if (m_stage)
+        m_stage->setGeometry(rect());
+}
+
 bool PopupView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
@@ -254,23 +278,23 @@ bool PopupView::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-QWidget *PopupView::message(const QString &key) const
+QWidget *PopupView::message(const QString &text) const
 {
-    auto *text = new design::StyledText(localized(key), theme::Font::regular14(), theme::Color::gray60());
-    text->setTextAlignment(Qt::AlignHCenter);
-    return text;
+    auto *label = new design::StyledText(text, theme::Font::regular14(), theme::Color::gray60());
+    label->setTextAlignment(Qt::AlignHCenter);
+    return label;
 }
 
-QWidget *PopupView::loadingContent(const QString &key, double spacing) const
+QWidget *PopupView::loadingContent(const QString &text, double spacing) const
 {
     auto *stack = new QWidget;
     auto *column = new QVBoxLayout(stack);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(int(std::lround(spacing)));
     column->addWidget(new DotIndicator(stack), 0, Qt::AlignHCenter);
-    QWidget *text = message(key);
-    text->setParent(stack);
-    column->addWidget(text);
+    QWidget *label = message(text);
+    label->setParent(stack);
+    column->addWidget(label);
     return stack;
 }
 
@@ -278,11 +302,11 @@ QWidget *PopupView::popupContent(const PopupType &type)
 {
     switch (type.kind()) {
     case Kind::connect:
-        return loadingContent(QStringLiteral("Popup_Connect"), m_loadingSpacing);
+        return loadingContent(localized(QStringLiteral("Popup_Connect")), m_loadingSpacing);
     case Kind::disconnect:
-        return loadingContent(QStringLiteral("Popup_Disconnect"), m_loadingSpacing);
+        return loadingContent(localized(QStringLiteral("Popup_Disconnect")), m_loadingSpacing);
     case Kind::indicator: {
-        QWidget *stack = loadingContent(QStringLiteral("LOADING"), 20);
+        QWidget *stack = loadingContent(localized(QStringLiteral("LOADING")), 20);
         auto *box = new QWidget;
         box->setFixedSize(240, 160);
         box->setAutoFillBackground(true);
@@ -295,9 +319,9 @@ QWidget *PopupView::popupContent(const PopupType &type)
         return box;
     }
     case Kind::endConnect:
-        return message(QStringLiteral("Popup_End_Connect"));
+        return message(localized(QStringLiteral("Popup_End_Connect")));
     case Kind::duplicateDevice:
-        return message(QStringLiteral("Popup_Duplicate_Device"));
+        return message(localized(QStringLiteral("Popup_Duplicate_Device")));
     case Kind::duplicateConnect: {
         // The sub-ID comes from the service: it is drawn as plain text, whatever it holds.
         const QString subID = type.subID();
@@ -306,7 +330,7 @@ QWidget *PopupView::popupContent(const PopupType &type)
             theme::Color::gray60(), Qt::AlignHCenter);
     }
     case Kind::reset:
-        return message(QStringLiteral("Popup_VPN_Reset"));
+        return message(localized(QStringLiteral("Popup_VPN_Reset")));
     case Kind::resetFail:
         return new PopupVPNResetFail({ .spacing = 20,
             .horizontal = 0,
@@ -317,29 +341,29 @@ QWidget *PopupView::popupContent(const PopupType &type)
             .iconSize = 6,
             .iconSpacing = 7 });
     case Kind::logout:
-        return message(QStringLiteral("Popup_Logout"));
+        return message(localized(QStringLiteral("Popup_Logout")));
     case Kind::pendingPayment:
-        return message(QStringLiteral("Popup_Payment_Pending"));
+        return message(localized(QStringLiteral("Popup_Payment_Pending")));
     case Kind::update:
-        return message(QStringLiteral("Popup_Update"));
+        return message(localized(QStringLiteral("Popup_Update")));
     case Kind::failConnect:
-        return message(QStringLiteral("Popup_Fail_Connect"));
+        return message(localized(QStringLiteral("Popup_Fail_Connect")));
     case Kind::failReconnect:
-        return message(QStringLiteral("Popup_Fail_Reconnect"));
+        return message(localized(QStringLiteral("Popup_Fail_Reconnect")));
     case Kind::resetComplete:
-        return message(QStringLiteral("Popup_VPN_Reset_Complete"));
+        return message(localized(QStringLiteral("Popup_VPN_Reset_Complete")));
     case Kind::networkError:
-        return message(QStringLiteral("Popup_Network_Error"));
+        return message(localized(QStringLiteral("Popup_Network_Error")));
     case Kind::cancelPayment:
-        return message(QStringLiteral("Popup_Payment_Cancel"));
+        return message(localized(QStringLiteral("Popup_Payment_Cancel")));
     case Kind::serviceLimit:
-        return message(QStringLiteral("Popup_Service_Limit"));
+        return message(localized(QStringLiteral("Popup_Service_Limit")));
     case Kind::failFindUser:
-        return message(QStringLiteral("Popup_Not_Exist_User_Info"));
+        return message(localized(QStringLiteral("Popup_Not_Exist_User_Info")));
     case Kind::saveSetting:
-        return message(QStringLiteral("Popup_Save_Setting"));
+        return message(localized(QStringLiteral("Popup_Save_Setting")));
     case Kind::shortcutFail:
-        return message(QStringLiteral("Popup_Shortcut_Fail"));
+        return message(localized(QStringLiteral("Popup_Shortcut_Fail")));
     case Kind::launchSysex:
         return new PopupLaunchSysex({ .spacing = 20,
             .horizontal = 0,
@@ -387,7 +411,7 @@ QWidget *PopupView::buildCard(const PopupType &type, QWidget *parent)
     switch (style.kind) {
     case PopupButtonStyle::Kind::none:
         card = new design::HeaderOnePopup(
-            theme::HeaderOnePopupPreset::common(), header, content, [] { return new QWidget; }, [] { }, parent);
+            theme::HeaderOnePopupPreset::common(), header, content, [] { return new QWidget; }, [] {}, parent);
         break;
     case PopupButtonStyle::Kind::one: {
         // The one button of `connect` is the outlined "Cancel"; every other one is filled.
@@ -467,7 +491,8 @@ void PopupView::rebuild()
         stage->identity = type.list().isEmpty() ? QStringLiteral("0") : type.list().constLast();
         stage->selection = type.index();
         const std::optional<int> selected = stage->selection ? *stage->selection : std::nullopt;
-        auto *sheet = new design::BasicBottomSheet(true, selected, type.list(), theme::BasicBottomSheetPreset::popup(),
+        auto *sheet = new design::BasicBottomSheet(
+            true, selected, type.list(), theme::BasicBottomSheetPreset::popup(),
             theme::BasicBottomSheetItemPreset::popupItemGray80(), theme::BasicBottomSheetItemPreset::popupItemGray60(),
             [](const QString &text, const design::BottomSheetItemData &style) -> QWidget * {
                 return new design::BasicBottomSheetItem(text, style);
@@ -512,7 +537,8 @@ void PopupView::rebuild()
 void PopupView::followShow()
 {
     const bool show = isShow();
-    if (show == isVisible())
+    // Whether the layer itself is shown, whatever the window does (it may be hidden to the tray).
+    if (show == !isHidden())
         return;
     if (show) {
         if (QWidget *focus = QApplication::focusWidget(); focus && !isAncestorOf(focus))

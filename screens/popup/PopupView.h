@@ -58,6 +58,7 @@ public:
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     class Stage;
@@ -66,8 +67,8 @@ private:
     void followShow();
     void fadeIn();
     QWidget *buildCard(const PopupType &type, QWidget *parent);
-    QWidget *message(const QString &key) const;
-    QWidget *loadingContent(const QString &key, double spacing) const;
+    QWidget *message(const QString &text) const;
+    QWidget *loadingContent(const QString &text, double spacing) const;
     QWidget *buttonLabel(const QString &key, bool outlined) const;
 
     QPointer<AppState> m_state;

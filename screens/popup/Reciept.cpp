@@ -59,10 +59,11 @@ Reciept::Reciept(const QString &url, Binding isShow, QSizeF size, double spacing
     m_closeLabel = filled(background, nullptr);
     const double drawn = 1 - scale;
     const double icon = size.width() * (1 + scale) * drawn;
-    const QSizeF button((size.width() + 2 * spacing) * (1 + scale) * drawn,
-        (size.height() + 2 * spacing) * (1 + scale) * drawn);
+    const QSizeF button(
+        (size.width() + 2 * spacing) * (1 + scale) * drawn, (size.height() + 2 * spacing) * (1 + scale) * drawn);
     m_closeLabel->setFixedSize(int(std::lround(button.width())), int(std::lround(button.height())));
-    auto *iconView = new design::IconView(theme::KELDRIXAsset::close.image(QSize(48, 48)), icon, std::nullopt, m_closeLabel);
+    auto *iconView
+        = new design::IconView(theme::KELDRIXAsset::close.image(QSize(48, 48)), icon, std::nullopt, m_closeLabel);
     iconView->setGeometry(QRectF((button.width() - icon) / 2, (button.height() - icon) / 2, icon, icon).toRect());
     m_close = new design::DesignButton(m_closeLabel, m_strip);
     m_close->setStyle(design::BasicButtonStyle { theme::buttonSpring().animation() });
@@ -75,7 +76,10 @@ Reciept::Reciept(const QString &url, Binding isShow, QSizeF size, double spacing
     place();
 }
 
-void Reciept::resizeEvent(QResizeEvent *) { place(); }
+void Reciept::resizeEvent(QResizeEvent *)
+{
+    place();
+}
 
 void Reciept::place()
 {

@@ -1,6 +1,7 @@
 // The two guides: a message over a full-width framed box of centred rows.
-#include "design/text/StyledText.h"
 #include "screens/popup/GuidePopups.h"
+
+#include "design/text/StyledText.h"
 #include "tests/design/support/DesignFonts.h"
 #include "tests/design/support/Pixels.h"
 #include "theme/token/Theme.h"

@@ -26,8 +26,8 @@ struct PopupWindow {
     {
         registerDesignFonts();
         auto store = file.open();
-        state = std::make_unique<kx::AppState>(std::make_shared<kx::UserRepositoryImpl>(store),
-            std::make_shared<kx::SettingRepositoryImpl>(store));
+        state = std::make_unique<kx::AppState>(
+            std::make_shared<kx::UserRepositoryImpl>(store), std::make_shared<kx::SettingRepositoryImpl>(store));
         EXPECT_TRUE(spinUntil([&] { return !state->isLoading(); }));
         window.setAutoFillBackground(true);
         QPalette palette = window.palette();
@@ -48,10 +48,7 @@ struct PopupWindow {
     }
 
     /// `widget`'s rectangle in the window.
-    QRect inWindow(const QWidget *widget) const
-    {
-        return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
-    }
+    QRect inWindow(const QWidget *widget) const { return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size()); }
 };
 
 } // namespace kxtest

@@ -55,21 +55,21 @@ std::vector<Case> catalogue()
 {
     const auto sel = std::make_shared<std::optional<int>>();
     return {
-        { "connect", PopupType::connect([] { }), Look::card, { { "Cancel", true } }, "Popup_Connect" },
-        { "endConnect", PopupType::endConnect([] { }), Look::card, { { "OK", false } }, "Popup_End_Connect" },
-        { "duplicateDevice", PopupType::duplicateDevice([](bool) { }), Look::card,
+        { "connect", PopupType::connect([] {}), Look::card, { { "Cancel", true } }, "Popup_Connect" },
+        { "endConnect", PopupType::endConnect([] {}), Look::card, { { "OK", false } }, "Popup_End_Connect" },
+        { "duplicateDevice", PopupType::duplicateDevice([](bool) {}), Look::card,
             { { "Cancel", true }, { "OK", false } }, "Popup_Duplicate_Device" },
-        { "duplicateConnect", PopupType::duplicateConnect("sub01", [](bool) { }), Look::card,
+        { "duplicateConnect", PopupType::duplicateConnect("sub01", [](bool) {}), Look::card,
             { { "Cancel", true }, { "OK", false } }, nullptr },
-        { "reset", PopupType::reset([](bool) { }), Look::card, { { "Cancel", true }, { "OK", false } },
+        { "reset", PopupType::reset([](bool) {}), Look::card, { { "Cancel", true }, { "OK", false } },
             "Popup_VPN_Reset" },
-        { "resetFail", PopupType::resetFail([] { }), Look::card, { { "OK", false } }, "Popup_Reset_Fail" },
-        { "logout", PopupType::logout([](bool) { }), Look::card, { { "Cancel", true }, { "OK", false } },
+        { "resetFail", PopupType::resetFail([] {}), Look::card, { { "OK", false } }, "Popup_Reset_Fail" },
+        { "logout", PopupType::logout([](bool) {}), Look::card, { { "Cancel", true }, { "OK", false } },
             "Popup_Logout" },
         { "bottomSheet", PopupType::bottomSheet(sel, { "하나", "둘" }), Look::sheet, {}, nullptr },
-        { "pendingPayment", PopupType::pendingPayment([] { }), Look::card, { { "OK", false } },
+        { "pendingPayment", PopupType::pendingPayment([] {}), Look::card, { { "OK", false } },
             "Popup_Payment_Pending" },
-        { "update", PopupType::update([] { }), Look::card, { { "OK", false } }, "Popup_Update" },
+        { "update", PopupType::update([] {}), Look::card, { { "OK", false } }, "Popup_Update" },
         { "empty", PopupType(Kind::empty), Look::none, { { "OK", false } }, nullptr },
         { "indicator", PopupType(Kind::indicator), Look::box, {}, "LOADING" },
         { "disconnect", PopupType(Kind::disconnect), Look::card, {}, "Popup_Disconnect" },
@@ -81,8 +81,7 @@ std::vector<Case> catalogue()
         { "cancelPayment", PopupType(Kind::cancelPayment), Look::card, { { "OK", false } }, "Popup_Payment_Cancel" },
         { "serviceLimit", PopupType(Kind::serviceLimit), Look::card, { { "OK", false } }, "Popup_Service_Limit" },
         { "noReceipt", PopupType(Kind::noReceipt), Look::card, { { "OK", false } }, nullptr },
-        { "failFindUser", PopupType(Kind::failFindUser), Look::card, { { "OK", false } },
-            "Popup_Not_Exist_User_Info" },
+        { "failFindUser", PopupType(Kind::failFindUser), Look::card, { { "OK", false } }, "Popup_Not_Exist_User_Info" },
         { "saveSetting", PopupType(Kind::saveSetting), Look::card, { { "OK", false } }, "Popup_Save_Setting" },
         { "shortcutFail", PopupType(Kind::shortcutFail), Look::card, { { "OK", false } }, "Popup_Shortcut_Fail" },
         { "launchSysex", PopupType(Kind::launchSysex), Look::card, { { "OK", false } }, "Popup_Sysex_Enable" },
@@ -210,7 +209,7 @@ TEST(PopupViewTest, duplicateConnectQuotesTheSubIDAsPlainText)
     // A sub-ID with markup stays text; one that also occurs in the message is highlighted only where it
     // comes first, at the start.
     for (const QString &subID : { QStringLiteral("sub01"), QStringLiteral("<b>x</b>&amp;"), message.left(3) }) {
-        host.show(PopupType::duplicateConnect(subID, [](bool) { }));
+        host.show(PopupType::duplicateConnect(subID, [](bool) {}));
         auto *highlight = qobject_cast<design::HighlightText *>(host.view->content());
         ASSERT_NE(highlight, nullptr);
         EXPECT_EQ(highlight->highlightRange(), std::make_pair(0, int(subID.size()))) << subID.toStdString();
@@ -330,9 +329,32 @@ TEST(PopupViewTest, keysStayInThePopupAndFocusComesBack)
     field->show();
     host.window.activateWindow();
     field->setFocus();
-    host.show(PopupType::reset([](bool) { }));
+    host.show(PopupType::reset([](bool) {}));
     EXPECT_TRUE(host.view->isAncestorOf(QApplication::focusWidget()));
     EXPECT_EQ(QApplication::focusWidget(), host.view->buttons()[1]);
     host.view->buttons()[0]->click();
     EXPECT_EQ(QApplication::focusWidget(), field);
+}
+
+TEST(PopupViewTest, followsTheWindowAndStaysClosedWhileTheWindowIsAway)
+{
+    kxtest::PopupWindow host;
+    host.show(PopupType(Kind::networkError));
+    // The window narrows to the login size: the layer and its card follow, centred.
+    host.window.resize(430, 612);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.view->geometry(), QRect(0, 0, 430, 612));
+    EXPECT_EQ(host.inWindow(host.view->popup()).left(), 65);
+    EXPECT_EQ(host.view->dimLayer()->size(), QSize(430, 612));
+
+    // Closed while the window is hidden (to the tray), it does not come back with the window.
+    host.window.hide();
+    host.state->showPopup(PopupType(Kind::empty));
+    host.window.show();
+    EXPECT_FALSE(host.view->isVisible());
+    // Shown while the window is hidden, it is there when the window comes back.
+    host.window.hide();
+    host.state->showPopup(PopupType(Kind::saveSetting));
+    host.window.show();
+    EXPECT_TRUE(host.view->isVisible());
 }

@@ -1,7 +1,8 @@
 // The receipt sheet: its geometry around the page, the close strip and the https-only page.
+#include "screens/popup/Reciept.h"
+
 #include "design/button/DesignButton.h"
 #include "design/web/BasicWebView.h"
-#include "screens/popup/Reciept.h"
 #include "tests/screens/popup/PopupFixture.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +19,9 @@ TEST(RecieptTest, shrinksThePageAboutItsCentreWithTheStripAbove)
         int closes = 0;
         QWidget window;
         window.resize(630, 612);
-        auto *sheet = new Reciept(QString(), [&](bool show) { closes += show ? 0 : 1; }, QSizeF(28, 28), 12, 60,
-            Qt::white, c.offset, c.scale, &window);
+        auto *sheet = new Reciept(
+            QString(), [&](bool show) { closes += show ? 0 : 1; }, QSizeF(28, 28), 12, 60, Qt::white, c.offset, c.scale,
+            &window);
         sheet->setGeometry(window.rect());
         window.show();
         const double drawn = 1 - c.scale;
