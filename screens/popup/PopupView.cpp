@@ -325,9 +325,11 @@ QWidget *PopupView::popupContent(const PopupType &type)
     case Kind::duplicateConnect: {
         // The sub-ID comes from the service: it is drawn as plain text, whatever it holds.
         const QString subID = type.subID();
-        return new design::HighlightText(subID, theme::Font::bold14(), theme::Color::primaryMain(),
-            subID + u' ' + localized(QStringLiteral("Popup_Duplicate_Connect")), theme::Font::regular14(),
-            theme::Color::gray60(), Qt::AlignHCenter);
+        const QString all = subID + u' ' + localized(QStringLiteral("Popup_Duplicate_Connect"));
+        auto *text = new design::HighlightText(subID, theme::Font::bold14(), theme::Color::primaryMain(), all,
+            theme::Font::regular14(), theme::Color::gray60(), Qt::AlignHCenter);
+        text->setAccessibleName(all);
+        return text;
     }
     case Kind::reset:
         return message(localized(QStringLiteral("Popup_VPN_Reset")));

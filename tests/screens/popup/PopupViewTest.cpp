@@ -215,7 +215,7 @@ TEST(PopupViewTest, duplicateConnectQuotesTheSubIDAsPlainText)
         EXPECT_EQ(highlight->highlightRange(), std::make_pair(0, int(subID.size()))) << subID.toStdString();
         EXPECT_EQ(highlight->highlightFont(), theme::Font::bold14());
         const QString all = subID + u' ' + message;
-        EXPECT_EQ(highlight->accessibleName().isEmpty() ? all : highlight->accessibleName(), all);
+        EXPECT_EQ(highlight->accessibleName(), all);
     }
 }
 
