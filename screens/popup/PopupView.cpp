@@ -275,6 +275,12 @@ bool PopupView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
+    // A screen the parent gets later would lie over the layer: the layer stays on top.
+    if (watched == parentWidget() && event->type() == QEvent::ChildAdded) {
+        auto *added = static_cast<QChildEvent *>(event)->child();
+        if (added != this && added->isWidgetType())
+            raise();
+    }
     return false;
 }
 

@@ -347,6 +347,12 @@ TEST(PopupViewTest, followsTheWindowAndStaysClosedWhileTheWindowIsAway)
     EXPECT_EQ(host.inWindow(host.view->popup()).left(), 65);
     EXPECT_EQ(host.view->dimLayer()->size(), QSize(430, 612));
 
+    // A screen put into the window later stays under the layer.
+    auto *screen = new QWidget(&host.window);
+    screen->setGeometry(host.window.rect());
+    screen->show();
+    EXPECT_EQ(host.window.childAt(5, 5), host.view->dimLayer());
+
     // Closed while the window is hidden (to the tray), it does not come back with the window.
     host.window.hide();
     host.state->showPopup(PopupType(Kind::empty));
