@@ -1,0 +1,133 @@
+#pragma once
+
+// The account screens' view models over the real application layer (SQLite file,
+// Secret Service of the test session, the fake web API on real HTTPS) on the virtual
+// clock, with every popup they raise written down in order.
+
+#include "app/state/AppState.h"
+#include "app/utility/AppNotification.h"
+#include "platform/async/NotificationCenter.h"
+#include "screens/setting/VPNResetControl.h"
+#include "tests/app/AppFixture.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace kxtest {
+
+/// The VPN manager as the settings screen's reset sees it.
+class FakeReset : public kx::VPNResetControl {
+public:
+    std::optional<QString> subID;
+    bool needTerminated = false;
+    bool stopFails = false;
+    int stops = 0;
+    int uninstalls = 0;
+
+    std::optional<QString> currentSubID() const override { return subID; }
+    QCoro::Task<void> stopAll() override
+    {
+        ++stops;
+        // The real passes wait between their steps.
+        co_await kx::Clock::shared().sleep(std::chrono::milliseconds(1400));
+        if (stopFails)
+            throw std::runtime_error("the tunnel host refused the stop");
+        subID.reset();
+    }
+    bool isNeedTerminated() const override { return needTerminated; }
+    void setIsNeedTerminated(bool on) override { needTerminated = on; }
+    void uninstallSystemExtension() override { ++uninstalls; }
+};
+
+inline const char *popupName(kx::PopupType::Kind kind)
+{
+    using K = kx::PopupType::Kind;
+    switch (kind) {
+    case K::empty:
+        return "empty";
+    case K::indicator:
+        return "indicator";
+    case K::networkError:
+        return "networkError";
+    case K::disconnect:
+        return "disconnect";
+    case K::reset:
+        return "reset";
+    case K::resetFail:
+        return "resetFail";
+    case K::resetComplete:
+        return "resetComplete";
+    case K::logout:
+        return "logout";
+    case K::saveSetting:
+        return "saveSetting";
+    case K::shortcutFail:
+        return "shortcutFail";
+    case K::saveFail:
+        return "saveFail";
+    default:
+        return "other";
+    }
+}
+
+class AccountFixture : public AppFixture {
+protected:
+    std::unique_ptr<kx::AppState> state;
+    FakeReset reset;
+    /// "show:<case>" for AppState.showPopup, "post:<case>" for a posted popup, "post:List_Refresh".
+    QStringList popups;
+    QTemporaryDir config;
+    QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    QObject observer;
+
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        state = std::make_unique<kx::AppState>(manager->userRepository(), manager->settingRepository());
+        ASSERT_TRUE(spinUntil([&] { return !state->isLoading(); }));
+        QObject::connect(state.get(), &kx::AppState::rootPopupChanged, &observer,
+            [this] { popups << QStringLiteral("show:") + popupName(state->rootPopup().kind()); });
+        QObject::connect(
+            &kx::NotificationCenter::shared(), &kx::NotificationCenter::posted, &observer, [this](const kx::Notification &n) {
+                if (n.name == kx::AppNotification::pushPopup)
+                    popups << QStringLiteral("post:") + popupName(kx::AppNotification::popup(n).kind());
+                else if (n.name == kx::AppNotification::listRefresh)
+                    popups << QStringLiteral("post:List_Refresh");
+            });
+    }
+    void TearDown() override
+    {
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+        AppFixture::TearDown();
+    }
+
+    QString autostartPath() const { return config.filePath(QStringLiteral("autostart/KELDRIX.desktop")); }
+
+    /// Makes the store refuse every write to `table` from now on, as a full disk would.
+    void refuseWritesTo(const QString &table) const { runOnFile(table, true); }
+    void allowWritesTo(const QString &table) const { runOnFile(table, false); }
+
+private:
+    void runOnFile(const QString &table, bool refuse) const
+    {
+        const QString name = QStringLiteral("refuse-") + table;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(file.container.filePath);
+            ASSERT_TRUE(db.open());
+            QSqlQuery query(db);
+            for (const char *event : { "INSERT", "UPDATE", "DELETE" }) {
+                const QString drop = QStringLiteral("DROP TRIGGER IF EXISTS refuse_%1_%2");
+                const QString create = QStringLiteral("CREATE TRIGGER refuse_%1_%2 BEFORE %2 ON %1 "
+                                                      "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+                ASSERT_TRUE(query.exec((refuse ? create : drop).arg(table, QString::fromLatin1(event))));
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+};
+
+} // namespace kxtest
