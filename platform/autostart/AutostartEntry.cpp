@@ -43,7 +43,8 @@ AutostartEntry::AutostartEntry(QString name, QString executable)
 
 AutostartEntry AutostartEntry::forApplication()
 {
-    return AutostartEntry(QStringLiteral("KELDRIX"), QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath());
+    return AutostartEntry(
+        QStringLiteral("KELDRIX"), QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath());
 }
 
 QString AutostartEntry::path() const

@@ -1,6 +1,7 @@
 // The autostart entry as the desktop session reads it: GLib's desktop-entry parser
 // reads the file back and launches it.
 #include "platform/autostart/AutostartEntry.h"
+
 #include "tests/support/RunTask.h"
 
 #include <QCoreApplication>
@@ -143,7 +144,8 @@ TEST_F(AutostartEntryTest, AnEntryTheSessionSkipsReadsAsOffAndFailuresAreReporte
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("[Desktop Entry]\nType=Application\nExec=/usr/bin/true\n" + line + "\n");
         file.close();
-        EXPECT_FALSE(AutostartEntry(QStringLiteral("KELDRIX"), QStringLiteral("/usr/bin/true")).isEnabled()) << line.constData();
+        EXPECT_FALSE(AutostartEntry(QStringLiteral("KELDRIX"), QStringLiteral("/usr/bin/true")).isEnabled())
+            << line.constData();
     }
 
     // The folder cannot be made: a file stands where it should be.
