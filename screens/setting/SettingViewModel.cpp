@@ -3,7 +3,6 @@
 #include "api/facade/APIManager.h"
 #include "app/keychain/KeyChainRepository.h"
 #include "app/keychain/KeychainWorker.h"
-#include "app/keychain/KeyChainRepositoryImpl.h"
 #include "app/manager/AppManager.h"
 #include "app/repository/SettingRepository.h"
 #include "app/state/AppState.h"
@@ -44,16 +43,17 @@ AppState::LogoutAction logoutAction(AppManager &manager, AppState &appState)
 
 } // namespace
 
-SettingViewModel::Services SettingViewModel::Services::shared()
-{
-    return Services { AppManager::shared(), AppState::shared(), APIManager::shared(), VPNResetControl::shared(),
-        std::make_shared<KeyChainRepositoryImpl>(), AutostartEntry::forApplication() };
-}
+SettingViewModel::SettingViewModel(QObject *parent)
+    : SettingViewModel(
+        ViewModelShared::production(), VPNResetControl::shared(), AutostartEntry::forApplication(), parent)
+{ }
 
-SettingViewModel::SettingViewModel(Services services, QObject *parent)
-    : QObject(parent)
-    , m_services(std::move(services))
+SettingViewModel::SettingViewModel(
+    const ViewModelShared &shared, VPNResetControl &vpnReset, AutostartEntry autostart, QObject *parent)
+    : ViewModel(shared, parent)
     , m_keyList(makeKeyList())
+    , m_vpnReset(vpnReset)
+    , m_autostart(std::move(autostart))
 {
     detach(this, action(Action::appear()), "settings: load");
 }
@@ -95,7 +95,7 @@ QCoro::Task<void> SettingViewModel::action(Action action)
 QCoro::Task<void> SettingViewModel::loadSettings()
 {
     QPointer<SettingViewModel> self(this);
-    SettingUseCase usecase(m_services.manager.userRepository(), m_services.manager.settingRepository());
+    SettingUseCase usecase(manager().userRepository(), manager().settingRepository());
     std::optional<std::pair<std::optional<QString>, std::optional<QString>>> shortcuts;
     try {
         shortcuts = co_await usecase.fetchShortcut();
@@ -123,7 +123,7 @@ QCoro::Task<void> SettingViewModel::loadSettings()
         if (const auto index = indexOf(shortcuts->second))
             m_indexDisconnect = index;
     }
-    m_isCheckStartup = m_services.autostart.isEnabled();
+    m_isCheckStartup = m_autostart.isEnabled();
     m_isAutoLogin = options ? options->second : false;
     m_loaded = true;
     emit changed();
@@ -133,9 +133,9 @@ QCoro::Task<void> SettingViewModel::loadSettings()
 QCoro::Task<void> SettingViewModel::saveSettings()
 {
     QPointer<SettingViewModel> self(this);
-    AppState &appState = m_services.appState;
-    auto settings = m_services.manager.settingRepository();
-    SettingUseCase usecase(m_services.manager.userRepository(), settings);
+    AppState &state = appState();
+    auto settings = manager().settingRepository();
+    SettingUseCase usecase(manager().userRepository(), settings);
     const auto keyAt = [this](std::optional<int> index) -> std::optional<QString> {
         const auto valid = validIndex(index);
         return valid && *valid >= 1 ? std::optional<QString>(m_keyList.at(*valid)) : std::nullopt;
@@ -148,7 +148,7 @@ QCoro::Task<void> SettingViewModel::saveSettings()
 
     if (sameKeys) {
         // The stored shortcuts stay; the switches are saved all the same.
-        appState.showPopup(PopupType(PopupType::Kind::shortcutFail));
+        state.showPopup(PopupType(PopupType::Kind::shortcutFail));
     } else {
         try {
             co_await usecase.setShortcut(connect, disconnect);
@@ -159,7 +159,7 @@ QCoro::Task<void> SettingViewModel::saveSettings()
         if (!self)
             co_return;
         if (!saved) {
-            appState.showPopup(PopupType(PopupType::Kind::saveFail));
+            state.showPopup(PopupType(PopupType::Kind::saveFail));
             co_return;
         }
     }
@@ -173,21 +173,21 @@ QCoro::Task<void> SettingViewModel::saveSettings()
         saved = false;
     }
     if (!saved) {
-        appState.showPopup(PopupType(PopupType::Kind::saveFail));
+        state.showPopup(PopupType(PopupType::Kind::saveFail));
         co_return;
     }
     if (!sameKeys) {
         // The window's shortcuts follow the stored ones at once.
-        appState.setConnectShortcut(connect ? keyEquivalent(*connect) : std::nullopt);
-        appState.setDisconnectShortcut(disconnect ? keyEquivalent(*disconnect) : std::nullopt);
-        appState.showPopup(PopupType(PopupType::Kind::saveSetting));
+        state.setConnectShortcut(connect ? keyEquivalent(*connect) : std::nullopt);
+        state.setDisconnectShortcut(disconnect ? keyEquivalent(*disconnect) : std::nullopt);
+        state.showPopup(PopupType(PopupType::Kind::saveSetting));
     }
 }
 
 bool SettingViewModel::updateLoginItem()
 {
     try {
-        m_services.autostart.setEnabled(m_isCheckStartup);
+        m_autostart.setEnabled(m_isCheckStartup);
         return true;
     } catch (const AutostartError &error) {
         // The switch keeps the user's choice; the failed save is reported.
@@ -199,19 +199,18 @@ bool SettingViewModel::updateLoginItem()
 void SettingViewModel::showReset()
 {
     QPointer<SettingViewModel> self(this);
-    m_services.appState.showPopup(PopupType::reset([self](bool answer) {
+    appState().showPopup(PopupType::reset([self](bool answer) {
         if (!answer || !self)
             return;
-        Services &services = self->m_services;
-        detach(&services.appState, resetVPN(services.apiManager, services.vpn, services.keychainRepository),
+        detach(&self->appState(), resetVPN(self->apiManager(), self->m_vpnReset, self->keychainRepository()),
             "settings: VPN reset");
     }));
 }
 
 void SettingViewModel::showLogout()
 {
-    AppState &appState = m_services.appState;
-    appState.showPopup(PopupType::logout(appState.logoutAnswerHandler(logoutAction(m_services.manager, appState))));
+    AppState &state = appState();
+    state.showPopup(PopupType::logout(state.logoutAnswerHandler(logoutAction(manager(), state))));
 }
 
 QCoro::Task<void> resetVPN(

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "platform/autostart/AutostartEntry.h"
-#include "screens/login/AccountEnumsDraft.h"
+#include "screens/base/ViewModel.h"
+#include "screens/common/AccountEnums.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -12,16 +13,12 @@
 
 namespace kx {
 
-class APIManager;
-class AppManager;
-class AppState;
-class KeyChainRepository;
 class VPNResetControl;
 
 /// The settings screen's state and actions: the auto-login and start-at-login switches,
 /// the two in-window shortcuts with their drop-downs, saving them, the VPN reset and the
 /// logout. Nothing is stored before `save`; one `changed` signal for every field.
-class SettingViewModel : public QObject {
+class SettingViewModel : public ViewModel {
     Q_OBJECT
 public:
     /// The user's events of the screen.
@@ -37,20 +34,11 @@ public:
         static Action save() { return { Kind::save }; }
     };
 
-    /// Everything the model works through; `shared()` gives the application's own.
-    struct Services {
-        AppManager &manager;
-        AppState &appState;
-        APIManager &apiManager;
-        VPNResetControl &vpn;
-        std::shared_ptr<KeyChainRepository> keychainRepository;
-        AutostartEntry autostart;
-
-        static Services shared();
-    };
-
+    /// Over the process's shared objects, the VPN manager and the application's autostart entry.
+    explicit SettingViewModel(QObject *parent = nullptr);
     /// Starts the load of the stored settings.
-    explicit SettingViewModel(Services services, QObject *parent = nullptr);
+    SettingViewModel(
+        const ViewModelShared &shared, VPNResetControl &vpnReset, AutostartEntry autostart, QObject *parent = nullptr);
     ~SettingViewModel() override;
 
     /// Handles one event; ends when its work is done (for `save` after the last write).
@@ -93,7 +81,6 @@ private:
     void showLogout();
     std::optional<int> validIndex(std::optional<int> index) const;
 
-    Services m_services;
     bool m_isAutoLogin = false;
     bool m_isSaveID = false;
     const QStringList m_keyList;
@@ -105,12 +92,14 @@ private:
     std::optional<int> m_indexDisconnect;
     bool m_isCheckStartup = false;
     bool m_loaded = false;
+    VPNResetControl &m_vpnReset;
+    AutostartEntry m_autostart;
 };
 
 /// The VPN reset: stops every VPN, tells the web API that a session ended when that is due,
 /// and reports through the root popup. Uses only the services given, so it finishes when
 /// the screen that started it has gone.
-QCoro::Task<void> resetVPN(APIManager &apiManager, VPNResetControl &vpn,
-    std::shared_ptr<KeyChainRepository> keychainRepository);
+QCoro::Task<void> resetVPN(
+    APIManager &apiManager, VPNResetControl &vpn, std::shared_ptr<KeyChainRepository> keychainRepository);
 
 } // namespace kx

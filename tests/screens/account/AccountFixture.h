@@ -1,14 +1,13 @@
 #pragma once
 
-// The account screens' view models over the real application layer (SQLite file,
-// Secret Service of the test session, the fake web API on real HTTPS) on the virtual
-// clock, with every popup they raise written down in order.
+// The account screens' view models over the screens' test ground, with every popup they
+// raise written down in order by name.
 
 #include "app/state/AppState.h"
 #include "app/utility/AppNotification.h"
 #include "platform/async/NotificationCenter.h"
 #include "screens/setting/VPNResetControl.h"
-#include "tests/app/AppFixture.h"
+#include "tests/screens/support/ScreenFixture.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -40,7 +39,7 @@ public:
     void uninstallSystemExtension() override { ++uninstalls; }
 };
 
-inline const char *popupName(kx::PopupType::Kind kind)
+inline const char *popupCaseName(kx::PopupType::Kind kind)
 {
     using K = kx::PopupType::Kind;
     switch (kind) {
@@ -71,9 +70,8 @@ inline const char *popupName(kx::PopupType::Kind kind)
     }
 }
 
-class AccountFixture : public AppFixture {
+class AccountFixture : public ScreenFixture {
 protected:
-    std::unique_ptr<kx::AppState> state;
     FakeReset reset;
     /// "show:<case>" for AppState.showPopup, "post:<case>" for a posted popup, "post:List_Refresh".
     QStringList popups;
@@ -83,16 +81,13 @@ protected:
 
     void SetUp() override
     {
-        AppFixture::SetUp();
+        ScreenFixture::SetUp();
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        state = std::make_unique<kx::AppState>(manager->userRepository(), manager->settingRepository());
-        ASSERT_TRUE(spinUntil([&] { return !state->isLoading(); }));
-        QObject::connect(state.get(), &kx::AppState::rootPopupChanged, &observer,
-            [this] { popups << QStringLiteral("show:") + popupName(state->rootPopup().kind()); });
-        QObject::connect(
-            &kx::NotificationCenter::shared(), &kx::NotificationCenter::posted, &observer, [this](const kx::Notification &n) {
+        watch(*state);
+        QObject::connect(&kx::NotificationCenter::shared(), &kx::NotificationCenter::posted, &observer,
+            [this](const kx::Notification &n) {
                 if (n.name == kx::AppNotification::pushPopup)
-                    popups << QStringLiteral("post:") + popupName(kx::AppNotification::popup(n).kind());
+                    popups << QStringLiteral("post:") + popupCaseName(kx::AppNotification::popup(n).kind());
                 else if (n.name == kx::AppNotification::listRefresh)
                     popups << QStringLiteral("post:List_Refresh");
             });
@@ -100,7 +95,14 @@ protected:
     void TearDown() override
     {
         qputenv("XDG_CONFIG_HOME", savedConfig);
-        AppFixture::TearDown();
+        ScreenFixture::TearDown();
+    }
+
+    /// Writes down what `appState` shows.
+    void watch(kx::AppState &appState)
+    {
+        QObject::connect(&appState, &kx::AppState::rootPopupChanged, &observer,
+            [this, &appState] { popups << QStringLiteral("show:") + popupCaseName(appState.rootPopup().kind()); });
     }
 
     QString autostartPath() const { return config.filePath(QStringLiteral("autostart/KELDRIX.desktop")); }

@@ -1,8 +1,9 @@
 // The settings screen's view model: loading, the save table, the VPN reset and the logout.
+#include "screens/setting/SettingViewModel.h"
+
 #include "app/repository/SettingRepositoryImpl.h"
 #include "app/repository/UserRepositoryImpl.h"
 #include "design/localization/Localization.h"
-#include "screens/setting/SettingViewModel.h"
 #include "tests/screens/account/AccountFixture.h"
 
 #include <QFileInfo>
@@ -18,8 +19,8 @@ class SettingViewModelTest : public kxtest::AccountFixture {
 protected:
     std::unique_ptr<SettingViewModel> make()
     {
-        auto model = std::make_unique<SettingViewModel>(SettingViewModel::Services { *manager, *state, api, reset,
-            keychain, AutostartEntry(QStringLiteral("KELDRIX"), QStringLiteral("/opt/keldrix/KELDRIX")) });
+        auto model = std::make_unique<SettingViewModel>(
+            shared(), reset, AutostartEntry(QStringLiteral("KELDRIX"), QStringLiteral("/opt/keldrix/KELDRIX")));
         EXPECT_TRUE(kxtest::spinUntil([&] { return model->isLoaded(); }));
         popups.clear();
         return model;
@@ -94,8 +95,8 @@ TEST_F(SettingViewModelTest, SaveStoresEveryChoiceOrSaysItCouldNot)
             std::nullopt, std::nullopt, false, false, std::nullopt, std::nullopt },
         { "equal keys keep the stored ones, switches saved", 1, 1, true, true, SaveCase::none, { "show:shortcutFail" },
             two, three, true, true, QChar('2'), QChar('3') },
-        { "a refused write", 11, 14, true, true, SaveCase::settingsTable, { "show:saveFail" }, two, three, false,
-            false, QChar('2'), QChar('3') },
+        { "a refused write", 11, 14, true, true, SaveCase::settingsTable, { "show:saveFail" }, two, three, false, false,
+            QChar('2'), QChar('3') },
         { "equal keys and a refused write", 1, 1, true, false, SaveCase::settingsTable,
             { "show:shortcutFail", "show:saveFail" }, two, three, false, false, QChar('2'), QChar('3') },
         { "start at login cannot be written", 11, 14, true, true, SaveCase::autostartFolder, { "show:saveFail" },
@@ -109,10 +110,11 @@ TEST_F(SettingViewModelTest, SaveStoresEveryChoiceOrSaysItCouldNot)
         // A store whose save failed keeps its changes for the next save: each case starts afresh.
         state.reset();
         manager = std::make_unique<AppManager>(file.container, keychain, api, vpn);
-        api.initialize(s_api->baseURL().toString(), std::nullopt, std::nullopt, *s_session, OSPlatform::macOS, false,
-            *manager);
+        api.initialize(
+            s_api->baseURL().toString(), std::nullopt, std::nullopt, *s_session, OSPlatform::macOS, false, *manager);
         state = std::make_unique<AppState>(manager->userRepository(), manager->settingRepository());
         ASSERT_TRUE(kxtest::spinUntil([&] { return !state->isLoading(); }));
+        watch(*state);
         if (c.fault == SaveCase::settingsTable)
             refuseWritesTo(QStringLiteral("Setting"));
         QFile blocker(config.filePath(QStringLiteral("autostart")));
@@ -124,8 +126,6 @@ TEST_F(SettingViewModelTest, SaveStoresEveryChoiceOrSaysItCouldNot)
         }
 
         auto model = make();
-        QObject::connect(state.get(), &AppState::rootPopupChanged, model.get(),
-            [this] { popups << QStringLiteral("show:") + kxtest::popupName(state->rootPopup().kind()); });
         model->setIndexConnect(c.connect);
         model->setIndexDisconnect(c.disconnect);
         if (model->isAutoLogin() != c.autoLogin)
@@ -206,8 +206,9 @@ TEST_F(SettingViewModelTest, VPNResetAfterOK)
         ASSERT_TRUE(kxtest::spinUntil([&] { return reset.uninstalls == 1; }));
         EXPECT_EQ(popups.mid(1), c.popups);
         EXPECT_EQ(count("POST", "/api/v2/app/terminated"), c.terminateRequests);
-        if (c.terminateRequests)
+        if (c.terminateRequests) {
             EXPECT_EQ(s_api->requests().last().body, QByteArray(R"({"subId":"sub-1"})"));
+        }
         EXPECT_EQ(reset.needTerminated, c.needTerminatedAfter);
         EXPECT_EQ(reset.stops, 1);
     }
@@ -249,10 +250,6 @@ TEST_F(SettingViewModelTest, LogoutAfterOKReturnsToTheLoginScreen)
 {
     runTask(manager->userRepository()->setUserInfo(QStringLiteral("member01"), QStringLiteral("main")));
     state->setUsername(QStringLiteral("member01"));
-    state->setRootView(RootStatus::navigation);
-    keychain->setToken(QStringLiteral("R1"));
-    api.setAccessToken(QStringLiteral("A1"));
-    api.setRefreshToken(QStringLiteral("R1"));
     auto model = make();
 
     runTask(model->action(SettingViewModel::Action::logout()));
