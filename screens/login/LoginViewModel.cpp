@@ -269,8 +269,7 @@ QCoro::Task<void> LoginViewModel::login()
         waitToken.cancel();
         try {
             co_await std::move(minimum);
-        } catch (const std::exception &) {
-        }
+        } catch (const std::exception &) { }
     }
     const std::optional<QString> memberID = co_await std::move(account);
     if (!completed) {
