@@ -1,15 +1,15 @@
 #pragma once
 
-#include <QDateTime>
+#include "design/web/HTMLContentViewer.h"
+
 #include <QPointer>
 #include <QWidget>
 
 class QScrollArea;
 
 namespace kx::design {
-class HTMLContentViewer;
 class StyledText;
-} // namespace kx::design
+}
 
 namespace kx {
 

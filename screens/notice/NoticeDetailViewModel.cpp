@@ -19,11 +19,12 @@ bool alive(const QPointer<NoticeDetailViewModel> &self, const CancelToken &lifet
 } // namespace
 
 NoticeDetailViewModel::NoticeDetailViewModel(qint64 no, QObject *parent)
-    : NoticeDetailViewModel(no, ViewModel::Context::shared(), parent)
+    : ViewModel(parent)
+    , m_no(no)
 { }
 
-NoticeDetailViewModel::NoticeDetailViewModel(qint64 no, const ViewModel::Context &context, QObject *parent)
-    : ViewModel(context, parent)
+NoticeDetailViewModel::NoticeDetailViewModel(qint64 no, const ViewModelShared &shared, QObject *parent)
+    : ViewModel(shared, parent)
     , m_no(no)
 { }
 

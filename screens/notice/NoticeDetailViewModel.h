@@ -15,7 +15,7 @@ class NoticeDetailViewModel : public ViewModel {
 public:
     explicit NoticeDetailViewModel(qint64 no, QObject *parent = nullptr);
     /// Over the given shared objects (tests hand in their own).
-    NoticeDetailViewModel(qint64 no, const ViewModel::Context &context, QObject *parent = nullptr);
+    NoticeDetailViewModel(qint64 no, const ViewModelShared &shared, QObject *parent = nullptr);
     ~NoticeDetailViewModel() override;
 
     qint64 no() const { return m_no; }

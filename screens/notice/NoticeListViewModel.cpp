@@ -22,11 +22,11 @@ bool alive(const QPointer<NoticeListViewModel> &self, const CancelToken &lifetim
 } // namespace
 
 NoticeListViewModel::NoticeListViewModel(QObject *parent)
-    : NoticeListViewModel(ViewModel::Context::shared(), parent)
+    : ViewModel(parent)
 { }
 
-NoticeListViewModel::NoticeListViewModel(const ViewModel::Context &context, QObject *parent)
-    : ViewModel(context, parent)
+NoticeListViewModel::NoticeListViewModel(const ViewModelShared &shared, QObject *parent)
+    : ViewModel(shared, parent)
 { }
 
 NoticeListViewModel::~NoticeListViewModel()
@@ -80,7 +80,7 @@ QCoro::Task<void> NoticeListViewModel::requestList(bool isRefresh, qint64 size)
     if (status() != APIStatus::idle)
         co_return;
     if (isRefresh)
-        setPageData(PageModel());
+        pageData() = PageModel();
     if (pageData().totalPage && *pageData().totalPage < pageData().page)
         co_return;
     QPointer<NoticeListViewModel> self(this);
@@ -151,7 +151,7 @@ QCoro::Task<void> NoticeListViewModel::loadPage(bool isRefresh, qint64 size)
     next.page += 1;
     next.totalPage = answer.pagination.totalPages;
     next.totalCount = answer.pagination.totalElements;
-    setPageData(next);
+    pageData() = next;
     m_list.append(QList<NoticeModel>(answer.data.begin(), answer.data.end()));
     ++m_appliedPages;
     emit listChanged();

@@ -22,7 +22,7 @@ public:
 
     explicit NoticeListViewModel(QObject *parent = nullptr);
     /// Over the given shared objects (tests hand in their own).
-    explicit NoticeListViewModel(const ViewModel::Context &context, QObject *parent = nullptr);
+    explicit NoticeListViewModel(const ViewModelShared &shared, QObject *parent = nullptr);
     ~NoticeListViewModel() override;
 
     /// The notices loaded so far, the pages in the order they came.

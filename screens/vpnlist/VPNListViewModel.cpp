@@ -10,9 +10,9 @@
 #include "platform/async/Clock.h"
 #include "platform/async/Detach.h"
 #include "platform/async/NotificationCenter.h"
+#include "screens/base/ScreenVPNControl.h"
 #include "vpn/types/ConnectionNotification.h"
 
-#include <QDebug>
 #include <QPointer>
 #include <iostream>
 
@@ -39,11 +39,14 @@ std::pair<QList<ServiceModel>, QList<ServiceModel>> splitEnded(const QList<Servi
 } // namespace
 
 VPNListViewModel::VPNListViewModel(QObject *parent)
-    : VPNListViewModel(ViewModel::Context::shared(), parent)
-{ }
+    : ViewModel(parent)
+    , m_usecase(apiManager(), manager().serviceRepository())
+{
+    observeNotifications();
+}
 
-VPNListViewModel::VPNListViewModel(const ViewModel::Context &context, QObject *parent)
-    : ViewModel(context, parent)
+VPNListViewModel::VPNListViewModel(const ViewModelShared &shared, QObject *parent)
+    : ViewModel(shared, parent)
     , m_usecase(apiManager(), manager().serviceRepository())
 {
     observeNotifications();
@@ -78,8 +81,8 @@ bool VPNListViewModel::isEmpty() const
 void VPNListViewModel::observeNotifications()
 {
     auto refresh = [this](const Notification &) { detach(this, refreshLater(), "VPN list refresh after notice"); };
-    NotificationCenter::shared().observe(ConnectionNotification::listReset, this, refresh);
-    NotificationCenter::shared().observe(AppNotification::listRefresh, this, refresh);
+    NotificationCenter::shared().observe(ConnectionNotification::listReset, cancelable(), refresh);
+    NotificationCenter::shared().observe(AppNotification::listRefresh, cancelable(), refresh);
 }
 
 QCoro::Task<void> VPNListViewModel::refreshLater()
@@ -147,7 +150,7 @@ QCoro::Task<void> VPNListViewModel::requestList(bool isRefresh, qint64 size)
         co_return;
     if (apiError && apiError->errorCase() == APIClientError::Case::unauthorized) {
         setStatus(APIStatus::idle);
-        co_await logoutAfterUnauthorized();
+        co_await logoutToLogin();
         co_return;
     }
     if (apiError) {
@@ -162,21 +165,6 @@ QCoro::Task<void> VPNListViewModel::requestList(bool isRefresh, qint64 size)
     // A retry that brought a page (even an empty one) leaves the view it chose.
     if (isEmpty() && m_appliedPages == appliedBefore)
         setViewStatus(ViewStatus::error);
-}
-
-QCoro::Task<void> VPNListViewModel::logoutAfterUnauthorized()
-{
-    QPointer<VPNListViewModel> self(this);
-    const CancelToken lifetime = m_lifetime;
-    AppState &state = appState();
-    try {
-        co_await manager().accountUseCase().logout();
-    } catch (const std::exception &error) {
-        // The session is over either way: the login screen follows.
-        qDebug() << "VPNListViewModel: logout failed:" << error.what();
-    }
-    if (alive(self, lifetime))
-        state.resetForLogout();
 }
 
 QCoro::Task<void> VPNListViewModel::retryVPNListPage(bool isRefresh, qint64 size)
@@ -227,7 +215,7 @@ QCoro::Task<void> VPNListViewModel::loadPage(bool isRefresh, qint64 size)
     next.totalCount = answer.pagination.totalElements;
     next.totalPage = answer.pagination.totalPages;
     next.page = isRefresh ? 2 : page + 1;
-    setPageData(next);
+    pageData() = next;
     co_await applyServices(QList<ServiceModel>(answer.data.begin(), answer.data.end()), isRefresh);
     if (!alive(self, lifetime))
         throw CancellationError();
@@ -240,7 +228,8 @@ QCoro::Task<void> VPNListViewModel::applyServices(QList<ServiceModel> services, 
 {
     QPointer<VPNListViewModel> self(this);
     const CancelToken lifetime = m_lifetime;
-    const std::optional<QString> currentSubID = vpnManager().currentSubID();
+    const auto current = vpnManager().current();
+    const std::optional<QString> currentSubID = current ? current->subID : std::nullopt;
     const bool disconnected = vpnManager().vpnStatus() == VPNStatus::disconnected;
     auto [ended, active] = splitEnded(services);
     m_currentService.clear();

@@ -24,7 +24,7 @@ public:
 
     explicit VPNListViewModel(QObject *parent = nullptr);
     /// Over the given shared objects (tests hand in their own).
-    explicit VPNListViewModel(const ViewModel::Context &context, QObject *parent = nullptr);
+    explicit VPNListViewModel(const ViewModelShared &shared, QObject *parent = nullptr);
     ~VPNListViewModel() override;
 
     ViewStatus viewStatus() const { return m_viewStatus; }
@@ -59,7 +59,6 @@ private:
     void observeNotifications();
     QCoro::Task<void> refreshLater();
     QCoro::Task<void> retryVPNListPage(bool isRefresh, qint64 size);
-    QCoro::Task<void> logoutAfterUnauthorized();
     void setViewStatus(ViewStatus status);
     bool isEmpty() const;
 
