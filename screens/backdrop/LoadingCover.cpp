@@ -11,7 +11,7 @@ namespace kx {
 namespace {
 /// Room above and below the indicator.
 constexpr int indicatorPadding = 16;
-}
+} // namespace
 
 LoadingCover::LoadingCover(const QColor &background, QWidget *parent)
     : QWidget(parent)

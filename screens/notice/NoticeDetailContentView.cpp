@@ -20,9 +20,9 @@ using theme::Font;
 
 namespace {
 
-constexpr int spacing = 6;
-constexpr int headerPadding = 20;
-constexpr double bodyMargin = 20;
+constexpr int noticeContentSpacing = 6;
+constexpr int noticeHeaderPadding = 20;
+constexpr double noticeBodyMargin = 20;
 
 /// A white box with the thin grey outline over it, following the box's size.
 class OutlinedWhiteBox : public QWidget {
@@ -58,7 +58,7 @@ NoticeDetailContentView::NoticeDetailContentView(NoticeDetailViewModel &viewMode
     , m_viewModel(viewModel)
 {
     auto *column = new QVBoxLayout(this);
-    column->setSpacing(spacing);
+    column->setSpacing(noticeContentSpacing);
     column->setContentsMargins(0, 0, 0, 0);
 
     auto *bodyBox = new OutlinedWhiteBox(this);
@@ -93,8 +93,8 @@ void NoticeDetailContentView::showData()
         m_header->deleteLater();
     auto *header = new OutlinedWhiteBox(this);
     auto *lines = new QVBoxLayout(header);
-    lines->setSpacing(spacing);
-    lines->setContentsMargins(headerPadding, headerPadding, headerPadding, headerPadding);
+    lines->setSpacing(noticeContentSpacing);
+    lines->setContentsMargins(noticeHeaderPadding, noticeHeaderPadding, noticeHeaderPadding, noticeHeaderPadding);
     m_date = new design::StyledText(
         DateTextFormatting::convertHyhpenDate(data->registDate), Font::regular14(), Color::gray75(), header);
     m_date->setWordWrap(false);
@@ -108,8 +108,8 @@ void NoticeDetailContentView::showData()
     // The page is made once, from the first answer: a later answer changes the header only.
     if (m_viewer)
         return;
-    auto *viewer
-        = new design::HTMLContentViewer(data->content, Font::regular14(), Color::gray60(), 0, bodyMargin, bodyMargin);
+    auto *viewer = new design::HTMLContentViewer(
+        data->content, Font::regular14(), Color::gray60(), 0, noticeBodyMargin, noticeBodyMargin);
     viewer->setEnabled(false);
     viewer->setFixedHeight(0);
     connect(viewer, &design::HTMLContentViewer::heightChanged, this, [this, viewer](double height) {

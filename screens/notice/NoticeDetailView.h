@@ -5,6 +5,7 @@
 namespace kx {
 
 class LoadingCover;
+class NavigationStore;
 class NavigationTitleView;
 class NoticeDetailContentView;
 class NoticeDetailViewModel;
@@ -17,8 +18,9 @@ class NoticeDetailView : public QWidget {
 public:
     /// The notice numbered `no`, over a new view model on the shared objects.
     explicit NoticeDetailView(qint64 no, QWidget *parent = nullptr);
-    /// Over the given view model (the screen takes it as a child).
-    explicit NoticeDetailView(NoticeDetailViewModel *viewModel, QWidget *parent = nullptr);
+    /// Over the given view model (the screen takes it as a child); the back button leaves
+    /// `navigation`'s top screen.
+    NoticeDetailView(NoticeDetailViewModel *viewModel, NavigationStore &navigation, QWidget *parent = nullptr);
 
     NoticeDetailViewModel &viewModel() const { return *m_viewModel; }
     NavigationTitleView *titleBar() const { return m_titleBar; }
@@ -30,7 +32,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     void updateCover();

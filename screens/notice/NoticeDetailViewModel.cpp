@@ -80,10 +80,9 @@ QCoro::Task<void> NoticeDetailViewModel::refreshPage(bool withIndicator)
         if (!alive(self, lifetime))
             co_return;
         if (apiFailure) {
-            co_await handleNetworkError([self]() -> QCoro::Task<void> {
-                if (self)
-                    co_await self->retryNoticeDetailRefresh();
-            });
+            // Built apart from the await: a temporary inside it is destroyed twice by this compiler.
+            const Retry retry = [self] { return retryNoticeDetailRefresh(self); };
+            co_await handleNetworkError(retry);
             if (!alive(self, lifetime))
                 co_return;
         }
@@ -100,10 +99,12 @@ QCoro::Task<void> NoticeDetailViewModel::refreshPage(bool withIndicator)
     setIsRefresh(false);
 }
 
-QCoro::Task<void> NoticeDetailViewModel::retryNoticeDetailRefresh()
+QCoro::Task<void> NoticeDetailViewModel::retryNoticeDetailRefresh(QPointer<NoticeDetailViewModel> self)
 {
+    if (!self)
+        co_return;
     try {
-        co_await requestDetail(m_no);
+        co_await self->requestDetail(self->m_no);
     } catch (const std::exception &) {
         // The network-error routine drops a failed retry; the screen keeps what it shows.
     }

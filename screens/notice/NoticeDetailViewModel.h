@@ -5,6 +5,7 @@
 #include "screens/base/ViewModel.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <optional>
 
 namespace kx {
@@ -32,7 +33,8 @@ signals:
     void dataChanged();
 
 private:
-    QCoro::Task<void> retryNoticeDetailRefresh();
+    /// The repeat of a failed request after the network-error routine stopped the tunnel.
+    static QCoro::Task<void> retryNoticeDetailRefresh(QPointer<NoticeDetailViewModel> self);
 
     qint64 m_no;
     std::optional<NoticeDetailModel> m_data;

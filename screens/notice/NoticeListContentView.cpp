@@ -23,7 +23,7 @@ using theme::Font;
 
 namespace {
 /// The press and hover looks fade in and out this fast.
-constexpr double lookFade = 0.1;
+constexpr double noticeLookFade = 0.1;
 } // namespace
 
 NoticeListContentView::NoticeListContentView(
@@ -89,8 +89,8 @@ void NoticeListContentView::rebuild()
         layout->addStretch(1);
         break;
     case NoticeListViewModel::ViewStatus::empty: {
-        auto *empty = new design::StyledText(design::Localization::localized(QStringLiteral("Announcement_Empty")),
-            Font::medium14(), Color::gray75());
+        auto *empty = new design::StyledText(
+            design::Localization::localized(QStringLiteral("Announcement_Empty")), Font::medium14(), Color::gray75());
         empty->setTextAlignment(Qt::AlignHCenter);
         auto *frame = new QWidget;
         frame->setFixedHeight(int(m_viewModel.contentHeight()));
@@ -117,7 +117,7 @@ QWidget *NoticeListContentView::makeRow(const NoticeModel &notice)
 {
     auto *button = new design::DesignButton(new NoticeListItemView(notice, false));
     auto pressed = [notice] { return new NoticeListItemView(notice, true); };
-    button->setStyle(design::StatusButtonStyle(pressed, pressed, design::Animation::linear(lookFade)));
+    button->setStyle(design::StatusButtonStyle(pressed, pressed, design::Animation::linear(noticeLookFade)));
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setAccessibleName(notice.title);
     button->setAccessibleDescription(design::DateTextFormatting::convertHyhpenDate(notice.registDate));

@@ -18,7 +18,7 @@ using theme::Color;
 using theme::Font;
 
 namespace {
-constexpr int titleBadgeGap = 8;
+constexpr int noticeTitleBadgeGap = 8;
 }
 
 NoticeListItemView::NoticeListItemView(const NoticeModel &data, bool isPress, QWidget *parent)
@@ -35,7 +35,7 @@ NoticeListItemView::NoticeListItemView(
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     auto *titleLine = new QHBoxLayout;
-    titleLine->setSpacing(titleBadgeGap);
+    titleLine->setSpacing(noticeTitleBadgeGap);
     m_title = new StyledText(data.title, Font::semiBold16(), Color::gray60(), this);
     m_title->setWordWrap(false);
     // The title gives way to the badge: it is cut to the room that is left.
@@ -53,8 +53,7 @@ NoticeListItemView::NoticeListItemView(
 
     auto *lines = new QVBoxLayout(this);
     lines->setSpacing(int(style.spacing));
-    lines->setContentsMargins(
-        int(style.horizontal), int(style.vertical), int(style.horizontal), int(style.vertical));
+    lines->setContentsMargins(int(style.horizontal), int(style.vertical), int(style.horizontal), int(style.vertical));
     lines->addLayout(titleLine);
     lines->addWidget(m_date, 0, Qt::AlignLeft);
 }
@@ -74,7 +73,7 @@ void NoticeListItemView::elideTitle()
 {
     double room = width() - 2 * m_style.horizontal;
     if (m_new)
-        room -= m_style.newSize + titleBadgeGap;
+        room -= m_style.newSize + noticeTitleBadgeGap;
     QFont font = Font::semiBold16().font();
     font.setLetterSpacing(QFont::AbsoluteSpacing, Font::semiBold16().kerning);
     // One line: line breaks inside the server's title read as spaces.

@@ -2,15 +2,15 @@
 
 #include "app/state/AppState.h"
 #include "design/localization/Localization.h"
+#include "design/text/StyledText.h"
 #include "platform/async/Detach.h"
 #include "screens/backdrop/LoadingCover.h"
-#include "screens/backdrop/ScreenBackdrop.h"
-#include "screens/common/ListTitleView.h"
+#include "screens/common/RootBackground.h"
+#include "screens/common/TitleViews.h"
 #include "screens/notice/NoticeListContentView.h"
 #include "screens/notice/NoticeListViewModel.h"
 
 #include <QKeySequence>
-#include <QPainter>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -21,12 +21,12 @@ using design::Localization;
 
 namespace {
 
-constexpr int spacing = 10;
-constexpr int top = 62;
-constexpr int horizontal = 30;
-constexpr double headerIconSize = 24;
+constexpr int noticeListSpacing = 10;
+constexpr int noticeListTop = 62;
+constexpr int noticeListHorizontal = 30;
+constexpr double noticeHeaderIconSize = 24;
 
-QString countText(qint64 count)
+QString noticeCountText(qint64 count)
 {
     return QLatin1Char(' ') + QString::number(count);
 }
@@ -43,21 +43,26 @@ NoticeListView::NoticeListView(NoticeListViewModel *viewModel, NavigationStore &
 {
     m_viewModel->setParent(this);
 
-    auto *column = new QVBoxLayout(this);
-    column->setSpacing(spacing);
-    column->setContentsMargins(0, top, 0, 0);
+    auto *inner = new QWidget;
+    auto *column = new QVBoxLayout(inner);
+    column->setSpacing(noticeListSpacing);
+    column->setContentsMargins(0, noticeListTop, 0, 0);
 
-    m_header = new ListTitleView(Localization::localized(QStringLiteral("Tab_Notice")),
-        countText(m_viewModel->pageData().totalCount), Localization::localized(QStringLiteral("개")),
+    m_header = new ListTitleView(
+        Localization::localized(QStringLiteral("Tab_Notice")), noticeCountText(m_viewModel->pageData().totalCount),
+        Localization::localized(QStringLiteral("개")),
         [this] { detach(m_viewModel, m_viewModel->refreshPage(true), "notice list refresh button"); },
-        headerIconSize);
+        noticeHeaderIconSize);
     auto *headerRow = new QHBoxLayout;
-    headerRow->setContentsMargins(horizontal, 0, horizontal, 0);
+    headerRow->setContentsMargins(noticeListHorizontal, 0, noticeListHorizontal, 0);
     headerRow->addWidget(m_header);
     column->addLayout(headerRow);
 
     m_content = new NoticeListContentView(*m_viewModel, navigation, this);
     column->addWidget(m_content, 1);
+    auto *frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(rootBackground(inner, this));
 
     m_cover = new LoadingCover(Qt::white, this);
 
@@ -85,15 +90,9 @@ void NoticeListView::showEvent(QShowEvent *event)
         detach(m_viewModel, m_viewModel->refreshPage(true), "notice list refresh on show");
 }
 
-void NoticeListView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    paintScreenBackdrop(painter, rect());
-}
-
 void NoticeListView::updateHeader()
 {
-    m_header->setSecond(countText(m_viewModel->pageData().totalCount));
+    m_header->secondText()->setText(noticeCountText(m_viewModel->pageData().totalCount));
 }
 
 void NoticeListView::updateCover()

@@ -102,10 +102,9 @@ QCoro::Task<void> NoticeListViewModel::requestList(bool isRefresh, qint64 size)
     if (!alive(self, lifetime))
         co_return;
     if (apiFailure) {
-        co_await handleNetworkError([self, isRefresh, size]() -> QCoro::Task<void> {
-            if (self)
-                co_await self->loadPage(isRefresh, size);
-        });
+        // Built apart from the await: a temporary inside it is destroyed twice by this compiler.
+        const Retry retry = [self, isRefresh, size] { return retryPage(self, isRefresh, size); };
+        co_await handleNetworkError(retry);
         if (!alive(self, lifetime))
             co_return;
     }
@@ -113,6 +112,12 @@ QCoro::Task<void> NoticeListViewModel::requestList(bool isRefresh, qint64 size)
     // A retry that brought a page (even an empty one) leaves the view it chose.
     if (m_list.isEmpty() && m_appliedPages == appliedBefore)
         setViewStatus(ViewStatus::error);
+}
+
+QCoro::Task<void> NoticeListViewModel::retryPage(QPointer<NoticeListViewModel> self, bool isRefresh, qint64 size)
+{
+    if (self)
+        co_await self->loadPage(isRefresh, size);
 }
 
 QCoro::Task<void> NoticeListViewModel::loadPage(bool isRefresh, qint64 size)

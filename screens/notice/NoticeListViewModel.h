@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QPointer>
 
 namespace kx {
 
@@ -46,6 +47,8 @@ signals:
     void contentHeightChanged();
 
 private:
+    /// The repeat of a failed page after the network-error routine stopped the tunnel.
+    static QCoro::Task<void> retryPage(QPointer<NoticeListViewModel> self, bool isRefresh, qint64 size);
     void setViewStatus(ViewStatus status);
 
     QList<NoticeModel> m_list;

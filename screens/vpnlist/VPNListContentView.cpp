@@ -22,8 +22,8 @@ namespace kx {
 namespace {
 
 /// The press and hover looks fade in and out this fast.
-constexpr int lookFadeMs = 100;
-constexpr int scrollToTopMs = 250;
+constexpr int serviceLookFadeMs = 100;
+constexpr int serviceScrollToTopMs = 250;
 
 /// What assistive technology reads for a row: the sub-ID, then the second line.
 QString rowDescription(const ServiceModel &service, bool isCurrentVPN)
@@ -60,11 +60,11 @@ VPNListContentView::VPNListContentView(
     m_stack->setAutoFillBackground(false);
     auto *layout = new QVBoxLayout(m_stack);
     layout->setSpacing(int(style.spacing));
-    layout->setContentsMargins(int(style.horizontal), int(style.vertical), int(style.horizontal),
-        int(style.vertical + style.bottom));
+    layout->setContentsMargins(
+        int(style.horizontal), int(style.vertical), int(style.horizontal), int(style.vertical + style.bottom));
     setWidget(m_stack);
 
-    m_scroll.setDuration(scrollToTopMs);
+    m_scroll.setDuration(serviceScrollToTopMs);
     m_scroll.setEasingCurve(QEasingCurve::InOutQuad);
     connect(&m_scroll, &QVariantAnimation::valueChanged, this,
         [this](const QVariant &value) { verticalScrollBar()->setValue(value.toInt()); });
@@ -79,7 +79,8 @@ VPNListContentView::VPNListContentView(
     connect(&viewModel, &ViewModel::statusChanged, this, &VPNListContentView::updatePageIndicator);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &VPNListContentView::checkLastRow);
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &VPNListContentView::checkLastRow);
-    NotificationCenter::shared().observe(AppNotification::scrollTo, this, [this](const Notification &) { scrollToTop(); });
+    NotificationCenter::shared().observe(
+        AppNotification::scrollTo, this, [this](const Notification &) { scrollToTop(); });
     rebuild();
 }
 
@@ -148,7 +149,8 @@ QWidget *VPNListContentView::makeRow(const ServiceModel &service, bool isCurrent
 {
     auto *button = new design::DesignButton(new VPNListItemView(isCurrentVPN, false, service));
     auto pressed = [isCurrentVPN, service] { return new VPNListItemView(isCurrentVPN, true, service); };
-    button->setStyle(design::StatusButtonStyle(pressed, pressed, design::Animation::linear(lookFadeMs / 1000.0)));
+    button->setStyle(
+        design::StatusButtonStyle(pressed, pressed, design::Animation::linear(serviceLookFadeMs / 1000.0)));
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setAccessibleName(service.subID);
     button->setAccessibleDescription(rowDescription(service, isCurrentVPN));

@@ -17,7 +17,7 @@ using theme::Color;
 using theme::Font;
 
 namespace {
-constexpr int defaultSpacing = 8;
+constexpr int endedDefaultSpacing = 8;
 }
 
 VPNListEmptyItemView::Style VPNListEmptyItemView::Style::list()
@@ -40,7 +40,7 @@ VPNListEmptyItemView::VPNListEmptyItemView(const ServiceModel &data, const Style
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     auto *firstLine = new QHBoxLayout;
-    firstLine->setSpacing(defaultSpacing);
+    firstLine->setSpacing(endedDefaultSpacing);
     m_dot = new design::CircleView(style.circleSize, style.circleColor, std::nullopt, this);
     m_subID = new StyledText(data.subID, Font::semiBold16(), style.color, this);
     m_subID->setWordWrap(false);

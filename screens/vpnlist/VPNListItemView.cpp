@@ -22,14 +22,14 @@ using theme::Font;
 namespace {
 
 /// The gap a row leaves between neighbours where no spacing is named.
-constexpr int defaultSpacing = 8;
-constexpr double arrowSize = 14;
-constexpr double dividerHeight = 10;
+constexpr int itemDefaultSpacing = 8;
+constexpr double itemArrowSize = 14;
+constexpr double itemDividerHeight = 10;
 
-QWidget *divider(QWidget *parent)
+QWidget *itemDivider(QWidget *parent)
 {
     auto *line = new design::VerticalDivider(Color::gray85(), 1, parent);
-    line->setFixedHeight(int(dividerHeight));
+    line->setFixedHeight(int(itemDividerHeight));
     return line;
 }
 
@@ -67,7 +67,7 @@ VPNListItemView::VPNListItemView(
     firstLine->addStretch(1);
 
     auto *secondLine = new QHBoxLayout;
-    secondLine->setSpacing(defaultSpacing);
+    secondLine->setSpacing(itemDefaultSpacing);
     auto text = [this](const QString &value) {
         auto *label = new StyledText(value, Font::regular14(), Color::gray75(), this);
         label->setWordWrap(false);
@@ -77,10 +77,10 @@ VPNListItemView::VPNListItemView(
         m_product = text(VPNListRowText::product(data));
         secondLine->addWidget(m_product, 0, Qt::AlignVCenter);
     }
-    secondLine->addWidget(divider(this), 0, Qt::AlignVCenter);
+    secondLine->addWidget(itemDivider(this), 0, Qt::AlignVCenter);
     m_period = text(VPNListRowText::period(data));
     secondLine->addWidget(m_period, 0, Qt::AlignVCenter);
-    secondLine->addWidget(divider(this), 0, Qt::AlignVCenter);
+    secondLine->addWidget(itemDivider(this), 0, Qt::AlignVCenter);
     m_publicIP = text(VPNListRowText::publicIP(data, isCurrentVPN));
     secondLine->addWidget(m_publicIP, 0, Qt::AlignVCenter);
     secondLine->addStretch(1);
@@ -91,11 +91,10 @@ VPNListItemView::VPNListItemView(
     lines->addLayout(secondLine);
 
     auto *row = new QHBoxLayout(this);
-    row->setSpacing(defaultSpacing);
-    row->setContentsMargins(
-        int(style.horizontal), int(style.vertical), int(style.horizontal), int(style.vertical));
+    row->setSpacing(itemDefaultSpacing);
+    row->setContentsMargins(int(style.horizontal), int(style.vertical), int(style.horizontal), int(style.vertical));
     row->addLayout(lines, 1);
-    m_arrow = new design::IconView(theme::KELDRIXAsset::arrowRight.image(), arrowSize, Color::gray60(), this);
+    m_arrow = new design::IconView(theme::KELDRIXAsset::arrowRight.image(), itemArrowSize, Color::gray60(), this);
     row->addWidget(m_arrow, 0, Qt::AlignVCenter);
 }
 

@@ -2,17 +2,17 @@
 
 #include "app/state/AppState.h"
 #include "design/localization/Localization.h"
+#include "design/text/StyledText.h"
 #include "platform/async/Detach.h"
 #include "screens/backdrop/LoadingCover.h"
-#include "screens/common/ListTitleView.h"
-#include "screens/backdrop/ScreenBackdrop.h"
+#include "screens/common/RootBackground.h"
+#include "screens/common/TitleViews.h"
 #include "screens/vpnlist/VPNListContentView.h"
 #include "screens/vpnlist/VPNListViewModel.h"
 
 #include <QKeySequence>
-#include <QPainter>
-#include <QShowEvent>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace kx {
@@ -21,9 +21,9 @@ using design::Localization;
 
 namespace {
 
-constexpr double headerIconSize = 24;
+constexpr double serviceHeaderIconSize = 24;
 
-QString countText(qint64 count)
+QString serviceCountText(qint64 count)
 {
     return QLatin1Char(' ') + QString::number(count);
 }
@@ -40,13 +40,16 @@ VPNListView::VPNListView(VPNListViewModel *viewModel, NavigationStore &navigatio
 {
     m_viewModel->setParent(this);
 
-    auto *column = new QVBoxLayout(this);
+    auto *inner = new QWidget;
+    auto *column = new QVBoxLayout(inner);
     column->setSpacing(int(m_style.spacing));
     column->setContentsMargins(0, int(m_style.top), 0, 0);
 
-    m_header = new ListTitleView(Localization::localized(QStringLiteral("서브아이디")),
-        countText(m_viewModel->pageData().totalCount), Localization::localized(QStringLiteral("개")),
-        [this] { detach(m_viewModel, m_viewModel->refreshPage(true), "VPN list refresh button"); }, headerIconSize);
+    m_header = new ListTitleView(
+        Localization::localized(QStringLiteral("서브아이디")), serviceCountText(m_viewModel->pageData().totalCount),
+        Localization::localized(QStringLiteral("개")),
+        [this] { detach(m_viewModel, m_viewModel->refreshPage(true), "VPN list refresh button"); },
+        serviceHeaderIconSize);
     auto *headerRow = new QHBoxLayout;
     headerRow->setContentsMargins(int(m_style.horizontal), 0, int(m_style.horizontal), 0);
     headerRow->addWidget(m_header);
@@ -54,6 +57,9 @@ VPNListView::VPNListView(VPNListViewModel *viewModel, NavigationStore &navigatio
 
     m_content = new VPNListContentView(*m_viewModel, navigation, this);
     column->addWidget(m_content, 1);
+    auto *frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(rootBackground(inner, this));
 
     m_cover = new LoadingCover(m_style.background, this);
 
@@ -78,15 +84,9 @@ void VPNListView::showEvent(QShowEvent *event)
         detach(m_viewModel, m_viewModel->refreshPage(true), "VPN list refresh on show");
 }
 
-void VPNListView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    paintScreenBackdrop(painter, rect());
-}
-
 void VPNListView::updateHeader()
 {
-    m_header->setSecond(countText(m_viewModel->pageData().totalCount));
+    m_header->secondText()->setText(serviceCountText(m_viewModel->pageData().totalCount));
 }
 
 void VPNListView::updateCover()

@@ -154,10 +154,9 @@ QCoro::Task<void> VPNListViewModel::requestList(bool isRefresh, qint64 size)
         co_return;
     }
     if (apiError) {
-        co_await handleNetworkError([self, isRefresh, size]() -> QCoro::Task<void> {
-            if (self)
-                co_await self->retryVPNListPage(isRefresh, size);
-        });
+        // Built apart from the await: a temporary inside it is destroyed twice by this compiler.
+        const Retry retry = [self, isRefresh, size] { return retryVPNListPage(self, isRefresh, size); };
+        co_await handleNetworkError(retry);
         if (!alive(self, lifetime))
             co_return;
     }
@@ -167,16 +166,17 @@ QCoro::Task<void> VPNListViewModel::requestList(bool isRefresh, qint64 size)
         setViewStatus(ViewStatus::error);
 }
 
-QCoro::Task<void> VPNListViewModel::retryVPNListPage(bool isRefresh, qint64 size)
+QCoro::Task<void> VPNListViewModel::retryVPNListPage(QPointer<VPNListViewModel> self, bool isRefresh, qint64 size)
 {
-    QPointer<VPNListViewModel> self(this);
-    const CancelToken lifetime = m_lifetime;
+    if (!self)
+        co_return;
+    const CancelToken lifetime = self->m_lifetime;
     try {
-        co_await loadPage(isRefresh, size);
+        co_await self->loadPage(isRefresh, size);
     } catch (const std::exception &) {
         // The network-error routine drops a failed retry; the view shows the error below.
-        if (alive(self, lifetime) && isEmpty())
-            setViewStatus(ViewStatus::error);
+        if (alive(self, lifetime) && self->isEmpty())
+            self->setViewStatus(ViewStatus::error);
     }
 }
 
@@ -189,8 +189,8 @@ QCoro::Task<void> VPNListViewModel::loadPage(bool isRefresh, qint64 size)
     // Both start now: a page never lands sooner than 1 s after it was asked for.
     const CancelToken waitToken = CancelToken::make();
     auto wait = Clock::shared().sleep(std::chrono::seconds(1), waitToken);
-    auto request = m_usecase.apiManager().requestVPNList(
-        ServiceDataModel(QString(), page, size), APIVersion::v2, lifetime);
+    auto request
+        = m_usecase.apiManager().requestVPNList(ServiceDataModel(QString(), page, size), APIVersion::v2, lifetime);
     PageBodyModel<ServiceModel> answer;
     std::exception_ptr failure;
     try {

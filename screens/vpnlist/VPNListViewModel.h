@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QPointer>
 
 namespace kx {
 
@@ -58,7 +59,8 @@ signals:
 private:
     void observeNotifications();
     QCoro::Task<void> refreshLater();
-    QCoro::Task<void> retryVPNListPage(bool isRefresh, qint64 size);
+    /// The repeat of a failed load after the network-error routine stopped the tunnel.
+    static QCoro::Task<void> retryVPNListPage(QPointer<VPNListViewModel> self, bool isRefresh, qint64 size);
     void setViewStatus(ViewStatus status);
     bool isEmpty() const;
 

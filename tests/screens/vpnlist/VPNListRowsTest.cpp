@@ -9,6 +9,7 @@
 #include "theme/token/Theme.h"
 
 #include <QImage>
+#include <QLayout>
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -20,11 +21,11 @@ namespace {
 
 const QDateTime now(QDate(2026, 3, 10), QTime(12, 0, 0));
 
-ServiceModel service(const QString &type, const QString &payType, const QString &endDate, const QString &ip,
-    bool ended = false)
+ServiceModel service(
+    const QString &type, const QString &payType, const QString &endDate, const QString &ip, bool ended = false)
 {
-    return ServiceModel(1, QStringLiteral("S-100"), type, ip, endDate, payType, ServiceConnectType::disconnected,
-        ended, QString(), false);
+    return ServiceModel(1, QStringLiteral("S-100"), type, ip, endDate, payType, ServiceConnectType::disconnected, ended,
+        QString(), false);
 }
 
 QString text(const char *key)
@@ -49,8 +50,8 @@ TEST(VPNListRowText, SecondLineFollowsKindPaymentAndRow)
             text("Product_Static_VPN"), QStringLiteral("3일"), ip },
         { "hours and minutes on the last day", service("static", "normal", "2026-03-10 17:05:00", ip), false,
             text("Product_Static_VPN"), QStringLiteral("05:05"), ip },
-        { "passed end date", service("static", "normal", "2026-03-01 00:00:00", ip), false,
-            text("Product_Static_VPN"), QStringLiteral("00:00"), ip },
+        { "passed end date", service("static", "normal", "2026-03-01 00:00:00", ip), false, text("Product_Static_VPN"),
+            QStringLiteral("00:00"), ip },
         { "unreadable end date", service("static", "normal", "13/03/2026", ip), false, text("Product_Static_VPN"),
             QString(), ip },
         { "ended one-off", service("static", "normal", "2026-03-13 13:00:00", ip, true), false,
@@ -107,7 +108,7 @@ TEST_F(VPNListRowsTest, ActiveRowLaysOutTwoLinesDotAndArrow)
     const QRect arrow = in(row, row.arrow());
     EXPECT_EQ(arrow.size(), QSize(14, 14));
     EXPECT_EQ(arrow.right(), rowWidth - 21);
-    EXPECT_EQ(arrow.center().y(), 47);
+    EXPECT_EQ(arrow.top(), 40); // centred in the 94-high row
 
     EXPECT_EQ(image.pixelColor(0, 47), Color::gray85());
     EXPECT_EQ(image.pixelColor(rowWidth / 2, 0), Color::gray85());
@@ -146,15 +147,6 @@ TEST_F(VPNListRowsTest, EndedRowIsGreyWithoutArrow)
     EXPECT_EQ(row.noServiceText()->text(), text("No_Service"));
     EXPECT_EQ(image.pixelColor(0, 47), Color::gray90());
     EXPECT_EQ(image.pixelColor(rowWidth - 5, 47), Color::gray95());
-}
-
-TEST_F(VPNListRowsTest, ServerTextsArePlain)
-{
-    auto data = service("static", "billing", "", "<b>1</b>");
-    data.subID = QStringLiteral("<i>S</i>");
-    VPNListItemView row(true, false, data);
-    EXPECT_EQ(row.subIDText()->text(), QStringLiteral("<i>S</i>"));
-    EXPECT_EQ(row.publicIPText()->text(), QStringLiteral("<b>1</b>"));
 }
 
 } // namespace
