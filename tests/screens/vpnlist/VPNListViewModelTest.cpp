@@ -57,8 +57,8 @@ protected:
     std::unique_ptr<VPNListViewModel> model() { return std::make_unique<VPNListViewModel>(shared()); }
     void pointAt(const QString &baseURL)
     {
-        api.initialize(baseURL, QStringLiteral("A1"), QStringLiteral("R1"), *s_session, OSPlatform::macOS, false,
-            *manager);
+        api.initialize(
+            baseURL, QStringLiteral("A1"), QStringLiteral("R1"), *s_session, OSPlatform::macOS, false, *manager);
     }
 };
 
@@ -82,8 +82,7 @@ TEST_F(VPNListViewModelTest, FirstPageSplitsActiveAndEndedInServerOrder)
     EXPECT_GE(clock.now() - start, std::chrono::seconds(1));
     const auto sent = s_api->requests();
     ASSERT_EQ(sent.size(), 1);
-    EXPECT_EQ(sent[0].queryItems,
-        (QList<std::pair<QString, QString>> { { "page", "1" }, { "size", "10" } }));
+    EXPECT_EQ(sent[0].queryItems, (QList<std::pair<QString, QString>> { { "page", "1" }, { "size", "10" } }));
 }
 
 TEST_F(VPNListViewModelTest, WhatAFirstAnswerShows)
@@ -266,16 +265,15 @@ TEST_F(VPNListViewModelTest, RetryAfterAStoppedTunnelThatBringsAnEmptyPageShowsT
     vpn.setUp(VPNType::openVPN, QStringLiteral("S1"));
     vpn.statusReply = [] { return std::optional(OpenVPNMessageResponse::stop()); };
     s_api->setRoutes({ Route::on("GET", listPath)
-            .reply(500, R"({"code":"E","message":"down"})")
-            .reply(200, pageBody(QList<ServiceModel>(), 0, 0)) });
+                           .reply(500, R"({"code":"E","message":"down"})")
+                           .reply(200, pageBody(QList<ServiceModel>(), 0, 0)) });
     auto list = model();
     runTask(list->requestList(true, 10));
     EXPECT_EQ(vpn.disconnects, 1);
     EXPECT_EQ(s_api->requestCount(), 2);
     EXPECT_EQ(list->viewStatus(), VPNListViewModel::ViewStatus::empty);
     EXPECT_EQ(list->status(), APIStatus::idle);
-    EXPECT_EQ(log.names(),
-        QStringList({ popupName(PopupType::Kind::disconnect), QStringLiteral("Push_Popup:close") }));
+    EXPECT_EQ(log.names(), QStringList({ popupName(PopupType::Kind::disconnect), QStringLiteral("Push_Popup:close") }));
 }
 
 TEST_F(VPNListViewModelTest, FailedRetryWithNothingLoadedShowsTheError)
@@ -301,7 +299,8 @@ TEST_F(VPNListViewModelTest, RefreshHoldsItsFlagsAtLeastASecond)
     const Duration start = clock.now();
     runTask(list->refreshPage(true));
     EXPECT_GE(clock.now() - start, std::chrono::seconds(1));
-    EXPECT_EQ(flags, (QList<std::pair<bool, bool>> { { true, false }, { true, true }, { true, false }, { false, false } }));
+    EXPECT_EQ(
+        flags, (QList<std::pair<bool, bool>> { { true, false }, { true, true }, { true, false }, { false, false } }));
     EXPECT_EQ(list->enableService().size(), 2);
 
     // Without the indicator only the refresh flag moves.
