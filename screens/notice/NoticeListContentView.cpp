@@ -151,6 +151,10 @@ void NoticeListContentView::checkLastRow()
         m_lastRowSeen = nullptr;
         return;
     }
+    // Until the scroll area has given the rows their full height they stand squeezed, and the
+    // last one would seem in view; the resize that follows checks again.
+    if (m_stack->height() < m_stack->sizeHint().height())
+        return;
     const QRect inView = QRect(last->mapTo(viewport(), QPoint(0, 0)), last->size());
     const bool visible = last->isVisibleTo(this) && viewport()->rect().intersects(inView);
     if (!visible) {
