@@ -93,9 +93,9 @@ TEST_F(VPNListViewTest, LongListWithTheCurrentRowFirst)
                            .reply(200, pageBody(servicesFrom(1, 10), 14, 2)),
         Route::on("GET", listPath)
             .whenQuery(QStringLiteral("page"), QStringLiteral("2"))
-            .reply(200, pageBody(QList<ServiceModel> { serviceNo(11), serviceNo(12), serviceNo(13, true),
-                                     serviceNo(14, true) },
-                14, 2)) });
+            .reply(200,
+                pageBody(QList<ServiceModel> { serviceNo(11), serviceNo(12), serviceNo(13, true), serviceNo(14, true) },
+                    14, 2)) });
     show();
     waitForLoad();
 
