@@ -44,11 +44,11 @@ protected:
     }
     void show(const QString &content)
     {
-        s_api->setRoutes({ Route::on("GET", QStringLiteral("/api/v1/app/noti/7"))
-                               .reply(200,
-                                   noticeDetailBody(QStringLiteral("<i>점검</i> 안내"),
-                                       QDateTime::currentDateTime().addDays(-1).toString("yyyy-MM-dd HH:mm:ss"),
-                                       content)) });
+        s_api->setRoutes(
+            { Route::on("GET", QStringLiteral("/api/v1/app/noti/7"))
+                    .reply(200,
+                        noticeDetailBody(QStringLiteral("<i>점검</i> 안내"),
+                            QDateTime::currentDateTime().addDays(-1).toString("yyyy-MM-dd HH:mm:ss"), content)) });
         view = std::make_unique<NoticeDetailView>(new NoticeDetailViewModel(7, shared()), state->navigation());
         view->resize(screenSize);
         view->show();

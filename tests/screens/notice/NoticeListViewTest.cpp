@@ -110,8 +110,8 @@ TEST_F(NoticeListViewTest, NoNoticesShowTheEmptyTextInTheVisibleHeight)
     auto *text = qobject_cast<design::StyledText *>(view->content()->emptyView());
     ASSERT_TRUE(text);
     EXPECT_EQ(text->text(), design::Localization::localized(QStringLiteral("Announcement_Empty")));
-    const QRect visible = QRect(view->content()->viewport()->mapTo(view.get(), QPoint(0, 0)),
-        view->content()->viewport()->size());
+    const QRect visible
+        = QRect(view->content()->viewport()->mapTo(view.get(), QPoint(0, 0)), view->content()->viewport()->size());
     EXPECT_LE(std::abs(in(text).center().y() - visible.center().y()), 1);
     EXPECT_TRUE(rows().isEmpty());
 }

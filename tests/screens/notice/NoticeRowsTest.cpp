@@ -85,7 +85,8 @@ TEST(NoticeRow, LaysOutTitleBadgeAndDate)
 TEST(NoticeRow, LongTitleIsCutToOneLineAndTheBadgeStays)
 {
     registerDesignFonts();
-    const QString title = QString(QStringLiteral("아주 긴 공지사항 제목 ")).repeated(10) + QStringLiteral("\n<b>끝</b>");
+    const QString title
+        = QString(QStringLiteral("아주 긴 공지사항 제목 ")).repeated(10) + QStringLiteral("\n<b>끝</b>");
     NoticeListItemView row(notice(title, "2026-03-09 10:00:00"), false, NoticeListItemView::Style(), now);
     layOut(row);
     row.show(); // the title is cut to the room it gets on screen
