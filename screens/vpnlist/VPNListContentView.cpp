@@ -45,7 +45,7 @@ VPNListContentView::VPNListContentView(
     VPNListViewModel &viewModel, NavigationStore &navigation, const Style &style, QWidget *parent)
     : QScrollArea(parent)
     , m_viewModel(viewModel)
-    , m_navigation(navigation)
+    , m_navigation(&navigation)
     , m_style(style)
 {
     setFrameShape(QFrame::NoFrame);
@@ -156,7 +156,8 @@ QWidget *VPNListContentView::makeRow(const ServiceModel &service, bool isCurrent
     button->setAccessibleDescription(rowDescription(service, isCurrentVPN));
     const QString subID = service.subID;
     connect(button, &QAbstractButton::clicked, this,
-        [this, subID] { m_navigation.push(Navigation::serviceDetail(subID)); });
+        [this, subID] { if (m_navigation)
+            m_navigation->push(Navigation::serviceDetail(subID)); });
     return button;
 }
 
