@@ -48,8 +48,8 @@ RootViewModel::RootViewModel(AppState &appState, std::shared_ptr<KeyChainReposit
         [this](const Notification &notification) { onConnectStatus(notification); });
     center.observe(ConnectionNotification::connectVPNCancel, this, [this](const Notification &) { onConnectCancel(); });
     center.observe(AppNotification::logout, this, [this](const Notification &) { onLogout(); });
-    center.observe(AppNotification::pushPopup, this,
-        [this](const Notification &notification) { onPushPopup(notification); });
+    center.observe(
+        AppNotification::pushPopup, this, [this](const Notification &notification) { onPushPopup(notification); });
 }
 
 RootViewModel::~RootViewModel() = default;
@@ -63,8 +63,8 @@ void RootViewModel::onConnectStatus(const Notification &notification)
     case ConnectVPNStatus::disconnecting:
         return;
     case ConnectVPNStatus::connecting:
-        m_appState.showPopup(PopupType::connect(
-            [] { NotificationCenter::shared().post(ConnectionNotification::connectVPNCancel); }));
+        m_appState.showPopup(
+            PopupType::connect([] { NotificationCenter::shared().post(ConnectionNotification::connectVPNCancel); }));
         return;
     case ConnectVPNStatus::connected:
         m_appState.showPopup(PopupType());

@@ -28,8 +28,8 @@ public:
     /// Stops the VPN and ends the service's session the way the detail screen's disconnect does.
     using DisconnectAction = std::function<QCoro::Task<void>(QString subID)>;
 
-    RootViewModel(AppState &appState, std::shared_ptr<KeyChainRepository> keychainRepository,
-        LogoutAction logout, CurrentSubID currentSubID, DisconnectAction disconnect, QObject *parent = nullptr);
+    RootViewModel(AppState &appState, std::shared_ptr<KeyChainRepository> keychainRepository, LogoutAction logout,
+        CurrentSubID currentSubID, DisconnectAction disconnect, QObject *parent = nullptr);
     ~RootViewModel() override;
 
     /// "Connect_VPN_Status": the connect popup, its close, or the failure popup.

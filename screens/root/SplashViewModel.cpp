@@ -3,9 +3,9 @@
 #include "app/keychain/KeyChainRepository.h"
 #include "app/keychain/KeychainWorker.h"
 #include "app/manager/AppManager.h"
-#include "app/repository/SettingRepository.h"
 #include "app/state/AppState.h"
 #include "app/update/UpdateRepositoryImpl.h"
+#include "app/usecase/SettingUseCase.h"
 #include "app/usecase/UpdateUseCase.h"
 #include "app/utility/AppNotification.h"
 #include "platform/async/Clock.h"
@@ -34,7 +34,7 @@ bool isHttpsFeed(const std::optional<QString> &address)
 SplashViewModel::SplashViewModel(SplashContext context, QObject *parent)
     : QObject(parent)
     , m_context(std::move(context))
-    , m_setting(m_context.manager.settingRepository())
+    , m_usecase(std::make_shared<SplashUseCase>(m_context.manager.settingRepository()))
     , m_updateUsecase(std::make_unique<UpdateUseCase>(m_context.updater, m_context.apiManager))
 { }
 
@@ -46,12 +46,12 @@ SplashViewModel::~SplashViewModel()
 QCoro::Task<bool> SplashViewModel::checkAutoLogin()
 {
     // Only values are used after the first wait: the model may be gone by then.
-    const std::shared_ptr<SettingRepository> setting = m_setting;
+    const std::shared_ptr<SplashUseCase> usecase = m_usecase;
     const std::shared_ptr<KeyChainRepository> keychain = m_context.keychainRepository;
     bool autoLogin = false;
     try {
-        co_await setting->getSaveID();
-        autoLogin = co_await setting->getAutoLogin();
+        // The save-ID flag is read too, and not used here.
+        autoLogin = (co_await usecase->fetchSettings()).second;
     } catch (const std::exception &error) {
         qDebug() << "splash: the settings could not be read:" << error.what();
         co_return false;
@@ -77,7 +77,7 @@ QCoro::Task<bool> SplashViewModel::needsUpdate()
         co_return false;
     // Without an https feed there is nothing the update button could open.
     const std::optional<AppVersionModel> &info = m_updateUsecase->info();
-    co_return info && isHttpsFeed(info->filePath);
+    co_return info &&isHttpsFeed(info->filePath);
 }
 
 QCoro::Task<SplashViewModel::Outcome> SplashViewModel::runChecks()

@@ -13,7 +13,7 @@ class APIManager;
 class AppManager;
 class AppState;
 class KeyChainRepository;
-class SettingRepository;
+class SplashUseCase;
 class UpdateRepositoryImpl;
 class UpdateUseCase;
 class VPNControl;
@@ -79,7 +79,7 @@ signals:
 
 private:
     SplashContext m_context;
-    std::shared_ptr<SettingRepository> m_setting;
+    std::shared_ptr<SplashUseCase> m_usecase;
     std::unique_ptr<UpdateUseCase> m_updateUsecase;
     /// Cancels the wait of the checks now running.
     CancelToken m_wait;

@@ -28,8 +28,7 @@ const EntryLooks entryLooks[] = {
     { Tab::vpn, &theme::IconLabelPreset::tabServiceItemGray75, &theme::IconLabelPreset::tabServiceItemGray60 },
     { Tab::notice, &theme::IconLabelPreset::tabNoticeItemGray75, &theme::IconLabelPreset::tabNoticeItemGray60 },
     { Tab::setting, &theme::IconLabelPreset::tabSettingItemGray75, &theme::IconLabelPreset::tabSettingItemGray60 },
-    { Tab::homepage, &theme::IconLabelPreset::tabHomepageItemGray75,
-        &theme::IconLabelPreset::tabHomepageItemGray60 },
+    { Tab::homepage, &theme::IconLabelPreset::tabHomepageItemGray75, &theme::IconLabelPreset::tabHomepageItemGray60 },
 };
 
 /// One entry's label: the icon label on the entry's background.
@@ -49,8 +48,8 @@ QWidget *entryLabel(const design::IconLabelData &look, const QColor &background)
 
 } // namespace
 
-TabBarView::TabBarView(AppState &appState, TabbarViewModel *viewModel, int spacing, int horizontal, int top,
-    int bottom, const QColor &background, QWidget *parent)
+TabBarView::TabBarView(AppState &appState, TabbarViewModel *viewModel, int spacing, int horizontal, int top, int bottom,
+    const QColor &background, QWidget *parent)
     : QWidget(parent)
     , m_appState(&appState)
     , m_viewModel(viewModel)
@@ -84,7 +83,8 @@ TabBarView::TabBarView(AppState &appState, TabbarViewModel *viewModel, int spaci
 
     column->addStretch(1);
 
-    m_version = new design::StyledText(AppConstants::versionText(), theme::Font::medium14(), theme::Color::gray80(), this);
+    m_version
+        = new design::StyledText(AppConstants::versionText(), theme::Font::medium14(), theme::Color::gray80(), this);
     m_version->setTextAlignment(Qt::AlignHCenter);
     m_version->setAccessibleName(AppConstants::versionText());
     column->addWidget(m_version);
