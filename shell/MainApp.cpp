@@ -10,6 +10,7 @@
 #include "app/usecase/AccountUseCase.h"
 #include "app/usecase/VPNDetailUseCase.h"
 #include "design/font/FontLoader.h"
+#include "screens/base/ScreenVPNControl.h"
 #include "screens/root/RootView.h"
 #include "shell/MainWindow.h"
 #include "shell/StatusBarController.h"
@@ -68,13 +69,8 @@ RootContext MainApp::rootContext()
     // The shortcut's disconnect is the detail screen's: the use case is made on first use.
     auto detail = std::make_shared<std::unique_ptr<VPNDetailUseCase>>();
     return RootContext {
-        m_appState,
-        m_manager,
-        m_vpnManager,
-        m_keychainRepository,
-        m_apiManager,
+        ViewModelShared { m_manager, m_appState, m_apiManager, ScreenVPNControl::shared(), m_keychainRepository },
         m_session,
-        [vpn] { return vpn->getCurrentSubID(); },
         [vpn] { vpn->setCurrent(std::nullopt); },
         [manager] { return manager->accountUseCase().logout(); },
         [detail](QString subID) {

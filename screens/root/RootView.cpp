@@ -2,6 +2,7 @@
 
 #include "app/state/AppState.h"
 #include "app/update/UpdateRepositoryImpl.h"
+#include "screens/base/ScreenVPNControl.h"
 #include "screens/root/ScreenFactory.h"
 #include "screens/root/SplashView.h"
 #include "screens/root/TabNavigationView.h"
@@ -19,15 +20,20 @@ RootView::RootView(RootContext context, QWidget *parent)
     , m_context(std::move(context))
 {
     setObjectName(QStringLiteral("RootView"));
-    m_viewModel = new RootViewModel(m_context.appState, m_context.keychainRepository, m_context.logout,
-        m_context.currentSubID, m_context.disconnect, this);
+    ScreenVPNControl *vpn = &m_context.shared.vpnManager;
+    const auto currentSubID = [vpn]() -> std::optional<QString> {
+        const std::optional<CurrentVPN> current = vpn->current();
+        return current ? current->subID : std::nullopt;
+    };
+    m_viewModel = new RootViewModel(m_context.shared.appState, m_context.shared.keychainRepository, m_context.logout,
+        currentSubID, m_context.disconnect, this);
     m_backgroundSize = theme::KELDRIXAsset::bg.image().size();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_popup = ScreenFactory::popupView(m_context.appState, this);
-    AppState &state = m_context.appState;
+    m_popup = ScreenFactory::popupView(m_context.shared.appState, this);
+    AppState &state = m_context.shared.appState;
     connect(&state, &AppState::rootViewChanged, this, &RootView::showRoot);
     connect(&state, &AppState::isRootPopupChanged, this, &RootView::followPopup);
     connect(&state, &AppState::disconnectShortcutChanged, this, &RootView::rebuildShortcut);
@@ -54,22 +60,21 @@ QWidget *RootView::makeScreen(RootStatus status)
 {
     switch (status) {
     case RootStatus::splash: {
-        SplashContext splash { m_context.appState, m_context.manager, m_context.vpnManager, m_context.forgetCurrentVPN,
-            m_context.keychainRepository, m_context.apiManager,
-            std::make_shared<UpdateRepositoryImpl>(m_context.session) };
-        return new SplashView(new SplashViewModel(std::move(splash)), logoSize);
+        auto *model = new SplashViewModel(
+            m_context.shared, m_context.forgetCurrentVPN, std::make_shared<UpdateRepositoryImpl>(m_context.session));
+        return new SplashView(model, logoSize);
     }
     case RootStatus::login:
         return m_context.makeLoginView ? m_context.makeLoginView() : ScreenFactory::loginView();
     case RootStatus::navigation:
-        return new TabNavigationView(m_context.manager, m_context.appState);
+        return new TabNavigationView(m_context.shared);
     }
     return nullptr;
 }
 
 void RootView::showRoot()
 {
-    const RootStatus status = m_context.appState.rootView();
+    const RootStatus status = m_context.shared.appState.rootView();
     if (m_hasScreen && status == m_shown)
         return;
     m_hasScreen = true;
@@ -92,7 +97,7 @@ void RootView::followPopup()
 {
     // While closed the layer is hidden: it takes no clicks or keys.
     m_popup->setGeometry(rect());
-    m_popup->setVisible(m_context.appState.isRootPopup());
+    m_popup->setVisible(m_context.shared.appState.isRootPopup());
     m_popup->raise();
 }
 
@@ -100,7 +105,7 @@ void RootView::rebuildShortcut()
 {
     delete m_shortcut;
     m_shortcut = nullptr;
-    const std::optional<QChar> key = m_context.appState.disconnectShortcut();
+    const std::optional<QChar> key = m_context.shared.appState.disconnectShortcut();
     if (!key)
         return;
     const QKeySequence sequence(QKeyCombination(Qt::AltModifier, Qt::Key(key->toUpper().unicode())));

@@ -18,16 +18,11 @@ class URLSession;
 
 /// The long-lived objects the root view and its screens work with.
 struct RootContext {
-    AppState &appState;
-    AppManager &manager;
-    VPNControl &vpnManager;
-    std::shared_ptr<KeyChainRepository> keychainRepository;
-    APIManager &apiManager;
+    ViewModelShared shared;
     /// The network session of the update check.
     URLSession &session;
-    /// The VPN in use's sub-ID, and forgetting that VPN (the splash's recovery).
-    RootViewModel::CurrentSubID currentSubID;
-    std::function<void()> forgetCurrentVPN;
+    /// Forgets the VPN in use (the splash's recovery).
+    SplashViewModel::ForgetCurrentVPN forgetCurrentVPN;
     RootViewModel::LogoutAction logout;
     RootViewModel::DisconnectAction disconnect;
     /// Makes the login screen; the application's login view when empty.

@@ -10,7 +10,7 @@
 #include "app/utility/AppNotification.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Detach.h"
-#include "vpn/connect/VPNControl.h"
+#include "screens/base/ScreenVPNControl.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -31,11 +31,13 @@ bool isHttpsFeed(const std::optional<QString> &address)
 
 } // namespace
 
-SplashViewModel::SplashViewModel(SplashContext context, QObject *parent)
-    : QObject(parent)
-    , m_context(std::move(context))
-    , m_usecase(std::make_shared<SplashUseCase>(m_context.manager.settingRepository()))
-    , m_updateUsecase(std::make_unique<UpdateUseCase>(m_context.updater, m_context.apiManager))
+SplashViewModel::SplashViewModel(const ViewModelShared &shared, ForgetCurrentVPN forgetCurrentVPN,
+    std::shared_ptr<UpdateRepositoryImpl> updater, QObject *parent)
+    : ViewModel(shared, parent)
+    , m_forgetCurrentVPN(std::move(forgetCurrentVPN))
+    , m_updater(std::move(updater))
+    , m_usecase(std::make_shared<SplashUseCase>(shared.manager.settingRepository()))
+    , m_updateUsecase(std::make_unique<UpdateUseCase>(m_updater, shared.apiManager))
 { }
 
 SplashViewModel::~SplashViewModel()
@@ -47,7 +49,7 @@ QCoro::Task<bool> SplashViewModel::checkAutoLogin()
 {
     // Only values are used after the first wait: the model may be gone by then.
     const std::shared_ptr<SplashUseCase> usecase = m_usecase;
-    const std::shared_ptr<KeyChainRepository> keychain = m_context.keychainRepository;
+    const std::shared_ptr<KeyChainRepository> keychain = keychainRepository();
     bool autoLogin = false;
     try {
         // The save-ID flag is read too, and not used here.
@@ -104,8 +106,8 @@ void SplashViewModel::interruptWait()
 QCoro::Task<void> SplashViewModel::route()
 {
     QPointer<SplashViewModel> self(this);
-    QPointer<AppState> state(&m_context.appState);
-    AppManager &manager = m_context.manager;
+    QPointer<AppState> state(&appState());
+    AppManager &manager = this->manager();
     const Outcome outcome = co_await runChecks();
     if (!self || !state)
         co_return;
@@ -130,7 +132,7 @@ QCoro::Task<void> SplashViewModel::route()
 void SplashViewModel::showUpdatePopup()
 {
     QPointer<SplashViewModel> self(this);
-    m_context.appState.showPopup(PopupType::update([self] {
+    appState().showPopup(PopupType::update([self] {
         if (self)
             self->startUpdate();
     }));
@@ -139,8 +141,8 @@ void SplashViewModel::showUpdatePopup()
 QCoro::Task<void> SplashViewModel::start()
 {
     QPointer<SplashViewModel> self(this);
-    VPNControl &vpnManager = m_context.vpnManager;
-    const std::function<void()> forgetCurrentVPN = m_context.forgetCurrentVPN;
+    VPNControl &vpnManager = this->vpnManager();
+    const ForgetCurrentVPN forgetCurrentVPN = m_forgetCurrentVPN;
     try {
         co_await route();
         if (self)
@@ -177,9 +179,9 @@ void SplashViewModel::startUpdate()
 QCoro::Task<void> SplashViewModel::runUpdate()
 {
     QPointer<SplashViewModel> self(this);
-    VPNControl &vpnManager = m_context.vpnManager;
-    const std::shared_ptr<KeyChainRepository> keychain = m_context.keychainRepository;
-    m_context.appState.showPopup(PopupType(PopupType::Kind::indicator));
+    VPNControl &vpnManager = this->vpnManager();
+    const std::shared_ptr<KeyChainRepository> keychain = keychainRepository();
+    appState().showPopup(PopupType(PopupType::Kind::indicator));
     co_await vpnManager.disconnect();
     // Takes over into the keychain a token the extension renewed while the tunnel ran.
     const auto takeOver = [keychain] { keychain->getToken(); };
@@ -194,14 +196,14 @@ QCoro::Task<void> SplashViewModel::runUpdate()
     }
     // No update window will ever close the indicator here: the end of the feed check does.
     QObject::disconnect(m_updateChecked);
-    m_updateChecked = connect(
-        &m_context.updater->updater(), &Updater::checkFinished, this, [this](const UpdateCheckResult &result) {
-            QObject::disconnect(m_updateChecked);
-            if (result.outcome != UpdateCheckResult::Outcome::pageOpened)
-                qDebug() << "splash: the update feed gave no page:" << result.error;
-            showUpdatePopup();
-            emit updateFinished();
-        });
+    m_updateChecked
+        = connect(&m_updater->updater(), &Updater::checkFinished, this, [this](const UpdateCheckResult &result) {
+              QObject::disconnect(m_updateChecked);
+              if (result.outcome != UpdateCheckResult::Outcome::pageOpened)
+                  qDebug() << "splash: the update feed gave no page:" << result.error;
+              showUpdatePopup();
+              emit updateFinished();
+          });
     co_await m_updateUsecase->update();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/async/CancelToken.h"
+#include "screens/base/ViewModel.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -9,35 +10,17 @@
 
 namespace kx {
 
-class APIManager;
-class AppManager;
-class AppState;
-class KeyChainRepository;
 class SplashUseCase;
 class UpdateRepositoryImpl;
 class UpdateUseCase;
-class VPNControl;
 struct UpdateCheckResult;
-
-/// The long-lived objects the splash works with.
-struct SplashContext {
-    AppState &appState;
-    AppManager &manager;
-    VPNControl &vpnManager;
-    /// Forgets the VPN in use (the recovery path's last step on the VPN control).
-    std::function<void()> forgetCurrentVPN;
-    std::shared_ptr<KeyChainRepository> keychainRepository;
-    APIManager &apiManager;
-    /// The update check's repository; its updater fetches only https feeds.
-    std::shared_ptr<UpdateRepositoryImpl> updater;
-};
 
 /// The splash screen's decision: after at least 1.5 s, straight to the tab area when
 /// automatic log-in is on and a refresh token is stored, to the login screen otherwise,
 /// or the update popup over the splash when a newer version is published. A check whose
 /// wait is interrupted takes the recovery path once: indicator, VPN stopped and
 /// forgotten, indicator closed, checks again.
-class SplashViewModel : public QObject {
+class SplashViewModel : public ViewModel {
     Q_OBJECT
 public:
     enum class Outcome { navigation = 0, login = 1, update = 2 };
@@ -46,7 +29,12 @@ public:
     /// How long the splash stays at least.
     static constexpr std::chrono::milliseconds minimumWait { 1500 };
 
-    explicit SplashViewModel(SplashContext context, QObject *parent = nullptr);
+    /// Forgets the VPN in use: the recovery path's last step on the VPN control.
+    using ForgetCurrentVPN = std::function<void()>;
+
+    /// `updater` is the update check's repository; its updater fetches only https feeds.
+    SplashViewModel(const ViewModelShared &shared, ForgetCurrentVPN forgetCurrentVPN,
+        std::shared_ptr<UpdateRepositoryImpl> updater, QObject *parent = nullptr);
     ~SplashViewModel() override;
 
     /// The whole start-up decision with its one recovery.
@@ -78,7 +66,8 @@ signals:
     void updateFinished();
 
 private:
-    SplashContext m_context;
+    ForgetCurrentVPN m_forgetCurrentVPN;
+    std::shared_ptr<UpdateRepositoryImpl> m_updater;
     std::shared_ptr<SplashUseCase> m_usecase;
     std::unique_ptr<UpdateUseCase> m_updateUsecase;
     /// Cancels the wait of the checks now running.

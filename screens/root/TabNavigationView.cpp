@@ -37,18 +37,19 @@ QList<Navigation> toPath(const QList<QVariant> &values)
 
 } // namespace
 
-TabNavigationView::TabNavigationView(AppManager &manager, AppState &appState, QWidget *parent)
+TabNavigationView::TabNavigationView(const ViewModelShared &shared, QWidget *parent)
     : QWidget(parent)
-    , m_manager(manager)
-    , m_appState(&appState)
+    , m_shared(shared)
+    , m_appState(&shared.appState)
 {
+    AppState &appState = shared.appState;
     setObjectName(QStringLiteral("TabNavigationView"));
     m_path = new design::NavigationPath(this);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_tabBar = new TabBarView(appState, new TabbarViewModel(appState), 24, 30, 62, 30, Qt::white, this);
+    m_tabBar = new TabBarView(appState, new TabbarViewModel(shared), 24, 30, 62, 30, Qt::white, this);
     row->addWidget(m_tabBar);
 
     m_layout = new design::NavigationRootLayout(m_path, Qt::white, true, [this] {
@@ -157,7 +158,7 @@ void TabNavigationView::showEvent(QShowEvent *event)
     if (!m_appState)
         return;
     // Each time the main screen comes into view.
-    detach(this, m_manager.updateMemberType(*m_appState), "member type");
+    detach(this, m_shared.manager.updateMemberType(*m_appState), "member type");
 }
 
 } // namespace kx

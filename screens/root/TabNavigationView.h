@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/base/ViewModel.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -10,7 +12,6 @@ class NavigationPath;
 class NavigationRootLayout;
 } // namespace design
 
-class AppManager;
 class AppState;
 class NavigationStore;
 class TabBarView;
@@ -25,7 +26,8 @@ public:
     static constexpr int contentWidth = 430;
     static constexpr int contentHeight = 612;
 
-    TabNavigationView(AppManager &manager, AppState &appState, QWidget *parent = nullptr);
+    /// The menu column's model and the screens' models are made over `shared`.
+    explicit TabNavigationView(const ViewModelShared &shared, QWidget *parent = nullptr);
     ~TabNavigationView() override;
 
     TabBarView *tabBar() const { return m_tabBar; }
@@ -42,7 +44,7 @@ private:
     void pathToStore();
     void rebuildRootContent();
 
-    AppManager &m_manager;
+    ViewModelShared m_shared;
     QPointer<AppState> m_appState;
     QPointer<NavigationStore> m_store;
     QMetaObject::Connection m_storeConnection;

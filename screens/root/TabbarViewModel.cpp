@@ -6,11 +6,6 @@
 
 namespace kx {
 
-TabbarViewModel::TabbarViewModel(AppState &appState, QObject *parent)
-    : QObject(parent)
-    , m_appState(appState)
-{ }
-
 void TabbarViewModel::select(Tab tab)
 {
     if (tab == Tab::homepage) {
@@ -18,16 +13,13 @@ void TabbarViewModel::select(Tab tab)
         return;
     }
     // Even the current tab goes back to its root.
-    NavigationStore &navigation = m_appState.navigation();
+    AppState &state = appState();
+    NavigationStore &navigation = state.navigation();
     navigation.setPath({});
     navigation.setHistory({});
-    m_appState.setCurrentTab(tab);
-    m_appState.setIsShowScrollUp(false);
-    m_appState.setIsShowSideMenu(false);
+    state.setCurrentTab(tab);
+    state.setIsShowScrollUp(false);
+    state.setIsShowSideMenu(false);
 }
-
-SideMenuViewModel::SideMenuViewModel(QObject *parent)
-    : QObject(parent)
-{ }
 
 } // namespace kx

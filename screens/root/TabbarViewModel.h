@@ -1,31 +1,25 @@
 #pragma once
 
 #include "app/state/RootStatus.h"
-
-#include <QObject>
+#include "screens/base/ViewModel.h"
 
 namespace kx {
 
-class AppState;
-
 /// The menu column's clicks: a tab entry shows that tab at its root; the home page
 /// entry opens the service's home page and changes nothing in the window.
-class TabbarViewModel : public QObject {
+class TabbarViewModel : public ViewModel {
     Q_OBJECT
 public:
-    explicit TabbarViewModel(AppState &appState, QObject *parent = nullptr);
+    using ViewModel::ViewModel;
 
     void select(Tab tab);
-
-private:
-    AppState &m_appState;
 };
 
 /// The side menu's model: it has nothing of its own, and no screen makes one.
-class SideMenuViewModel : public QObject {
+class SideMenuViewModel : public ViewModel {
     Q_OBJECT
 public:
-    explicit SideMenuViewModel(QObject *parent = nullptr);
+    using ViewModel::ViewModel;
 };
 
 } // namespace kx

@@ -18,7 +18,7 @@
 #include "platform/hostlink/PlatformError.h"
 #include "screens/root/SplashViewModel.h"
 #include "screens/root/TabbarViewModel.h"
-#include "tests/app/AppFixture.h"
+#include "tests/screens/support/ScreenFixture.h"
 #include "vpn/connect/APIConnectWebApi.h"
 #include "vpn/connect/ConnectFailure.h"
 #include "vpn/connect/ConnectVPN.h"
@@ -54,24 +54,22 @@ public:
     }
 };
 
-class RootFixture : public kxtest::AppFixture {
+class RootFixture : public kxtest::ScreenFixture {
 protected:
-    std::shared_ptr<CoreDataStore> store;
-    std::unique_ptr<AppState> state;
-
     void SetUp() override
     {
-        AppFixture::SetUp();
-        store = file.open();
-        state = std::make_unique<AppState>(
-            std::make_shared<UserRepositoryImpl>(store), std::make_shared<SettingRepositoryImpl>(store));
-        ASSERT_TRUE(spinUntil([&] { return !state->isLoading(); }));
+        ScreenFixture::SetUp();
+        state->setRootView(RootStatus::splash);
     }
     void TearDown() override
     {
         KeychainWorker::shared().waitForDone();
-        state.reset();
-        AppFixture::TearDown();
+        ScreenFixture::TearDown();
+    }
+    QString tokenPath() const
+    {
+        return tokenBase.filePath(
+            bundleID + QLatin1Char('/') + QString::number(::geteuid()) + QStringLiteral("/packet-tunnel.data"));
     }
 };
 
@@ -135,8 +133,7 @@ TEST_F(RootViewModelTest, PushPopupShowsAPopupAndAnythingElseClosesIt)
         PopupType::Kind kind;
     };
     const Case cases[] = {
-        { "popup", QVariant::fromValue(PopupType(PopupType::Kind::networkError)), true,
-            PopupType::Kind::networkError },
+        { "popup", QVariant::fromValue(PopupType(PopupType::Kind::networkError)), true, PopupType::Kind::networkError },
         { "no object", QVariant(), false, PopupType::Kind::empty },
         { "foreign object", QVariant::fromValue(QStringLiteral("networkError")), false, PopupType::Kind::empty },
         { "empty popup", QVariant::fromValue(PopupType()), false, PopupType::Kind::empty },
@@ -179,8 +176,8 @@ TEST_F(RootViewModelTest, ConnectStatusDrivesTheConnectAndFailurePopups)
     };
     const QVariant disconnectedStatus = QVariant::fromValue(ConnectVPNStatus::disconnected);
     const Case cases[] = {
-        { "disconnecting", QVariant::fromValue(ConnectVPNStatus::disconnecting), {}, true, PopupType::Kind::networkError,
-            false },
+        { "disconnecting", QVariant::fromValue(ConnectVPNStatus::disconnecting), {}, true,
+            PopupType::Kind::networkError, false },
         { "connected closes any popup", QVariant::fromValue(ConnectVPNStatus::connected), {}, false,
             PopupType::Kind::empty, false },
         { "disconnected without info", disconnectedStatus, {}, true, PopupType::Kind::networkError, false },
@@ -323,7 +320,7 @@ protected:
     std::unique_ptr<SplashViewModel> makeModel()
     {
         return std::make_unique<SplashViewModel>(
-            SplashContext { *state, *manager, vpn, [this] { ++forgotten; }, keychain, api, updater });
+            shared(), [this] { ++forgotten; }, updater);
     }
     QString feed() const { return s_api->baseURL().toString() + QStringLiteral("/feed/appcast.xml"); }
     /// The version the web API publishes (nothing: the request fails) and its feed.
@@ -363,8 +360,11 @@ TEST_P(SplashRouteTest, ChecksDecideWhereTheSplashGoesAfterAtLeastTheMinimumWait
 {
     const RouteCase &c = GetParam();
     runTask(manager->settingRepository()->setAutoLogin(c.autoLogin));
+    runTask(manager->flushKeychain());
     if (c.token)
         keychain->setToken(*c.token);
+    else
+        keychain->deleteToken();
     runTask(manager->userRepository()->setUserInfo(QStringLiteral("u1"), c.memberType));
     const QString insecureFeed = QStringLiteral("http://localhost:%1/feed/appcast.xml").arg(s_api->port());
     publish(c.published, c.httpsFeed ? feed() : insecureFeed);
@@ -392,9 +392,8 @@ const QString newer = QStringLiteral("9.0");
 const QString token = QStringLiteral("R1");
 
 INSTANTIATE_TEST_SUITE_P(Table, SplashRouteTest,
-    ::testing::Values(
-        RouteCase { "AutoLoginMain", true, token, sameVersion, true, "main", RootStatus::navigation,
-            PopupType::Kind::empty, Tab::setting },
+    ::testing::Values(RouteCase { "AutoLoginMain", true, token, sameVersion, true, "main", RootStatus::navigation,
+                          PopupType::Kind::empty, Tab::setting },
         RouteCase { "AutoLoginSubLandsOnTheVPNTab", true, token, sameVersion, true, "sub", RootStatus::navigation,
             PopupType::Kind::empty, Tab::vpn },
         RouteCase { "AutoLoginEmptyToken", true, QString(), sameVersion, true, "main", RootStatus::login,
@@ -409,8 +408,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SplashRouteTest,
             PopupType::Kind::update, Tab::setting },
         RouteCase { "NewerVersionWithAnInsecureFeed", false, token, newer, false, "main", RootStatus::login,
             PopupType::Kind::empty, Tab::setting },
-        RouteCase { "VersionCheckFailsWithAutoLogin", true, token, std::nullopt, true, "main",
-            RootStatus::navigation, PopupType::Kind::empty, Tab::setting },
+        RouteCase { "VersionCheckFailsWithAutoLogin", true, token, std::nullopt, true, "main", RootStatus::navigation,
+            PopupType::Kind::empty, Tab::setting },
         RouteCase { "VersionCheckFailsWithoutAutoLogin", false, token, std::nullopt, true, "main", RootStatus::login,
             PopupType::Kind::empty, Tab::setting }),
     [](const auto &info) { return std::string(info.param.name); });
@@ -418,9 +417,10 @@ INSTANTIATE_TEST_SUITE_P(Table, SplashRouteTest,
 TEST_F(SplashTest, NoServiceAtAllMeansNoUpdate)
 {
     APIManager offline;
-    offline.initialize(QStringLiteral("https://127.0.0.1:1"), std::nullopt, std::nullopt, *s_session,
-        OSPlatform::macOS, false, *manager);
-    SplashViewModel model(SplashContext { *state, *manager, vpn, [] {}, keychain, offline, updater });
+    offline.initialize(QStringLiteral("https://127.0.0.1:1"), std::nullopt, std::nullopt, *s_session, OSPlatform::macOS,
+        false, *manager);
+    SplashViewModel model(
+        kx::ViewModelShared { *manager, *state, offline, vpn, keychain }, [] {}, updater);
     runTask(model.start());
     EXPECT_EQ(state->rootView(), RootStatus::login);
     EXPECT_FALSE(state->isRootPopup());
@@ -477,7 +477,7 @@ TEST_F(RootFixture, SelectingATabShowsItsRootAndTheHomepageEntryOnlyOpensTheBrow
         opened << url;
         return true;
     });
-    TabbarViewModel model(*state);
+    TabbarViewModel model(shared());
     for (const Tab tab : { Tab::notice, Tab::notice, Tab::setting, Tab::vpn }) {
         state->navigation().push(Navigation::noticeDetail(7));
         state->setIsShowScrollUp(true);
