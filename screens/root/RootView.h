@@ -55,7 +55,6 @@ signals:
     void screenChanged(kx::RootStatus status);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -71,8 +70,7 @@ private:
     bool m_hasScreen = false;
     QWidget *m_popup = nullptr;
     QShortcut *m_shortcut = nullptr;
-    QSize m_backgroundSize;
-    QImage m_background;
+    QWidget *m_holder = nullptr;
 };
 
 } // namespace kx

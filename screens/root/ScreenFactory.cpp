@@ -93,10 +93,9 @@ private:
             return;
         const PopupType popup = m_appState->rootPopup();
         QLayout *layout = m_card->layout();
-        while (QLayoutItem *item = layout->takeAt(0)) {
-            delete item->widget();
+        while (QLayoutItem *item = layout->takeAt(0))
             delete item;
-        }
+        qDeleteAll(m_card->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
         auto *message = new design::StyledText(
             Localization::localized(messageKey(popup.kind())), theme::Font::regular14(), theme::Color::gray80());
         message->setWordWrap(true);
@@ -140,6 +139,13 @@ private:
     QPointer<AppState> m_appState;
     QWidget *m_card = nullptr;
 };
+
+/// Names a screen after its kind, whichever widget implements it.
+QWidget *named(QWidget *screen, const char *name)
+{
+    screen->setObjectName(QString::fromLatin1(name));
+    return screen;
+}
 
 } // namespace
 
