@@ -38,9 +38,6 @@ void RootBackground::paintEvent(QPaintEvent *)
     painter.drawImage(target.topLeft(), m_cache);
 }
 
-RootBackground *rootBackground(QWidget *content, QWidget *parent)
-{
-    return new RootBackground(content, parent);
-}
+RootBackground *rootBackground(QWidget *content, QWidget *parent) { return new RootBackground(content, parent); }
 
 } // namespace kx
