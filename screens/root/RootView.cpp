@@ -99,9 +99,7 @@ void RootView::showRoot()
 
 void RootView::followPopup()
 {
-    // While closed the layer is hidden: it takes no clicks or keys.
-    m_popup->setGeometry(rect());
-    m_popup->setVisible(m_context.shared.appState.isRootPopup());
+    // The layer shows and hides itself with the state; it only has to stay on top.
     m_popup->raise();
 }
 
@@ -119,12 +117,6 @@ void RootView::rebuildShortcut()
         if (model)
             model->disconnectByShortcut();
     });
-}
-
-void RootView::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    m_popup->setGeometry(rect());
 }
 
 } // namespace kx

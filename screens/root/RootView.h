@@ -54,9 +54,6 @@ signals:
     /// The root screen was replaced (the window follows the new size).
     void screenChanged(kx::RootStatus status);
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void showRoot();
     void followPopup();

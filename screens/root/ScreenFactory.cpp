@@ -5,12 +5,9 @@
 #include "design/layout/NavigationDestinations.h"
 #include "design/localization/Localization.h"
 #include "design/text/StyledText.h"
+#include "screens/popup/PopupView.h"
 #include "theme/token/Theme.h"
 
-#include <QHBoxLayout>
-#include <QPainter>
-#include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace kx::ScreenFactory {
@@ -35,110 +32,6 @@ QWidget *pendingScreen(const QString &name, QWidget *parent)
     layout->addWidget(text, 0, Qt::AlignCenter);
     return screen;
 }
-
-/// The text key of a popup's message in the stand-in popup layer.
-QString messageKey(PopupType::Kind kind)
-{
-    switch (kind) {
-    case PopupType::Kind::connect:
-        return QStringLiteral("Popup_Connect");
-    case PopupType::Kind::disconnect:
-        return QStringLiteral("Popup_Disconnect");
-    case PopupType::Kind::update:
-        return QStringLiteral("Popup_Update");
-    case PopupType::Kind::failConnect:
-        return QStringLiteral("Popup_Fail_Connect");
-    case PopupType::Kind::networkError:
-        return QStringLiteral("Popup_Network_Error");
-    case PopupType::Kind::logout:
-        return QStringLiteral("Popup_Logout");
-    default:
-        return QStringLiteral("LOADING");
-    }
-}
-
-/// Stands in for the popup layer: a dimmed window with a white card holding the
-/// popup's message and its buttons. A button closes the popup first, then answers.
-class PendingPopupView : public QWidget {
-public:
-    PendingPopupView(AppState &appState, QWidget *parent)
-        : QWidget(parent)
-        , m_appState(&appState)
-    {
-        setObjectName(QStringLiteral("PopupView"));
-        auto *outer = new QVBoxLayout(this);
-        m_card = new QWidget(this);
-        m_card->setAutoFillBackground(true);
-        QPalette palette = m_card->palette();
-        palette.setColor(QPalette::Window, Qt::white);
-        m_card->setPalette(palette);
-        m_card->setFixedWidth(300);
-        outer->addWidget(m_card, 0, Qt::AlignCenter);
-        new QVBoxLayout(m_card);
-        QObject::connect(&appState, &AppState::rootPopupChanged, this, [this] { rebuild(); });
-        rebuild();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), theme::Color::dim20());
-    }
-
-private:
-    void rebuild()
-    {
-        if (!m_appState)
-            return;
-        const PopupType popup = m_appState->rootPopup();
-        QLayout *layout = m_card->layout();
-        while (QLayoutItem *item = layout->takeAt(0))
-            delete item;
-        qDeleteAll(m_card->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
-        auto *message = new design::StyledText(
-            Localization::localized(messageKey(popup.kind())), theme::Font::regular14(), theme::Color::gray80());
-        message->setWordWrap(true);
-        layout->addWidget(message);
-        const PopupButtonStyle style = popup.buttonStyle();
-        auto *buttons = new QHBoxLayout;
-        const auto addButton = [&](const QString &key, std::function<void()> run) {
-            auto *button = new QPushButton(Localization::localized(key), m_card);
-            button->setAccessibleName(Localization::localized(key));
-            QPointer<AppState> state(m_appState);
-            QObject::connect(button, &QPushButton::clicked, m_card, [state, run] {
-                if (state)
-                    state->setIsRootPopup(false);
-                if (run)
-                    run();
-            });
-            buttons->addWidget(button);
-        };
-        switch (style.kind) {
-        case PopupButtonStyle::Kind::one:
-            addButton(style.text, style.callback);
-            break;
-        case PopupButtonStyle::Kind::two: {
-            const auto answer = style.answer;
-            addButton(style.left, [answer] {
-                if (answer)
-                    answer(false);
-            });
-            addButton(style.right, [answer] {
-                if (answer)
-                    answer(true);
-            });
-            break;
-        }
-        case PopupButtonStyle::Kind::none:
-            break;
-        }
-        static_cast<QVBoxLayout *>(layout)->addLayout(buttons);
-    }
-
-    QPointer<AppState> m_appState;
-    QWidget *m_card = nullptr;
-};
 
 /// Names a screen after its kind, whichever widget implements it.
 QWidget *named(QWidget *screen, const char *name)
@@ -183,7 +76,7 @@ QWidget *settingView(QWidget *parent)
 
 QWidget *popupView(AppState &appState, QWidget *parent)
 {
-    return new PendingPopupView(appState, parent);
+    return new PopupView(appState, parent, 300, { 40, 40 }, 10);
 }
 
 void registerNavigationDestinations(QWidget *view)
