@@ -28,7 +28,10 @@ using kxtest::spinUntil;
 
 namespace {
 
-QRect inWindow(QWidget *view, QWidget *window) { return QRect(view->mapTo(window, QPoint(0, 0)), view->size()); }
+QRect inWindow(QWidget *view, QWidget *window)
+{
+    return QRect(view->mapTo(window, QPoint(0, 0)), view->size());
+}
 
 class RootViewTest : public kxtest::ScreenFixture {
 protected:
@@ -106,7 +109,8 @@ TEST_F(RootViewTest, TheSplashShowsTheLogoCentredOverTheBackdrop)
     EXPECT_EQ(logo.center(), QRect(0, 0, 430, 612).center());
 
     const QImage shot = grabImage(window.get());
-    const QImage backdrop = theme::KELDRIXAsset::bg.image(QSize(360, 640).scaled(430, 612, Qt::KeepAspectRatioByExpanding));
+    const QImage backdrop
+        = theme::KELDRIXAsset::bg.image(QSize(360, 640).scaled(430, 612, Qt::KeepAspectRatioByExpanding));
     const int dx = (backdrop.width() - 430) / 2;
     const int dy = (backdrop.height() - 612) / 2;
     for (const QPoint p : { QPoint(5, 5), QPoint(424, 300), QPoint(215, 600) })
