@@ -11,9 +11,11 @@
 #include "theme/asset/KELDRIXAsset.h"
 #include "theme/preset/InputPresets.h"
 
+#include <QHideEvent>
 #include <QKeySequence>
 #include <QPainter>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace kx {

@@ -69,7 +69,7 @@ QWidget *RootView::makeScreen(RootStatus status)
         return new SplashView(model, logoSize);
     }
     case RootStatus::login:
-        return m_context.makeLoginView ? m_context.makeLoginView() : ScreenFactory::loginView();
+        return ScreenFactory::loginView(m_context.shared);
     case RootStatus::navigation:
         return new TabNavigationView(m_context.shared);
     }

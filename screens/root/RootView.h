@@ -25,8 +25,6 @@ struct RootContext {
     SplashViewModel::ForgetCurrentVPN forgetCurrentVPN;
     RootViewModel::LogoutAction logout;
     RootViewModel::DisconnectAction disconnect;
-    /// Makes the login screen; the application's login view when empty.
-    std::function<QWidget *()> makeLoginView;
 };
 
 /// The window's one top-level view: the root screen the state names (splash, login or

@@ -1,37 +1,30 @@
 #include "screens/root/ScreenFactory.h"
 
+#include "app/manager/AppManager.h"
 #include "app/state/AppState.h"
 #include "app/state/Navigation.h"
+#include "app/usecase/VPNDetailUseCase.h"
 #include "design/layout/NavigationDestinations.h"
-#include "design/localization/Localization.h"
-#include "design/text/StyledText.h"
+#include "screens/base/ScreenVPNControl.h"
+#include "screens/detail/VPNDetailView.h"
+#include "screens/detail/VPNDetailViewModel.h"
+#include "screens/login/LoginView.h"
+#include "screens/login/LoginViewModel.h"
+#include "screens/notice/NoticeDetailView.h"
+#include "screens/notice/NoticeDetailViewModel.h"
+#include "screens/notice/NoticeListView.h"
+#include "screens/notice/NoticeListViewModel.h"
 #include "screens/popup/PopupView.h"
-#include "theme/token/Theme.h"
-
-#include <QVBoxLayout>
+#include "screens/setting/SettingView.h"
+#include "screens/setting/SettingViewModel.h"
+#include "screens/setting/VPNResetControl.h"
+#include "screens/vpnlist/VPNListView.h"
+#include "screens/vpnlist/VPNListViewModel.h"
+#include "vpn/connect/ConnectVPN.h"
 
 namespace kx::ScreenFactory {
 
 namespace {
-
-using design::Localization;
-
-/// Stands in for a screen that is not part of this build yet: its name, on white.
-QWidget *pendingScreen(const QString &name, QWidget *parent)
-{
-    auto *screen = new QWidget(parent);
-    screen->setObjectName(name);
-    screen->setAccessibleName(Localization::localized(QStringLiteral("Screen_Pending")));
-    screen->setAutoFillBackground(true);
-    QPalette palette = screen->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    screen->setPalette(palette);
-    auto *layout = new QVBoxLayout(screen);
-    auto *text = new design::StyledText(
-        Localization::localized(QStringLiteral("Screen_Pending")), theme::Font::regular14(), theme::Color::gray60());
-    layout->addWidget(text, 0, Qt::AlignCenter);
-    return screen;
-}
 
 /// Names a screen after its kind, whichever widget implements it.
 QWidget *named(QWidget *screen, const char *name)
@@ -40,38 +33,52 @@ QWidget *named(QWidget *screen, const char *name)
     return screen;
 }
 
+QWidget *adopt(QWidget *screen, QWidget *parent)
+{
+    if (parent)
+        screen->setParent(parent);
+    return screen;
+}
+
 } // namespace
 
-QWidget *loginView(QWidget *parent)
+QWidget *loginView(const ViewModelShared &shared, QWidget *parent)
 {
-    return pendingScreen(QStringLiteral("LoginView"), parent);
+    return adopt(named(new LoginView(new LoginViewModel(shared)), "LoginView"), parent);
 }
 
-QWidget *vpnListView(QWidget *parent)
+QWidget *vpnListView(const ViewModelShared &shared, QWidget *parent)
 {
-    return pendingScreen(QStringLiteral("VPNListView"), parent);
+    auto *screen = new VPNListView(new VPNListViewModel(shared), shared.appState.navigation());
+    return adopt(named(screen, "VPNListView"), parent);
 }
 
-QWidget *vpnDetailView(const QString &subID, QWidget *parent)
+QWidget *vpnDetailView(const QString &subID, const ViewModelShared &shared, QWidget *parent)
 {
-    Q_UNUSED(subID);
-    return pendingScreen(QStringLiteral("VPNDetailView"), parent);
+    // The detail's VPN actions run on the same VPN control and web API as its model.
+    auto usecase = std::make_unique<VPNDetailUseCase>(shared.apiManager, shared.vpnManager, shared.vpnManager,
+        shared.keychainRepository, std::make_unique<ConnectVPN>(), shared.manager.serviceRepository());
+    auto *screen
+        = new VPNDetailView(std::make_unique<VPNDetailViewModel>(subID, shared, std::move(usecase)), shared.appState);
+    return adopt(named(screen, "VPNDetailView"), parent);
 }
 
-QWidget *noticeListView(QWidget *parent)
+QWidget *noticeListView(const ViewModelShared &shared, QWidget *parent)
 {
-    return pendingScreen(QStringLiteral("NoticeListView"), parent);
+    auto *screen = new NoticeListView(new NoticeListViewModel(shared), shared.appState.navigation());
+    return adopt(named(screen, "NoticeListView"), parent);
 }
 
-QWidget *noticeDetailView(qint64 no, QWidget *parent)
+QWidget *noticeDetailView(qint64 no, const ViewModelShared &shared, QWidget *parent)
 {
-    Q_UNUSED(no);
-    return pendingScreen(QStringLiteral("NoticeDetailView"), parent);
+    auto *screen = new NoticeDetailView(new NoticeDetailViewModel(no, shared), shared.appState.navigation());
+    return adopt(named(screen, "NoticeDetailView"), parent);
 }
 
-QWidget *settingView(QWidget *parent)
+QWidget *settingView(const ViewModelShared &shared, QWidget *parent)
 {
-    return pendingScreen(QStringLiteral("SettingView"), parent);
+    auto *model = new SettingViewModel(shared, VPNResetControl::shared(), AutostartEntry::forApplication());
+    return adopt(named(new SettingView(model), "SettingView"), parent);
 }
 
 QWidget *popupView(AppState &appState, QWidget *parent)
@@ -79,22 +86,22 @@ QWidget *popupView(AppState &appState, QWidget *parent)
     return new PopupView(appState, parent, 300, { 40, 40 }, 10);
 }
 
-void registerNavigationDestinations(QWidget *view)
+void registerNavigationDestinations(QWidget *view, const ViewModelShared &shared)
 {
     design::NavigationDestinations *destinations = design::NavigationDestinations::of(view);
-    destinations->add(QMetaType::fromType<Navigation>(), [](const QVariant &value) -> QWidget * {
+    destinations->add(QMetaType::fromType<Navigation>(), [shared](const QVariant &value) -> QWidget * {
         if (value.metaType() != QMetaType::fromType<Navigation>())
             return nullptr;
         const Navigation &destination = *static_cast<const Navigation *>(value.constData());
         if (const auto *detail = destination.as<Navigation::ServiceDetail>())
-            return vpnDetailView(detail->subID);
+            return vpnDetailView(detail->subID, shared);
         if (const auto *notice = destination.as<Navigation::NoticeDetail>())
-            return noticeDetailView(notice->no);
+            return noticeDetailView(notice->no, shared);
         if (destination.as<Navigation::ServiceList>())
-            return vpnListView();
+            return vpnListView(shared);
         if (destination.as<Navigation::NoticeList>())
-            return noticeListView();
-        return settingView();
+            return noticeListView(shared);
+        return settingView(shared);
     });
 }
 

@@ -3,6 +3,7 @@
 // layer, the disconnect shortcut and the tab area's roots and navigation.
 #include "screens/root/RootView.h"
 
+#include "app/repository/UserRepository.h"
 #include "app/state/AppState.h"
 #include "design/button/DesignButton.h"
 #include "design/layout/NavigationRootLayout.h"
@@ -44,7 +45,8 @@ protected:
         ScreenFixture::SetUp();
         registerDesignFonts();
         state->setRootView(RootStatus::login);
-        // The splash would route at once: these tests switch the root themselves.
+        // A version answer that takes its time keeps a splash up: these tests switch the root themselves.
+        s_api->setRoutes({ kxtest::Route::on("GET", "/api/v1/config/version/mac").reply(200, "{}", {}, 20000) });
         window = std::make_unique<MainWindow>([] { return false; });
         root = new RootView(RootContext {
             shared(),
@@ -55,7 +57,6 @@ protected:
                 disconnected << subID;
                 co_await vpn.disconnect();
             },
-            {},
         });
         window->setRootView(root);
         window->show();
@@ -97,8 +98,6 @@ TEST_F(RootViewTest, EachRootScreenSizesTheWindow)
 
 TEST_F(RootViewTest, TheSplashShowsTheLogoCentredOverTheBackdrop)
 {
-    // A version answer that takes its time keeps the splash up: only its looks are checked here.
-    s_api->setRoutes({ kxtest::Route::on("GET", "/api/v1/config/version/mac").reply(200, "{}", {}, 20000) });
     state->setRootView(RootStatus::splash);
     settle();
     auto *splash = qobject_cast<SplashView *>(root->screen());
@@ -121,7 +120,8 @@ TEST_F(RootViewTest, TheSplashShowsTheLogoCentredOverTheBackdrop)
 
 TEST_F(RootViewTest, TheMainScreenPutsTheMenuColumnBesideTheStack)
 {
-    state->setUserMemberType(QStringLiteral("main"));
+    // An account of no known kind: the VPN tab's area stays empty, the stack's background shows.
+    runTask(manager->userRepository()->setUserInfo(QStringLiteral("u1"), QStringLiteral("other")));
     state->setRootView(RootStatus::navigation);
     settle();
     auto *main = qobject_cast<TabNavigationView *>(root->screen());
@@ -244,6 +244,9 @@ TEST_F(RootViewTest, PushedScreensFollowTheStoreAndTheMenuReturnsToTheRoot)
 
 TEST_F(RootViewTest, ThePopupLayerCoversTheWindowOnlyWhileAPopupIsUp)
 {
+    // A main account on the settings tab: no screen asks the web API for anything.
+    runTask(manager->userRepository()->setUserInfo(QStringLiteral("u1"), QStringLiteral("main")));
+    state->setCurrentTab(Tab::setting);
     for (const RootStatus status : { RootStatus::login, RootStatus::navigation }) {
         state->setRootView(status);
         settle();
