@@ -372,6 +372,8 @@ QWidget *PopupView::popupContent(const PopupType &type)
         return message(localized(QStringLiteral("Popup_Save_Setting")));
     case Kind::shortcutFail:
         return message(localized(QStringLiteral("Popup_Shortcut_Fail")));
+    case Kind::saveFail:
+        return message(localized(QStringLiteral("Popup_Save_Fail")));
     case Kind::launchSysex:
         return new PopupLaunchSysex({ .spacing = 20,
             .horizontal = 0,

@@ -83,6 +83,7 @@ std::vector<Case> catalogue()
         { "noReceipt", PopupType(Kind::noReceipt), Look::card, { { "OK", false } }, nullptr },
         { "failFindUser", PopupType(Kind::failFindUser), Look::card, { { "OK", false } }, "Popup_Not_Exist_User_Info" },
         { "saveSetting", PopupType(Kind::saveSetting), Look::card, { { "OK", false } }, "Popup_Save_Setting" },
+        { "saveFail", PopupType(Kind::saveFail), Look::card, { { "OK", false } }, "Popup_Save_Fail" },
         { "shortcutFail", PopupType(Kind::shortcutFail), Look::card, { { "OK", false } }, "Popup_Shortcut_Fail" },
         { "launchSysex", PopupType(Kind::launchSysex), Look::card, { { "OK", false } }, "Popup_Sysex_Enable" },
     };
@@ -94,7 +95,7 @@ TEST(PopupViewTest, everyCaseIsDrawnWithItsLayout)
 {
     kxtest::PopupWindow host;
     const std::vector<Case> cases = catalogue();
-    ASSERT_EQ(cases.size() + 1, 25u) << "every case but the receipt (its own test)";
+    ASSERT_EQ(cases.size() + 1, 26u) << "every case but the receipt (its own test)";
     const QColor dimmed = over(theme::Color::dim20(), Qt::white);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
