@@ -69,8 +69,9 @@ function(kx_test name)
   add_executable(${name} ${ARG_SOURCES})
   kx_apply_settings(${name})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  # Failure messages print Qt texts as text in every test.
-  target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/QtPrinters.h)
+  # Failure messages print Qt texts as text in every test. GCC takes an unbraced
+  # `if (x) EXPECT_...;` for an ambiguous else inside GoogleTest's own macro.
+  target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/QtPrinters.h -Wno-dangling-else)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock)
   add_test(NAME ${name} COMMAND ${ARG_WRAP} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES

@@ -11,7 +11,8 @@ namespace kx {
 QCoro::Task<QString> APIManager::requestLogin(QString id, QString password, CancelToken cancel)
 {
     const Call call = begin();
-    const LoginEndpoint endpoint(call.baseURL, LoginDataModel { id, password, m_xPlatform });
+    const LoginEndpoint endpoint(
+        call.baseURL, LoginDataModel { .id = id, .password = password, .xPlatform = m_xPlatform });
     // Only the answer's headers matter: the body is not read.
     auto response = co_await call.client->request<EmptyModel>(endpoint, cancel);
     saveTokens(response.headers);

@@ -43,7 +43,8 @@ QCoro::Task<bool> APIManager::requestEmailVerificateCode(
     QString email, QString code, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
-    const EmailVerificateCodeEndpoint endpoint(call.baseURL, EmailVerificateCodeDataModel { email, code }, version);
+    const EmailVerificateCodeEndpoint endpoint(
+        call.baseURL, EmailVerificateCodeDataModel { .email = email, .code = code }, version);
     co_return co_await requestStatus(call.client, endpoint, cancel);
 }
 
@@ -59,7 +60,8 @@ QCoro::Task<bool> APIManager::requestPhoneVerificateCode(
     QString phone, QString code, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
-    const PhoneVerificateCodeEndpoint endpoint(call.baseURL, PhoneVerificateCodeDataModel { phone, code }, version);
+    const PhoneVerificateCodeEndpoint endpoint(
+        call.baseURL, PhoneVerificateCodeDataModel { .phone = phone, .code = code }, version);
     co_return co_await requestStatus(call.client, endpoint, cancel);
 }
 

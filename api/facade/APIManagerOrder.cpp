@@ -43,8 +43,8 @@ QCoro::Task<OrderCompleteModel> APIManager::requestOrderComplete(
     QString orderID, QString transactionID, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
-    const OrderCompleteEndpoint endpoint(
-        call.baseURL, tokens(Tokens::accessOnly), OrderCompleteDataModel { orderID, transactionID }, version);
+    const OrderCompleteEndpoint endpoint(call.baseURL, tokens(Tokens::accessOnly),
+        OrderCompleteDataModel { .orderID = orderID, .transactionID = transactionID }, version);
     auto response = co_await call.client->request<BodyModel<OrderCompleteModel>>(endpoint, cancel);
     saveTokens(response.headers);
     co_return response.value.data;

@@ -87,8 +87,8 @@ QCoro::Task<bool> APIManager::requestPasswordIssueTmp(
     QString memberID, QString memberName, PhoneContact contact, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
-    const PasswordIssueEndpoint endpoint(
-        call.baseURL, PasswordIssueDataModel { memberID, memberName, {}, contact.phone }, version);
+    const PasswordIssueEndpoint endpoint(call.baseURL,
+        PasswordIssueDataModel { .memberID = memberID, .memberName = memberName, .phone = contact.phone }, version);
     co_return co_await requestStatus(call.client, endpoint, cancel);
 }
 
@@ -96,8 +96,8 @@ QCoro::Task<bool> APIManager::requestPasswordIssueTmp(
     QString memberID, QString memberName, EmailContact contact, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
-    const PasswordIssueEndpoint endpoint(
-        call.baseURL, PasswordIssueDataModel { memberID, memberName, contact.email, {} }, version);
+    const PasswordIssueEndpoint endpoint(call.baseURL,
+        PasswordIssueDataModel { .memberID = memberID, .memberName = memberName, .email = contact.email }, version);
     co_return co_await requestStatus(call.client, endpoint, cancel);
 }
 
@@ -105,8 +105,8 @@ QCoro::Task<bool> APIManager::requestPasswordReset(
     QString memberID, QString memberName, PhoneContact contact, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
-    const PasswordResetEndpoint endpoint(
-        call.baseURL, PasswordIssueDataModel { memberID, memberName, {}, contact.phone }, version);
+    const PasswordResetEndpoint endpoint(call.baseURL,
+        PasswordIssueDataModel { .memberID = memberID, .memberName = memberName, .phone = contact.phone }, version);
     co_return co_await requestStatus(call.client, endpoint, cancel);
 }
 
@@ -114,8 +114,8 @@ QCoro::Task<bool> APIManager::requestPasswordReset(
     QString memberID, QString memberName, EmailContact contact, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
-    const PasswordResetEndpoint endpoint(
-        call.baseURL, PasswordIssueDataModel { memberID, memberName, contact.email, {} }, version);
+    const PasswordResetEndpoint endpoint(call.baseURL,
+        PasswordIssueDataModel { .memberID = memberID, .memberName = memberName, .email = contact.email }, version);
     co_return co_await requestStatus(call.client, endpoint, cancel);
 }
 

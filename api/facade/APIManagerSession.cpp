@@ -18,7 +18,7 @@ QCoro::Task<BodyModel<CodeMessageModel>> APIManager::requestTerminateRequest(
     const Call call = begin();
     // An absent device is sent as the empty text, never left out.
     const TerminateEndpoint endpoint(call.baseURL, tokens(Tokens::accessAndRefresh),
-        SubIDDeviceDataModel { subID, deviceID.value_or(QString()) }, version);
+        SubIDDeviceDataModel { .subID = subID, .deviceID = deviceID.value_or(QString()) }, version);
     auto response = co_await call.client->request<BodyModel<CodeMessageModel>>(endpoint, cancel);
     saveTokens(response.headers);
     co_return response.value;
@@ -38,7 +38,7 @@ QCoro::Task<BodyModel<ConnectModel>> APIManager::requestConnectInfo(
 {
     const Call call = begin();
     const ConnectEndpoint endpoint(call.baseURL, tokens(Tokens::accessAndRefresh),
-        ConnectDataModel { subID, vpnName, m_xPlatform, deviceID }, version);
+        ConnectDataModel { .subID = subID, .type = vpnName, .os = m_xPlatform, .deviceID = deviceID }, version);
     auto response = co_await call.client->request<BodyModel<ConnectModel>>(endpoint, cancel);
     saveTokens(response.headers);
     co_return response.value;
@@ -63,8 +63,8 @@ QCoro::Task<void> APIManager::requestTerminated(QString subID, APIVersion versio
 QCoro::Task<bool> APIManager::requestRestart(QString subID, QString deviceID, APIVersion version, CancelToken cancel)
 {
     const Call call = begin();
-    const RestartEndpoint endpoint(
-        call.baseURL, tokens(Tokens::accessAndRefresh), SubIDDeviceDataModel { subID, deviceID }, version);
+    const RestartEndpoint endpoint(call.baseURL, tokens(Tokens::accessAndRefresh),
+        SubIDDeviceDataModel { .subID = subID, .deviceID = deviceID }, version);
     auto response = co_await call.client->request<BodyModel<CodeMessageModel>>(endpoint, cancel);
     saveTokens(response.headers);
     co_return response.value.status;

@@ -13,11 +13,11 @@ namespace kx::design {
 /// A filled box clipped to rounded corners with an optional outline. The outline is stroked inside the
 /// box edge, so a box keeps exactly the size its layout gives it whatever the line width.
 struct OutlinedBox {
-    QColor fill;
+    QColor fill {};
     double cornerRadius = 0;
     Corner corners = Corner::all;
     double outlineWidth = 0;
-    QColor outlineColor;
+    QColor outlineColor {};
 
     void paintFill(QPainter &painter, const QRectF &box) const;
     void paintOutline(QPainter &painter, const QRectF &box) const;

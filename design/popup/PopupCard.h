@@ -30,16 +30,16 @@ public:
 
     struct Style {
         Kind kind = Kind::basic;
-        QColor backgroundColor;
+        QColor backgroundColor {};
         double horizontalPadding = 0;
         double verticalPadding = 0;
         double contentSpacing = 0; ///< basic cards only
         double cornerRadius = 0;
-        std::optional<QString> title;
-        QColor titleColor;
+        std::optional<QString> title {};
+        QColor titleColor {};
         double titlePadding = 0;
-        std::optional<FontData> font;
-        QColor dividerColor; ///< divide cards only
+        std::optional<FontData> font {};
+        QColor dividerColor {}; ///< divide cards only
         double dividerHeight = 0; ///< divide cards with two buttons in a row
         double buttonSpacing = 0;
         ButtonAlignment buttonAlignment = ButtonAlignment::horizontal;

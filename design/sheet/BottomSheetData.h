@@ -41,8 +41,8 @@ using BottomSheetData = BasicBottomSheetData;
 
 /// A sheet style with a header above the rows.
 struct HeaderBottomSheetData {
-    QColor dimmColor;
-    QColor backgroundColor;
+    QColor dimmColor {};
+    QColor backgroundColor {};
     double cornerRadius = 0;
     double horizontalPadding = 0;
     double topPadding = 0;

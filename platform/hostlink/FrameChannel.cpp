@@ -99,7 +99,7 @@ void FrameChannel::send(const QJsonObject &frame)
         return;
     m_socket->write(FrameCodec::encode(frame));
     if (m_writeLimit > 0 && m_socket->bytesToWrite() > m_writeLimit) {
-        qWarning() << "hostlink: closing a link whose peer does not read";
+        qCWarning(lcHostlink) << "closing a link whose peer does not read";
         close();
     }
 }

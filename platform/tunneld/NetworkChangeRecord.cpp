@@ -1,6 +1,7 @@
 #include "platform/tunneld/NetworkChangeRecord.h"
 
 #include "platform/hostlink/PlatformError.h"
+#include "platform/tunneld/TunneldLog.h"
 
 #include <QDebug>
 #include <QDir>
@@ -75,7 +76,7 @@ void restoreResolvConf(const NetworkChange &change)
         return;
     // In place, not by rename: in a network namespace the file is a bind mount.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(change.original) != change.original.size())
-        qWarning().noquote() << "cannot restore" << change.path;
+        qCWarning(lcTunneld).noquote() << "cannot restore" << change.path;
 }
 
 } // namespace
@@ -97,7 +98,7 @@ void NetworkChangeRecord::open()
     // Undone before the file is emptied: a crash meanwhile leaves them to undo (again) at the next start.
     const auto leftovers = readLeftovers();
     for (const auto &[holder, changes] : leftovers) {
-        qInfo().noquote() << "undoing the network changes" << holder << "left behind";
+        qCInfo(lcTunneld).noquote() << "undoing the network changes" << holder << "left behind";
         for (auto it = changes.crbegin(); it != changes.crend(); ++it)
             undo(*it);
     }
@@ -111,7 +112,7 @@ std::map<QString, QList<NetworkChange>> NetworkChangeRecord::readLeftovers() con
     const int fd = ::open(QFile::encodeName(m_options.path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         if (errno != ENOENT)
-            qWarning().noquote() << "network record" << m_options.path << "unreadable:" << errnoText();
+            qCWarning(lcTunneld).noquote() << "network record" << m_options.path << "unreadable:" << errnoText();
         return leftovers;
     }
     QFile file;
@@ -120,7 +121,8 @@ std::map<QString, QList<NetworkChange>> NetworkChangeRecord::readLeftovers() con
         || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0 || info.st_size > kMaxRecordSize
         || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        qWarning().noquote() << "network record" << m_options.path << "is not the host's own; not acting on it";
+        qCWarning(lcTunneld).noquote() << "network record" << m_options.path
+                                       << "is not the host's own; not acting on it";
         return leftovers;
     }
     const QJsonObject holders = QJsonDocument::fromJson(file.read(kMaxRecordSize)).object().value(kHolders).toObject();
@@ -129,7 +131,7 @@ std::map<QString, QList<NetworkChange>> NetworkChangeRecord::readLeftovers() con
             try {
                 leftovers[it.key()].append(NetworkChange::fromJson(value.toObject()));
             } catch (const std::invalid_argument &error) {
-                qWarning().noquote() << "network record: skipping a malformed change:" << error.what();
+                qCWarning(lcTunneld).noquote() << "network record: skipping a malformed change:" << error.what();
             }
         }
     }
@@ -195,7 +197,7 @@ void NetworkChangeRecord::revert(const QString &holder)
         save();
     } catch (const PlatformError &error) {
         // Undone already; a stale entry is undone once more (harmlessly) at the next start.
-        qWarning().noquote() << error.what();
+        qCWarning(lcTunneld).noquote() << error.what();
     }
 }
 

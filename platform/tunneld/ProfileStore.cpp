@@ -1,6 +1,7 @@
 #include "platform/tunneld/ProfileStore.h"
 
 #include "platform/hostlink/PlatformError.h"
+#include "platform/tunneld/TunneldLog.h"
 
 #include <QDebug>
 #include <QDir>
@@ -87,7 +88,7 @@ void ProfileStore::open()
             continue;
         }
         auto damaged = [&](const QString &reason) {
-            qWarning().noquote() << "profile" << identifier << "is damaged:" << reason;
+            qCWarning(lcTunneld).noquote() << "profile" << identifier << "is damaged:" << reason;
             m_damaged[identifier] = DamagedProfile { identifier, file.st_uid, reason };
         };
         if (file.st_size > maxProfileBytes) {

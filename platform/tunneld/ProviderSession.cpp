@@ -5,6 +5,7 @@
 #include "platform/hostlink/FrameChannel.h"
 #include "platform/hostlink/Protocol.h"
 #include "platform/tunneld/NetworkChangeRecord.h"
+#include "platform/tunneld/TunneldLog.h"
 
 #include <QDebug>
 #include <QProcess>
@@ -132,7 +133,7 @@ QCoro::Task<void> ProviderSession::sendStop(int reason)
     } catch (const PlatformError &error) {
         // Ending the process instead of answering is the usual way to finish a stop.
         if (!error.is(HostError::domain, HostError::notConnected))
-            qWarning().noquote() << "provider stop answered with" << error.what();
+            qCWarning(lcTunneld).noquote() << "provider stop answered with" << error.what();
     }
     if (!self)
         co_return;
@@ -171,7 +172,7 @@ QCoro::Task<void> ProviderSession::terminate()
         co_return;
     }
     m_terminating = true;
-    qWarning().noquote() << "provider" << m_process->processId() << "did not end; terminating it";
+    qCWarning(lcTunneld).noquote() << "provider" << m_process->processId() << "did not end; terminating it";
     m_process->terminate();
     if (co_await waitFor(m_timing.killGrace) || !self)
         co_return;
@@ -208,7 +209,7 @@ QCoro::Task<void> ProviderSession::sendSleep(std::shared_ptr<bool> answered)
         try {
             co_await channel->request(provider::sleep);
         } catch (const PlatformError &error) {
-            qWarning().noquote() << "provider sleep:" << error.what();
+            qCWarning(lcTunneld).noquote() << "provider sleep:" << error.what();
         }
     }
     *answered = true;

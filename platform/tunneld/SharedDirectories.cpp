@@ -1,6 +1,7 @@
 #include "platform/tunneld/SharedDirectories.h"
 
 #include "platform/hostlink/PlatformError.h"
+#include "platform/tunneld/TunneldLog.h"
 
 #include <QDebug>
 #include <QFile>
@@ -45,7 +46,7 @@ private:
 void moveAside(int parent, const QByteArray &name)
 {
     const QByteArray aside = name + ".untrusted-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
-    qWarning().noquote() << "moving aside" << name << "as" << aside << ": not a folder the host made";
+    qCWarning(lcTunneld).noquote() << "moving aside" << name << "as" << aside << ": not a folder the host made";
     if (::renameat(parent, name.constData(), parent, aside.constData()) != 0)
         failFolder(QStringLiteral("cannot move aside ") + QString::fromLocal8Bit(name));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/async/Detach.h"
 #include "platform/tunneld/TunnelHost.h"
+#include "platform/tunneld/TunneldLog.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>
@@ -25,12 +26,12 @@ bool SleepMonitor::start()
 {
     auto bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) {
-        qWarning() << "no system bus: tunnels are not told of sleep and wake";
+        qCWarning(lcTunneld) << "no system bus: tunnels are not told of sleep and wake";
         return false;
     }
     if (!bus.connect(
             kService, kPath, kInterface, QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)))) {
-        qWarning() << "logind not reachable: tunnels are not told of sleep and wake";
+        qCWarning(lcTunneld) << "logind not reachable: tunnels are not told of sleep and wake";
         return false;
     }
     takeDelayLock();
@@ -46,7 +47,7 @@ void SleepMonitor::takeDelayLock()
     if (reply.isValid())
         m_lock = reply.value();
     else
-        qWarning().noquote() << "no sleep delay lock:" << reply.error().message();
+        qCWarning(lcTunneld).noquote() << "no sleep delay lock:" << reply.error().message();
 }
 
 void SleepMonitor::prepareForSleep(bool sleeping)

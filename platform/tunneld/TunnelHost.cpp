@@ -4,6 +4,7 @@
 #include "platform/hostlink/FrameChannel.h"
 #include "platform/hostlink/PlatformError.h"
 #include "platform/hostlink/Protocol.h"
+#include "platform/tunneld/TunneldLog.h"
 
 #include <QDebug>
 #include <QDir>
@@ -92,11 +93,12 @@ void TunnelHost::listen(const QString &socketPath)
         throw std::runtime_error("cannot listen on " + socketPath.toStdString() + ": " + reason);
     }
     if (!m_access.groupId())
-        qWarning().noquote() << "group" << m_access.groupName() << "does not exist: only root may use the tunnel host";
+        qCWarning(lcTunneld).noquote() << "group" << m_access.groupName()
+                                       << "does not exist: only root may use the tunnel host";
     else if (::chown(temporary.constData(), ::geteuid(), *m_access.groupId()) != 0
         || ::chmod(temporary.constData(), 0660) != 0)
-        qWarning().noquote() << "cannot open the socket to group" << m_access.groupName() << ":"
-                             << std::strerror(errno);
+        qCWarning(lcTunneld).noquote() << "cannot open the socket to group" << m_access.groupName() << ":"
+                                       << std::strerror(errno);
     if (::rename(temporary.constData(), path.constData()) != 0) {
         const std::string reason = std::strerror(errno);
         ::close(fd);
@@ -140,7 +142,7 @@ void TunnelHost::acceptPending()
             // Out of descriptors or memory: the waiting peers stay queued and
             // the listening socket stays open; try again shortly.
             if (!m_acceptPause->isActive())
-                qWarning().noquote() << "accepting paused:" << std::strerror(errno);
+                qCWarning(lcTunneld).noquote() << "accepting paused:" << std::strerror(errno);
             m_acceptNotifier->setEnabled(false);
             m_acceptPause->start();
             return;
@@ -163,13 +165,13 @@ void TunnelHost::admit(int descriptor)
     ucred credentials {};
     socklen_t length = sizeof(credentials);
     if (::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
-        qWarning() << "dropping a connection without peer credentials";
+        qCWarning(lcTunneld) << "dropping a connection without peer credentials";
         ::close(descriptor);
         return;
     }
     if (connectionsOf(credentials.uid) >= m_settings.maxConnectionsPerUser) {
-        qWarning().noquote() << "user" << credentials.uid << "holds" << m_settings.maxConnectionsPerUser
-                             << "connections already: closing another";
+        qCWarning(lcTunneld).noquote() << "user" << credentials.uid << "holds" << m_settings.maxConnectionsPerUser
+                                       << "connections already: closing another";
         ::close(descriptor);
         return;
     }
@@ -225,7 +227,7 @@ QCoro::Task<void> TunnelHost::dispatch(FrameChannel *channel, qint64 id, QString
     } catch (const PlatformError &error) {
         failure = error;
     } catch (const std::exception &error) {
-        qWarning().noquote() << "request" << name << "failed inside the host:" << error.what();
+        qCWarning(lcTunneld).noquote() << "request" << name << "failed inside the host:" << error.what();
         failure = PlatformError(HostError::domain, HostError::internalFailure, QString::fromUtf8(error.what()));
     }
     if (!guard)

@@ -3,6 +3,7 @@
 #include "platform/async/Detach.h"
 #include "platform/hostlink/PropertyCodec.h"
 #include "platform/hostlink/Protocol.h"
+#include "platform/tunneld/TunneldLog.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -328,7 +329,8 @@ void TunnelModule::startWaiting()
     try {
         launch(*stored, m_startWhenFreeOptions);
     } catch (const PlatformError &error) {
-        qWarning().noquote() << "tunnel" << identifier << "could not start after the other ended:" << error.what();
+        qCWarning(lcTunneld).noquote() << "tunnel" << identifier
+                                       << "could not start after the other ended:" << error.what();
     }
 }
 
@@ -377,17 +379,18 @@ void TunnelModule::launch(const StoredProfile &stored, const QVariantMap &option
         if (it == m_runtimes.end() || it->second.session != session)
             return;
         if (!error.isEmpty())
-            qInfo().noquote() << "tunnel" << identifier
-                              << "cancelled by its provider:" << PlatformError::fromJson(error).what();
+            qCInfo(lcTunneld).noquote() << "tunnel" << identifier
+                                        << "cancelled by its provider:" << PlatformError::fromJson(error).what();
         stopTunnel(identifier, error.isEmpty() ? StopReason::none : StopReason::providerFailed, false);
     });
     connect(session, &ProviderSession::exited, this, [this, identifier, session] { onExited(identifier, session); });
     setStatus(identifier, VPNStatus::connecting);
-    detach(this,
-        runStart(identifier, session,
-            ProviderStart {
-                stored.profile, stored.ownerUid, stored.ownerGid, options, webAPI ? webAPI->caFile : QString() }),
-        "tunnel start");
+    ProviderStart start { .profile = stored.profile,
+        .ownerUid = stored.ownerUid,
+        .ownerGid = stored.ownerGid,
+        .options = options,
+        .webAPICAFile = webAPI ? webAPI->caFile : QString() };
+    detach(this, runStart(identifier, session, std::move(start)), "tunnel start");
 }
 
 QCoro::Task<void> TunnelModule::runStart(QString identifier, QPointer<ProviderSession> session, ProviderStart start)
@@ -405,7 +408,7 @@ QCoro::Task<void> TunnelModule::runStart(QString identifier, QPointer<ProviderSe
     if (it == m_runtimes.end() || it->second.session != session || it->second.status != VPNStatus::connecting)
         co_return;
     if (failure) {
-        qInfo().noquote() << "tunnel" << identifier << "start failed:" << failure->what();
+        qCInfo(lcTunneld).noquote() << "tunnel" << identifier << "start failed:" << failure->what();
         stopTunnel(identifier, StopReason::providerFailed, false);
         co_return;
     }
@@ -473,7 +476,7 @@ void TunnelModule::onExited(const QString &identifier, ProviderSession *session)
         try {
             launch(*stored, options);
         } catch (const PlatformError &error) {
-            qWarning().noquote() << "tunnel" << identifier << "could not start again:" << error.what();
+            qCWarning(lcTunneld).noquote() << "tunnel" << identifier << "could not start again:" << error.what();
         }
         return;
     }
@@ -488,8 +491,8 @@ void TunnelModule::scheduleRestart(const QString &identifier)
     runtime.backoff = std::min(delay * 2, m_settings.backoffMax);
     runtime.restart.cancel();
     runtime.restart = CancelToken::make();
-    qInfo().noquote() << "tunnel" << identifier << "ended on its own; on-demand start in"
-                      << std::chrono::duration_cast<std::chrono::milliseconds>(delay).count() << "ms";
+    qCInfo(lcTunneld).noquote() << "tunnel" << identifier << "ended on its own; on-demand start in"
+                                << std::chrono::duration_cast<std::chrono::milliseconds>(delay).count() << "ms";
     detach(this, restartAfter(identifier, delay, runtime.restart), "tunnel restart");
 }
 
@@ -510,7 +513,7 @@ QCoro::Task<void> TunnelModule::restartAfter(QString identifier, Duration delay,
     try {
         launch(*stored, {});
     } catch (const PlatformError &error) {
-        qWarning().noquote() << "tunnel" << identifier << "on-demand start failed:" << error.what();
+        qCWarning(lcTunneld).noquote() << "tunnel" << identifier << "on-demand start failed:" << error.what();
         scheduleRestart(identifier);
     }
 }

@@ -1,6 +1,7 @@
 #include "platform/tunneld/WebAPIPolicy.h"
 
 #include "platform/tunneld/TrustedPath.h"
+#include "platform/tunneld/TunneldLog.h"
 
 #include <QDebug>
 #include <QFile>
@@ -44,7 +45,7 @@ QList<WebAPIPolicy::Entry> WebAPIPolicy::entries(QString *why) const
     if (!QFileInfo::exists(path))
         return { Entry { m_defaultBaseURL, {} } };
     auto refuseAll = [&](const QString &reason) {
-        qWarning().noquote() << "web-API configuration" << path << "allows nothing:" << reason;
+        qCWarning(lcTunneld).noquote() << "web-API configuration" << path << "allows nothing:" << reason;
         if (why)
             *why = reason;
         return QList<Entry> {};

@@ -8,6 +8,7 @@
 #include "platform/tunneld/SleepMonitor.h"
 #include "platform/tunneld/TunnelHost.h"
 #include "platform/tunneld/TunnelModule.h"
+#include "platform/tunneld/TunneldLog.h"
 #include "platform/tunneld/personal/PersonalVPNModule.h"
 
 #include <QCommandLineParser>
@@ -33,7 +34,7 @@ qint64 positive(const QCommandLineParser &parser, const QCommandLineOption &opti
     bool ok = false;
     const auto value = parser.value(option).toLongLong(&ok);
     if (!ok || value <= 0 || value > std::numeric_limits<int>::max()) {
-        qCritical().noquote() << "bad value for --" + option.names().first();
+        qCCritical(lcTunneld).noquote() << "bad value for --" + option.names().first();
         std::exit(2);
     }
     return value;
@@ -131,7 +132,7 @@ int main(int argc, char **argv)
         // Further modules register here with host.addModule(...).
         host.listen(parser.value(socketOption));
     } catch (const std::exception &error) {
-        qCritical().noquote() << "keldrix-tunneld cannot start:" << error.what();
+        qCCritical(lcTunneld).noquote() << "keldrix-tunneld cannot start:" << error.what();
         return 1;
     }
 
@@ -149,6 +150,6 @@ int main(int argc, char **argv)
         detach(&app, shutDown(tunnels), "shutdown");
     });
 
-    qInfo().noquote() << "keldrix-tunneld listening on" << parser.value(socketOption);
+    qCInfo(lcTunneld).noquote() << "keldrix-tunneld listening on" << parser.value(socketOption);
     return app.exec();
 }

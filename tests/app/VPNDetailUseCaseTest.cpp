@@ -200,7 +200,7 @@ TEST_F(VPNDetailUseCaseTest, CancellingTheAttemptCancelsTheWebCallItWaitsFor)
     const QByteArray details
         = R"({"status":true,"data":{"pip":"198.51.100.7","sip":"10.0.0.1","aid":"user","apw":"pass","cert":"CERT"}})";
     constexpr int held = 60000; // the server answers long after the test's limit
-    for (const QString path : { QStringLiteral("/api/v2/app/terminate"), QStringLiteral("/api/v2/app/connect") }) {
+    for (const QString &path : { QStringLiteral("/api/v2/app/terminate"), QStringLiteral("/api/v2/app/connect") }) {
         SCOPED_TRACE(path.toStdString());
         const bool holdTerminate = path.endsWith(QStringLiteral("terminate"));
         s_api->clearLog();

@@ -419,7 +419,10 @@ bool hostClosesAfter(const QString &socket, const QByteArray &bytes)
         ::close(fd);
         return false;
     }
-    (void)::write(fd, bytes.constData(), size_t(bytes.size()));
+    if (::write(fd, bytes.constData(), size_t(bytes.size())) != ssize_t(bytes.size())) {
+        ::close(fd);
+        return false;
+    }
     timeval timeout { 5, 0 };
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
     char buffer[256];

@@ -4,6 +4,7 @@
 #include "api/facade/APIManager.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Detach.h"
+#include "platform/async/ErrorText.h"
 #include "platform/async/NotificationCenter.h"
 #include "platform/hostlink/PlatformError.h"
 #include "tunnel/device/DeviceID.h"
@@ -78,17 +79,6 @@ QString describe(const std::optional<OpenVPNMessageResponse> &reply)
     return QString();
 }
 
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 // The error's code as the platform would number it: a platform error keeps its own, our error types give
 // the position of their case.
 int errorCode(std::exception_ptr error)
@@ -117,13 +107,14 @@ QString errorMessage(std::exception_ptr error)
     } catch (const PlatformError &e) {
         return e.message().isEmpty() ? QString::fromUtf8(e.what()) : e.message();
     } catch (...) {
-        return describe(error);
+        return describeError(error);
     }
 }
 
 QVariantMap errorInfo(std::exception_ptr error)
 {
-    return { { ConnectionNotification::errorKey, QVariant::fromValue(ConnectFailure { error, describe(error) }) } };
+    return { { ConnectionNotification::errorKey,
+        QVariant::fromValue(ConnectFailure { .error = error, .description = describeError(error) }) } };
 }
 
 void postListReset()
@@ -414,7 +405,7 @@ QCoro::Task<void> ConnectVPN::runConnectStep(Attempt &a)
     // The tunnel of a replaced attempt belongs to the attempt that replaced it, which judges it.
     ensureCurrent(a);
     if (error)
-        log(QStringLiteral("🔵 ") + describe(error));
+        log(QStringLiteral("🔵 ") + describeError(error));
     const auto status = co_await m_vpnManager.getStatus(true);
     ensureCurrent(a);
     if (status == VPNStatus::connected) {
@@ -441,7 +432,7 @@ QCoro::Task<void> ConnectVPN::completeConnect(Attempt &a)
         }
         ensureCurrent(a);
         if (error)
-            log(QStringLiteral("🔵 ") + describe(error));
+            log(QStringLiteral("🔵 ") + describeError(error));
         if (reply && reply->kind() == OpenVPNMessageResponse::Case::connectInfo && reply->info())
             publicIP = reply->info()->publicIP;
     } else if (a.connectInfo) {
@@ -508,14 +499,14 @@ namespace {
 
 struct Route {
     bool abort = false;
-    std::optional<QString> message;
-    std::optional<ErrorReportType> reportType;
+    std::optional<QString> message {};
+    std::optional<ErrorReportType> reportType {};
 };
 
 Route classify(std::exception_ptr error)
 {
     const auto handle = [](std::optional<QString> message, std::optional<ErrorReportType> type) {
-        return Route { false, std::move(message), std::move(type) };
+        return Route { .abort = false, .message = std::move(message), .reportType = std::move(type) };
     };
     try {
         std::rethrow_exception(error);
@@ -526,7 +517,7 @@ Route classify(std::exception_ptr error)
         if (e.errorCase() == IKEv2Error::Case::timeout)
             return handle(QStringLiteral("Profile Resd Timeout"), ErrorReportType::connectProfile());
         if (e.errorCase() == IKEv2Error::Case::failSaveProfile)
-            return Route { true, std::nullopt, std::nullopt };
+            return Route { .abort = true };
         return handle(std::nullopt, std::nullopt);
     } catch (const OpenVPNError &e) {
         if (e.kind() == OpenVPNError::Kind::timeout)
@@ -538,7 +529,7 @@ Route classify(std::exception_ptr error)
         return handle(std::nullopt, std::nullopt);
     } catch (const PlatformError &e) {
         if (e.is(VPNError::domain, VPNError::configurationReadWriteFailed))
-            return Route { true, std::nullopt, std::nullopt };
+            return Route { .abort = true };
     } catch (const std::exception &) {
         // every other error is reported with its code below
     }
@@ -560,7 +551,7 @@ QCoro::Task<void> ConnectVPN::dispatchError(Attempt &a, std::exception_ptr error
 QCoro::Task<void> ConnectVPN::handleError(
     Attempt &a, std::exception_ptr error, std::optional<QString> message, std::optional<ErrorReportType> reportType)
 {
-    log(describe(error));
+    log(describeError(error));
     a.step.current = VPNStartState::done;
     std::exception_ptr cleanupError;
     try {
@@ -580,7 +571,7 @@ QCoro::Task<void> ConnectVPN::handleError(
             m_vpnManager.setIsNeedTerminated(false);
     }
     if (cleanupError)
-        log(describe(cleanupError));
+        log(describeError(cleanupError));
     if (!cleanupError && reportType) {
         co_await m_apiManager.requestErrorReport(reportType->typeName(), message.value_or(QString()), a.service,
             VPNType(a.type).apiName(), a.subID, APIVersion::v1);
@@ -603,7 +594,7 @@ QCoro::Task<void> ConnectVPN::abortAttempt(Attempt &a, std::exception_ptr error)
         if (terminateError) {
             // The session could not be ended at the web API; the attempt still ends, and says so, like any
             // other failure (the flag stays set for the next attempt).
-            log(describe(terminateError));
+            log(describeError(terminateError));
             postComplete(false, QString());
             a.step.current = VPNStartState::done;
             postStatus(ConnectVPNStatus::disconnected, errorInfo(error));

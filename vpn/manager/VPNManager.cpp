@@ -12,7 +12,6 @@
 
 #include <QDebug>
 #include <QPointer>
-#include <cstdio>
 
 namespace kx {
 
@@ -23,9 +22,10 @@ std::optional<QString> bundleIdentifier()
     return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
 }
 
+// A failure the manager goes on past: its text, on the manager's own log channel.
 void printError(const std::exception &e)
 {
-    std::fprintf(stdout, "%s\n", e.what());
+    qCWarning(lcVPNManager).noquote() << QString::fromUtf8(e.what());
 }
 } // namespace
 
@@ -123,8 +123,9 @@ QCoro::Task<void> VPNManager::refreshServices(OpenVPNConfig config, bool ikev2Au
                 if (!manager)
                     co_return;
                 setVpnStatus(manager->connection().status());
-                setCurrent(CurrentVPN {
-                    VPNType::openVPN, manager->profile().localizedDescription, manager->connection().connectedDate() });
+                setCurrent(CurrentVPN { .type = VPNType::openVPN,
+                    .subID = manager->profile().localizedDescription,
+                    .startDate = manager->connection().connectedDate() });
             }
         }
         if (!m_ikev2VPN) {
@@ -134,7 +135,8 @@ QCoro::Task<void> VPNManager::refreshServices(OpenVPNConfig config, bool ikev2Au
             if (status == VPNStatus::invalid || status == VPNStatus::disconnected)
                 co_return;
             setVpnStatus(status);
-            setCurrent(CurrentVPN { VPNType::ikev2, service->getProfileName(), service->getConnectedDate() });
+            setCurrent(CurrentVPN {
+                .type = VPNType::ikev2, .subID = service->getProfileName(), .startDate = service->getConnectedDate() });
         }
     } catch (const std::exception &e) {
         // The start-up refresh is best effort: a failure leaves what it found so far.
@@ -179,7 +181,7 @@ QCoro::Task<void> VPNManager::load(
 QCoro::Task<void> VPNManager::connect(bool isOpenVPN, CancelToken token)
 {
     const VPNType type = isOpenVPN ? VPNType::openVPN : VPNType::ikev2;
-    setCurrent(CurrentVPN { type, std::nullopt, std::nullopt });
+    setCurrent(CurrentVPN { .type = type });
     if (isOpenVPN) {
         auto service = m_openVPN;
         if (!service)

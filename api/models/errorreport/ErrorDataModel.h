@@ -11,15 +11,15 @@ class JsonValue;
 
 /// An error report. Absent members are left out of the JSON entirely, never written as null.
 struct ErrorDataModel {
-    std::optional<QString> errorType;
-    std::optional<QString> errorCode;
-    std::optional<QString> errorMessage;
-    std::optional<QString> subID;
-    std::optional<OSPlatform> os;
-    std::optional<QString> vpnProtocol;
-    std::optional<QString> deviceName;
-    std::optional<QString> serviceType;
-    std::optional<QString> publicIP;
+    std::optional<QString> errorType {};
+    std::optional<QString> errorCode {};
+    std::optional<QString> errorMessage {};
+    std::optional<QString> subID {};
+    std::optional<OSPlatform> os {};
+    std::optional<QString> vpnProtocol {};
+    std::optional<QString> deviceName {};
+    std::optional<QString> serviceType {};
+    std::optional<QString> publicIP {};
 
     static constexpr const char *errorTypeKey = "errorType";
     static constexpr const char *errorCodeKey = "errorCode";

@@ -9,10 +9,10 @@ class JsonValue;
 
 /// The data of a find-ID request. The endpoint sends the name and the first contact present.
 struct IDFindDataModel {
-    QString memberName;
-    std::optional<QString> email;
-    std::optional<QString> phone;
-    std::optional<QString> contact;
+    QString memberName {};
+    std::optional<QString> email {};
+    std::optional<QString> phone {};
+    std::optional<QString> contact {};
 
     static constexpr const char *memberNameKey = "mberNm";
     static constexpr const char *emailKey = "email";

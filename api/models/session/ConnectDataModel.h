@@ -11,11 +11,11 @@ class JsonValue;
 
 /// The body of the connect call.
 struct ConnectDataModel {
-    QString subID;
+    QString subID {};
     /// The VPN kind: "ovpn" or "ikev2".
-    QString type;
+    QString type {};
     OSPlatform os = OSPlatform::iOS;
-    std::optional<QString> deviceID;
+    std::optional<QString> deviceID {};
 
     static constexpr const char *subIDKey = "subId";
     static constexpr const char *typeKey = "type";

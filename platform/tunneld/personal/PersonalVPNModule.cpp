@@ -2,6 +2,7 @@
 
 #include "platform/async/Detach.h"
 #include "platform/tunneld/personal/CharonMessages.h"
+#include "platform/tunneld/personal/PersonalLog.h"
 #include "platform/vici/ViciBlockingClient.h"
 #include "platform/vici/ViciErrors.h"
 
@@ -85,7 +86,8 @@ PersonalVPNModule::~PersonalVPNModule()
             client.request("unload-conn", CharonMessages::unloadConnection(uid));
             client.request("unload-shared", CharonMessages::unloadSharedSecret(uid));
         } catch (const vici::ViciError &error) {
-            qWarning().noquote() << "personal VPN of uid" << uid << "left in charon at shutdown:" << error.what();
+            qCWarning(lcPersonal).noquote()
+                << "personal VPN of uid" << uid << "left in charon at shutdown:" << error.what();
         }
         runtime.network.reset();
     }
@@ -179,7 +181,8 @@ QCoro::Task<void> PersonalVPNModule::reconcileCharon()
                     "personal VPN teardown");
                 continue;
             }
-            qWarning().noquote() << "personal VPN of uid" << uid << "left in charon by an earlier run: unloading";
+            qCWarning(lcPersonal).noquote()
+                << "personal VPN of uid" << uid << "left in charon by an earlier run: unloading";
             co_await client->request("terminate", CharonMessages::terminate(uid, kTerminateTimeoutMs));
             co_await client->request("unload-conn", CharonMessages::unloadConnection(uid));
             co_await client->request("unload-shared", CharonMessages::unloadSharedSecret(uid));
@@ -188,7 +191,7 @@ QCoro::Task<void> PersonalVPNModule::reconcileCharon()
         }
     } catch (const vici::ViciError &error) {
         // No charon (yet): nothing of ours can be running in it.
-        qInfo().noquote() << "personal VPN: charon not reconciled at start:" << error.what();
+        qCInfo(lcPersonal).noquote() << "personal VPN: charon not reconciled at start:" << error.what();
     }
 }
 
@@ -251,7 +254,8 @@ QJsonObject PersonalVPNModule::load(uid_t uid)
     } catch (const PlatformError &damage) {
         // A file that cannot be read must not lock its owner out: the load reports the damage instead of
         // failing, so that the owner can still replace or remove the configuration.
-        qWarning().noquote() << "personal VPN of uid" << uid << "has a damaged configuration:" << damage.message();
+        qCWarning(lcPersonal).noquote() << "personal VPN of uid" << uid
+                                        << "has a damaged configuration:" << damage.message();
         reply.insert(personal::key::damage, damage.toJson());
     }
     reply.insert(personal::key::profile, profile ? QJsonValue(profile->toJson()) : QJsonValue());
@@ -348,7 +352,7 @@ void PersonalVPNModule::setStatus(uid_t uid, VPNStatus status)
     if (status == VPNStatus::disconnected || status == VPNStatus::connecting)
         rt.connectedDate.reset();
     rt.status = status;
-    qInfo().noquote() << "personal VPN of uid" << uid << "status" << int(status);
+    qCInfo(lcPersonal).noquote() << "personal VPN of uid" << uid << "status" << int(status);
     m_events.publish(personal::event::status, connection(uid), uid);
 }
 
@@ -380,7 +384,7 @@ QCoro::Task<void> PersonalVPNModule::watchEvents()
     } catch (const vici::ViciError &error) {
         if (self)
             m_watching = false;
-        qWarning().noquote() << "personal VPN cannot watch charon's events:" << error.what();
+        qCWarning(lcPersonal).noquote() << "personal VPN cannot watch charon's events:" << error.what();
     }
 }
 
@@ -407,7 +411,8 @@ void PersonalVPNModule::onViciEvent(const QByteArray &name, const vici::ViciMess
         try {
             profile = m_store.load(uid);
         } catch (const PlatformError &error) {
-            qWarning().noquote() << "personal VPN of uid" << uid << "cannot read its configuration:" << error.message();
+            qCWarning(lcPersonal).noquote()
+                << "personal VPN of uid" << uid << "cannot read its configuration:" << error.message();
         }
         const bool onDemand = profile && profile->enabled && profile->onDemandEnabled
             && std::any_of(profile->onDemandRules.begin(), profile->onDemandRules.end(),
@@ -527,7 +532,7 @@ QCoro::Task<void> PersonalVPNModule::connectTunnel(
         setStatus(uid, VPNStatus::connected);
         co_return;
     }
-    qWarning().noquote() << "personal VPN of uid" << uid << "failed:" << failure->message();
+    qCWarning(lcPersonal).noquote() << "personal VPN of uid" << uid << "failed:" << failure->message();
     runtime(uid).lastError = *failure;
     co_await teardown(uid);
     if (self && runtime(uid).generation == generation)
@@ -569,7 +574,7 @@ QCoro::Task<void> PersonalVPNModule::teardown(uid_t uid)
         const auto unloadShared = CharonMessages::unloadSharedSecret(uid);
         co_await client->request("unload-shared", unloadShared);
     } catch (const vici::ViciError &error) {
-        qWarning().noquote() << "personal VPN of uid" << uid << "teardown incomplete:" << error.what();
+        qCWarning(lcPersonal).noquote() << "personal VPN of uid" << uid << "teardown incomplete:" << error.what();
     }
     if (!self)
         co_return;
@@ -640,7 +645,8 @@ QCoro::Task<void> PersonalVPNModule::terminateNow(uid_t uid)
         co_await client->request("terminate", terminate);
     } catch (const vici::ViciError &error) {
         // The queued teardown tries again and reports.
-        qWarning().noquote() << "personal VPN of uid" << uid << "cannot end its attempt yet:" << error.what();
+        qCWarning(lcPersonal).noquote() << "personal VPN of uid" << uid
+                                        << "cannot end its attempt yet:" << error.what();
     }
 }
 
