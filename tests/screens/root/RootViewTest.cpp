@@ -256,10 +256,8 @@ TEST_F(RootViewTest, ThePopupLayerCoversTheWindowOnlyWhileAPopupIsUp)
         settle();
         EXPECT_TRUE(layer->isVisible());
         EXPECT_EQ(inWindow(layer, window.get()), QRect(QPoint(0, 0), RootView::contentSize(status)));
-        EXPECT_EQ(root->childAt(QPoint(10, 10)) != nullptr && layer->isAncestorOf(root->childAt(QPoint(10, 10)))
-                || root->childAt(QPoint(10, 10)) == layer,
-            true)
-            << "the layer lies on top";
+        QWidget *top = root->childAt(QPoint(10, 10));
+        EXPECT_TRUE(top == layer || (top != nullptr && layer->isAncestorOf(top))) << "the layer lies on top";
         state->showPopup(PopupType());
         settle();
         EXPECT_FALSE(layer->isVisible());
