@@ -138,13 +138,19 @@ public:
     /// The client's resolv.conf, as the tunnel host sees it.
     QString resolvConf() const { return "/etc/netns/" + m_client + "/resolv.conf"; }
 
-    /// The client namespace's IPv6 routes and its resolv.conf.
+    /// The client namespace's IPv6 routes and its resolv.conf. Routes the kernel makes for
+    /// addresses are left out: link-local addresses come up on their own time.
     QByteArray networkState() const
     {
         QProcess ip;
         ip.start("ip", { "-n", m_client, "-6", "route", "show", "table", "all" });
         ip.waitForFinished(10000);
-        return ip.readAllStandardOutput() + readFile(resolvConf());
+        QByteArray routes;
+        for (const QByteArray &line : ip.readAllStandardOutput().split('\n')) {
+            if (!line.isEmpty() && !line.contains(" proto kernel "))
+                routes += line + '\n';
+        }
+        return routes + readFile(resolvConf());
     }
 
     /// Ends the user's tunnel in charon behind the host's back, as a server going away would.
