@@ -27,11 +27,7 @@ fi
 cmake --build "$build" -j "$(nproc)" --target KELDRIX keldrix-tunneld keldrix_extension keldrix-devservice
 
 # The user the application runs as: ordinary, a member of keldrix (the tunnel host's group), no login.
-if ! id keldrix-demo >/dev/null 2>&1; then
-  useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin --groups keldrix keldrix-demo
-elif ! id -nG keldrix-demo | tr ' ' '\n' | grep -qx keldrix; then
-  usermod -aG keldrix keldrix-demo
-fi
+bash "$repo/tools/walk/demo-user.sh"
 
 export KELDRIX_APP="$build/shell/KELDRIX"
 [[ -x "$KELDRIX_APP" ]] || KELDRIX_APP="$(find "$build" -maxdepth 3 -name KELDRIX -type f -perm -u+x | head -1)"
