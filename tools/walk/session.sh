@@ -5,12 +5,13 @@
 #
 #   session.sh walk SHOTS_DIR   a virtual display (Xvfb) and tray host; the walk drives the application
 #   session.sh display          the display $DISPLAY, reached through its socket; a person drives it
+#   session.sh bench            a virtual display; tools/bench/bench.py measures start-up and memory
 #
 # KELDRIX_APP names the application's executable.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
-mode="${1:?usage: session.sh walk SHOTS_DIR | display}"
+mode="${1:?usage: session.sh walk SHOTS_DIR | display | bench}"
 user=keldrix-demo
 app="${KELDRIX_APP:?KELDRIX_APP names the application}"
 
@@ -35,6 +36,9 @@ if [[ "$mode" == display ]]; then
   xauth -f "${XAUTHORITY:-$HOME/.Xauthority}" extract "$cookie" "$DISPLAY" 2>/dev/null || true
   chown "$uid:$gid" "$cookie"
   vars+=("DISPLAY=$DISPLAY" "XAUTHORITY=$cookie")
+elif [[ "$mode" == bench ]]; then
+  vars+=("KX_BENCH_REFERENCE=${KX_BENCH_REFERENCE:?}" "KX_CONNECT_DRIVER=${KX_CONNECT_DRIVER:?}"
+    "KX_BENCH_RUNS=${KX_BENCH_RUNS:-5}")
 else
   shots="${2:?screenshot folder}"
   vars+=("KX_WALK_SHOTS=$shots" "KX_WALK_STEPS=${KX_WALK_STEPS:-}")

@@ -15,7 +15,7 @@ stop_started() {
 }
 trap stop_started EXIT
 
-if [[ "$mode" == walk ]]; then
+if [[ "$mode" == walk || "$mode" == bench ]]; then
   for number in $(seq 90 150); do
     [[ -e "/tmp/.X11-unix/X$number" || -e "/tmp/.X$number-lock" ]] || break
   done
@@ -34,6 +34,10 @@ fi
 # walk's mouse clicks) must reach this display.
 dbus-update-activation-environment DISPLAY ${XAUTHORITY:+XAUTHORITY} >/dev/null 2>&1
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb
+if [[ "$mode" == bench ]]; then
+  /usr/bin/python3 "$here/../bench/bench.py"
+  exit $?
+fi
 "$KELDRIX_APP" >"$HOME/keldrix.log" 2>&1 &
 app=$!
 started+=("$app")
