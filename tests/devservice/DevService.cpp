@@ -52,7 +52,8 @@ QJsonValue fill(const QJsonValue &value, const QMap<QString, QString> &values)
 {
     if (value.isString()) {
         const QString text = value.toString();
-        if (text.size() > 2 && text.startsWith('@') && text.endsWith('@') && values.contains(text.mid(1, text.size() - 2)))
+        if (text.size() > 2 && text.startsWith('@') && text.endsWith('@')
+            && values.contains(text.mid(1, text.size() - 2)))
             return values.value(text.mid(1, text.size() - 2));
         return value;
     }
@@ -139,7 +140,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const QByteArray catalogueText = readFile(qEnvironmentVariable("KELDRIX_SOURCE_DIR") + "/tests/devservice/catalogue.json");
+    const QByteArray catalogueText
+        = readFile(qEnvironmentVariable("KELDRIX_SOURCE_DIR") + "/tests/devservice/catalogue.json");
     const QJsonDocument catalogue = QJsonDocument::fromJson(catalogueText);
     if (!catalogue.isObject()) {
         std::fprintf(stderr, "devservice: tests/devservice/catalogue.json is missing or no JSON object\n");
@@ -246,7 +248,8 @@ int main(int argc, char **argv)
             QThread::msleep(100);
         }
         if (after != before) {
-            std::fprintf(stderr, "devservice: the client namespace is not as before the session.\nbefore:\n%s\nafter:\n%s\n",
+            std::fprintf(stderr,
+                "devservice: the client namespace is not as before the session.\nbefore:\n%s\nafter:\n%s\n",
                 before.constData(), after.constData());
             if (exitCode == 0)
                 exitCode = 3;

@@ -89,7 +89,7 @@ def mib(kib):
 
 def line(what, value, reference_name, reference, show):
     ratio = value / reference if reference else float("nan")
-    print("%-36s KELDRIX side %s   %-22s %s   ratio %.2f" % (what, show(value), reference_name, show(reference),
+    print("%-36s %s   vs %-22s %s   ratio %.2f" % (what, show(value), reference_name, show(reference),
                                                                    ratio), flush=True)
 
 
@@ -144,10 +144,10 @@ def main():
 
     median = statistics.median
     print("KELDRIX benchmark: medians of %d runs each, measured side by side in this run" % RUNS, flush=True)
-    line("cold start to first painted frame", median(starts["KELDRIX"]), "MinimalWindow", median(starts["MinimalWindow"]),
+    line("KELDRIX cold start to first frame", median(starts["KELDRIX"]), "MinimalWindow", median(starts["MinimalWindow"]),
          lambda s: "%7.0f ms " % (s * 1000))
-    line("resident memory, idle", median(idle["KELDRIX"]), "MinimalWindow", median(idle["MinimalWindow"]), mib)
-    line("resident memory, tunnel up", app_connected, "KELDRIX idle", app_idle, mib)
+    line("KELDRIX resident memory, idle", median(idle["KELDRIX"]), "MinimalWindow", median(idle["MinimalWindow"]), mib)
+    line("KELDRIX resident memory, tunnel up", app_connected, "KELDRIX idle", app_idle, mib)
     line("extension, tunnel up", extension, "openvpn it drives", openvpn, mib)
     line("keldrix-tunneld, tunnel up", host_connected, "keldrix-tunneld idle", host_idle, mib)
     return 0
