@@ -8,7 +8,10 @@
 #include "app/repository/ServiceRepository.h"
 #include "app/state/AppState.h"
 #include "app/usecase/AccountUseCase.h"
+#include "app/usecase/VPNDetailUseCase.h"
 #include "design/font/FontLoader.h"
+#include "screens/base/ScreenVPNControl.h"
+#include "screens/root/RootView.h"
 #include "shell/MainWindow.h"
 #include "shell/StatusBarController.h"
 #include "tunnel/settings/OpenVPNConfig.h"
@@ -55,7 +58,28 @@ void MainApp::launch()
     AppManager *manager = &m_manager;
     m_statusBar
         = new StatusBarController(m_appState, m_window.get(), [manager] { return manager->accountUseCase().logout(); });
+    m_window->setRootView(new RootView(rootContext()));
     m_window->show();
+}
+
+RootContext MainApp::rootContext()
+{
+    VPNManager *vpn = &m_vpnManager;
+    AppManager *manager = &m_manager;
+    // The shortcut's disconnect is the detail screen's: the use case is made on first use.
+    auto detail = std::make_shared<std::unique_ptr<VPNDetailUseCase>>();
+    return RootContext {
+        ViewModelShared { m_manager, m_appState, m_apiManager, ScreenVPNControl::shared(), m_keychainRepository },
+        m_session,
+        [vpn] { vpn->setCurrent(std::nullopt); },
+        [manager] { return manager->accountUseCase().logout(); },
+        [detail](QString subID) {
+            if (!*detail)
+                *detail = std::make_unique<VPNDetailUseCase>();
+            return (*detail)->disconnect(std::move(subID));
+        },
+        {},
+    };
 }
 
 void MainApp::showWindow()

@@ -16,6 +16,7 @@ class KeyChainRepository;
 class MainWindow;
 class URLSession;
 class VPNManager;
+struct RootContext;
 
 /// The application's start-up: wires the long-lived objects once, initialises the web-API
 /// facade with the stored refresh token, registers the fonts, makes the one window and
@@ -39,6 +40,8 @@ public:
     StatusBarController *statusBar() const { return m_statusBar; }
     /// Brings the window forward (a second start asked for it).
     void showWindow();
+    /// What the root view works with: this application's long-lived objects.
+    RootContext rootContext();
 
 private:
     AppManager &m_manager;

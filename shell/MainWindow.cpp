@@ -24,21 +24,39 @@ MainWindow::MainWindow(std::function<bool()> keepsRunning, QWidget *parent)
     const QImage icon = theme::KELDRIXAsset::appIcon.frameworkImage(QSize(128, 128));
     if (!icon.isNull())
         setWindowIcon(QIcon(QPixmap::fromImage(icon)));
-    // Not resizable, no maximise button.
-    setFixedSize(width, height);
+    // Not resizable, no maximise button: the window is as large as its root view.
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The window follows its root view's size itself (see event()).
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    setFixedSize(width, height);
     setRootView(makeRootPlaceholder());
 }
 
 void MainWindow::setRootView(QWidget *root)
 {
-    if (m_root)
+    if (m_root) {
+        layout()->removeWidget(m_root);
+        m_root->hide();
         m_root->deleteLater();
+    }
     m_root = root;
-    if (root)
-        layout()->addWidget(root);
+    if (!root)
+        return;
+    layout()->addWidget(root);
+    QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    // A root view that changes its fixed size asks its parent for a new layout.
+    if (event->type() == QEvent::LayoutRequest && m_root) {
+        const QSize size = m_root->minimumSize() == m_root->maximumSize() ? m_root->minimumSize() : m_root->sizeHint();
+        if (size.isValid() && !size.isEmpty() && (size != minimumSize() || size != maximumSize()))
+            setFixedSize(size);
+    }
+    return QWidget::event(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -55,7 +73,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
 QWidget *makeRootPlaceholder(QWidget *parent)
 {
     auto *root = new QWidget(parent);
-    root->setObjectName(QStringLiteral("RootView"));
+    root->setObjectName(QStringLiteral("RootPlaceholder"));
+    root->setFixedSize(MainWindow::width, MainWindow::height);
     root->setAccessibleName(Localization::localized("Loading_Window"));
     root->setAutoFillBackground(true);
     QPalette palette = root->palette();

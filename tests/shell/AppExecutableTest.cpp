@@ -24,8 +24,9 @@ AppRun runApp(const QStringList &prefix, const QString &platform, const QStringL
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", platform);
-    // No development service: nothing is asked of the network before a login.
-    environment.remove("KELDRIX_BASE_URL");
+    // No service: the splash's version check goes to a loopback port where nothing
+    // listens, so it fails at once and the splash goes on to the login screen.
+    environment.insert("KELDRIX_BASE_URL", "https://127.0.0.1:9");
     environment.remove("KELDRIX_CA_FILE");
     process.setProcessEnvironment(environment);
     QStringList arguments = prefix;
@@ -45,12 +46,14 @@ AppRun runApp(const QStringList &prefix, const QString &platform, const QStringL
     return run;
 }
 
-// What the application may say on standard error while no tunnel host runs: the VPN
-// control's report, in its log category, that it could not read the profiles at start.
+// What the application may say on standard error while no tunnel host and no service
+// run: the VPN control's report, in its log category, that it could not read the profiles
+// at start, and the splash's report that the version check found no service.
 bool designed(const QString &line)
 {
     static const QRegularExpression allowed(
-        QStringLiteral("^(keldrix\\.[a-z.]+: )?initial profile load failed: .*tunnel host not reachable"));
+        QStringLiteral("^(keldrix\\.[a-z.]+: )?(initial profile load failed: .*tunnel host not reachable"
+                       "|version check failed: .*refused)"));
     return allowed.match(line).hasMatch();
 }
 

@@ -1,0 +1,123 @@
+#include "screens/base/ViewModel.h"
+
+#include "api/facade/APIManager.h"
+#include "app/keychain/KeyChainRepositoryImpl.h"
+#include "app/manager/AppManager.h"
+#include "app/state/AppState.h"
+#include "app/usecase/AccountUseCase.h"
+#include "app/utility/AppNotification.h"
+#include "platform/async/Clock.h"
+#include "screens/base/ScreenVPNControl.h"
+
+#include <QDebug>
+#include <QPointer>
+
+namespace kx {
+
+namespace {
+
+constexpr auto retryPause = std::chrono::milliseconds(300);
+
+} // namespace
+
+ViewModelShared ViewModelShared::production()
+{
+    return ViewModelShared { AppManager::shared(), AppState::shared(), APIManager::shared(), ScreenVPNControl::shared(),
+        std::make_shared<KeyChainRepositoryImpl>() };
+}
+
+ViewModel::ViewModel(QObject *parent)
+    : ViewModel(ViewModelShared::production(), parent)
+{ }
+
+ViewModel::ViewModel(const ViewModelShared &shared, QObject *parent)
+    : QObject(parent)
+    , m_manager(shared.manager)
+    , m_appState(shared.appState)
+    , m_apiManager(shared.apiManager)
+    , m_vpnManager(shared.vpnManager)
+    , m_keychainRepository(shared.keychainRepository)
+    , m_cancelable(new QObject(this))
+{ }
+
+ViewModel::~ViewModel() = default;
+
+void ViewModel::setIsRefresh(bool on)
+{
+    if (m_isRefresh == on)
+        return;
+    m_isRefresh = on;
+    emit isRefreshChanged();
+}
+
+void ViewModel::setIsShowIndicator(bool on)
+{
+    if (m_isShowIndicator == on)
+        return;
+    m_isShowIndicator = on;
+    emit isShowIndicatorChanged();
+}
+
+void ViewModel::setStatus(APIStatus status)
+{
+    if (m_status == status)
+        return;
+    m_status = status;
+    emit statusChanged();
+}
+
+// Touches only the VPN control, the clock and the notification centre, which outlive every
+// screen: the model may be gone by the time a wait ends.
+QCoro::Task<void> ViewModel::handleNetworkError(Retry retry)
+{
+    ScreenVPNControl &vpn = m_vpnManager;
+    const auto current = vpn.current();
+    if (!current || current->type != VPNType::openVPN) {
+        AppNotification::postPopup(PopupType(PopupType::Kind::networkError));
+        co_return;
+    }
+    std::optional<OpenVPNMessageResponse> answer;
+    try {
+        answer = co_await vpn.openVPNMessage(OpenVPNMessageRequest::status);
+    } catch (const std::exception &error) {
+        qDebug() << "network error: the tunnel did not answer:" << error.what();
+    }
+    const bool stopped = answer
+        && (answer->kind() == OpenVPNMessageResponse::Case::disconnected
+            || answer->kind() == OpenVPNMessageResponse::Case::stop);
+    if (!stopped) {
+        AppNotification::postPopup(PopupType(PopupType::Kind::networkError));
+        co_return;
+    }
+    AppNotification::postPopup(PopupType(PopupType::Kind::disconnect));
+    co_await vpn.disconnect();
+    try {
+        co_await Clock::shared().sleep(retryPause);
+    } catch (const CancellationError &) {
+        // A cut-short pause changes nothing: the retry still runs.
+    }
+    if (retry) {
+        try {
+            co_await retry();
+        } catch (...) {
+            // The screen keeps whatever state the retry left; the popup closes all the same.
+            qDebug() << "network error: the retry failed";
+        }
+    }
+    AppNotification::postPopup(PopupType());
+}
+
+QCoro::Task<void> ViewModel::logoutToLogin()
+{
+    AppManager &manager = m_manager;
+    QPointer<AppState> state(&m_appState);
+    try {
+        co_await manager.accountUseCase().logout();
+    } catch (const std::exception &error) {
+        qDebug() << "logout after unauthorized failed:" << error.what();
+    }
+    if (state)
+        state->resetForLogout();
+}
+
+} // namespace kx

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "api/base/APIStatus.h"
+#include "app/usecase/PageModel.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <functional>
+#include <memory>
+
+namespace kx {
+
+class APIManager;
+class AppManager;
+class AppState;
+class KeyChainRepository;
+class ScreenVPNControl;
+
+/// The long-lived objects every screen's view model works with.
+struct ViewModelShared {
+    AppManager &manager;
+    AppState &appState;
+    APIManager &apiManager;
+    ScreenVPNControl &vpnManager;
+    std::shared_ptr<KeyChainRepository> keychainRepository;
+
+    /// The process's shared objects and a new keychain repository.
+    static ViewModelShared production();
+};
+
+/// The base of every screen's view model: the request flags, the paging position, the
+/// shared objects, the subscriptions that live as long as the model, and the one reaction
+/// to a failed web-API request (handleNetworkError). Main thread only.
+class ViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isRefresh READ isRefresh WRITE setIsRefresh NOTIFY isRefreshChanged)
+    Q_PROPERTY(bool isShowIndicator READ isShowIndicator WRITE setIsShowIndicator NOTIFY isShowIndicatorChanged)
+public:
+    /// A screen's repeat of its failed request; it may throw (what it throws is dropped).
+    using Retry = std::function<QCoro::Task<void>()>;
+
+    /// Over the process's shared objects.
+    explicit ViewModel(QObject *parent = nullptr);
+    explicit ViewModel(const ViewModelShared &shared, QObject *parent = nullptr);
+    ~ViewModel() override;
+
+    bool isRefresh() const { return m_isRefresh; }
+    void setIsRefresh(bool on);
+    bool isShowIndicator() const { return m_isShowIndicator; }
+    void setIsShowIndicator(bool on);
+    APIStatus status() const { return m_status; }
+    void setStatus(APIStatus status);
+    PageModel &pageData() { return m_pageData; }
+    const PageModel &pageData() const { return m_pageData; }
+
+    AppManager &manager() const { return m_manager; }
+    AppState &appState() const { return m_appState; }
+    APIManager &apiManager() const { return m_apiManager; }
+    ScreenVPNControl &vpnManager() const { return m_vpnManager; }
+    const std::shared_ptr<KeyChainRepository> &keychainRepository() const { return m_keychainRepository; }
+    /// The context of the model's subscriptions (notification observers, connections): they
+    /// end with the model.
+    QObject *cancelable() const { return m_cancelable; }
+
+    /// After a failed web-API request of the screen: with no OpenVPN tunnel in use, or a
+    /// tunnel that still runs or does not answer, shows the network-error popup. A tunnel
+    /// that has stopped is disconnected behind the disconnect popup, and after 0.3 s the
+    /// retry runs and the popup closes. Never fails; safe when the model goes away meanwhile
+    /// (the retry must hold the model weakly).
+    QCoro::Task<void> handleNetworkError(Retry retry = {});
+
+    /// Logs the account out (a failure is ignored) and returns the window to its login
+    /// screen: the answer to `unauthorized`.
+    QCoro::Task<void> logoutToLogin();
+
+signals:
+    void isRefreshChanged();
+    void isShowIndicatorChanged();
+    void statusChanged();
+
+private:
+    bool m_isRefresh = false;
+    bool m_isShowIndicator = false;
+    APIStatus m_status = APIStatus::idle;
+    PageModel m_pageData;
+    AppManager &m_manager;
+    AppState &m_appState;
+    APIManager &m_apiManager;
+    ScreenVPNControl &m_vpnManager;
+    std::shared_ptr<KeyChainRepository> m_keychainRepository;
+    QObject *m_cancelable;
+};
+
+} // namespace kx

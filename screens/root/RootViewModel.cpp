@@ -1,0 +1,168 @@
+#include "screens/root/RootViewModel.h"
+
+#include "app/keychain/KeyChainRepository.h"
+#include "app/keychain/KeychainWorker.h"
+#include "app/state/AppState.h"
+#include "app/utility/AppNotification.h"
+#include "platform/async/Detach.h"
+#include "platform/hostlink/PlatformError.h"
+#include "vpn/connect/ConnectFailure.h"
+#include "vpn/types/ConnectionNotification.h"
+
+#include <QDebug>
+#include <QPointer>
+
+namespace kx {
+
+namespace {
+
+/// True for the VPN layer's "configuration read/write failed": the tunnel's files are not
+/// to be trusted any more.
+bool isConfigurationReadWriteFailure(const ConnectFailure &failure)
+{
+    if (!failure.error)
+        return false;
+    try {
+        std::rethrow_exception(failure.error);
+    } catch (const PlatformError &error) {
+        return error.is(VPNError::domain, VPNError::configurationReadWriteFailed);
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+RootViewModel::RootViewModel(AppState &appState, std::shared_ptr<KeyChainRepository> keychainRepository,
+    LogoutAction logout, CurrentSubID currentSubID, DisconnectAction disconnect, QObject *parent)
+    : QObject(parent)
+    , m_appState(appState)
+    , m_keychainRepository(std::move(keychainRepository))
+    , m_logout(std::move(logout))
+    , m_currentSubID(std::move(currentSubID))
+    , m_disconnect(std::move(disconnect))
+{
+    // The VPN manager copies every status change of the system's VPN itself.
+    NotificationCenter &center = NotificationCenter::shared();
+    center.observe(ConnectionNotification::connectVPNStatus, this,
+        [this](const Notification &notification) { onConnectStatus(notification); });
+    center.observe(ConnectionNotification::connectVPNCancel, this, [this](const Notification &) { onConnectCancel(); });
+    center.observe(AppNotification::logout, this, [this](const Notification &) { onLogout(); });
+    center.observe(
+        AppNotification::pushPopup, this, [this](const Notification &notification) { onPushPopup(notification); });
+}
+
+RootViewModel::~RootViewModel() = default;
+
+void RootViewModel::onConnectStatus(const Notification &notification)
+{
+    const std::optional<ConnectVPNStatus> status = ConnectionNotification::status(notification);
+    if (!status)
+        return;
+    switch (*status) {
+    case ConnectVPNStatus::disconnecting:
+        return;
+    case ConnectVPNStatus::connecting:
+        m_appState.showPopup(
+            PopupType::connect([] { NotificationCenter::shared().post(ConnectionNotification::connectVPNCancel); }));
+        return;
+    case ConnectVPNStatus::connected:
+        m_appState.showPopup(PopupType());
+        return;
+    case ConnectVPNStatus::disconnected:
+        break;
+    }
+    const QVariant error = notification.userInfo.value(ConnectionNotification::errorKey);
+    if (error.metaType() == QMetaType::fromType<ConnectFailure>()) {
+        m_appState.showPopup(PopupType(PopupType::Kind::failConnect));
+        if (isConfigurationReadWriteFailure(error.value<ConnectFailure>()))
+            dropTokenFile();
+        return;
+    }
+    const QVariant failur = notification.userInfo.value(ConnectionNotification::failurKey);
+    if (failur.metaType() == QMetaType::fromType<QString>())
+        m_appState.showPopup(PopupType(PopupType::Kind::failConnect));
+}
+
+void RootViewModel::onConnectCancel()
+{
+    m_appState.showPopup(PopupType());
+    dropTokenFile();
+}
+
+void RootViewModel::dropTokenFile()
+{
+    // Off the event loop, in this order, on the keychain's own thread.
+    const auto keychain = m_keychainRepository;
+    KeychainWorker::shared().post([keychain] {
+        keychain->getToken();
+        keychain->deleteTokenFile();
+        keychain->deleteCryptionKey();
+    });
+}
+
+void RootViewModel::onLogout()
+{
+    detach(this, logoutNow(), "root view logout");
+}
+
+QCoro::Task<void> RootViewModel::logoutNow()
+{
+    QPointer<RootViewModel> self(this);
+    QPointer<AppState> state(&m_appState);
+    // Held here: the action may outlive this model.
+    const LogoutAction logout = m_logout;
+    try {
+        co_await logout();
+    } catch (const std::exception &error) {
+        // The reset below runs whatever the logout met.
+        qDebug() << "logout failed:" << error.what();
+    }
+    if (state)
+        state->resetForLogout();
+    if (self)
+        emit self->logoutFinished();
+}
+
+void RootViewModel::onPushPopup(const Notification &notification)
+{
+    m_appState.showPopup(AppNotification::popup(notification));
+}
+
+void RootViewModel::disconnectByShortcut()
+{
+    if (m_disconnecting)
+        return;
+    detach(this, disconnectNow(), "shortcut disconnect");
+}
+
+QCoro::Task<void> RootViewModel::disconnectNow()
+{
+    const std::optional<QString> subID = m_currentSubID ? m_currentSubID() : std::nullopt;
+    if (!subID || subID->isEmpty() || m_disconnecting)
+        co_return;
+    QPointer<RootViewModel> self(this);
+    QPointer<AppState> state(&m_appState);
+    m_disconnecting = true;
+    m_appState.showPopup(PopupType(PopupType::Kind::disconnect));
+    // Held here: the action may outlive this model.
+    const DisconnectAction disconnect = m_disconnect;
+    try {
+        co_await disconnect(*subID);
+    } catch (const std::exception &error) {
+        // The VPN is down all the same; the rest of the steps follow.
+        qDebug() << "shortcut disconnect:" << error.what();
+    }
+    NotificationCenter &center = NotificationCenter::shared();
+    center.post(ConnectionNotification::completeVPN, QVariant::fromValue(false),
+        { { ConnectionNotification::publicIPKey, QString() } });
+    center.post(AppNotification::listRefresh);
+    if (state)
+        state->showPopup(PopupType());
+    if (!self)
+        co_return;
+    self->m_disconnecting = false;
+    emit self->disconnectFinished();
+}
+
+} // namespace kx

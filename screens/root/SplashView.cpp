@@ -1,0 +1,38 @@
+#include "screens/root/SplashView.h"
+
+#include "platform/async/Detach.h"
+#include "screens/root/SplashViewModel.h"
+#include "theme/asset/AssetImageView.h"
+#include "theme/asset/KELDRIXAsset.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+
+namespace kx {
+
+SplashView::SplashView(SplashViewModel *viewModel, int logoSize, QWidget *parent)
+    : QWidget(parent)
+    , m_viewModel(viewModel)
+{
+    setObjectName(QStringLiteral("SplashView"));
+    m_viewModel->setParent(this);
+    const QImage natural = theme::KELDRIXAsset::appFullLogo.image();
+    m_logo = new theme::AssetImageView(theme::KELDRIXAsset::appFullLogo, QCoreApplication::applicationName(), this);
+    const int height = natural.width() > 0 ? qRound(double(logoSize) * natural.height() / natural.width()) : logoSize;
+    m_logo->setFixedSize(logoSize, height);
+    auto *layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_logo, 0, 0, Qt::AlignCenter);
+}
+
+void SplashView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    // Once per splash screen; the work checks the model after each wait itself.
+    detach(m_viewModel, m_viewModel->start(), "splash start");
+}
+
+} // namespace kx

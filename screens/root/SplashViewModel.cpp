@@ -1,0 +1,210 @@
+#include "screens/root/SplashViewModel.h"
+
+#include "app/keychain/KeyChainRepository.h"
+#include "app/keychain/KeychainWorker.h"
+#include "app/manager/AppManager.h"
+#include "app/state/AppState.h"
+#include "app/update/UpdateRepositoryImpl.h"
+#include "app/usecase/SettingUseCase.h"
+#include "app/usecase/UpdateUseCase.h"
+#include "app/utility/AppNotification.h"
+#include "platform/async/Clock.h"
+#include "platform/async/Detach.h"
+#include "screens/base/ScreenVPNControl.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QUrl>
+
+namespace kx {
+
+namespace {
+
+/// The feed addresses the updater fetches: https with a host, nothing else.
+bool isHttpsFeed(const std::optional<QString> &address)
+{
+    if (!address || address->isEmpty())
+        return false;
+    const QUrl url(*address, QUrl::StrictMode);
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+}
+
+} // namespace
+
+SplashViewModel::SplashViewModel(const ViewModelShared &shared, ForgetCurrentVPN forgetCurrentVPN,
+    std::shared_ptr<UpdateRepositoryImpl> updater, QObject *parent)
+    : ViewModel(shared, parent)
+    , m_forgetCurrentVPN(std::move(forgetCurrentVPN))
+    , m_updater(std::move(updater))
+    , m_usecase(std::make_shared<SplashUseCase>(shared.manager.settingRepository()))
+    , m_updateUsecase(std::make_unique<UpdateUseCase>(m_updater, shared.apiManager))
+{ }
+
+SplashViewModel::~SplashViewModel()
+{
+    QObject::disconnect(m_updateChecked);
+}
+
+QCoro::Task<bool> SplashViewModel::checkAutoLogin()
+{
+    // Only values are used after the first wait: the model may be gone by then.
+    const std::shared_ptr<SplashUseCase> usecase = m_usecase;
+    const std::shared_ptr<KeyChainRepository> keychain = keychainRepository();
+    bool autoLogin = false;
+    try {
+        // The save-ID flag is read too, and not used here.
+        autoLogin = (co_await usecase->fetchSettings()).second;
+    } catch (const std::exception &error) {
+        qDebug() << "splash: the settings could not be read:" << error.what();
+        co_return false;
+    }
+    if (!autoLogin)
+        co_return false;
+    const auto readToken = [keychain] { return keychain->getToken(); };
+    std::optional<QString> token;
+    try {
+        token = co_await KeychainWorker::shared().run(readToken);
+    } catch (const std::exception &error) {
+        qDebug() << "splash: the keychain could not be read:" << error.what();
+        co_return false;
+    }
+    co_return token && !token->isEmpty();
+}
+
+QCoro::Task<bool> SplashViewModel::needsUpdate()
+{
+    QPointer<SplashViewModel> self(this);
+    const bool newer = co_await m_updateUsecase->check();
+    if (!self || !newer)
+        co_return false;
+    // Without an https feed there is nothing the update button could open.
+    const std::optional<AppVersionModel> &info = m_updateUsecase->info();
+    co_return info &&isHttpsFeed(info->filePath);
+}
+
+QCoro::Task<SplashViewModel::Outcome> SplashViewModel::runChecks()
+{
+    const CancelToken wait = CancelToken::make();
+    m_wait = wait;
+    // All three start now and run side by side.
+    QCoro::Task<bool> autoLogin = checkAutoLogin();
+    QCoro::Task<bool> update = needsUpdate();
+    QCoro::Task<void> sleep = Clock::shared().sleep(minimumWait, wait);
+    const bool isAutoLogin = co_await std::move(autoLogin);
+    const bool isUpdate = co_await std::move(update);
+    co_await std::move(sleep);
+    if (isUpdate)
+        co_return Outcome::update;
+    co_return isAutoLogin ? Outcome::navigation : Outcome::login;
+}
+
+void SplashViewModel::interruptWait()
+{
+    m_wait.cancel();
+}
+
+QCoro::Task<void> SplashViewModel::route()
+{
+    QPointer<SplashViewModel> self(this);
+    QPointer<AppState> state(&appState());
+    AppManager &manager = this->manager();
+    const Outcome outcome = co_await runChecks();
+    if (!self || !state)
+        co_return;
+    switch (outcome) {
+    case Outcome::navigation:
+        co_await manager.updateMemberType(*state);
+        if (!state)
+            co_return;
+        state->setIsShowScrollUp(false);
+        state->setRootView(RootStatus::navigation);
+        co_return;
+    case Outcome::login:
+        state->setIsShowScrollUp(false);
+        state->setRootView(RootStatus::login);
+        co_return;
+    case Outcome::update:
+        showUpdatePopup();
+        co_return;
+    }
+}
+
+void SplashViewModel::showUpdatePopup()
+{
+    QPointer<SplashViewModel> self(this);
+    appState().showPopup(PopupType::update([self] {
+        if (self)
+            self->startUpdate();
+    }));
+}
+
+QCoro::Task<void> SplashViewModel::start()
+{
+    QPointer<SplashViewModel> self(this);
+    VPNControl &vpnManager = this->vpnManager();
+    const ForgetCurrentVPN forgetCurrentVPN = m_forgetCurrentVPN;
+    try {
+        co_await route();
+        if (self)
+            emit self->startFinished();
+        co_return;
+    } catch (const std::exception &error) {
+        qDebug() << "splash: the checks failed:" << error.what();
+    }
+    if (!self)
+        co_return;
+    // Recovery: a running VPN may be what held the checks up.
+    AppNotification::postPopup(PopupType(PopupType::Kind::indicator));
+    co_await vpnManager.disconnect();
+    if (forgetCurrentVPN)
+        forgetCurrentVPN();
+    NotificationCenter::shared().post(AppNotification::pushPopup);
+    if (!self)
+        co_return;
+    try {
+        co_await self->route();
+    } catch (const std::exception &error) {
+        // Once only: the splash stays.
+        qDebug() << "splash: the checks failed again:" << error.what();
+    }
+    if (self)
+        emit self->startFinished();
+}
+
+void SplashViewModel::startUpdate()
+{
+    detach(this, runUpdate(), "splash update");
+}
+
+QCoro::Task<void> SplashViewModel::runUpdate()
+{
+    QPointer<SplashViewModel> self(this);
+    VPNControl &vpnManager = this->vpnManager();
+    const std::shared_ptr<KeyChainRepository> keychain = keychainRepository();
+    appState().showPopup(PopupType(PopupType::Kind::indicator));
+    co_await vpnManager.disconnect();
+    // Takes over into the keychain a token the extension renewed while the tunnel ran.
+    const auto takeOver = [keychain] { keychain->getToken(); };
+    co_await KeychainWorker::shared().run(takeOver);
+    if (!self)
+        co_return;
+    const std::optional<AppVersionModel> &info = m_updateUsecase->info();
+    if (!info || !isHttpsFeed(info->filePath)) {
+        // Nothing to open: the indicator stays, as nothing will end it.
+        emit updateFinished();
+        co_return;
+    }
+    // No update window will ever close the indicator here: the end of the feed check does.
+    QObject::disconnect(m_updateChecked);
+    m_updateChecked
+        = connect(&m_updater->updater(), &Updater::checkFinished, this, [this](const UpdateCheckResult &result) {
+              QObject::disconnect(m_updateChecked);
+              if (result.outcome != UpdateCheckResult::Outcome::pageOpened)
+                  qDebug() << "splash: the update feed gave no page:" << result.error;
+              showUpdatePopup();
+              emit updateFinished();
+          });
+    co_await m_updateUsecase->update();
+}
+
+} // namespace kx

@@ -1,0 +1,153 @@
+#pragma once
+
+// The ground of a view-model test: the fake web API (real HTTPS), the local store in a
+// fresh SQLite file, the test session's Secret Service, a token folder of its own, the
+// application's state, the VPN control fake and the virtual clock. Notifications posted
+// meanwhile are recorded in order.
+
+#include "api/facade/APIManager.h"
+#include "app/keychain/KeyChainRepositoryImpl.h"
+#include "app/keychain/TokenFileFolder.h"
+#include "app/manager/AppManager.h"
+#include "app/state/AppState.h"
+#include "app/utility/AppNotification.h"
+#include "platform/async/Clock.h"
+#include "platform/async/NotificationCenter.h"
+#include "screens/base/ViewModel.h"
+#include "tests/api/facade/FakeApiSuite.h"
+#include "tests/app/StoreFixture.h"
+#include "tests/screens/support/FakeVPNControl.h"
+#include "tests/support/RunTask.h"
+#include "tunnel/config/MainBundle.h"
+#include "tunnel/storage/KeychainStorage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+namespace kxtest {
+
+/// Every notification posted while it lives, in order.
+class NotificationLog : public QObject {
+public:
+    NotificationLog()
+    {
+        QObject::connect(&kx::NotificationCenter::shared(), &kx::NotificationCenter::posted, this,
+            [this](const kx::Notification &notification) { posted.push_back(notification); });
+    }
+    std::vector<kx::Notification> posted;
+
+    /// The names, popups shown as "Push_Popup:<kind>" ("Push_Popup:close" for a close).
+    QStringList names() const
+    {
+        QStringList out;
+        for (const auto &n : posted) {
+            if (n.name == kx::AppNotification::pushPopup) {
+                const auto popup = kx::AppNotification::popup(n);
+                out << (popup.kind() == kx::PopupType::Kind::empty
+                        ? QStringLiteral("Push_Popup:close")
+                        : QStringLiteral("Push_Popup:") + QString::number(int(popup.kind())));
+            } else {
+                out << n.name;
+            }
+        }
+        return out;
+    }
+    /// The popups posted, closes included (as `empty`).
+    std::vector<kx::PopupType> popups() const
+    {
+        std::vector<kx::PopupType> out;
+        for (const auto &n : posted)
+            if (n.name == kx::AppNotification::pushPopup)
+                out.push_back(kx::AppNotification::popup(n));
+        return out;
+    }
+    std::vector<kx::PopupType::Kind> popupKinds() const
+    {
+        std::vector<kx::PopupType::Kind> out;
+        for (const auto &p : popups())
+            out.push_back(p.kind());
+        return out;
+    }
+    int count(const QString &name) const
+    {
+        int n = 0;
+        for (const auto &note : posted)
+            n += note.name == name;
+        return n;
+    }
+    void clear() { posted.clear(); }
+};
+
+inline QString popupName(kx::PopupType::Kind kind)
+{
+    return QStringLiteral("Push_Popup:") + QString::number(int(kind));
+}
+
+class ScreenFixture : public FakeApiSuite {
+protected:
+    static inline const QString bundleID = QStringLiteral("net.ZORVENTIAL.KELDRIXforMac");
+
+    kx::VirtualClock clock { true };
+    kx::ScopedClock scopedClock { clock };
+    QTemporaryDir tokenBase;
+    StoreFile file;
+    FakeVPNControl vpn;
+    kx::APIManager api;
+    std::shared_ptr<kx::KeyChainRepositoryImpl> keychain = std::make_shared<kx::KeyChainRepositoryImpl>();
+    std::unique_ptr<kx::AppManager> manager;
+    std::unique_ptr<kx::AppState> state;
+    NotificationLog log;
+
+    void SetUp() override
+    {
+        FakeApiSuite::SetUp();
+        s_api->setRoutes({});
+        QCoreApplication::setApplicationName(QStringLiteral("KELDRIX"));
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.2.0"));
+        kx::MainBundle::setIdentifier(bundleID);
+        kx::setTokenFileBaseDirectory(tokenBase.path());
+        // Stands in for the tunnel host, which makes the caller's shared folder (0700).
+        kx::setSharedDirectoryRequest([](QString) -> QCoro::Task<QString> {
+            const QString folder = kx::tokenFileFolder()->path();
+            QDir().mkpath(folder);
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            co_return folder;
+        });
+        keychain->deleteToken();
+        keychain->deleteCryptionKey();
+        keychain->deleteTokenFile();
+        keychain->setToken(QStringLiteral("R1"));
+        manager = std::make_unique<kx::AppManager>(file.container, keychain, api, vpn);
+        api.initialize(s_api->baseURL().toString(), QStringLiteral("A1"), QStringLiteral("R1"), *s_session,
+            kx::OSPlatform::macOS, false, *manager);
+        state = std::make_unique<kx::AppState>(manager->userRepository(), manager->settingRepository());
+        ASSERT_TRUE(spinUntil([&] { return !state->isLoading(); }));
+        state->setRootView(kx::RootStatus::navigation);
+    }
+    void TearDown() override
+    {
+        state.reset();
+        runTask(manager->flushKeychain());
+        kx::setTokenFileBaseDirectory(kx::KeychainStorage::defaultBaseDirectory);
+        kx::setSharedDirectoryRequest({});
+    }
+
+    kx::ViewModelShared shared() { return kx::ViewModelShared { *manager, *state, api, vpn, keychain }; }
+
+    /// Lets queued work run without moving the clock further than it must.
+    static void settle(int rounds = 20)
+    {
+        for (int i = 0; i < rounds; ++i)
+            QCoreApplication::processEvents();
+    }
+    int count(const QString &method, const QString &path) const
+    {
+        int n = 0;
+        for (const auto &request : s_api->requests())
+            n += request.method == method && request.path == path;
+        return n;
+    }
+};
+
+} // namespace kxtest
