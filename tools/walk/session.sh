@@ -41,7 +41,7 @@ elif [[ "$mode" == bench ]]; then
     "KX_BENCH_RUNS=${KX_BENCH_RUNS:-5}")
 else
   shots="${2:?screenshot folder}"
-  vars+=("KX_WALK_SHOTS=$shots" "KX_WALK_STEPS=${KX_WALK_STEPS:-}")
+  vars+=("KX_WALK_SHOTS=$shots" "KX_WALK_STEPS=${KX_WALK_STEPS:-}" "KX_WALK_STRICT=${KX_WALK_STRICT:-}")
 fi
 
 status=0

@@ -16,6 +16,7 @@ import json
 import os
 import sys
 import time
+import urllib.request
 
 import pyatspi
 from gi.repository import GLib
@@ -31,6 +32,10 @@ def text(key):
 
 class StepFailed(Exception):
     pass
+
+
+class Pending(Exception):
+    """The window shows a stand-in where the step's screen belongs: that screen is not in this build."""
 
 
 class Popups:
@@ -72,6 +77,8 @@ def wait_for(what, predicate, timeout=30.0, interval=0.25):
             value = predicate()
             if value:
                 return value
+        except Pending:
+            raise
         except Exception as error:  # the tree changes under us while the application works
             last_error = error
         time.sleep(interval)
@@ -235,25 +242,170 @@ class Walk:
     def menu_item(self, menu, name):
         return wait_for("the menu item %r" % name, lambda: find(menu, name=name, roles=("menu item",)), 5)
 
+    # --- the window's content -----------------------------------------------------------------------------
+    def showing(self, name, roles=None, contains=False):
+        self.window = self.main_window() or self.window
+        return self.window is not None and find(self.window, name=name, roles=roles, contains=contains)
+
+    def expect(self, what, name, roles=None, timeout=30, contains=False):
+        """Waits for a control of the window; a stand-in screen where it should be makes the step pending."""
+        def found():
+            control = self.showing(name, roles, contains)
+            if control:
+                return control
+            if self.showing(text("Screen_Pending")):
+                raise Pending("%s is not in this build (the window shows %r)" % (what, text("Screen_Pending")))
+            return None
+        return wait_for(what, found, timeout)
+
+    def activate(self, control):
+        """Presses a control through its action; one without actions gets a click on its centre."""
+        try:
+            if control.queryAction().nActions > 0:
+                press(control)
+                return
+        except NotImplementedError:
+            pass
+        x, y, w, h = extents(control)
+        click(x + w // 2, y + h // 2)
+
+    def confirm_popup(self, timeout=5):
+        """Presses the OK button of a popup over the window, when one shows; returns the popup's button."""
+        try:
+            button = wait_for("a popup", lambda: self.showing(text("OK"), ("push button",)), timeout)
+        except StepFailed:
+            return None
+        self.activate(button)
+        return button
+
     # --- steps ------------------------------------------------------------------------------------------
     def step_start(self):
         self.app = wait_for("KELDRIX on the accessibility bus", self.application, 60)
         return "KELDRIX (pid %d) is on the accessibility bus as %r" % (self.args.app_pid, self.app.name), None
 
-    def step_window(self):
+    def step_splash(self):
+        """The window's first view: the splash with the logo (or, in a build without it, the loading view)."""
         self.window = wait_for("the main window", lambda: (w := self.main_window()) and is_showing(w) and w, 30)
         x, y, w, h = extents(self.window)
-        content = wait_for("the window's first view", lambda: find(self.window, roles=(
-            "label", "push button", "text", "panel", "filler", "image"), name=None) and self.first_view(), 30)
-        shot = self.shoot("window", content)
-        return "window %r %dx%d at %d,%d shows %r" % (self.window.name, w, h, x, y, content.name), shot
+        content = wait_for("the splash's logo", lambda: self.showing(text("Loading_Window"), ("label",))
+                           or self.showing(text("Main_Window"), ("image",)), 30)
+        shot = self.shoot("splash", content)
+        return "window %r %dx%d at %d,%d shows %s %r" % (self.window.name, w, h, x, y, role_name(content),
+                                                        content.name), shot
 
-    def first_view(self):
-        for key in ("Loading_Window",):
-            found = find(self.window, name=text(key), roles=("label",))
-            if found is not None:
-                return found
-        return find(self.window, roles=("push button", "text", "label"))
+    def step_login(self):
+        user = self.expect("the login screen's ID field", text("Input_ID"), ("text", "entry"))
+        password = self.expect("the password field", text("Input_Password"), ("password text", "text", "entry"))
+        type_into(user, "demo")
+        type_into(password, "demo1234!")
+        login = self.expect("the login button", text("Login"), ("push button",))
+        shot = self.shoot("login", user)
+        self.activate(login)
+        wait_for("the login screen to close", lambda: not self.showing(text("Input_ID"), ("text", "entry")), 30)
+        return "logged in as demo", shot
+
+    def step_list(self):
+        row = self.expect("the service S1 in the list", "S1", None, 30, contains=True)
+        self.expect("the service D1 in the list", "D1", None, 10, contains=True)
+        shot = self.shoot("list", row)
+        return "the list shows S1 … D1 (%r)" % row.name, shot
+
+    def step_detail(self):
+        self.activate(self.expect("the service S1 in the list", "S1", None, 10, contains=True))
+        connect = self.expect("the detail's connect button", text("Do_Connect"), ("push button",))
+        return "S1's detail with %r" % connect.name, self.shoot("detail", connect)
+
+    def connect_and_wait(self, what):
+        self.activate(self.expect("the connect button", text("Do_Connect"), ("push button",)))
+        self.confirm_popup(3)
+        return self.expect("%s to connect (the disconnect button)" % what, text("Do_Disconnect"), ("push button",), 90)
+
+    def connect_time(self):
+        """The label showing a connect time as hh:mm:ss."""
+        for item in descendants(self.window):
+            name = getattr(item, "name", "") or ""
+            if role_name(item) == "label" and is_showing(item) and name.count(":") == 2 \
+                    and name.replace(":", "").strip().isdigit():
+                return item
+        return None
+
+    def step_connect(self):
+        button = self.connect_and_wait("OpenVPN")
+        return "connected over OpenVPN: %r shows" % button.name, self.shoot("connect", button)
+
+    def step_connected(self):
+        address = self.expect("the public IP", "198.51.100.7", None, 30, contains=True)
+        clock = wait_for("the connect time", self.connect_time, 15)
+        first = clock.name
+        wait_for("the connect time to count", lambda: (c := self.connect_time()) and c.name != first, 10)
+        return "public IP %r, connect time %s → %s" % (address.name, first, self.connect_time().name), \
+            self.shoot("connected", address)
+
+    def fetch_target(self):
+        url = os.environ["KX_DEV_TARGET_URL"]
+        try:
+            with urllib.request.urlopen(url, timeout=5) as answer:
+                return answer.read().decode().strip()
+        except OSError:
+            return ""
+
+    def step_traffic(self, pools=("10.8.0.",)):
+        seen = wait_for("the lab target through the tunnel", self.fetch_target, 20)
+        if not seen.startswith(pools):
+            raise StepFailed("the target saw %r, not an address of the tunnel" % seen)
+        return "the lab target answered through the tunnel, seeing %s" % seen, self.shoot("traffic")
+
+    def disconnect(self):
+        self.activate(self.expect("the disconnect button", text("Do_Disconnect"), ("push button",)))
+        self.confirm_popup(3)
+        button = self.expect("the service to disconnect", text("Do_Connect"), ("push button",), 60)
+        if self.fetch_target():
+            raise StepFailed("the lab target still answers after the disconnect")
+        return button
+
+    def step_disconnect(self):
+        button = self.disconnect()
+        return "disconnected; the target no longer answers", self.shoot("disconnect", button)
+
+    def step_ikev2(self):
+        choice = self.expect("the protocol choice", "IKEv2", None, 10, contains=True)
+        self.activate(choice)
+        option = wait_for("the IKEv2 option", lambda: self.showing("IKEv2", ("menu item", "list item", "push button",
+                                                                            "radio button"), True), 10)
+        self.activate(option)
+        self.connect_and_wait("IKEv2")
+        seen = wait_for("the lab target through the IKEv2 tunnel", self.fetch_target, 20)
+        if not seen.startswith("10.9.0."):
+            raise StepFailed("the target saw %r, not an address of the IKEv2 pool" % seen)
+        shot = self.shoot("ikev2", self.showing(text("Do_Disconnect"), ("push button",)))
+        self.disconnect()
+        return "connected over IKEv2 (the target saw %s) and disconnected" % seen, shot
+
+    def step_refused(self):
+        self.activate(self.expect("the services tab", text("Tab_Service"), ("push button", "page tab")))
+        self.activate(self.expect("the service X9 in the list", "X9", None, 30, contains=True))
+        self.activate(self.expect("X9's connect button", text("Do_Connect"), ("push button",)))
+        ok = wait_for("the refusal's popup", lambda: self.showing(text("OK"), ("push button",)), 30)
+        shot = self.shoot("refused", ok)
+        self.activate(ok)
+        return "the web API refused X9; a popup said so", shot
+
+    def step_notice(self):
+        self.activate(self.expect("the notices tab", text("Tab_Notice"), ("push button", "page tab")))
+        title = self.expect("a notice in the list", "12월 정기 점검 안내", None, 30, contains=True)
+        self.activate(title)
+        return "notice %r" % title.name, self.shoot("notice", self.expect("the notice", "12월", None, 30, True))
+
+    def step_settings(self):
+        self.activate(self.expect("the settings tab", text("Tab_Setting"), ("push button", "page tab")))
+        auto = self.expect("the settings screen", text("Startup_Auto_Run"), None, 30, contains=True)
+        return "settings shown", self.shoot("settings", auto)
+
+    def step_logout(self):
+        press(self.menu_item(self.tray_menu(), text("Logout")))
+        self.confirm_popup(10)
+        user = self.expect("the login screen again", text("Input_ID"), ("text", "entry"), 30)
+        return "logged out", self.shoot("logout", user)
 
     def step_tray(self):
         menu = self.tray_menu()
@@ -281,25 +433,42 @@ class Walk:
         wait_for("KELDRIX to quit", gone, 30)
         return "KELDRIX quit through its tray menu (%s)" % text("Exit"), None
 
-    STEPS = ["start", "window", "tray", "quit"]
+    STEPS = ["start", "splash", "login", "list", "detail", "connect", "connected", "traffic", "disconnect", "ikev2",
+             "refused", "notice", "settings", "logout", "tray", "quit"]
+    # Steps that need the user logged in: skipped once the login is not there.
+    SIGNED_IN = {"list", "detail", "connect", "connected", "traffic", "disconnect", "ikev2", "refused", "notice",
+                 "settings", "logout"}
 
     def run(self, steps):
+        pending = None
         for name in steps:
             started = time.monotonic()
+            if pending and name in self.SIGNED_IN:
+                print("walk: step %-10s pending: needs the login, which is pending" % name, flush=True)
+                continue
             try:
                 summary, shot = getattr(self, "step_" + name)()
+            except Pending as reason:
+                if self.args.strict:
+                    return self.failed(name, "pending in a strict walk: %s" % reason)
+                print("walk: step %-10s pending: %s" % (name, reason), flush=True)
+                pending = pending or str(reason)
+                continue
             except StepFailed as failure:
-                print("walk: step %-8s FAILED: %s" % (name, failure), flush=True)
-                screen = os.path.join(self.shots, "failed-%s-screen.png" % name)
-                ImageGrab.grab(xdisplay=os.environ["DISPLAY"]).save(screen)
-                print("walk: the whole screen then: %s" % screen, flush=True)
-                self.dump()
-                return 1
-            line = "walk: step %-8s ok  %5.1f s  %s" % (name, time.monotonic() - started, summary)
+                return self.failed(name, failure)
+            line = "walk: step %-10s ok  %5.1f s  %s" % (name, time.monotonic() - started, summary)
             if shot:
                 line += "  [%s]" % shot
             print(line, flush=True)
         return 0
+
+    def failed(self, name, reason):
+        print("walk: step %-10s FAILED: %s" % (name, reason), flush=True)
+        screen = os.path.join(self.shots, "failed-%s-screen.png" % name)
+        ImageGrab.grab(xdisplay=os.environ["DISPLAY"]).save(screen)
+        print("walk: the whole screen then: %s" % screen, flush=True)
+        self.dump()
+        return 1
 
     def dump(self):
         """What the application showed when a step failed, for the failure message."""
@@ -325,6 +494,7 @@ def main():
     parser.add_argument("--shots", required=True)
     parser.add_argument("--app-log")
     parser.add_argument("--steps", default="", help="comma-separated steps; default all")
+    parser.add_argument("--strict", action="store_true", help="a step whose screen is not in the build fails")
     args = parser.parse_args()
     steps = [s for s in args.steps.split(",") if s] or Walk.STEPS
     unknown = [s for s in steps if s not in Walk.STEPS]
