@@ -23,7 +23,9 @@ machine() {
   echo "resolv.conf:"
   cat /etc/resolv.conf 2>/dev/null
 }
-tunnel_processes() { pgrep -x 'openvpn|charon|charon-systemd|keldrix-tunneld' | sort; }
+tunnel_processes() {
+  for name in openvpn charon charon-systemd keldrix-tunneld; do pgrep -x "$name"; done | sort
+}
 machine_before="$(machine)"
 tunnels_before="$(tunnel_processes)"
 
@@ -54,9 +56,11 @@ if [[ "$(machine)" != "$machine_before" ]]; then
   diff <(echo "$machine_before") <(machine)
   status=1
 fi
-if [[ "$(tunnel_processes)" != "$tunnels_before" ]]; then
+# Others' tunnels may end meanwhile; none of this run may be left.
+left="$(comm -13 <(echo "$tunnels_before") <(tunnel_processes))"
+if [[ -n "$left" ]]; then
   echo "FAIL: tunnel processes left behind:"
-  diff <(echo "$tunnels_before") <(tunnel_processes)
+  ps -o pid,comm,args -p "$(echo $left | tr ' ' ',')"
   status=1
 fi
 echo "screenshots: $(ls "$shots" | tr '\n' ' ')"

@@ -239,8 +239,18 @@ class Walk:
         click(*position, button=3)
         return wait_for("the tray menu", lambda: self.popups.showing(text("Tray_Menu")), 10)
 
+    def choose(self, menu, name):
+        """Clicks a menu's item, as a person does."""
+        item = self.menu_item(menu, name)
+        x, y, w, h = extents(item)
+        click(x + w // 2, y + h // 2)
+
     def menu_item(self, menu, name):
-        return wait_for("the menu item %r" % name, lambda: find(menu, name=name, roles=("menu item",)), 5)
+        def item():
+            # The menu is filled anew each time it opens: never an item of an earlier opening.
+            menu.clear_cache()
+            return find(menu, name=name, roles=("menu item",))
+        return wait_for("the menu item %r" % name, item, 5)
 
     # --- the window's content -----------------------------------------------------------------------------
     def showing(self, name, roles=None, contains=False):
@@ -402,7 +412,7 @@ class Walk:
         return "settings shown", self.shoot("settings", auto)
 
     def step_logout(self):
-        press(self.menu_item(self.tray_menu(), text("Logout")))
+        self.choose(self.tray_menu(), text("Logout"))
         self.confirm_popup(10)
         user = self.expect("the login screen again", text("Input_ID"), ("text", "entry"), 30)
         return "logged out", self.shoot("logout", user)
@@ -419,7 +429,7 @@ class Walk:
         return "tray menu %r: %s" % (menu.name, ", ".join(names)), shot
 
     def step_quit(self):
-        press(self.menu_item(self.tray_menu(), text("Exit")))
+        self.choose(self.tray_menu(), text("Exit"))
 
         def gone():
             try:
