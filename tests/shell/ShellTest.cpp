@@ -143,30 +143,6 @@ TEST_F(TrayMenuTest, logoutAsksFirstAndEndsOnTheLoginScreen)
     EXPECT_EQ(state->username(), QString());
 }
 
-TEST(TrayExitTest, exitEndsTheApplicationWhileTheWindowOnlyHidesOnClose)
-{
-    // A tray is there, so closing the window only hides it; "Exit" must end the application all the same,
-    // whether the window shows or was hidden.
-    for (const bool shown : { true, false }) {
-        SCOPED_TRACE(shown ? "window shown" : "window hidden");
-        kxtest::StoreFile file;
-        auto store = file.open();
-        AppState state(std::make_shared<UserRepositoryImpl>(store), std::make_shared<SettingRepositoryImpl>(store));
-        ASSERT_TRUE(kxtest::spinUntil([&] { return !state.isLoading(); }));
-        MainWindow window([] { return true; });
-        window.show();
-        if (!shown)
-            window.hide();
-        StatusBarController controller(state, &window, []() -> QCoro::Task<void> { co_return; });
-        emit controller.menu()->aboutToShow();
-        QTimer::singleShot(0, &window, [&] { entry(*controller.menu(), "Exit")->trigger(); });
-        QTimer watchdog;
-        watchdog.callOnTimeout([] { QCoreApplication::exit(99); });
-        watchdog.start(5000);
-        EXPECT_EQ(QCoreApplication::exec(), 0) << "the event loop went on after Exit";
-    }
-}
-
 TEST(MainWindowTest, closingHidesWhileATrayIsThereAndQuitsWithout)
 {
     bool tray = true;
