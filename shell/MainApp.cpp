@@ -78,7 +78,6 @@ RootContext MainApp::rootContext()
                 *detail = std::make_unique<VPNDetailUseCase>();
             return (*detail)->disconnect(std::move(subID));
         },
-        {},
     };
 }
 

@@ -60,6 +60,7 @@ PopupButtonStyle PopupType::buttonStyle() const
     case Kind::saveSetting:
     case Kind::shortcutFail:
     case Kind::launchSysex:
+    case Kind::saveFail:
         return PopupButtonStyle::one(ok);
     }
     return PopupButtonStyle::none();

@@ -63,6 +63,8 @@ public:
         saveSetting,
         shortcutFail,
         launchSysex,
+        /// Settings could not be stored; the shown choices are not kept.
+        saveFail,
     };
     /// An action run from a button, after the popup closed.
     using Action = std::function<void()>;

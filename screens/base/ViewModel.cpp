@@ -8,11 +8,13 @@
 #include "app/utility/AppNotification.h"
 #include "platform/async/Clock.h"
 #include "screens/base/ScreenVPNControl.h"
+#include "screens/base/ScreensLog.h"
 
-#include <QDebug>
 #include <QPointer>
 
 namespace kx {
+
+Q_LOGGING_CATEGORY(lcScreens, "keldrix.screens")
 
 namespace {
 
@@ -80,7 +82,7 @@ QCoro::Task<void> ViewModel::handleNetworkError(Retry retry)
     try {
         answer = co_await vpn.openVPNMessage(OpenVPNMessageRequest::status);
     } catch (const std::exception &error) {
-        qDebug() << "network error: the tunnel did not answer:" << error.what();
+        qCDebug(lcScreens) << "network error: the tunnel did not answer:" << error.what();
     }
     const bool stopped = answer
         && (answer->kind() == OpenVPNMessageResponse::Case::disconnected
@@ -101,7 +103,7 @@ QCoro::Task<void> ViewModel::handleNetworkError(Retry retry)
             co_await retry();
         } catch (...) {
             // The screen keeps whatever state the retry left; the popup closes all the same.
-            qDebug() << "network error: the retry failed";
+            qCDebug(lcScreens) << "network error: the retry failed";
         }
     }
     AppNotification::postPopup(PopupType());
@@ -114,7 +116,7 @@ QCoro::Task<void> ViewModel::logoutToLogin()
     try {
         co_await manager.accountUseCase().logout();
     } catch (const std::exception &error) {
-        qDebug() << "logout after unauthorized failed:" << error.what();
+        qCDebug(lcScreens) << "logout after unauthorized failed:" << error.what();
     }
     if (state)
         state->resetForLogout();

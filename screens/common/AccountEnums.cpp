@@ -59,9 +59,15 @@ constexpr std::array<std::pair<SignUpField, const char16_t *>, 7> signUpFields {
 
 } // namespace
 
-QString rawValue(LoginField field) { return toRaw(loginFields, field); }
+QString rawValue(LoginField field)
+{
+    return toRaw(loginFields, field);
+}
 
-std::optional<LoginField> loginFieldFromRawValue(const QString &raw) { return fromRaw(loginFields, raw); }
+std::optional<LoginField> loginFieldFromRawValue(const QString &raw)
+{
+    return fromRaw(loginFields, raw);
+}
 
 std::optional<LoginMessage> LoginMessage::fromRawValue(const QString &raw)
 {
@@ -70,7 +76,10 @@ std::optional<LoginMessage> LoginMessage::fromRawValue(const QString &raw)
     return std::nullopt;
 }
 
-QString LoginMessage::rawValue() const { return toRaw(loginMessages, m_case); }
+QString LoginMessage::rawValue() const
+{
+    return toRaw(loginMessages, m_case);
+}
 
 QString LoginMessage::message() const
 {
@@ -78,12 +87,24 @@ QString LoginMessage::message() const
     return key.isEmpty() ? QString() : design::Localization::localized(key);
 }
 
-QString rawValue(SignUpTermsType type) { return toRaw(signUpTerms, type); }
+QString rawValue(SignUpTermsType type)
+{
+    return toRaw(signUpTerms, type);
+}
 
-std::optional<SignUpTermsType> signUpTermsTypeFromRawValue(const QString &raw) { return fromRaw(signUpTerms, raw); }
+std::optional<SignUpTermsType> signUpTermsTypeFromRawValue(const QString &raw)
+{
+    return fromRaw(signUpTerms, raw);
+}
 
-QString rawValue(SignUpField field) { return toRaw(signUpFields, field); }
+QString rawValue(SignUpField field)
+{
+    return toRaw(signUpFields, field);
+}
 
-std::optional<SignUpField> signUpFieldFromRawValue(const QString &raw) { return fromRaw(signUpFields, raw); }
+std::optional<SignUpField> signUpFieldFromRawValue(const QString &raw)
+{
+    return fromRaw(signUpFields, raw);
+}
 
 } // namespace kx

@@ -45,10 +45,7 @@ public:
     void setMessage(const QString &) override { }
 
     friend bool operator==(const LoginMessage &a, const LoginMessage &b) { return a.m_case == b.m_case; }
-    friend size_t qHash(const LoginMessage &message, size_t seed = 0)
-    {
-        return ::qHash(message.rawValue(), seed);
-    }
+    friend size_t qHash(const LoginMessage &message, size_t seed = 0) { return ::qHash(message.rawValue(), seed); }
 
 private:
     Case m_case;

@@ -41,7 +41,10 @@ DotIndicator::DotIndicator(QWidget *parent)
     });
 }
 
-DotIndicator::~DotIndicator() { stop(); }
+DotIndicator::~DotIndicator()
+{
+    stop();
+}
 
 const std::array<QColor, 4> &DotIndicator::colors()
 {
@@ -58,7 +61,10 @@ QRectF DotIndicator::dotRect(int index) const
     return { left + index * (dotSize + dotSpacing), top, dotSize, dotSize };
 }
 
-QSize DotIndicator::sizeHint() const { return frame; }
+QSize DotIndicator::sizeHint() const
+{
+    return frame;
+}
 
 void DotIndicator::showEvent(QShowEvent *event)
 {

@@ -38,6 +38,9 @@ void RootBackground::paintEvent(QPaintEvent *)
     painter.drawImage(target.topLeft(), m_cache);
 }
 
-RootBackground *rootBackground(QWidget *content, QWidget *parent) { return new RootBackground(content, parent); }
+RootBackground *rootBackground(QWidget *content, QWidget *parent)
+{
+    return new RootBackground(content, parent);
+}
 
 } // namespace kx

@@ -93,7 +93,10 @@ ListTitleView::ListTitleView(const QString &first, const QString &second, const 
     column->addWidget(m_divider);
 }
 
-QColor NavigationTitleView::iconColor() { return theme::Color::gray60(); }
+QColor NavigationTitleView::iconColor()
+{
+    return theme::Color::gray60();
+}
 
 NavigationTitleView::NavigationTitleView(const QString &title, bool isShowPrev, std::function<void()> refresh,
     std::function<void()> dismiss, QWidget *parent)
@@ -112,8 +115,7 @@ NavigationTitleView::NavigationTitleView(const QString &title, bool isShowPrev, 
     if (isShowPrev) {
         m_back = new design::DesignButton(backLook(title), m_row);
         m_back->setStyle(sameLook([title] { return backLook(title); }));
-        m_back->setAccessibleName(
-            title.isEmpty() ? design::Localization::localized(QStringLiteral("Back")) : title);
+        m_back->setAccessibleName(title.isEmpty() ? design::Localization::localized(QStringLiteral("Back")) : title);
         connect(m_back, &QAbstractButton::clicked, this, [dismiss = std::move(dismiss)] {
             if (dismiss)
                 dismiss();

@@ -3,13 +3,12 @@
 #include "app/state/AppState.h"
 #include "app/update/UpdateRepositoryImpl.h"
 #include "screens/base/ScreenVPNControl.h"
+#include "screens/common/RootBackground.h"
 #include "screens/root/ScreenFactory.h"
 #include "screens/root/SplashView.h"
 #include "screens/root/TabNavigationView.h"
-#include "theme/asset/KELDRIXAsset.h"
 
 #include <QKeySequence>
-#include <QPainter>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -27,10 +26,15 @@ RootView::RootView(RootContext context, QWidget *parent)
     };
     m_viewModel = new RootViewModel(m_context.shared.appState, m_context.shared.keychainRepository, m_context.logout,
         currentSubID, m_context.disconnect, this);
-    m_backgroundSize = theme::KELDRIXAsset::bg.image().size();
+    // The root screen sits in a holder over the full-window backdrop.
+    m_holder = new QWidget;
+    auto *holderLayout = new QVBoxLayout(m_holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    holderLayout->setSpacing(0);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(rootBackground(m_holder));
 
     m_popup = ScreenFactory::popupView(m_context.shared.appState, this);
     AppState &state = m_context.shared.appState;
@@ -65,7 +69,7 @@ QWidget *RootView::makeScreen(RootStatus status)
         return new SplashView(model, logoSize);
     }
     case RootStatus::login:
-        return m_context.makeLoginView ? m_context.makeLoginView() : ScreenFactory::loginView();
+        return ScreenFactory::loginView(m_context.shared);
     case RootStatus::navigation:
         return new TabNavigationView(m_context.shared);
     }
@@ -80,14 +84,14 @@ void RootView::showRoot()
     m_hasScreen = true;
     m_shown = status;
     if (m_screen) {
-        layout()->removeWidget(m_screen);
+        m_holder->layout()->removeWidget(m_screen);
         m_screen->hide();
         // Its models may be inside the call that switched the root: they go after it.
         m_screen->deleteLater();
     }
     m_screen = makeScreen(status);
     if (m_screen)
-        layout()->addWidget(m_screen);
+        m_holder->layout()->addWidget(m_screen);
     setFixedSize(contentSize(status));
     m_popup->raise();
     emit screenChanged(status);
@@ -95,9 +99,7 @@ void RootView::showRoot()
 
 void RootView::followPopup()
 {
-    // While closed the layer is hidden: it takes no clicks or keys.
-    m_popup->setGeometry(rect());
-    m_popup->setVisible(m_context.shared.appState.isRootPopup());
+    // The layer shows and hides itself with the state; it only has to stay on top.
     m_popup->raise();
 }
 
@@ -115,24 +117,6 @@ void RootView::rebuildShortcut()
         if (model)
             model->disconnectByShortcut();
     });
-}
-
-void RootView::paintEvent(QPaintEvent *)
-{
-    // The backdrop fills the window, its aspect ratio kept.
-    if (m_backgroundSize.isEmpty())
-        return;
-    const QSize scaled = m_backgroundSize.scaled(size(), Qt::KeepAspectRatioByExpanding);
-    if (m_background.size() != scaled)
-        m_background = theme::KELDRIXAsset::bg.image(scaled);
-    QPainter painter(this);
-    painter.drawImage(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), m_background);
-}
-
-void RootView::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    m_popup->setGeometry(rect());
 }
 
 } // namespace kx

@@ -25,8 +25,6 @@ struct RootContext {
     SplashViewModel::ForgetCurrentVPN forgetCurrentVPN;
     RootViewModel::LogoutAction logout;
     RootViewModel::DisconnectAction disconnect;
-    /// Makes the login screen; the application's login view when empty.
-    std::function<QWidget *()> makeLoginView;
 };
 
 /// The window's one top-level view: the root screen the state names (splash, login or
@@ -54,10 +52,6 @@ signals:
     /// The root screen was replaced (the window follows the new size).
     void screenChanged(kx::RootStatus status);
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void showRoot();
     void followPopup();
@@ -71,8 +65,7 @@ private:
     bool m_hasScreen = false;
     QWidget *m_popup = nullptr;
     QShortcut *m_shortcut = nullptr;
-    QSize m_backgroundSize;
-    QImage m_background;
+    QWidget *m_holder = nullptr;
 };
 
 } // namespace kx

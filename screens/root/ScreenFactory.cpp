@@ -1,201 +1,107 @@
 #include "screens/root/ScreenFactory.h"
 
+#include "app/manager/AppManager.h"
 #include "app/state/AppState.h"
 #include "app/state/Navigation.h"
+#include "app/usecase/VPNDetailUseCase.h"
 #include "design/layout/NavigationDestinations.h"
-#include "design/localization/Localization.h"
-#include "design/text/StyledText.h"
-#include "theme/token/Theme.h"
-
-#include <QHBoxLayout>
-#include <QPainter>
-#include <QPointer>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include "screens/base/ScreenVPNControl.h"
+#include "screens/detail/VPNDetailView.h"
+#include "screens/detail/VPNDetailViewModel.h"
+#include "screens/login/LoginView.h"
+#include "screens/login/LoginViewModel.h"
+#include "screens/notice/NoticeDetailView.h"
+#include "screens/notice/NoticeDetailViewModel.h"
+#include "screens/notice/NoticeListView.h"
+#include "screens/notice/NoticeListViewModel.h"
+#include "screens/popup/PopupView.h"
+#include "screens/setting/SettingView.h"
+#include "screens/setting/SettingViewModel.h"
+#include "screens/setting/VPNResetControl.h"
+#include "screens/vpnlist/VPNListView.h"
+#include "screens/vpnlist/VPNListViewModel.h"
+#include "vpn/connect/ConnectVPN.h"
 
 namespace kx::ScreenFactory {
 
 namespace {
 
-using design::Localization;
-
-/// Stands in for a screen that is not part of this build yet: its name, on white.
-QWidget *pendingScreen(const QString &name, QWidget *parent)
+/// Names a screen after its kind, whichever widget implements it.
+QWidget *named(QWidget *screen, const char *name)
 {
-    auto *screen = new QWidget(parent);
-    screen->setObjectName(name);
-    screen->setAccessibleName(Localization::localized(QStringLiteral("Screen_Pending")));
-    screen->setAutoFillBackground(true);
-    QPalette palette = screen->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    screen->setPalette(palette);
-    auto *layout = new QVBoxLayout(screen);
-    auto *text = new design::StyledText(
-        Localization::localized(QStringLiteral("Screen_Pending")), theme::Font::regular14(), theme::Color::gray60());
-    layout->addWidget(text, 0, Qt::AlignCenter);
+    screen->setObjectName(QString::fromLatin1(name));
     return screen;
 }
 
-/// The text key of a popup's message in the stand-in popup layer.
-QString messageKey(PopupType::Kind kind)
+QWidget *adopt(QWidget *screen, QWidget *parent)
 {
-    switch (kind) {
-    case PopupType::Kind::connect:
-        return QStringLiteral("Popup_Connect");
-    case PopupType::Kind::disconnect:
-        return QStringLiteral("Popup_Disconnect");
-    case PopupType::Kind::update:
-        return QStringLiteral("Popup_Update");
-    case PopupType::Kind::failConnect:
-        return QStringLiteral("Popup_Fail_Connect");
-    case PopupType::Kind::networkError:
-        return QStringLiteral("Popup_Network_Error");
-    case PopupType::Kind::logout:
-        return QStringLiteral("Popup_Logout");
-    default:
-        return QStringLiteral("LOADING");
-    }
+    if (parent)
+        screen->setParent(parent);
+    return screen;
 }
-
-/// Stands in for the popup layer: a dimmed window with a white card holding the
-/// popup's message and its buttons. A button closes the popup first, then answers.
-class PendingPopupView : public QWidget {
-public:
-    PendingPopupView(AppState &appState, QWidget *parent)
-        : QWidget(parent)
-        , m_appState(&appState)
-    {
-        setObjectName(QStringLiteral("PopupView"));
-        auto *outer = new QVBoxLayout(this);
-        m_card = new QWidget(this);
-        m_card->setAutoFillBackground(true);
-        QPalette palette = m_card->palette();
-        palette.setColor(QPalette::Window, Qt::white);
-        m_card->setPalette(palette);
-        m_card->setFixedWidth(300);
-        outer->addWidget(m_card, 0, Qt::AlignCenter);
-        new QVBoxLayout(m_card);
-        QObject::connect(&appState, &AppState::rootPopupChanged, this, [this] { rebuild(); });
-        rebuild();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), theme::Color::dim20());
-    }
-
-private:
-    void rebuild()
-    {
-        if (!m_appState)
-            return;
-        const PopupType popup = m_appState->rootPopup();
-        QLayout *layout = m_card->layout();
-        while (QLayoutItem *item = layout->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        auto *message = new design::StyledText(
-            Localization::localized(messageKey(popup.kind())), theme::Font::regular14(), theme::Color::gray80());
-        message->setWordWrap(true);
-        layout->addWidget(message);
-        const PopupButtonStyle style = popup.buttonStyle();
-        auto *buttons = new QHBoxLayout;
-        const auto addButton = [&](const QString &key, std::function<void()> run) {
-            auto *button = new QPushButton(Localization::localized(key), m_card);
-            button->setAccessibleName(Localization::localized(key));
-            QPointer<AppState> state(m_appState);
-            QObject::connect(button, &QPushButton::clicked, m_card, [state, run] {
-                if (state)
-                    state->setIsRootPopup(false);
-                if (run)
-                    run();
-            });
-            buttons->addWidget(button);
-        };
-        switch (style.kind) {
-        case PopupButtonStyle::Kind::one:
-            addButton(style.text, style.callback);
-            break;
-        case PopupButtonStyle::Kind::two: {
-            const auto answer = style.answer;
-            addButton(style.left, [answer] {
-                if (answer)
-                    answer(false);
-            });
-            addButton(style.right, [answer] {
-                if (answer)
-                    answer(true);
-            });
-            break;
-        }
-        case PopupButtonStyle::Kind::none:
-            break;
-        }
-        static_cast<QVBoxLayout *>(layout)->addLayout(buttons);
-    }
-
-    QPointer<AppState> m_appState;
-    QWidget *m_card = nullptr;
-};
 
 } // namespace
 
-QWidget *loginView(QWidget *parent)
+QWidget *loginView(const ViewModelShared &shared, QWidget *parent)
 {
-    return pendingScreen(QStringLiteral("LoginView"), parent);
+    return adopt(named(new LoginView(new LoginViewModel(shared)), "LoginView"), parent);
 }
 
-QWidget *vpnListView(QWidget *parent)
+QWidget *vpnListView(const ViewModelShared &shared, QWidget *parent)
 {
-    return pendingScreen(QStringLiteral("VPNListView"), parent);
+    auto *screen = new VPNListView(new VPNListViewModel(shared), shared.appState.navigation());
+    return adopt(named(screen, "VPNListView"), parent);
 }
 
-QWidget *vpnDetailView(const QString &subID, QWidget *parent)
+QWidget *vpnDetailView(const QString &subID, const ViewModelShared &shared, QWidget *parent)
 {
-    Q_UNUSED(subID);
-    return pendingScreen(QStringLiteral("VPNDetailView"), parent);
+    // The detail's VPN actions run on the same VPN control and web API as its model.
+    auto usecase = std::make_unique<VPNDetailUseCase>(shared.apiManager, shared.vpnManager, shared.vpnManager,
+        shared.keychainRepository, std::make_unique<ConnectVPN>(), shared.manager.serviceRepository());
+    auto *screen
+        = new VPNDetailView(std::make_unique<VPNDetailViewModel>(subID, shared, std::move(usecase)), shared.appState);
+    return adopt(named(screen, "VPNDetailView"), parent);
 }
 
-QWidget *noticeListView(QWidget *parent)
+QWidget *noticeListView(const ViewModelShared &shared, QWidget *parent)
 {
-    return pendingScreen(QStringLiteral("NoticeListView"), parent);
+    auto *screen = new NoticeListView(new NoticeListViewModel(shared), shared.appState.navigation());
+    return adopt(named(screen, "NoticeListView"), parent);
 }
 
-QWidget *noticeDetailView(qint64 no, QWidget *parent)
+QWidget *noticeDetailView(qint64 no, const ViewModelShared &shared, QWidget *parent)
 {
-    Q_UNUSED(no);
-    return pendingScreen(QStringLiteral("NoticeDetailView"), parent);
+    auto *screen = new NoticeDetailView(new NoticeDetailViewModel(no, shared), shared.appState.navigation());
+    return adopt(named(screen, "NoticeDetailView"), parent);
 }
 
-QWidget *settingView(QWidget *parent)
+QWidget *settingView(const ViewModelShared &shared, QWidget *parent)
 {
-    return pendingScreen(QStringLiteral("SettingView"), parent);
+    auto *model = new SettingViewModel(shared, VPNResetControl::shared(), AutostartEntry::forApplication());
+    return adopt(named(new SettingView(model), "SettingView"), parent);
 }
 
 QWidget *popupView(AppState &appState, QWidget *parent)
 {
-    return new PendingPopupView(appState, parent);
+    return new PopupView(appState, parent, 300, { 40, 40 }, 10);
 }
 
-void registerNavigationDestinations(QWidget *view)
+void registerNavigationDestinations(QWidget *view, const ViewModelShared &shared)
 {
     design::NavigationDestinations *destinations = design::NavigationDestinations::of(view);
-    destinations->add(QMetaType::fromType<Navigation>(), [](const QVariant &value) -> QWidget * {
+    destinations->add(QMetaType::fromType<Navigation>(), [shared](const QVariant &value) -> QWidget * {
         if (value.metaType() != QMetaType::fromType<Navigation>())
             return nullptr;
         const Navigation &destination = *static_cast<const Navigation *>(value.constData());
         if (const auto *detail = destination.as<Navigation::ServiceDetail>())
-            return vpnDetailView(detail->subID);
+            return vpnDetailView(detail->subID, shared);
         if (const auto *notice = destination.as<Navigation::NoticeDetail>())
-            return noticeDetailView(notice->no);
+            return noticeDetailView(notice->no, shared);
         if (destination.as<Navigation::ServiceList>())
-            return vpnListView();
+            return vpnListView(shared);
         if (destination.as<Navigation::NoticeList>())
-            return noticeListView();
-        return settingView();
+            return noticeListView(shared);
+        return settingView(shared);
     });
 }
 

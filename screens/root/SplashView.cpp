@@ -1,12 +1,14 @@
 #include "screens/root/SplashView.h"
 
 #include "platform/async/Detach.h"
+#include "screens/common/RootBackground.h"
 #include "screens/root/SplashViewModel.h"
 #include "theme/asset/AssetImageView.h"
 #include "theme/asset/KELDRIXAsset.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QVBoxLayout>
 
 namespace kx {
 
@@ -20,9 +22,13 @@ SplashView::SplashView(SplashViewModel *viewModel, int logoSize, QWidget *parent
     m_logo = new theme::AssetImageView(theme::KELDRIXAsset::appFullLogo, QCoreApplication::applicationName(), this);
     const int height = natural.width() > 0 ? qRound(double(logoSize) * natural.height() / natural.width()) : logoSize;
     m_logo->setFixedSize(logoSize, height);
-    auto *layout = new QGridLayout(this);
+    auto *centre = new QWidget;
+    auto *centring = new QGridLayout(centre);
+    centring->setContentsMargins(0, 0, 0, 0);
+    centring->addWidget(m_logo, 0, 0, Qt::AlignCenter);
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_logo, 0, 0, Qt::AlignCenter);
+    layout->addWidget(rootBackground(centre));
 }
 
 void SplashView::showEvent(QShowEvent *event)

@@ -12,6 +12,7 @@
 #include "theme/token/Theme.h"
 #include "theme/view/StyledViews.h"
 
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace kx {
@@ -31,14 +32,24 @@ const EntryLooks entryLooks[] = {
     { Tab::homepage, &theme::IconLabelPreset::tabHomepageItemGray75, &theme::IconLabelPreset::tabHomepageItemGray60 },
 };
 
+/// The entry's background, painted under its label.
+class EntryBox : public QWidget {
+public:
+    explicit EntryBox(QColor background)
+        : m_background(std::move(background))
+    { }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), m_background); }
+
+private:
+    QColor m_background;
+};
+
 /// One entry's label: the icon label on the entry's background.
 QWidget *entryLabel(const design::IconLabelData &look, const QColor &background)
 {
-    auto *box = new QWidget;
-    box->setAutoFillBackground(true);
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Window, background);
-    box->setPalette(palette);
+    auto *box = new EntryBox(background);
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(9);

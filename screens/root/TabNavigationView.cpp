@@ -58,7 +58,7 @@ TabNavigationView::TabNavigationView(const ViewModelShared &shared, QWidget *par
         m_rootHolder->setFixedSize(contentWidth, contentHeight);
         auto *holder = new QVBoxLayout(m_rootHolder);
         holder->setContentsMargins(0, 0, 0, 0);
-        ScreenFactory::registerNavigationDestinations(m_rootHolder);
+        ScreenFactory::registerNavigationDestinations(m_rootHolder, m_shared);
         return m_rootHolder;
     });
     m_layout->setParent(this);
@@ -129,15 +129,15 @@ void TabNavigationView::rebuildRootContent()
     switch (tab) {
     case Tab::vpn:
         if (memberType == QLatin1String("sub"))
-            next = ScreenFactory::vpnDetailView(m_appState->username());
+            next = ScreenFactory::vpnDetailView(m_appState->username(), m_shared);
         else if (memberType == QLatin1String("main"))
-            next = ScreenFactory::vpnListView();
+            next = ScreenFactory::vpnListView(m_shared);
         break;
     case Tab::notice:
-        next = ScreenFactory::noticeListView();
+        next = ScreenFactory::noticeListView(m_shared);
         break;
     case Tab::setting:
-        next = ScreenFactory::settingView();
+        next = ScreenFactory::settingView(m_shared);
         break;
     case Tab::homepage:
         break;

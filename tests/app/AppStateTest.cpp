@@ -240,6 +240,7 @@ TEST(PopupTypeTest, EveryCaseHasItsButtonsAndTheRaisersCallback)
         { PopupType(K::empty), B::one, "OK" },
         { PopupType(K::failConnect), B::one, "OK" },
         { PopupType(K::launchSysex), B::one, "OK" },
+        { PopupType(K::saveFail), B::one, "OK" },
     };
     int withAction = 0;
     int withAnswer = 0;

@@ -1,6 +1,7 @@
+#include "screens/common/AccountEnums.h"
+
 #include "design/input/TextFieldData.h"
 #include "design/localization/Localization.h"
-#include "screens/common/AccountEnums.h"
 #include "screens/common/TextFieldValue.h"
 
 #include <QSet>
@@ -46,8 +47,8 @@ TEST(AccountEnumsTest, rawValuesMatchExactly)
 TEST(AccountEnumsTest, loginMessageTextBelongsToItsCase)
 {
     EXPECT_EQ(LoginMessage::emptyMessage().message(), QString());
-    for (const LoginMessage &message :
-        { LoginMessage::inputID(), LoginMessage::inputPassword(), LoginMessage::networkError(), LoginMessage::loginFailed() }) {
+    for (const LoginMessage &message : { LoginMessage::inputID(), LoginMessage::inputPassword(),
+             LoginMessage::networkError(), LoginMessage::loginFailed() }) {
         const QString text = design::Localization::localized(message.rawValue());
         EXPECT_NE(text, message.rawValue()) << "no Korean text for " << message.rawValue().toStdString();
         EXPECT_EQ(message.message(), text);

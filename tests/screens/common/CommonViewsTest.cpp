@@ -31,7 +31,10 @@ struct Host {
     }
 };
 
-QRect inWindow(QWidget *view, const QWidget &window) { return QRect(view->mapTo(&window, QPoint(0, 0)), view->size()); }
+QRect inWindow(QWidget *view, const QWidget &window)
+{
+    return QRect(view->mapTo(&window, QPoint(0, 0)), view->size());
+}
 
 } // namespace
 
@@ -110,8 +113,8 @@ TEST(NetworkErrorViewTest, sitsCentredInALargeArea)
 TEST(TitleViewsTest, listTitleReadsAsOnePhrase)
 {
     int refreshed = 0;
-    auto *bar = new ListTitleView(QStringLiteral("서브아이디"), QStringLiteral(" 3"), QStringLiteral("개"),
-        [&] { ++refreshed; }, 24);
+    auto *bar = new ListTitleView(
+        QStringLiteral("서브아이디"), QStringLiteral(" 3"), QStringLiteral("개"), [&] { ++refreshed; }, 24);
     Host host(bar, { 370, 60 });
     const QRect first = inWindow(bar->firstText(), host.window);
     const QRect second = inWindow(bar->secondText(), host.window);
@@ -152,8 +155,8 @@ TEST(TitleViewsTest, navigationTitleBackButtonAndPlainTitle)
         bool isShowPrev;
         bool withRefresh;
     };
-    for (const Case &c : { Case { QStringLiteral("공지사항"), true, false }, Case { QStringLiteral("설정"), false, false },
-             Case { QString(), true, true } }) {
+    for (const Case &c : { Case { QStringLiteral("공지사항"), true, false },
+             Case { QStringLiteral("설정"), false, false }, Case { QString(), true, true } }) {
         int dismissed = 0;
         int refreshed = 0;
         std::function<void()> refresh;
@@ -196,8 +199,8 @@ TEST(RootBackgroundTest, backdropFillsTheWindowBehindTheContent)
     Host host(root, { 630, 612 });
     EXPECT_EQ(content->geometry(), QRect(0, 0, 630, 612));
     const QRect image = root->imageRect();
-    EXPECT_TRUE(image.contains(root->rect())) << image.x() << "," << image.y() << " " << image.width() << "x"
-                                              << image.height();
+    EXPECT_TRUE(image.contains(root->rect()))
+        << image.x() << "," << image.y() << " " << image.width() << "x" << image.height();
     // Centred: what overflows is shared equally by both sides.
     EXPECT_NEAR(-image.left(), image.right() - 629, 1);
     EXPECT_NEAR(-image.top(), image.bottom() - 611, 1);

@@ -1,0 +1,693 @@
+#include "screens/detail/VPNDetailViewModel.h"
+
+#include "api/base/APIClientError.h"
+#include "api/facade/APIManager.h"
+#include "app/bundle/AppConstants.h"
+#include "app/manager/AppManager.h"
+#include "app/repository/ServiceRepository.h"
+#include "app/usecase/VPNDetailUseCase.h"
+#include "app/utility/AppNotification.h"
+#include "app/utility/Utility.h"
+#include "design/localization/Localization.h"
+#include "platform/async/Clock.h"
+#include "platform/async/Detach.h"
+#include "platform/hostlink/VPNStatusNotice.h"
+#include "screens/base/ScreenVPNControl.h"
+#include "screens/base/ScreensLog.h"
+#include "vpn/connect/ConnectVPN.h"
+#include "vpn/types/ConnectionNotification.h"
+
+#include <QPointer>
+
+namespace kx {
+
+namespace {
+
+constexpr auto completeSettle = std::chrono::milliseconds(500);
+constexpr auto indicatorAtLeast = std::chrono::seconds(1);
+constexpr auto tailPause = std::chrono::milliseconds(200);
+constexpr auto timerTick = std::chrono::seconds(1);
+
+enum class Failure { none, unauthorized, apiClient, other };
+
+Failure classify(std::exception_ptr error)
+{
+    if (!error)
+        return Failure::none;
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIClientError &apiError) {
+        return apiError.errorCase() == APIClientError::Case::unauthorized ? Failure::unauthorized : Failure::apiClient;
+    } catch (...) {
+        return Failure::other;
+    }
+}
+
+void postListReset()
+{
+    NotificationCenter::shared().post(ConnectionNotification::listReset);
+}
+
+void closePopup()
+{
+    AppNotification::postPopup(PopupType());
+}
+
+/// Hours (without a 24-hour limit), minutes and seconds, each at least two digits.
+QString elapsedText(qint64 seconds)
+{
+    seconds = std::max<qint64>(seconds, 0);
+    return QString::asprintf("%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+}
+
+/// Runs a one-at-a-time action and frees the model for the next one when it ends.
+QCoro::Task<void> runGuarded(QPointer<VPNDetailViewModel> self, QCoro::Task<void> action, bool *running)
+{
+    try {
+        co_await std::move(action);
+    } catch (const std::exception &error) {
+        qCWarning(lcScreens) << "VPN detail action failed:" << error.what();
+    }
+    if (self)
+        *running = false;
+}
+
+QCoro::Task<void> retryWeak(QPointer<VPNDetailViewModel> self, std::function<QCoro::Task<void>()> retry)
+{
+    if (self)
+        co_await retry();
+}
+
+} // namespace
+
+VPNDetailViewModel::VPNDetailViewModel(QString subID, QObject *parent)
+    : VPNDetailViewModel(std::move(subID), ViewModelShared::production(), std::make_unique<VPNDetailUseCase>(), parent)
+{ }
+
+VPNDetailViewModel::VPNDetailViewModel(
+    QString subID, const ViewModelShared &shared, std::unique_ptr<VPNDetailUseCase> usecase, QObject *parent)
+    : ViewModel(shared, parent)
+    , m_subID(std::move(subID))
+    , m_usecase(std::move(usecase))
+    , m_vpnConnect(statusText(VPNStatus::disconnected))
+{
+    observeNotifications();
+    // The screen opens covered until its first reload ends.
+    setIsShowIndicator(true);
+}
+
+VPNDetailViewModel::~VPNDetailViewModel()
+{
+    m_lifetime.cancel();
+    m_timer.cancel();
+}
+
+QString VPNDetailViewModel::statusText(VPNStatus status)
+{
+    switch (status) {
+    case VPNStatus::connected:
+        return design::Localization::localized(QStringLiteral("VPN_Connected"));
+    case VPNStatus::connecting:
+    case VPNStatus::reasserting:
+    case VPNStatus::disconnecting:
+        return design::Localization::localized(QStringLiteral("VPN_Connecting"));
+    case VPNStatus::invalid:
+    case VPNStatus::disconnected:
+        break;
+    }
+    return design::Localization::localized(QStringLiteral("VPN_Disconnect"));
+}
+
+// ---- actions -------------------------------------------------------------------------------
+
+QCoro::Task<void> VPNDetailViewModel::perform(Action action)
+{
+    switch (action) {
+    case Action::servicePayment:
+        openPaymentPage();
+        break;
+    case Action::syncStatus:
+        co_await syncVPNStatus();
+        break;
+    case Action::cancelTimer:
+        cancelTimer();
+        break;
+    case Action::refresh:
+        co_await refresh();
+        break;
+    case Action::toggleRadio:
+        setIsShowRadio(!m_isShowRadio);
+        break;
+    case Action::connect:
+        if (beginAction())
+            runAction(connectAction(), "connect");
+        break;
+    case Action::disconnect:
+        if (beginAction())
+            runAction(disconnectAction(), "disconnect");
+        break;
+    case Action::ipChange:
+        openURL(AppConstants::ipChangeURL());
+        break;
+    }
+}
+
+void VPNDetailViewModel::send(Action action)
+{
+    detach(this, perform(action), "VPN detail action");
+}
+
+bool VPNDetailViewModel::isBusy() const
+{
+    return m_actionRunning || m_usecase->vpn().isRunning();
+}
+
+bool VPNDetailViewModel::beginAction()
+{
+    if (isBusy()) {
+        qCDebug(lcScreens) << "VPN detail: an action runs already; the press is ignored";
+        return false;
+    }
+    m_actionRunning = true;
+    return true;
+}
+
+void VPNDetailViewModel::runAction(QCoro::Task<void> action, const char *what)
+{
+    detach(this, runGuarded(QPointer<VPNDetailViewModel>(this), std::move(action), &m_actionRunning), what);
+}
+
+// ---- notifications -------------------------------------------------------------------------
+
+void VPNDetailViewModel::observeNotifications()
+{
+    // Both end with the model (their context is its subscription set).
+    NotificationCenter::shared().observe(
+        ConnectionNotification::completeVPN, cancelable(), [this](const Notification &notification) {
+            detach(this,
+                completeVPN(
+                    ConnectionNotification::isSuccess(notification), ConnectionNotification::publicIP(notification)),
+                "complete VPN");
+        });
+    NotificationCenter::shared().observe(
+        hostlink::kVPNStatusDidChangeNotification, cancelable(), [this](const Notification &notification) {
+            if (const auto notice = hostlink::VPNStatusNotice::read(notification))
+                detach(this, updateVPNStatus(notice->status), "VPN status");
+        });
+}
+
+QCoro::Task<void> VPNDetailViewModel::completeVPN(bool success, QString publicIP)
+{
+    QPointer<VPNDetailViewModel> self(this);
+    setIsDisableButton(false);
+    try {
+        co_await Clock::shared().sleep(completeSettle, m_lifetime);
+    } catch (const CancellationError &) {
+        co_return;
+    }
+    if (!self)
+        co_return;
+    co_await refresh();
+    if (!self)
+        co_return;
+    if (success) {
+        if (!publicIP.isEmpty() && m_serviceData) {
+            m_serviceData->publicIP = publicIP;
+            emit changed();
+            const ServiceModel record = *m_serviceData;
+            const auto repository = manager().serviceRepository();
+            bool saved = true;
+            try {
+                co_await repository->setService(record);
+            } catch (const std::exception &error) {
+                qCWarning(lcScreens) << "VPN detail: saving the service failed:" << error.what();
+                saved = false;
+            }
+            if (!self || !saved)
+                co_return;
+        }
+        updateCurrentVPN();
+        updateConnectResult(true);
+        startTimer();
+    } else {
+        updateCurrentVPN();
+        updateConnectResult(false);
+        stopTimer();
+    }
+}
+
+QCoro::Task<void> VPNDetailViewModel::updateVPNStatus(VPNStatus status)
+{
+    setVpnStatus(status);
+    setVpnConnect(statusText(status));
+    vpnManager().setVpnStatus(status);
+    if (status == VPNStatus::connected)
+        startTimer();
+    else
+        stopTimer();
+    co_return;
+}
+
+QCoro::Task<void> VPNDetailViewModel::syncVPNStatus()
+{
+    const VPNStatus status = vpnManager().vpnStatus();
+    setVpnStatus(status);
+    setVpnConnect(statusText(status));
+    co_await refresh();
+}
+
+// ---- reload --------------------------------------------------------------------------------
+
+QCoro::Task<void> VPNDetailViewModel::refresh()
+{
+    QPointer<VPNDetailViewModel> self(this);
+    setIsShowIndicator(true);
+    // The indicator stays at least a second: the wait runs alongside the request.
+    const CancelToken waitToken = CancelToken::make();
+    auto wait = Clock::shared().sleep(indicatorAtLeast, waitToken);
+    std::exception_ptr error;
+    try {
+        co_await requestDetail();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error)
+        waitToken.cancel();
+    try {
+        co_await std::move(wait);
+    } catch (const CancellationError &) {
+        // Cut short by the failure above.
+    }
+    if (!self)
+        co_return;
+
+    switch (classify(error)) {
+    case Failure::none:
+        setIsShowIndicator(false);
+        break;
+    case Failure::apiClient: {
+        ViewModel::Retry retry = [self]() -> QCoro::Task<void> {
+            return retryWeak(self, [self]() -> QCoro::Task<void> { return self->retryVPNDetailRefresh(); });
+        };
+        co_await handleNetworkError(std::move(retry));
+        if (self)
+            setIsShowIndicator(false);
+        break;
+    }
+    case Failure::unauthorized:
+        setIsShowIndicator(false);
+        co_await logoutToLogin();
+        break;
+    case Failure::other:
+        setIsShowIndicator(false);
+        setButtonStatus(vpnManager().current() ? ButtonStatus::onlyDisconnect : ButtonStatus::empty);
+        if (!m_serviceData)
+            setViewStatus(ViewStatus::error);
+        setStatus(APIStatus::idle);
+        break;
+    }
+}
+
+QCoro::Task<void> VPNDetailViewModel::requestDetail()
+{
+    QPointer<VPNDetailViewModel> self(this);
+    APIManager &api = apiManager();
+    const ServiceModel service = co_await api.requestVPNDetail(m_subID, APIVersion::v2);
+    if (!self)
+        co_return;
+    applyDetail(service);
+    updateCurrentVPN();
+    const auto current = vpnManager().current();
+    if (m_isCurrentVPN && current && current->type) {
+        // The running protocol shows selected, and the choice is locked while it runs.
+        m_radio.type = *current->type;
+        m_radio.isEnable = false;
+        m_radio.updateStatus();
+        emit changed();
+    }
+    updateButtonStatus();
+    if (m_isConnectedVPN && m_isCurrentVPN && vpnManager().vpnStatus() == VPNStatus::connected)
+        startTimer();
+}
+
+QCoro::Task<void> VPNDetailViewModel::retryVPNDetailRefresh()
+{
+    QPointer<VPNDetailViewModel> self(this);
+    APIManager &api = apiManager();
+    const ServiceModel service = co_await api.requestVPNDetail(m_subID, APIVersion::v2);
+    if (!self)
+        co_return;
+    applyDetail(service);
+    // The network-error routine has just disconnected the VPN.
+    updateConnectResult(false);
+    updateButtonStatus();
+    setStatus(APIStatus::idle);
+}
+
+void VPNDetailViewModel::applyDetail(const ServiceModel &service)
+{
+    setServiceData(service);
+    setViewStatus(service.isEndService ? ViewStatus::noService : ViewStatus::content);
+}
+
+void VPNDetailViewModel::updateCurrentVPN()
+{
+    const auto current = vpnManager().current();
+    setIsConnectedVPN(current.has_value());
+    setConnectedSubID(current ? current->subID : std::nullopt);
+    setIsCurrentVPN(m_connectedSubID && *m_connectedSubID == m_subID);
+}
+
+void VPNDetailViewModel::updateConnectResult(bool success)
+{
+    setIsConnectedVPN(success);
+    setConnectedSubID(success && m_serviceData ? std::optional(m_serviceData->subID) : std::nullopt);
+    updateButtonStatus();
+    setRadioEnabled(!success);
+}
+
+void VPNDetailViewModel::updateButtonStatus()
+{
+    if (!m_serviceData) {
+        setButtonStatus(ButtonStatus::onlyDisconnect);
+        return;
+    }
+    const bool upHere = m_isConnectedVPN && m_isCurrentVPN;
+    if (m_serviceData->isEndService)
+        setButtonStatus(upHere ? ButtonStatus::onlyDisconnect : ButtonStatus::serviceApply);
+    else
+        setButtonStatus(upHere ? ButtonStatus::disconnect : ButtonStatus::connect);
+}
+
+// ---- connect timer -------------------------------------------------------------------------
+
+void VPNDetailViewModel::startTimer()
+{
+    // Only this service's connection is timed: another service's connect date is not ours.
+    const auto current = vpnManager().current();
+    if (!current || current->subID != m_subID) {
+        stopTimer();
+        return;
+    }
+    m_timer.cancel();
+    m_timer = CancelToken::make();
+    detach(this, runTimer(m_timer), "connect timer");
+}
+
+void VPNDetailViewModel::stopTimer()
+{
+    if (m_timer.isNull())
+        return;
+    setConnectDate(QString());
+    m_timer.cancel();
+    m_timer = CancelToken();
+}
+
+void VPNDetailViewModel::cancelTimer()
+{
+    // The handle stays: a later stop still empties the text.
+    m_timer.cancel();
+}
+
+QCoro::Task<void> VPNDetailViewModel::runTimer(CancelToken token)
+{
+    QPointer<VPNDetailViewModel> self(this);
+    ScreenVPNControl &vpn = vpnManager();
+    const QString subID = m_subID;
+    const auto date = co_await vpn.getConnectionDate();
+    const auto current = vpn.current();
+    if (!self || token.isCancelled() || !date || !current || current->subID != subID)
+        co_return;
+    // The wall clock gives the time already up; the monotonic clock counts on from there.
+    const qint64 upMs = date->msecsTo(QDateTime::currentDateTime());
+    const Duration start = Clock::shared().now();
+    while (true) {
+        const auto counted = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::shared().now() - start);
+        self->setConnectDate(elapsedText((upMs + counted.count()) / 1000));
+        co_await Clock::shared().sleep(timerTick, token);
+        if (!self || token.isCancelled())
+            co_return;
+    }
+}
+
+// ---- connect, disconnect, switch -----------------------------------------------------------
+
+QCoro::Task<void> VPNDetailViewModel::connectAction()
+{
+    if (m_isConnectedVPN) {
+        if (m_isCurrentVPN) {
+            // Connect on this service's running connection disconnects it.
+            setIsDisableButton(false);
+            co_await disconnectAction();
+        } else if (m_connectedSubID) {
+            QPointer<VPNDetailViewModel> self(this);
+            AppNotification::postPopup(PopupType::duplicateConnect(*m_connectedSubID, [self](bool ok) {
+                if (ok && self && self->beginAction())
+                    self->runAction(self->duplicateConnectAccepted(), "switch check");
+            }));
+            setIsDisableButton(false);
+        } else {
+            // A VPN is up that names no service: stop it, and keep the button off until that ends.
+            setIsDisableButton(true);
+            co_await disconnectAction();
+        }
+        co_return;
+    }
+    co_await connectNew(m_radio.type);
+}
+
+QCoro::Task<void> VPNDetailViewModel::duplicateConnectAccepted()
+{
+    QPointer<VPNDetailViewModel> self(this);
+    const bool inUse = co_await checkServiceInUse();
+    if (!self)
+        co_return;
+    if (!inUse) {
+        co_await switchConnect();
+        co_return;
+    }
+    AppNotification::postPopup(PopupType::duplicateDevice([self](bool ok) {
+        if (ok && self && self->beginAction())
+            self->runAction(self->switchConnect(), "switch");
+    }));
+}
+
+QCoro::Task<bool> VPNDetailViewModel::checkServiceInUse()
+{
+    QPointer<VPNDetailViewModel> self(this);
+    APIManager &api = apiManager();
+    std::optional<ServiceModel> service;
+    try {
+        service = co_await api.requestVPNDetail(m_subID, APIVersion::v2);
+    } catch (const std::exception &error) {
+        qCDebug(lcScreens) << "VPN detail: the service check failed:" << error.what();
+    }
+    if (!self)
+        co_return false;
+    setServiceData(service);
+    co_return service && service->connectType == ServiceConnectType::connected;
+}
+
+QCoro::Task<void> VPNDetailViewModel::connectNew(VPNType type)
+{
+    QPointer<VPNDetailViewModel> self(this);
+    const bool inUse = co_await checkServiceInUse();
+    if (!self || !m_serviceData)
+        co_return;
+    if (inUse) {
+        AppNotification::postPopup(
+            PopupType::duplicateDevice([self, type, subID = m_subID, service = *m_serviceData](bool ok) {
+                if (ok && self && self->beginAction())
+                    self->runAction(self->startConnect(type, subID, service), "connect");
+            }));
+        co_return;
+    }
+    co_await startConnect(type, m_subID, *m_serviceData);
+}
+
+QCoro::Task<void> VPNDetailViewModel::startConnect(VPNType type, QString subID, ServiceModel service)
+{
+    QPointer<VPNDetailViewModel> self(this);
+    VPNDetailUseCase &usecase = *m_usecase;
+    // The extension is checked for the protocol that is about to connect.
+    if (type == VPNType::openVPN) {
+        const bool active = co_await usecase.activateSystemExtension();
+        if (!self)
+            co_return;
+        if (!active) {
+            AppNotification::postPopup(PopupType(PopupType::Kind::launchSysex));
+            postComplete(false, QString());
+            co_return;
+        }
+    }
+    bool failed = false;
+    try {
+        co_await usecase.connect(type, std::move(subID), std::move(service));
+    } catch (const std::exception &error) {
+        qCWarning(lcScreens) << "VPN detail: the connect could not start:" << error.what();
+        failed = true;
+    }
+    if (failed)
+        postComplete(false, QString());
+}
+
+QCoro::Task<void> VPNDetailViewModel::disconnectAction()
+{
+    QPointer<VPNDetailViewModel> self(this);
+    stopTimer();
+    AppNotification::postPopup(PopupType(PopupType::Kind::disconnect));
+    std::exception_ptr error;
+    try {
+        co_await m_usecase->disconnect(m_subID);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    const Failure failure = classify(error);
+    if (failure == Failure::unauthorized) {
+        if (self)
+            co_await logoutToLogin();
+        // The disconnect popup would otherwise stay over the login screen.
+        closePopup();
+        co_return;
+    }
+    if (failure == Failure::none && self && m_serviceData) {
+        m_serviceData->publicIP.clear();
+        emit changed();
+    }
+    co_await disconnectTail();
+}
+
+// Notifications and the clock only: the popup closes even when the screen has gone meanwhile.
+QCoro::Task<void> VPNDetailViewModel::disconnectTail()
+{
+    postComplete(false, QString());
+    co_await Clock::shared().sleep(tailPause);
+    postListReset();
+    closePopup();
+}
+
+QCoro::Task<void> VPNDetailViewModel::switchConnect()
+{
+    QPointer<VPNDetailViewModel> self(this);
+    if (m_serviceData) {
+        m_serviceData->publicIP.clear();
+        emit changed();
+    }
+    stopTimer();
+    if (!m_serviceData) {
+        co_await failConnect();
+        co_return;
+    }
+    const VPNType type = m_radio.type;
+    const ServiceModel service = *m_serviceData;
+    if (type == VPNType::openVPN) {
+        const bool active = co_await m_usecase->activateSystemExtension();
+        if (!self)
+            co_return;
+        if (!active) {
+            AppNotification::postPopup(PopupType(PopupType::Kind::launchSysex));
+            co_return;
+        }
+    }
+    AppNotification::postPopup(PopupType(PopupType::Kind::disconnect));
+    std::exception_ptr error;
+    try {
+        co_await m_usecase->reconnect(type, m_subID, service);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    switch (classify(error)) {
+    case Failure::none:
+        break;
+    case Failure::unauthorized:
+        if (self)
+            co_await logoutToLogin();
+        closePopup();
+        break;
+    case Failure::apiClient:
+    case Failure::other:
+        co_await failConnect();
+        break;
+    }
+}
+
+QCoro::Task<void> VPNDetailViewModel::failConnect()
+{
+    postComplete(false, QString());
+    co_await Clock::shared().sleep(tailPause);
+    postListReset();
+    AppNotification::postPopup(PopupType(PopupType::Kind::failConnect));
+}
+
+void VPNDetailViewModel::postComplete(bool success, const QString &publicIP)
+{
+    ConnectVPN::postComplete(success, publicIP);
+}
+
+void VPNDetailViewModel::openPaymentPage()
+{
+    const bool dynamic = m_serviceData && m_serviceData->serviceType == VPNServiceType::dynamicVPN;
+    openURL(dynamic ? AppConstants::servicePaymentURL() : AppConstants::paymentURL());
+}
+
+// ---- properties ----------------------------------------------------------------------------
+
+#define KX_SETTER(name, type, member)                                                                                  \
+    void VPNDetailViewModel::name(type value)                                                                          \
+    {                                                                                                                  \
+        if (member == value)                                                                                           \
+            return;                                                                                                    \
+        member = value;                                                                                                \
+        emit changed();                                                                                                \
+    }
+
+KX_SETTER(setIsShowRadio, bool, m_isShowRadio)
+KX_SETTER(setDropdownRect, const QRectF &, m_dropdownRect)
+KX_SETTER(setRadio, const VPNRadioViewStatus &, m_radio)
+KX_SETTER(setViewStatus, ViewStatus, m_viewStatus)
+KX_SETTER(setConnectedSubID, std::optional<QString>, m_connectedSubID)
+KX_SETTER(setIsConnectedVPN, bool, m_isConnectedVPN)
+KX_SETTER(setIsCurrentVPN, bool, m_isCurrentVPN)
+KX_SETTER(setIsDisableButton, bool, m_isDisableButton)
+KX_SETTER(setVpnStatus, VPNStatus, m_vpnStatus)
+KX_SETTER(setVpnConnect, const QString &, m_vpnConnect)
+KX_SETTER(setButtonStatus, ButtonStatus, m_buttonStatus)
+#undef KX_SETTER
+
+void VPNDetailViewModel::setServiceData(std::optional<ServiceModel> service)
+{
+    // Records carry no equality: every reload tells of itself.
+    m_serviceData = std::move(service);
+    emit changed();
+}
+
+void VPNDetailViewModel::setConnectDate(const QString &text)
+{
+    if (m_connectDate == text)
+        return;
+    m_connectDate = text;
+    emit connectDateChanged();
+    emit changed();
+}
+
+void VPNDetailViewModel::setRadioEnabled(bool on)
+{
+    VPNRadioViewStatus radio = m_radio;
+    radio.isEnable = on;
+    radio.updateStatus();
+    setRadio(radio);
+}
+
+void VPNDetailViewModel::setRadioIndex(std::optional<qint64> index)
+{
+    if (m_radioIndex == index)
+        return;
+    m_radioIndex = index;
+    setIsShowRadio(false);
+    VPNRadioViewStatus radio = m_radio;
+    radio.select(index != 1);
+    setRadio(radio);
+    emit changed();
+}
+
+} // namespace kx

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "api/models/service/ServiceModel.h"
+#include "platform/async/CancelToken.h"
+#include "platform/hostlink/VPNStatus.h"
+#include "screens/base/ViewModel.h"
+#include "screens/detail/VPNRadioViewStatus.h"
+
+#include <QRectF>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace kx {
+
+class VPNDetailUseCase;
+
+/// The detail screen of one VPN service: the record as the web API last reported it, whether
+/// a VPN is up and whether it is this service's, the protocol choice, the button shown, the
+/// system's VPN status and the running connect time; and every action of the screen.
+///
+/// One connect, disconnect or switch runs at a time: a press while one runs, or while the
+/// attempt it started has not ended, is ignored. State changes tell `changed()`; the connect
+/// time also tells `connectDateChanged()`.
+class VPNDetailViewModel : public ViewModel {
+    Q_OBJECT
+public:
+    enum class ViewStatus { noService, content, error };
+    Q_ENUM(ViewStatus)
+    enum class ButtonStatus { serviceApply, connect, disconnect, onlyDisconnect, empty };
+    Q_ENUM(ButtonStatus)
+    enum class Action { servicePayment, syncStatus, cancelTimer, refresh, toggleRadio, connect, disconnect, ipChange };
+    Q_ENUM(Action)
+
+    /// Over the process's shared objects and a use case of its own.
+    explicit VPNDetailViewModel(QString subID, QObject *parent = nullptr);
+    VPNDetailViewModel(QString subID, const ViewModelShared &shared, std::unique_ptr<VPNDetailUseCase> usecase,
+        QObject *parent = nullptr);
+    ~VPNDetailViewModel() override;
+
+    /// The views' one way to start work; connect and disconnect return at once.
+    QCoro::Task<void> perform(Action action);
+    /// Starts perform() without waiting (what a view does on a click).
+    void send(Action action);
+
+    const QString &subID() const { return m_subID; }
+    ViewStatus viewStatus() const { return m_viewStatus; }
+    std::optional<qint64> radioIndex() const { return m_radioIndex; }
+    /// A new index from the protocol list: closes the list and makes the choice (1 is IKEv2,
+    /// anything else OpenVPN).
+    void setRadioIndex(std::optional<qint64> index);
+    bool isShowRadio() const { return m_isShowRadio; }
+    void setIsShowRadio(bool on);
+    QRectF dropdownRect() const { return m_dropdownRect; }
+    void setDropdownRect(const QRectF &rect);
+    const VPNRadioViewStatus &radio() const { return m_radio; }
+    void setRadio(const VPNRadioViewStatus &radio);
+    const std::optional<QString> &connectedSubID() const { return m_connectedSubID; }
+    bool isConnectedVPN() const { return m_isConnectedVPN; }
+    bool isCurrentVPN() const { return m_isCurrentVPN; }
+    bool isDisableButton() const { return m_isDisableButton; }
+    const QString &connectDate() const { return m_connectDate; }
+    const std::optional<ServiceModel> &serviceData() const { return m_serviceData; }
+    VPNStatus vpnStatus() const { return m_vpnStatus; }
+    const QString &vpnConnect() const { return m_vpnConnect; }
+    ButtonStatus buttonStatus() const { return m_buttonStatus; }
+    /// A connect, disconnect or switch of this model, or the attempt it started, is running.
+    bool isBusy() const;
+    /// Whether the connect timer runs (a cancelled one counts until it is stopped).
+    bool hasTimer() const { return !m_timer.isNull(); }
+    VPNDetailUseCase &usecase() const { return *m_usecase; }
+
+    /// The status text for a system VPN status.
+    static QString statusText(VPNStatus status);
+
+signals:
+    void changed();
+    void connectDateChanged();
+
+private:
+    // State and refresh.
+    void observeNotifications();
+    QCoro::Task<void> completeVPN(bool success, QString publicIP);
+    QCoro::Task<void> updateVPNStatus(VPNStatus status);
+    QCoro::Task<void> syncVPNStatus();
+    QCoro::Task<void> refresh();
+    QCoro::Task<void> requestDetail();
+    QCoro::Task<void> retryVPNDetailRefresh();
+    void applyDetail(const ServiceModel &service);
+    void updateCurrentVPN();
+    void updateConnectResult(bool success);
+    void updateButtonStatus();
+    void startTimer();
+    void stopTimer();
+    void cancelTimer();
+    QCoro::Task<void> runTimer(CancelToken token);
+
+    // Connect, disconnect, switch.
+    QCoro::Task<void> connectAction();
+    QCoro::Task<void> duplicateConnectAccepted();
+    QCoro::Task<void> connectNew(VPNType type);
+    QCoro::Task<bool> checkServiceInUse();
+    QCoro::Task<void> startConnect(VPNType type, QString subID, ServiceModel service);
+    QCoro::Task<void> disconnectAction();
+    static QCoro::Task<void> disconnectTail();
+    QCoro::Task<void> switchConnect();
+    static QCoro::Task<void> failConnect();
+    static void postComplete(bool success, const QString &publicIP);
+    void openPaymentPage();
+    /// Runs an action of the one-at-a-time kind; returns false (and runs nothing) while one runs.
+    bool beginAction();
+    void runAction(QCoro::Task<void> action, const char *what);
+
+    void setViewStatus(ViewStatus status);
+    void setConnectedSubID(std::optional<QString> subID);
+    void setIsConnectedVPN(bool on);
+    void setIsCurrentVPN(bool on);
+    void setIsDisableButton(bool on);
+    void setConnectDate(const QString &text);
+    void setServiceData(std::optional<ServiceModel> service);
+    void setVpnStatus(VPNStatus status);
+    void setVpnConnect(const QString &text);
+    void setButtonStatus(ButtonStatus status);
+    void setRadioEnabled(bool on);
+
+    QString m_subID;
+    ViewStatus m_viewStatus = ViewStatus::content;
+    std::optional<qint64> m_radioIndex = 0;
+    bool m_isShowRadio = false;
+    QRectF m_dropdownRect;
+    VPNRadioViewStatus m_radio;
+    std::optional<QString> m_connectedSubID;
+    bool m_isConnectedVPN = false;
+    bool m_isCurrentVPN = false;
+    bool m_isDisableButton = false;
+    std::unique_ptr<VPNDetailUseCase> m_usecase;
+    CancelToken m_timer;
+    QString m_connectDate;
+    std::optional<ServiceModel> m_serviceData;
+    VPNStatus m_vpnStatus = VPNStatus::disconnected;
+    QString m_vpnConnect;
+    ButtonStatus m_buttonStatus = ButtonStatus::disconnect;
+    bool m_actionRunning = false;
+    /// Ends the model's waits (timer, pauses) when it goes away.
+    CancelToken m_lifetime = CancelToken::make();
+};
+
+} // namespace kx

@@ -1,0 +1,323 @@
+#include "screens/login/LoginViewModel.h"
+
+#include "api/base/APIClientError.h"
+#include "api/facade/APIManager.h"
+#include "app/bundle/AppConstants.h"
+#include "app/keychain/KeyChainRepository.h"
+#include "app/keychain/KeychainWorker.h"
+#include "app/manager/AppManager.h"
+#include "app/state/AppState.h"
+#include "app/usecase/LoginUseCase.h"
+#include "app/utility/Utility.h"
+#include "design/localization/Localization.h"
+#include "platform/async/Clock.h"
+#include "platform/async/Detach.h"
+#include "theme/preset/InputPresets.h"
+#include "theme/preset/LabelPresets.h"
+
+#include <QDebug>
+#include <QPointer>
+
+namespace kx {
+
+namespace {
+
+LoginViewModel::Field makeField(const design::DescriptionTextFieldData &enable,
+    const design::DescriptionTextFieldData &focus, const design::DescriptionTextFieldData &error)
+{
+    LoginViewModel::Field field;
+    field.data = enable;
+    field.enable = enable;
+    field.focus = focus;
+    field.error = error;
+    return field;
+}
+
+/// Forgets the tokens a login stored: the window stays on the login form, so nothing may
+/// go on using them (the keychain copy included, once its pending write has landed).
+QCoro::Task<void> dropLoginTokens(
+    AppManager &manager, APIManager &apiManager, std::shared_ptr<KeyChainRepository> keychain)
+{
+    apiManager.setAccessToken(std::nullopt);
+    apiManager.setRefreshToken(std::nullopt);
+    co_await manager.flushKeychain();
+    const auto forget = [keychain] { keychain->deleteToken(); };
+    co_await KeychainWorker::shared().run(forget);
+}
+
+} // namespace
+
+LoginViewModel::LoginViewModel(QObject *parent)
+    : LoginViewModel(ViewModelShared::production(), parent)
+{ }
+
+LoginViewModel::LoginViewModel(const ViewModelShared &shared, QObject *parent)
+    : ViewModel(shared, parent)
+    , m_id(makeField(theme::DescriptionTextFieldPreset::idGray85(), theme::DescriptionTextFieldPreset::idGray75(),
+          theme::DescriptionTextFieldPreset::idPrimary()))
+    , m_password(makeField(theme::DescriptionTextFieldPreset::passwordGray85(),
+          theme::DescriptionTextFieldPreset::passwordGray75(), theme::DescriptionTextFieldPreset::passwordPrimary()))
+    , m_dataSaveID(theme::SquareCheckboxPreset::saveIDGray80())
+    , m_dataAutoLogin(theme::SquareCheckboxPreset::autoLoginGray80())
+{
+    detach(this, restoreOptions(), "login: restore options");
+}
+
+LoginViewModel::~LoginViewModel() = default;
+
+QCoro::Task<void> LoginViewModel::restoreOptions()
+{
+    QPointer<LoginViewModel> self(this);
+    LoginUseCase usecase(apiManager(), manager().userRepository(), manager().settingRepository());
+    std::pair<bool, bool> options { false, false };
+    try {
+        options = co_await usecase.fetchSettings();
+    } catch (const std::exception &error) {
+        qDebug() << "login: stored options unreadable:" << error.what();
+    }
+    if (!self)
+        co_return;
+    m_isCheckSaveID = options.first;
+    if (m_isCheckSaveID) {
+        const QString saved = co_await usecase.fetchID();
+        if (!self)
+            co_return;
+        m_id.text = saved;
+        emit changed();
+        // A filled-in ID is a change of the field like any other.
+        input(LoginField::id);
+    }
+    m_isCheckAutoLogin = options.second;
+    followBoxes();
+    m_restored = true;
+    emit changed();
+    emit restored();
+}
+
+QCoro::Task<void> LoginViewModel::action(Action action)
+{
+    switch (action.kind) {
+    case Action::Kind::input:
+        input(action.field);
+        break;
+    case Action::Kind::enter:
+        if (action.field == LoginField::id)
+            focus(LoginField::password);
+        else
+            co_await login();
+        break;
+    case Action::Kind::login:
+        co_await login();
+        break;
+    case Action::Kind::toggle:
+        if (action.checkbox == Checkbox::saveID)
+            m_isCheckSaveID = !m_isCheckSaveID;
+        else
+            m_isCheckAutoLogin = !m_isCheckAutoLogin;
+        followBoxes();
+        emit changed();
+        break;
+    case Action::Kind::appear:
+        setFocusedField(std::nullopt);
+        setState(m_id, TextFieldStatus::enable);
+        setState(m_password, TextFieldStatus::enable);
+        emit changed();
+        break;
+    case Action::Kind::signup:
+        openURL(AppConstants::signUpURL());
+        break;
+    case Action::Kind::findUser:
+        openURL(AppConstants::findIDURL());
+        break;
+    case Action::Kind::clear:
+        focus(std::nullopt);
+        setState(m_id, TextFieldStatus::enable);
+        setState(m_password, TextFieldStatus::enable);
+        m_description.clear();
+        emit changed();
+        break;
+    }
+}
+
+void LoginViewModel::input(LoginField which)
+{
+    Field &field = mutableField(which);
+    if (field.text.isEmpty())
+        return;
+    setState(field, TextFieldStatus::focus);
+    setState(mutableField(which == LoginField::id ? LoginField::password : LoginField::id), TextFieldStatus::enable);
+    if (field.text.size() > maxLength)
+        field.text.truncate(maxLength);
+    emit changed();
+}
+
+void LoginViewModel::setText(LoginField which, const QString &text)
+{
+    Field &field = mutableField(which);
+    if (field.text == text)
+        return;
+    field.text = text;
+    emit changed();
+    input(which);
+}
+
+void LoginViewModel::focus(std::optional<LoginField> field)
+{
+    m_focusedField = field;
+    const auto look = [&](Field &value, LoginField which) {
+        if (field == which)
+            setState(value, TextFieldStatus::focus);
+        else if (field || value.status != TextFieldStatus::error)
+            setState(value, TextFieldStatus::enable);
+        // Dropping the focus leaves a field's error mark and message where they are.
+    };
+    look(m_id, LoginField::id);
+    look(m_password, LoginField::password);
+    emit changed();
+}
+
+void LoginViewModel::setFocusedField(std::optional<LoginField> field)
+{
+    m_focusedField = field;
+    emit changed();
+}
+
+void LoginViewModel::setIsShowPassword(bool on)
+{
+    m_isShowPassword = on;
+    emit changed();
+}
+
+void LoginViewModel::setState(Field &field, TextFieldStatus status, LoginMessage message)
+{
+    field.status = status;
+    field.data = status == TextFieldStatus::enable ? field.enable
+        : status == TextFieldStatus::focus         ? field.focus
+                                                   : field.error;
+    field.message = message;
+}
+
+void LoginViewModel::followBoxes()
+{
+    m_dataAutoLogin = m_isCheckAutoLogin ? theme::SquareCheckboxPreset::autoLoginPrimary()
+                                         : theme::SquareCheckboxPreset::autoLoginGray80();
+    m_dataSaveID
+        = m_isCheckSaveID ? theme::SquareCheckboxPreset::saveIDPrimary() : theme::SquareCheckboxPreset::saveIDGray80();
+}
+
+QCoro::Task<void> LoginViewModel::login()
+{
+    // One login at a time: a second press while one runs is ignored.
+    if (status() != APIStatus::idle)
+        co_return;
+    QPointer<LoginViewModel> self(this);
+    m_focusedField.reset();
+    m_description.clear();
+    const bool noID = m_id.text.isEmpty();
+    if (noID)
+        setState(m_id, TextFieldStatus::error, LoginMessage::inputID());
+    if (m_password.text.isEmpty()) {
+        setState(m_password, TextFieldStatus::error, LoginMessage::inputPassword());
+        emit changed();
+        co_return;
+    }
+    emit changed();
+    if (noID)
+        co_return;
+
+    AppState &state = appState();
+    AppManager &appManager = manager();
+    APIManager &api = apiManager();
+    auto keychain = keychainRepository();
+    setStatus(APIStatus::requseting);
+    state.showPopup(PopupType(PopupType::Kind::indicator));
+    const std::optional<bool> outcome = co_await requestLogin();
+    if (!self)
+        co_return;
+    if (!outcome || !*outcome) {
+        setStatus(APIStatus::idle);
+        m_description = design::Localization::localized(
+            outcome ? QStringLiteral("ID_Password_Do_Not_Match") : QStringLiteral("Login_Network_Error"));
+        if (outcome)
+            m_password.text.clear();
+        emit changed();
+        state.showPopup(PopupType());
+        co_return;
+    }
+
+    // Logged in: the account, the member type, the options and the shortest indicator run together.
+    LoginUseCase usecase(api, appManager.userRepository(), appManager.settingRepository());
+    const QString typedID = m_id.text;
+    const CancelToken waitToken = CancelToken::make();
+    auto account = usecase.fetchMemberID();
+    auto memberType = appManager.updateMemberType(state);
+    auto options = usecase.setSettings(m_isCheckSaveID, m_isCheckAutoLogin);
+    auto minimum = Clock::shared().sleep(std::chrono::seconds(1), waitToken);
+    bool completed = true;
+    bool waited = false;
+    co_await std::move(memberType);
+    try {
+        co_await std::move(options);
+        waited = true;
+        co_await std::move(minimum);
+    } catch (const std::exception &error) {
+        qDebug() << "login: not completed:" << error.what();
+        completed = false;
+    }
+    if (!waited) {
+        // The options failed: the wait is cut short and joined.
+        waitToken.cancel();
+        try {
+            co_await std::move(minimum);
+        } catch (const std::exception &) { }
+    }
+    const std::optional<QString> memberID = co_await std::move(account);
+    if (!completed) {
+        co_await dropLoginTokens(appManager, api, keychain);
+        if (self)
+            setStatus(APIStatus::idle);
+        state.showPopup(PopupType());
+        co_return;
+    }
+    if (self) {
+        setStatus(APIStatus::idle);
+        // The password is not kept once it has done its work.
+        m_password.text.clear();
+        emit changed();
+    }
+    state.setUsername(memberID.value_or(typedID));
+    state.setRootView(RootStatus::navigation);
+    state.showPopup(PopupType());
+}
+
+QCoro::Task<std::optional<bool>> LoginViewModel::requestLogin()
+{
+    QPointer<LoginViewModel> self(this);
+    LoginUseCase usecase(apiManager(), manager().userRepository(), manager().settingRepository());
+    bool retry = false;
+    try {
+        co_await usecase.login(m_id.text, m_password.text);
+        co_return true;
+    } catch (const APIClientError &error) {
+        if (error.errorCase() == APIClientError::Case::unauthorized)
+            co_return false;
+        qDebug() << "login: failed, one more try:" << error.what();
+        retry = true;
+    } catch (const std::exception &error) {
+        qDebug() << "login: failed:" << error.what();
+    }
+    if (!retry || !self)
+        co_return std::nullopt;
+    co_await handleNetworkError();
+    if (!self)
+        co_return std::nullopt;
+    try {
+        co_await usecase.login(m_id.text, m_password.text);
+        co_return true;
+    } catch (const std::exception &error) {
+        qDebug() << "login: the second try failed:" << error.what();
+        co_return std::nullopt;
+    }
+}
+
+} // namespace kx

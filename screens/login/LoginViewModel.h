@@ -1,0 +1,99 @@
+#pragma once
+
+#include "design/input/TextFieldData.h"
+#include "design/toggle/SquareCheckboxData.h"
+#include "screens/base/ViewModel.h"
+#include "screens/common/TextFieldValue.h"
+
+#include <QCoroTask>
+#include <optional>
+
+namespace kx {
+
+/// The login screen's state and behaviour: the ID and password fields with their looks and
+/// messages, the error line under the form, the save-ID and auto-login boxes, and the login
+/// that ends by switching the window to the main screen. One `changed` signal for every field.
+class LoginViewModel : public ViewModel {
+    Q_OBJECT
+public:
+    using Field = TextFieldValue<design::DescriptionTextFieldData>;
+
+    enum class Checkbox { autologin, saveID };
+
+    /// The user's events of the screen.
+    struct Action {
+        enum class Kind { input, enter, toggle, appear, signup, findUser, login, clear };
+        Kind kind;
+        LoginField field = LoginField::id; ///< `input` and `enter`
+        Checkbox checkbox = Checkbox::saveID; ///< `toggle`
+
+        static Action input(LoginField field) { return { Kind::input, field }; }
+        static Action enter(LoginField field) { return { Kind::enter, field }; }
+        static Action toggle(Checkbox type) { return { Kind::toggle, LoginField::id, type }; }
+        static Action appear() { return { Kind::appear }; }
+        static Action signup() { return { Kind::signup }; }
+        static Action findUser() { return { Kind::findUser }; }
+        static Action login() { return { Kind::login }; }
+        static Action clear() { return { Kind::clear }; }
+    };
+
+    /// The longest ID or password the fields keep.
+    static constexpr int maxLength = 20;
+
+    explicit LoginViewModel(QObject *parent = nullptr);
+    /// Starts restoring the stored boxes and the saved ID.
+    explicit LoginViewModel(const ViewModelShared &shared, QObject *parent = nullptr);
+    ~LoginViewModel() override;
+
+    /// Handles one event; a login ends when its outcome is shown.
+    QCoro::Task<void> action(Action action);
+    /// The field the screen focuses (none: neither); the looks follow. Dropping the focus
+    /// keeps the marks of fields in error.
+    void focus(std::optional<LoginField> field);
+
+    std::optional<LoginField> focusedField() const { return m_focusedField; }
+    void setFocusedField(std::optional<LoginField> field);
+    const Field &id() const { return m_id; }
+    const Field &password() const { return m_password; }
+    const Field &field(LoginField which) const { return which == LoginField::id ? m_id : m_password; }
+    /// A text edit of a field: stored, then handled as `input` (its look, the 20-character cut).
+    void setText(LoginField which, const QString &text);
+    /// The error line under the form, already localised.
+    const QString &description() const { return m_description; }
+    bool isCheckSaveID() const { return m_isCheckSaveID; }
+    bool isCheckAutoLogin() const { return m_isCheckAutoLogin; }
+    const design::SquareCheckboxData &dataSaveID() const { return m_dataSaveID; }
+    const design::SquareCheckboxData &dataAutoLogin() const { return m_dataAutoLogin; }
+    bool isShowPassword() const { return m_isShowPassword; }
+    void setIsShowPassword(bool on);
+
+    /// True once the stored boxes and the saved ID have been read.
+    bool isRestored() const { return m_restored; }
+
+signals:
+    void changed();
+    void restored();
+
+private:
+    QCoro::Task<void> restoreOptions();
+    QCoro::Task<void> login();
+    /// true: logged in; false: the credentials were refused; none: any other failure.
+    QCoro::Task<std::optional<bool>> requestLogin();
+    Field &mutableField(LoginField which) { return which == LoginField::id ? m_id : m_password; }
+    void setState(Field &field, TextFieldStatus status, LoginMessage message = LoginMessage::emptyMessage());
+    void input(LoginField which);
+    void followBoxes();
+
+    std::optional<LoginField> m_focusedField;
+    bool m_isCheckSaveID = false;
+    bool m_isCheckAutoLogin = false;
+    Field m_id;
+    Field m_password;
+    QString m_description;
+    design::SquareCheckboxData m_dataSaveID;
+    design::SquareCheckboxData m_dataAutoLogin;
+    bool m_isShowPassword = false;
+    bool m_restored = false;
+};
+
+} // namespace kx

@@ -1,0 +1,123 @@
+#include "screens/notice/NoticeDetailContentView.h"
+
+#include "design/format/DateTextFormatting.h"
+#include "design/text/StyledText.h"
+#include "design/web/HTMLContentViewer.h"
+#include "screens/notice/NoticeDetailViewModel.h"
+#include "screens/notice/NoticeTitleText.h"
+#include "theme/token/Theme.h"
+#include "theme/view/StyledViews.h"
+
+#include <QEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace kx {
+
+using design::DateTextFormatting;
+using theme::Color;
+using theme::Font;
+
+namespace {
+
+constexpr int noticeContentSpacing = 6;
+constexpr int noticeHeaderPadding = 20;
+constexpr double noticeBodyMargin = 20;
+
+/// A white box with the thin grey outline over it, following the box's size.
+class OutlinedWhiteBox : public QWidget {
+public:
+    explicit OutlinedWhiteBox(QWidget *parent = nullptr)
+        : QWidget(parent)
+        , m_border(theme::strokedBorder(this))
+    {
+        setAutoFillBackground(true);
+        QPalette white = palette();
+        white.setColor(QPalette::Window, Qt::white);
+        setPalette(white);
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
+            m_border->setGeometry(rect());
+            m_border->raise();
+        }
+        return QWidget::event(event);
+    }
+
+private:
+    QWidget *m_border;
+};
+
+} // namespace
+
+NoticeDetailContentView::NoticeDetailContentView(NoticeDetailViewModel &viewModel, QWidget *parent)
+    : QWidget(parent)
+    , m_viewModel(viewModel)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setSpacing(noticeContentSpacing);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    auto *bodyBox = new OutlinedWhiteBox(this);
+    auto *bodyLayout = new QVBoxLayout(bodyBox);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_body = new QScrollArea(bodyBox);
+    m_body->setFrameShape(QFrame::NoFrame);
+    m_body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_body->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_body->setWidgetResizable(true);
+    m_body->setAccessibleName(QStringLiteral("공지 내용"));
+    m_body->viewport()->setAutoFillBackground(false);
+    m_page = new QWidget;
+    auto *pageLayout = new QVBoxLayout(m_page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addStretch(1);
+    m_body->setWidget(m_page);
+    bodyLayout->addWidget(m_body);
+    column->addWidget(bodyBox, 1);
+
+    connect(&viewModel, &NoticeDetailViewModel::dataChanged, this, &NoticeDetailContentView::showData);
+    showData();
+}
+
+void NoticeDetailContentView::showData()
+{
+    const auto &data = m_viewModel.data();
+    if (!data)
+        return;
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    if (m_header)
+        m_header->deleteLater();
+    auto *header = new OutlinedWhiteBox(this);
+    auto *lines = new QVBoxLayout(header);
+    lines->setSpacing(noticeContentSpacing);
+    lines->setContentsMargins(noticeHeaderPadding, noticeHeaderPadding, noticeHeaderPadding, noticeHeaderPadding);
+    m_date = new design::StyledText(
+        DateTextFormatting::convertHyhpenDate(data->registDate), Font::regular14(), Color::gray75(), header);
+    m_date->setWordWrap(false);
+    m_title = new NoticeTitleText(data->title, !DateTextFormatting::isPassWeek(data->registDate), header);
+    lines->addWidget(m_date, 0, Qt::AlignLeft);
+    lines->addWidget(m_title);
+    header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    column->insertWidget(0, header);
+    m_header = header;
+
+    // The page is made once, from the first answer: a later answer changes the header only.
+    if (m_viewer)
+        return;
+    auto *viewer = new design::HTMLContentViewer(
+        data->content, Font::regular14(), Color::gray60(), 0, noticeBodyMargin, noticeBodyMargin);
+    viewer->setEnabled(false);
+    viewer->setFixedHeight(0);
+    connect(viewer, &design::HTMLContentViewer::heightChanged, this, [this, viewer](double height) {
+        m_height = height;
+        viewer->setFixedHeight(int(std::ceil(height)));
+    });
+    static_cast<QVBoxLayout *>(m_page->layout())->insertWidget(0, viewer);
+    m_viewer = viewer;
+}
+
+} // namespace kx

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "design/web/HTMLContentViewer.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QScrollArea;
+
+namespace kx::design {
+class StyledText;
+}
+
+namespace kx {
+
+class NoticeDetailViewModel;
+class NoticeTitleText;
+
+/// The notice itself: a box with the date and the title (marked "New" while recent) over a
+/// scrolling box that holds the notice's page at its full measured height. The page is the
+/// service's HTML shown in the library's web view, scripts off; it takes no clicks.
+class NoticeDetailContentView : public QWidget {
+    Q_OBJECT
+public:
+    explicit NoticeDetailContentView(NoticeDetailViewModel &viewModel, QWidget *parent = nullptr);
+
+    /// Null until the notice has come.
+    QWidget *headerBox() const { return m_header; }
+    design::StyledText *dateText() const { return m_date; }
+    NoticeTitleText *titleText() const { return m_title; }
+    QScrollArea *bodyBox() const { return m_body; }
+    design::HTMLContentViewer *viewer() const { return m_viewer; }
+    /// The body's measured height; 0 until its page has loaded.
+    double bodyHeight() const { return m_height; }
+
+private:
+    void showData();
+
+    NoticeDetailViewModel &m_viewModel;
+    QPointer<QWidget> m_header;
+    design::StyledText *m_date = nullptr;
+    NoticeTitleText *m_title = nullptr;
+    QScrollArea *m_body = nullptr;
+    QWidget *m_page = nullptr;
+    QPointer<design::HTMLContentViewer> m_viewer;
+    double m_height = 0;
+};
+
+} // namespace kx

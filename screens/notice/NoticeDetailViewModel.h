@@ -1,0 +1,45 @@
+#pragma once
+
+#include "api/models/notice/NoticeDetailModel.h"
+#include "platform/async/CancelToken.h"
+#include "screens/base/ViewModel.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <optional>
+
+namespace kx {
+
+/// One notice of the service, fetched by its number.
+class NoticeDetailViewModel : public ViewModel {
+    Q_OBJECT
+public:
+    explicit NoticeDetailViewModel(qint64 no, QObject *parent = nullptr);
+    /// Over the given shared objects (tests hand in their own).
+    NoticeDetailViewModel(qint64 no, const ViewModelShared &shared, QObject *parent = nullptr);
+    ~NoticeDetailViewModel() override;
+
+    qint64 no() const { return m_no; }
+    /// The last notice received; nothing until the first answer, never cleared.
+    const std::optional<NoticeDetailModel> &data() const { return m_data; }
+
+    /// Loads the notice; with the indicator the loading cover stays at least 1 s and a failure
+    /// is reported, without it a failure is silent.
+    QCoro::Task<void> refreshPage(bool withIndicator);
+    /// One request, unless one is already on its way. Fails with the request.
+    QCoro::Task<void> requestDetail(qint64 no);
+
+signals:
+    void dataChanged();
+
+private:
+    /// The repeat of a failed request after the network-error routine stopped the tunnel.
+    static QCoro::Task<void> retryNoticeDetailRefresh(QPointer<NoticeDetailViewModel> self);
+
+    qint64 m_no;
+    std::optional<NoticeDetailModel> m_data;
+    /// Ends the waits of work still running when the view model goes away.
+    CancelToken m_lifetime = CancelToken::make();
+};
+
+} // namespace kx

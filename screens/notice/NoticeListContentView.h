@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QPointer>
+#include <QScrollArea>
+
+namespace kx {
+
+class NavigationStore;
+class NoticeListViewModel;
+class NoticeModel;
+
+/// The scrolling notice rows, with the small loading indicator under them while a further
+/// page loads; "Announcement_Empty" or the network-error placeholder in their place. Asks for
+/// the next page when the last row comes into view and opens the detail of a clicked row.
+class NoticeListContentView : public QScrollArea {
+    Q_OBJECT
+public:
+    struct Style {
+        double spacing = 4;
+        double horizontal = 30;
+        double vertical = 1;
+        double bottom = 30;
+    };
+
+    NoticeListContentView(NoticeListViewModel &viewModel, NavigationStore &navigation, QWidget *parent = nullptr);
+
+    /// The row buttons, in the order of the list.
+    QList<QWidget *> rows() const { return m_rows; }
+    QWidget *pageIndicator() const { return m_pageIndicator; }
+    QWidget *errorView() const { return m_errorView; }
+    QWidget *emptyView() const { return m_emptyView; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void rebuild();
+    QWidget *makeRow(const NoticeModel &notice);
+    void updatePageIndicator();
+    void checkLastRow();
+
+    NoticeListViewModel &m_viewModel;
+    NavigationStore &m_navigation;
+    Style m_style;
+    QWidget *m_stack = nullptr;
+    QList<QWidget *> m_rows;
+    QPointer<QWidget> m_pageIndicator;
+    QPointer<QWidget> m_errorView;
+    QPointer<QWidget> m_emptyView;
+    /// A row asks for the next page once each time it comes into view, not on every scroll step.
+    QPointer<QWidget> m_lastRowSeen;
+};
+
+} // namespace kx

@@ -1,0 +1,103 @@
+#include "screens/notice/NoticeListView.h"
+
+#include "app/state/AppState.h"
+#include "design/localization/Localization.h"
+#include "design/text/StyledText.h"
+#include "platform/async/Detach.h"
+#include "screens/backdrop/LoadingCover.h"
+#include "screens/common/RootBackground.h"
+#include "screens/common/TitleViews.h"
+#include "screens/notice/NoticeListContentView.h"
+#include "screens/notice/NoticeListViewModel.h"
+
+#include <QKeySequence>
+#include <QShortcut>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace kx {
+
+using design::Localization;
+
+namespace {
+
+constexpr int noticeListSpacing = 10;
+constexpr int noticeListTop = 62;
+constexpr int noticeListHorizontal = 30;
+constexpr double noticeHeaderIconSize = 24;
+
+QString noticeCountText(qint64 count)
+{
+    return QLatin1Char(' ') + QString::number(count);
+}
+
+} // namespace
+
+NoticeListView::NoticeListView(QWidget *parent)
+    : NoticeListView(new NoticeListViewModel, AppState::shared().navigation(), parent)
+{ }
+
+NoticeListView::NoticeListView(NoticeListViewModel *viewModel, NavigationStore &navigation, QWidget *parent)
+    : QWidget(parent)
+    , m_viewModel(viewModel)
+{
+    m_viewModel->setParent(this);
+
+    auto *inner = new QWidget;
+    auto *column = new QVBoxLayout(inner);
+    column->setSpacing(noticeListSpacing);
+    column->setContentsMargins(0, noticeListTop, 0, 0);
+
+    m_header = new ListTitleView(
+        Localization::localized(QStringLiteral("Tab_Notice")), noticeCountText(m_viewModel->pageData().totalCount),
+        Localization::localized(QStringLiteral("개")),
+        [this] { detach(m_viewModel, m_viewModel->refreshPage(true), "notice list refresh button"); },
+        noticeHeaderIconSize);
+    auto *headerRow = new QHBoxLayout;
+    headerRow->setContentsMargins(noticeListHorizontal, 0, noticeListHorizontal, 0);
+    headerRow->addWidget(m_header);
+    column->addLayout(headerRow);
+
+    m_content = new NoticeListContentView(*m_viewModel, navigation, this);
+    column->addWidget(m_content, 1);
+    auto *frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(rootBackground(inner, this));
+
+    m_cover = new LoadingCover(Qt::white, this);
+
+    auto *refresh = new QShortcut(QKeySequence::Refresh, this);
+    connect(refresh, &QShortcut::activated, this, &NoticeListView::refreshAction);
+
+    // The count follows every change the screen is redrawn for.
+    for (auto signal : { &NoticeListViewModel::listChanged, &NoticeListViewModel::viewStatusChanged })
+        connect(m_viewModel, signal, this, &NoticeListView::updateHeader);
+    connect(m_viewModel, &ViewModel::isRefreshChanged, this, &NoticeListView::updateHeader);
+    connect(m_viewModel, &ViewModel::statusChanged, this, &NoticeListView::updateHeader);
+    connect(m_viewModel, &ViewModel::isShowIndicatorChanged, this, &NoticeListView::updateCover);
+    updateCover();
+}
+
+void NoticeListView::refreshAction()
+{
+    detach(m_viewModel, m_viewModel->refreshPage(false), "notice list refresh");
+}
+
+void NoticeListView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        detach(m_viewModel, m_viewModel->refreshPage(true), "notice list refresh on show");
+}
+
+void NoticeListView::updateHeader()
+{
+    m_header->secondText()->setText(noticeCountText(m_viewModel->pageData().totalCount));
+}
+
+void NoticeListView::updateCover()
+{
+    m_cover->follow(m_viewModel->isShowIndicator());
+}
+
+} // namespace kx

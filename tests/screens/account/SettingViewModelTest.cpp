@@ -1,0 +1,277 @@
+// The settings screen's view model: loading, the save table, the VPN reset and the logout.
+#include "screens/setting/SettingViewModel.h"
+
+#include "app/repository/SettingRepositoryImpl.h"
+#include "app/repository/UserRepositoryImpl.h"
+#include "design/localization/Localization.h"
+#include "tests/screens/account/AccountFixture.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace kx;
+using kxtest::Route;
+using kxtest::runTask;
+
+namespace {
+
+class SettingViewModelTest : public kxtest::AccountFixture {
+protected:
+    std::unique_ptr<SettingViewModel> make()
+    {
+        auto model = std::make_unique<SettingViewModel>(
+            shared(), reset, AutostartEntry(QStringLiteral("KELDRIX"), QStringLiteral("/opt/keldrix/KELDRIX")));
+        EXPECT_TRUE(kxtest::spinUntil([&] { return model->isLoaded(); }));
+        popups.clear();
+        return model;
+    }
+    /// What a fresh store over the same file reads.
+    std::pair<std::optional<QString>, std::optional<QString>> storedShortcuts() const
+    {
+        SettingRepositoryImpl settings(file.open());
+        return { runTask(settings.getShortcutConnect()), runTask(settings.getShortcutDisconnect()) };
+    }
+    bool storedAutoLogin() const { return runTask(SettingRepositoryImpl(file.open()).getAutoLogin()); }
+    void store(const QString &connect, const QString &disconnect, bool autoLogin) const
+    {
+        SettingRepositoryImpl settings(file.open());
+        runTask(settings.setShortcutConnect(connect));
+        runTask(settings.setShortcutDisconnect(disconnect));
+        runTask(settings.setAutoLogin(autoLogin));
+    }
+};
+
+TEST_F(SettingViewModelTest, LoadsTheStoredChoices)
+{
+    auto empty = make();
+    ASSERT_EQ(empty->keyList().size(), 15);
+    EXPECT_EQ(empty->keyList().first(), design::Localization::localized(QStringLiteral("Not_Use")));
+    EXPECT_EQ(empty->keyList().mid(1).join(QString()), QStringLiteral("1234567890QWAS"));
+    EXPECT_FALSE(empty->indexConnect());
+    EXPECT_EQ(empty->keyText(empty->indexConnect()), empty->keyList().first());
+    EXPECT_FALSE(empty->isAutoLogin());
+    EXPECT_FALSE(empty->isCheckStartup());
+
+    // A key the list does not have ("Z") leaves its index unset.
+    store(QStringLiteral("Q"), QStringLiteral("Z"), true);
+    AutostartEntry(QStringLiteral("KELDRIX"), QStringLiteral("/opt/keldrix/KELDRIX")).setEnabled(true);
+    auto stored = make();
+    EXPECT_EQ(stored->indexConnect(), 11);
+    EXPECT_FALSE(stored->indexDisconnect());
+    EXPECT_TRUE(stored->isAutoLogin());
+    EXPECT_TRUE(stored->isCheckStartup());
+
+    // Indices that name no entry count as none.
+    stored->setIndexConnect(15);
+    EXPECT_FALSE(stored->indexConnect());
+    stored->setIndexDisconnect(-1);
+    EXPECT_FALSE(stored->indexDisconnect());
+}
+
+struct SaveCase {
+    const char *name;
+    std::optional<int> connect;
+    std::optional<int> disconnect;
+    bool autoLogin;
+    bool startup;
+    enum Fault { none, settingsTable, autostartFolder } fault;
+    QStringList popups;
+    std::optional<QString> storedConnect;
+    std::optional<QString> storedDisconnect;
+    bool storedAutoLogin;
+    bool entry;
+    std::optional<QChar> windowConnect;
+    std::optional<QChar> windowDisconnect;
+};
+
+TEST_F(SettingViewModelTest, SaveStoresEveryChoiceOrSaysItCouldNot)
+{
+    // Stored before each case: connect "2", disconnect "3", auto login off, no autostart entry.
+    const std::optional<QString> two = QStringLiteral("2"), three = QStringLiteral("3");
+    const SaveCase cases[] = {
+        { "two keys", 11, 14, true, true, SaveCase::none, { "show:saveSetting" }, QStringLiteral("Q"),
+            QStringLiteral("S"), true, true, QChar('q'), QChar('s') },
+        { "entry 0 and unset clear both", 0, std::nullopt, false, false, SaveCase::none, { "show:saveSetting" },
+            std::nullopt, std::nullopt, false, false, std::nullopt, std::nullopt },
+        { "equal keys keep the stored ones, switches saved", 1, 1, true, true, SaveCase::none, { "show:shortcutFail" },
+            two, three, true, true, QChar('2'), QChar('3') },
+        { "a refused write", 11, 14, true, true, SaveCase::settingsTable, { "show:saveFail" }, two, three, false, false,
+            QChar('2'), QChar('3') },
+        { "equal keys and a refused write", 1, 1, true, false, SaveCase::settingsTable,
+            { "show:shortcutFail", "show:saveFail" }, two, three, false, false, QChar('2'), QChar('3') },
+        { "start at login cannot be written", 11, 14, true, true, SaveCase::autostartFolder, { "show:saveFail" },
+            QStringLiteral("Q"), QStringLiteral("S"), true, false, QChar('2'), QChar('3') },
+    };
+    for (const SaveCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        allowWritesTo(QStringLiteral("Setting"));
+        QFile::remove(autostartPath());
+        store(QStringLiteral("2"), QStringLiteral("3"), false);
+        // A store whose save failed keeps its changes for the next save: each case starts afresh.
+        state.reset();
+        manager = std::make_unique<AppManager>(file.container, keychain, api, vpn);
+        api.initialize(
+            s_api->baseURL().toString(), std::nullopt, std::nullopt, *s_session, OSPlatform::macOS, false, *manager);
+        state = std::make_unique<AppState>(manager->userRepository(), manager->settingRepository());
+        ASSERT_TRUE(kxtest::spinUntil([&] { return !state->isLoading(); }));
+        watch(*state);
+        if (c.fault == SaveCase::settingsTable)
+            refuseWritesTo(QStringLiteral("Setting"));
+        QFile blocker(config.filePath(QStringLiteral("autostart")));
+        if (c.fault == SaveCase::autostartFolder) {
+            QDir(config.path()).removeRecursively();
+            QDir().mkpath(config.path());
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+            blocker.close();
+        }
+
+        auto model = make();
+        model->setIndexConnect(c.connect);
+        model->setIndexDisconnect(c.disconnect);
+        if (model->isAutoLogin() != c.autoLogin)
+            runTask(model->action(SettingViewModel::Action::toggle(SettingCheckboxType::autoLogin)));
+        if (model->isCheckStartup() != c.startup)
+            runTask(model->action(SettingViewModel::Action::toggle(SettingCheckboxType::startup)));
+        runTask(model->action(SettingViewModel::Action::save()));
+
+        EXPECT_EQ(popups, c.popups);
+        if (c.fault == SaveCase::autostartFolder)
+            blocker.remove();
+        // The triggers stay in the file: read what it holds, not what a write would do.
+        EXPECT_EQ(storedShortcuts(), std::make_pair(c.storedConnect, c.storedDisconnect));
+        EXPECT_EQ(storedAutoLogin(), c.storedAutoLogin);
+        EXPECT_EQ(QFileInfo::exists(autostartPath()), c.entry);
+        EXPECT_EQ(state->connectShortcut(), c.windowConnect);
+        EXPECT_EQ(state->disconnectShortcut(), c.windowDisconnect);
+        // The screen keeps showing the user's choices.
+        EXPECT_EQ(model->isAutoLogin(), c.autoLogin);
+        EXPECT_EQ(model->isCheckStartup(), c.startup);
+    }
+}
+
+TEST_F(SettingViewModelTest, ToggleFlipsOnlyItsOwnSwitchInMemory)
+{
+    auto model = make();
+    runTask(model->action(SettingViewModel::Action::toggle(SettingCheckboxType::autoLogin)));
+    EXPECT_TRUE(model->isAutoLogin());
+    EXPECT_FALSE(model->isCheckStartup());
+    EXPECT_FALSE(model->isSaveID());
+    runTask(model->action(SettingViewModel::Action::toggle(SettingCheckboxType::saveID)));
+    EXPECT_TRUE(model->isSaveID());
+    runTask(model->action(SettingViewModel::Action::toggle(SettingCheckboxType::autoLogin)));
+    EXPECT_FALSE(model->isAutoLogin());
+    EXPECT_FALSE(storedAutoLogin());
+    EXPECT_FALSE(QFileInfo::exists(autostartPath()));
+}
+
+struct ResetCase {
+    const char *name;
+    std::optional<QString> subID;
+    bool needTerminated;
+    bool stopFails;
+    int terminateStatus;
+    QStringList popups;
+    int terminateRequests;
+    bool needTerminatedAfter;
+};
+
+TEST_F(SettingViewModelTest, VPNResetAfterOK)
+{
+    const QByteArray ok = R"({"status":true,"data":{"code":"0","message":"ok"}})";
+    const ResetCase cases[] = {
+        { "session end due", QStringLiteral("sub-1"), true, false, 200,
+            { "post:indicator", "post:List_Refresh", "post:resetComplete" }, 1, false },
+        { "no session end due", QStringLiteral("sub-1"), false, false, 200,
+            { "post:indicator", "post:List_Refresh", "post:resetComplete" }, 0, false },
+        { "no current VPN: the mark stays", std::nullopt, true, false, 200,
+            { "post:indicator", "post:List_Refresh", "post:resetComplete" }, 0, true },
+        { "stop fails", QStringLiteral("sub-1"), true, true, 200, { "post:indicator", "post:resetFail" }, 0, true },
+        { "session end refused", QStringLiteral("sub-1"), true, false, 500, { "post:indicator", "post:resetFail" }, 1,
+            true },
+    };
+    for (const ResetCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        s_api->clearLog();
+        s_api->setRoutes({ Route::on("POST", "/api/v2/app/terminated").reply(c.terminateStatus, ok) });
+        api.setAccessToken(QStringLiteral("A1"));
+        api.setRefreshToken(QStringLiteral("R1"));
+        reset = kxtest::FakeReset();
+        reset.subID = c.subID;
+        reset.needTerminated = c.needTerminated;
+        reset.stopFails = c.stopFails;
+        auto model = make();
+        runTask(model->action(SettingViewModel::Action::reset()));
+        ASSERT_EQ(popups, QStringList { "show:reset" });
+        state->rootPopup().answer()(true);
+        ASSERT_TRUE(kxtest::spinUntil([&] { return reset.uninstalls == 1; }));
+        EXPECT_EQ(popups.mid(1), c.popups);
+        EXPECT_EQ(count("POST", "/api/v2/app/terminated"), c.terminateRequests);
+        if (c.terminateRequests) {
+            EXPECT_EQ(s_api->requests().last().body, QByteArray(R"({"subId":"sub-1"})"));
+        }
+        EXPECT_EQ(reset.needTerminated, c.needTerminatedAfter);
+        EXPECT_EQ(reset.stops, 1);
+    }
+}
+
+TEST_F(SettingViewModelTest, VPNResetAnsweredCancelOrAfterTheScreenWentDoesNothing)
+{
+    reset.subID = QStringLiteral("sub-1");
+    reset.needTerminated = true;
+    auto model = make();
+    runTask(model->action(SettingViewModel::Action::reset()));
+    const PopupType cancelled = state->rootPopup();
+    cancelled.answer()(false);
+    runTask(model->action(SettingViewModel::Action::reset()));
+    const PopupType orphaned = state->rootPopup();
+    model.reset();
+    orphaned.answer()(true);
+    QCoreApplication::processEvents();
+    clock.advance(std::chrono::seconds(5));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(popups, (QStringList { "show:reset", "show:reset" }));
+    EXPECT_EQ(reset.stops, 0);
+    EXPECT_EQ(reset.uninstalls, 0);
+}
+
+TEST_F(SettingViewModelTest, TheResetFinishesWhenTheScreenGoesAwayMeanwhile)
+{
+    reset.subID = QStringLiteral("sub-1");
+    auto model = make();
+    runTask(model->action(SettingViewModel::Action::reset()));
+    state->rootPopup().answer()(true);
+    ASSERT_TRUE(kxtest::spinUntil([&] { return reset.stops == 1; }));
+    model.reset();
+    ASSERT_TRUE(kxtest::spinUntil([&] { return reset.uninstalls == 1; }));
+    EXPECT_EQ(popups.last(), QStringLiteral("post:resetComplete"));
+}
+
+TEST_F(SettingViewModelTest, LogoutAfterOKReturnsToTheLoginScreen)
+{
+    runTask(manager->userRepository()->setUserInfo(QStringLiteral("member01"), QStringLiteral("main")));
+    state->setUsername(QStringLiteral("member01"));
+    auto model = make();
+
+    runTask(model->action(SettingViewModel::Action::logout()));
+    ASSERT_EQ(popups, QStringList { "show:logout" });
+    state->rootPopup().answer()(false);
+    EXPECT_EQ(state->rootView(), RootStatus::navigation);
+
+    runTask(model->action(SettingViewModel::Action::logout()));
+    const PopupType confirm = state->rootPopup();
+    // The settings screen goes as the window returns to login; the logout goes on.
+    confirm.answer()(true);
+    model.reset();
+    ASSERT_TRUE(kxtest::spinUntil([&] { return popups.last() == QStringLiteral("show:empty"); }));
+    EXPECT_EQ(popups, (QStringList { "show:logout", "show:logout", "show:indicator", "show:empty" }));
+    EXPECT_EQ(state->rootView(), RootStatus::login);
+    EXPECT_TRUE(state->username().isEmpty());
+    EXPECT_EQ(vpn.disconnects, 1);
+    EXPECT_FALSE(api.accessToken());
+    EXPECT_FALSE(api.refreshToken());
+    EXPECT_FALSE(keychain->getToken());
+    // Save ID was off: the stored user is gone too.
+    EXPECT_FALSE(runTask(UserRepositoryImpl(file.open()).getUserID()));
+}
+
+} // namespace

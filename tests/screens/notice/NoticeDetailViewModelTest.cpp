@@ -1,0 +1,107 @@
+// The notice detail's view model against the fake web API on the virtual clock.
+#include "screens/notice/NoticeDetailViewModel.h"
+
+#include "tests/screens/support/ListPages.h"
+#include "tests/screens/support/ScreenFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace kx;
+using kxtest::noticeDetailBody;
+using kxtest::popupName;
+using kxtest::Route;
+using kxtest::runTask;
+
+namespace {
+
+const QString detailPath = QStringLiteral("/api/v1/app/noti/7");
+
+class NoticeDetailViewModelTest : public kxtest::ScreenFixture {
+protected:
+    std::unique_ptr<NoticeDetailViewModel> model() { return std::make_unique<NoticeDetailViewModel>(7, shared()); }
+    void answer(int delayMs = 0)
+    {
+        s_api->setRoutes({ Route::on("GET", detailPath)
+                               .reply(200,
+                                   noticeDetailBody(QStringLiteral("점검 안내"), QStringLiteral("2024-05-01 10:00:00"),
+                                       QStringLiteral("<p>본문</p>")),
+                                   {}, delayMs) });
+    }
+};
+
+TEST_F(NoticeDetailViewModelTest, LoadHoldsTheCoverASecondAndKeepsTheNotice)
+{
+    answer();
+    auto detail = model();
+    const Duration start = clock.now();
+    runTask(detail->refreshPage(true));
+    EXPECT_GE(clock.now() - start, std::chrono::seconds(1));
+    ASSERT_TRUE(detail->data());
+    EXPECT_EQ(detail->data()->title, QStringLiteral("점검 안내"));
+    EXPECT_EQ(detail->data()->content, QStringLiteral("<p>본문</p>"));
+    EXPECT_FALSE(detail->isShowIndicator());
+    EXPECT_FALSE(detail->isRefresh());
+    EXPECT_EQ(detail->status(), APIStatus::idle);
+    EXPECT_EQ(s_api->requestCount(), 1);
+}
+
+TEST_F(NoticeDetailViewModelTest, SecondRefreshWhileOneRunsSendsNothing)
+{
+    answer(300);
+    auto detail = model();
+    auto first = detail->refreshPage(true);
+    runTask(detail->refreshPage(false));
+    EXPECT_FALSE(detail->isRefresh());
+    runTask(std::move(first));
+    EXPECT_EQ(s_api->requestCount(), 1);
+    EXPECT_TRUE(detail->data());
+}
+
+TEST_F(NoticeDetailViewModelTest, Failures)
+{
+    struct Case {
+        const char *name;
+        bool withIndicator;
+        QStringList popups;
+    };
+    const Case cases[] = {
+        { "with the cover: one network-error popup", true, { popupName(PopupType::Kind::networkError) } },
+        { "pulled reload: silent", false, {} },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        s_api->setRoutes({ Route::on("GET", detailPath).reply(500, R"({"code":"E","message":"down"})") });
+        s_api->clearLog();
+        log.clear();
+        auto detail = model();
+        runTask(detail->refreshPage(c.withIndicator));
+        EXPECT_EQ(log.names(), c.popups);
+        EXPECT_FALSE(detail->data());
+        EXPECT_FALSE(detail->isShowIndicator());
+        EXPECT_FALSE(detail->isRefresh());
+        // The next refresh asks again.
+        answer();
+        runTask(detail->refreshPage(false));
+        EXPECT_TRUE(detail->data());
+        EXPECT_EQ(s_api->requestCount(), 2);
+    }
+}
+
+TEST_F(NoticeDetailViewModelTest, StoppedTunnelIsRecoveredAndTheNoticeAskedAgain)
+{
+    vpn.setUp(VPNType::openVPN, QStringLiteral("S1"));
+    vpn.statusReply = [] { return std::optional(OpenVPNMessageResponse::stop()); };
+    s_api->setRoutes({ Route::on("GET", detailPath)
+            .reply(500, R"({"code":"E","message":"down"})")
+            .reply(200,
+                noticeDetailBody(QStringLiteral("t"), QStringLiteral("2024-05-01 10:00:00"), QStringLiteral("c"))) });
+    auto detail = model();
+    runTask(detail->refreshPage(true));
+    EXPECT_EQ(vpn.disconnects, 1);
+    EXPECT_EQ(s_api->requestCount(), 2);
+    EXPECT_TRUE(detail->data());
+    EXPECT_EQ(log.names(),
+        QStringList({ popupName(PopupType::Kind::disconnect), QStringLiteral("Push_Popup:close") }));
+}
+
+} // namespace
