@@ -30,11 +30,10 @@ namespace kx {
 
 namespace {
 
-using design::DesignButton;
-using design::StatusButtonStyle;
 using account::look;
 using account::statusButton;
-
+using design::DesignButton;
+using design::StatusButtonStyle;
 
 } // namespace
 
@@ -68,12 +67,13 @@ LoginContentView::LoginContentView(LoginViewModel &viewModel, QWidget *parent)
     m_passwordField = new design::DescriptionSecureField(viewModel.password().text,
         viewModel.password().message.message(), viewModel.password().data, viewModel.isShowPassword(), m_card);
     m_passwordField->entry()->setAccessibleName(design::Localization::localized(QStringLiteral("Password")));
-    for (auto [field, icon] : { std::pair<design::TextFieldBase *, const KELDRIXImages *> { m_idField,
-                                    &KELDRIXAsset::person },
-             { m_passwordField, &KELDRIXAsset::lock } }) {
+    for (auto [field, icon] :
+        { std::pair<design::TextFieldBase *, const KELDRIXImages *> { m_idField, &KELDRIXAsset::person },
+            { m_passwordField, &KELDRIXAsset::lock } }) {
         form->addWidget(field);
         QWidget *mark = AssetImageView::decorative(*icon, field);
         mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+        mark->resize(mark->sizeHint());
         mark->move(16, 12); // 11.5 from the top of the box, on whole pixels
         field->entry()->installEventFilter(this);
     }

@@ -11,8 +11,8 @@
 #include "design/toggle/OutlineCircleToggle.h"
 #include "platform/async/Detach.h"
 #include "screens/common/RootBackground.h"
-#include "screens/login/AccountButtons.h"
 #include "screens/common/TitleViews.h"
+#include "screens/login/AccountButtons.h"
 #include "screens/setting/SettingViewModel.h"
 #include "theme/preset/InputPresets.h"
 #include "theme/preset/LabelPresets.h"
@@ -29,16 +29,15 @@ namespace kx {
 
 namespace {
 
-using design::DesignButton;
-using design::StatusButtonStyle;
 using account::look;
 using account::statusButton;
+using design::DesignButton;
+using design::StatusButtonStyle;
 
 QString localized(const char *key)
 {
     return design::Localization::localized(QString::fromUtf8(key));
 }
-
 
 design::Animation switchAnimation()
 {
@@ -88,7 +87,8 @@ SettingContentView::SettingContentView(SettingViewModel &viewModel, QWidget *par
         account);
     m_logout->setAccessibleName(localized("Logout"));
     account->layout()->addWidget(m_logout);
-    connect(m_logout, &QAbstractButton::clicked, this, [this] { send(m_viewModel, SettingViewModel::Action::logout()); });
+    connect(
+        m_logout, &QAbstractButton::clicked, this, [this] { send(m_viewModel, SettingViewModel::Action::logout()); });
     connect(&viewModel.appState(), &AppState::usernameChanged, this,
         [this] { m_username->setText(m_viewModel.appState().username()); });
 
@@ -96,8 +96,8 @@ SettingContentView::SettingContentView(SettingViewModel &viewModel, QWidget *par
         QWidget *line = row(this);
         line->layout()->addWidget(new design::StyledText(localized(key), Font::regular14(), Color::gray60(), line));
         static_cast<QHBoxLayout *>(line->layout())->addStretch(1);
-        auto *toggle = new design::OutlineCircleToggle(
-            isOn, OutlineCircleTogglePreset::toggle(isOn), switchAnimation(), line);
+        auto *toggle
+            = new design::OutlineCircleToggle(isOn, OutlineCircleTogglePreset::toggle(isOn), switchAnimation(), line);
         toggle->setAccessibleName(localized(key));
         line->layout()->addWidget(toggle);
         // The switch takes the click itself and the model follows: one flip per click.
@@ -170,7 +170,8 @@ design::DesignButton *SettingContentView::makeDropdown(Dropdown &parts, const QS
     auto *label = new QWidget;
     auto *stack = new QStackedLayout(label);
     stack->setContentsMargins(0, 0, 0, 0);
-    parts.closed = new design::BoxDropdown(m_viewModel.keyText(std::nullopt), theme::BoxDropDownPreset::dropdownGray85());
+    parts.closed
+        = new design::BoxDropdown(m_viewModel.keyText(std::nullopt), theme::BoxDropDownPreset::dropdownGray85());
     parts.open = new design::BoxDropdown(m_viewModel.keyText(std::nullopt), theme::BoxDropDownPreset::dropdownGray80());
     stack->addWidget(parts.closed);
     stack->addWidget(parts.open);
@@ -185,13 +186,15 @@ void SettingContentView::render()
 {
     const auto showSwitch = [this](design::OutlineCircleToggle *&toggle, bool isOn) {
         // The outline colour follows the value: a switch whose look is stale is made anew.
-        if (toggle->isOn() == isOn && toggle->data().borderColor == theme::OutlineCircleTogglePreset::toggle(isOn).borderColor)
+        if (toggle->isOn() == isOn
+            && toggle->data().borderColor == theme::OutlineCircleTogglePreset::toggle(isOn).borderColor)
             return;
         auto *fresh = new design::OutlineCircleToggle(
             isOn, theme::OutlineCircleTogglePreset::toggle(isOn), switchAnimation(), toggle->parentWidget());
         fresh->setAccessibleName(toggle->accessibleName());
         toggle->parentWidget()->layout()->replaceWidget(toggle, fresh);
-        for (const auto &connection : { toggle == m_autoLogin ? SettingCheckboxType::autoLogin : SettingCheckboxType::startup }) {
+        for (const auto &connection :
+            { toggle == m_autoLogin ? SettingCheckboxType::autoLogin : SettingCheckboxType::startup }) {
             connect(fresh, &design::OutlineCircleToggle::isOnChanged, this,
                 [this, connection] { send(m_viewModel, SettingViewModel::Action::toggle(connection)); });
         }
@@ -216,9 +219,8 @@ void SettingContentView::render()
 bool SettingContentView::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
-        const auto rectOf = [this](QWidget *button) {
-            return QRectF(QRect(button->mapTo(this, QPoint(0, 0)), button->size()));
-        };
+        const auto rectOf
+            = [this](QWidget *button) { return QRectF(QRect(button->mapTo(this, QPoint(0, 0)), button->size())); };
         if (watched == m_connect || watched == m_connect->parentWidget())
             m_viewModel.setConnectDropdownRect(rectOf(m_connect));
         if (watched == m_disconnect || watched == m_disconnect->parentWidget())

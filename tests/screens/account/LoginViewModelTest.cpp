@@ -1,10 +1,11 @@
 // The login screen's view model: the form's checks and looks, every outcome of a login,
 // and the stored boxes and ID.
+#include "screens/login/LoginViewModel.h"
+
 #include "app/repository/SettingRepositoryImpl.h"
 #include "app/repository/UserRepositoryImpl.h"
 #include "app/utility/Utility.h"
 #include "design/localization/Localization.h"
-#include "screens/login/LoginViewModel.h"
 #include "tests/screens/account/AccountFixture.h"
 #include "theme/preset/InputPresets.h"
 #include "theme/preset/LabelPresets.h"
@@ -79,7 +80,10 @@ protected:
         model.setText(LoginField::password, password);
         runTask(model.action(LoginViewModel::Action::login()));
     }
-    static std::pair<Status, QString> look(const LoginViewModel::Field &field) { return { field.status, field.message.message() }; }
+    static std::pair<Status, QString> look(const LoginViewModel::Field &field)
+    {
+        return { field.status, field.message.message() };
+    }
 };
 
 TEST_F(LoginViewModelTest, EmptyFieldsAreMarkedAndNothingIsSent)
