@@ -30,7 +30,7 @@ NoticeListContentView::NoticeListContentView(
     NoticeListViewModel &viewModel, NavigationStore &navigation, QWidget *parent)
     : QScrollArea(parent)
     , m_viewModel(viewModel)
-    , m_navigation(navigation)
+    , m_navigation(&navigation)
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -122,7 +122,8 @@ QWidget *NoticeListContentView::makeRow(const NoticeModel &notice)
     button->setAccessibleName(notice.title);
     button->setAccessibleDescription(design::DateTextFormatting::convertHyhpenDate(notice.registDate));
     const qint64 no = notice.no;
-    connect(button, &QAbstractButton::clicked, this, [this, no] { m_navigation.push(Navigation::noticeDetail(no)); });
+    connect(button, &QAbstractButton::clicked, this, [this, no] { if (m_navigation)
+            m_navigation->push(Navigation::noticeDetail(no)); });
     return button;
 }
 
@@ -151,6 +152,10 @@ void NoticeListContentView::checkLastRow()
         m_lastRowSeen = nullptr;
         return;
     }
+    // Until the scroll area has given the rows their full height they stand squeezed, and the
+    // last one would seem in view; the resize that follows checks again.
+    if (m_stack->height() < m_stack->sizeHint().height())
+        return;
     const QRect inView = QRect(last->mapTo(viewport(), QPoint(0, 0)), last->size());
     const bool visible = last->isVisibleTo(this) && viewport()->rect().intersects(inView);
     if (!visible) {

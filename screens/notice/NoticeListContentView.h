@@ -1,11 +1,12 @@
 #pragma once
 
+#include "app/state/NavigationStore.h"
+
 #include <QPointer>
 #include <QScrollArea>
 
 namespace kx {
 
-class NavigationStore;
 class NoticeListViewModel;
 class NoticeModel;
 
@@ -40,7 +41,8 @@ private:
     void checkLastRow();
 
     NoticeListViewModel &m_viewModel;
-    NavigationStore &m_navigation;
+    /// Held weakly: the window gives the tab area a new store at each login.
+    QPointer<NavigationStore> m_navigation;
     Style m_style;
     QWidget *m_stack = nullptr;
     QList<QWidget *> m_rows;

@@ -18,8 +18,16 @@ using theme::Color;
 using theme::Font;
 
 namespace {
+
 constexpr int noticeTitleBadgeGap = 8;
+
+/// The title on one line: line breaks inside the server's text read as spaces.
+QString noticeOneLine(QString title)
+{
+    return title.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
+
+} // namespace
 
 NoticeListItemView::NoticeListItemView(const NoticeModel &data, bool isPress, QWidget *parent)
     : NoticeListItemView(data, isPress, Style(), QDateTime::currentDateTime(), parent)
@@ -36,7 +44,7 @@ NoticeListItemView::NoticeListItemView(
 
     auto *titleLine = new QHBoxLayout;
     titleLine->setSpacing(noticeTitleBadgeGap);
-    m_title = new StyledText(data.title, Font::semiBold16(), Color::gray60(), this);
+    m_title = new StyledText(noticeOneLine(data.title), Font::semiBold16(), Color::gray60(), this);
     m_title->setWordWrap(false);
     // The title gives way to the badge: it is cut to the room that is left.
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -76,10 +84,7 @@ void NoticeListItemView::elideTitle()
         room -= m_style.newSize + noticeTitleBadgeGap;
     QFont font = Font::semiBold16().font();
     font.setLetterSpacing(QFont::AbsoluteSpacing, Font::semiBold16().kerning);
-    // One line: line breaks inside the server's title read as spaces.
-    QString title = m_data.title;
-    title.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    m_title->setText(QFontMetricsF(font).elidedText(title, Qt::ElideRight, std::max(0.0, room)));
+    m_title->setText(QFontMetricsF(font).elidedText(noticeOneLine(m_data.title), Qt::ElideRight, std::max(0.0, room)));
 }
 
 void NoticeListItemView::paintEvent(QPaintEvent *)

@@ -45,7 +45,7 @@ VPNListContentView::VPNListContentView(
     VPNListViewModel &viewModel, NavigationStore &navigation, const Style &style, QWidget *parent)
     : QScrollArea(parent)
     , m_viewModel(viewModel)
-    , m_navigation(navigation)
+    , m_navigation(&navigation)
     , m_style(style)
 {
     setFrameShape(QFrame::NoFrame);
@@ -156,7 +156,8 @@ QWidget *VPNListContentView::makeRow(const ServiceModel &service, bool isCurrent
     button->setAccessibleDescription(rowDescription(service, isCurrentVPN));
     const QString subID = service.subID;
     connect(button, &QAbstractButton::clicked, this,
-        [this, subID] { m_navigation.push(Navigation::serviceDetail(subID)); });
+        [this, subID] { if (m_navigation)
+            m_navigation->push(Navigation::serviceDetail(subID)); });
     return button;
 }
 
@@ -185,6 +186,10 @@ void VPNListContentView::checkLastRow()
         m_lastRowSeen = nullptr;
         return;
     }
+    // Until the scroll area has given the rows their full height they stand squeezed, and the
+    // last one would seem in view; the resize that follows checks again.
+    if (m_stack->height() < m_stack->sizeHint().height())
+        return;
     const QRect inView = QRect(last->mapTo(viewport(), QPoint(0, 0)), last->size());
     const bool visible = last->isVisibleTo(this) && viewport()->rect().intersects(inView);
     if (!visible) {

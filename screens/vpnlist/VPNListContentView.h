@@ -1,12 +1,13 @@
 #pragma once
 
+#include "app/state/NavigationStore.h"
+
 #include <QPointer>
 #include <QScrollArea>
 #include <QVariantAnimation>
 
 namespace kx {
 
-class NavigationStore;
 class ServiceModel;
 class VPNListViewModel;
 
@@ -48,7 +49,8 @@ private:
     void scrollToTop();
 
     VPNListViewModel &m_viewModel;
-    NavigationStore &m_navigation;
+    /// Held weakly: the window gives the tab area a new store at each login.
+    QPointer<NavigationStore> m_navigation;
     Style m_style;
     QWidget *m_stack = nullptr;
     QList<QWidget *> m_rows;

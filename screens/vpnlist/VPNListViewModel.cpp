@@ -232,6 +232,8 @@ QCoro::Task<void> VPNListViewModel::applyServices(QList<ServiceModel> services, 
     const std::optional<QString> currentSubID = current ? current->subID : std::nullopt;
     const bool disconnected = vpnManager().vpnStatus() == VPNStatus::disconnected;
     auto [ended, active] = splitEnded(services);
+    // The row drawn as the current one so far: it keeps its place while the VPN stays the same.
+    const QList<ServiceModel> previousCurrent = m_currentService;
     m_currentService.clear();
     if (isRefresh) {
         m_disableService = ended;
@@ -245,12 +247,15 @@ QCoro::Task<void> VPNListViewModel::applyServices(QList<ServiceModel> services, 
             service.publicIP.clear();
         return service;
     };
+    auto isCurrent = [&](const ServiceModel &service) { return currentSubID && service.subID == *currentSubID; };
     if (currentSubID) {
-        const auto found = std::find_if(m_enableService.begin(), m_enableService.end(),
-            [&](const ServiceModel &service) { return service.subID == *currentSubID; });
+        const auto found = std::find_if(m_enableService.begin(), m_enableService.end(), isCurrent);
         if (found != m_enableService.end()) {
             m_currentService.append(blanked(*found));
             m_enableService.erase(found);
+        } else if (!isRefresh && !previousCurrent.isEmpty() && isCurrent(previousCurrent.first())) {
+            // Moved out of an earlier page: a further page must not lose it.
+            m_currentService.append(blanked(previousCurrent.first()));
         } else {
             emit servicesChanged();
             // The stored service stands in while the page holding the current one is not loaded,
@@ -258,7 +263,7 @@ QCoro::Task<void> VPNListViewModel::applyServices(QList<ServiceModel> services, 
             const auto stored = co_await m_usecase.service().getService();
             if (!alive(self, lifetime))
                 co_return;
-            if (stored && stored->subID == *currentSubID)
+            if (stored && isCurrent(*stored))
                 m_currentService.append(blanked(*stored));
         }
     }

@@ -3,6 +3,7 @@
 // loading cover and the connect shortcut that follows the settings.
 #include "screens/detail/VPNDetailView.h"
 
+#include "app/bundle/AppConstants.h"
 #include "design/button/DesignButton.h"
 #include "design/dropdown/BoxDropdown.h"
 #include "design/dropdown/BoxDropdownList.h"
@@ -354,6 +355,97 @@ TEST_F(VPNDetailViewTest, ButtonRowFollowsTheModel)
     ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; })) << "a click connects";
     failAttempt(screen.viewModel());
     ASSERT_TRUE(spinUntil([&] { return !screen.viewModel().isBusy(); }));
+}
+
+struct ButtonCase {
+    const char *name;
+    bool ended;
+    std::optional<QString> up; // sub-ID of the VPN that is up (empty text: a VPN naming no service)
+    Model::ButtonStatus status;
+    const char *label;
+    bool statusLook; // pressed and hover looks of their own
+    bool pressConnects; // a click starts the connect action (else see `disconnects`)
+    bool disconnects;
+    bool opensPayment;
+};
+
+// The action button's table: which button, its text and look, and what a click does.
+TEST_F(VPNDetailViewTest, ActionButtonTable)
+{
+    const ButtonCase cases[] = {
+        { "ended, nothing up", true, std::nullopt, Model::ButtonStatus::serviceApply, "Do_Service_Apply", false, false,
+            false, true },
+        { "running, nothing up", false, std::nullopt, Model::ButtonStatus::connect, "Do_Connect", true, true, false,
+            false },
+        { "running, up here", false, QStringLiteral("S1"), Model::ButtonStatus::disconnect, "Do_Disconnect", true,
+            false, true, false },
+        { "ended, up here", true, QStringLiteral("S1"), Model::ButtonStatus::onlyDisconnect, "Do_Disconnect", false,
+            false, true, false },
+        { "running, another up", false, QStringLiteral("S2"), Model::ButtonStatus::connect, "Do_Connect", true, true,
+            false, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        vpn = kxtest::FakeVPNControl();
+        if (c.up)
+            vpn.setUp(VPNType::openVPN, *c.up);
+        ServiceJson record;
+        record.ended = c.ended;
+        answer(record);
+        opened.clear();
+        log.clear();
+        if (view) {
+            view->viewModel().usecase().vpn().cancel();
+            view.reset();
+        }
+        VPNDetailView &screen = open();
+        ASSERT_EQ(screen.viewModel().buttonStatus(), c.status);
+        design::DesignButton *button = screen.contentView()->buttonView()->button();
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->accessibleName(), design::Localization::localized(QString::fromLatin1(c.label)));
+        EXPECT_EQ(button->pressView() != nullptr, c.statusLook);
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_EQ(frameIn(button, &screen).width(),
+            screenSize.width() - 2 * (VPNDetailView::horizontal + VPNDetailContentView::horizontal));
+        click(button);
+        if (c.pressConnects) {
+            ASSERT_TRUE(spinUntil([&] { return !log.popups().empty() || vpn.waiting() == 1; }));
+        }
+        if (c.disconnects) {
+            ASSERT_TRUE(spinUntil([&] { return vpn.disconnects == 1; }));
+        }
+        if (c.opensPayment) {
+            EXPECT_EQ(opened, QStringList({ AppConstants::paymentURL() }));
+        } else {
+            EXPECT_TRUE(opened.isEmpty());
+        }
+        ASSERT_TRUE(spinUntil([&] {
+            if (vpn.waiting())
+                vpn.release(false);
+            return !screen.viewModel().isBusy();
+        }));
+    }
+}
+
+TEST_F(VPNDetailViewTest, ButtonAndShortcutAreOffWhileAnUnnamedVPNStops)
+{
+    vpn.currentVPN = CurrentVPN { VPNType::openVPN, std::nullopt, std::nullopt };
+    state->setConnectShortcut(QChar(u'k'));
+    VPNDetailView &screen = open();
+    ASSERT_EQ(screen.viewModel().buttonStatus(), Model::ButtonStatus::connect);
+    clock.setAutoAdvance(false);
+    click(screen.contentView()->buttonView()->button());
+    // The VPN that names no service is stopped; until that ends the button is off.
+    ASSERT_TRUE(spinUntil([&] { return screen.viewModel().isDisableButton(); }));
+    EXPECT_FALSE(screen.contentView()->buttonView()->button()->isEnabled());
+    const int checks = detailRequests();
+    emit screen.connectShortcut()->activated();
+    settle(50);
+    EXPECT_EQ(detailRequests(), checks) << "the shortcut obeys the button";
+    clock.setAutoAdvance(true);
+    ASSERT_TRUE(spinUntil([&] { return !screen.viewModel().isDisableButton() && !screen.viewModel().isBusy(); }));
+    EXPECT_TRUE(screen.contentView()->buttonView()->button()->isEnabled());
+    EXPECT_EQ(vpn.disconnects, 1);
 }
 
 TEST_F(VPNDetailViewTest, EveryControlHasAnAccessibleName)

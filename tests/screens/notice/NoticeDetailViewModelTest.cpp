@@ -92,16 +92,16 @@ TEST_F(NoticeDetailViewModelTest, StoppedTunnelIsRecoveredAndTheNoticeAskedAgain
     vpn.setUp(VPNType::openVPN, QStringLiteral("S1"));
     vpn.statusReply = [] { return std::optional(OpenVPNMessageResponse::stop()); };
     s_api->setRoutes({ Route::on("GET", detailPath)
-            .reply(500, R"({"code":"E","message":"down"})")
-            .reply(200,
-                noticeDetailBody(QStringLiteral("t"), QStringLiteral("2024-05-01 10:00:00"), QStringLiteral("c"))) });
+                           .reply(500, R"({"code":"E","message":"down"})")
+                           .reply(200,
+                               noticeDetailBody(
+                                   QStringLiteral("t"), QStringLiteral("2024-05-01 10:00:00"), QStringLiteral("c"))) });
     auto detail = model();
     runTask(detail->refreshPage(true));
     EXPECT_EQ(vpn.disconnects, 1);
     EXPECT_EQ(s_api->requestCount(), 2);
     EXPECT_TRUE(detail->data());
-    EXPECT_EQ(log.names(),
-        QStringList({ popupName(PopupType::Kind::disconnect), QStringLiteral("Push_Popup:close") }));
+    EXPECT_EQ(log.names(), QStringList({ popupName(PopupType::Kind::disconnect), QStringLiteral("Push_Popup:close") }));
 }
 
 } // namespace

@@ -41,8 +41,8 @@ protected:
     std::unique_ptr<NoticeListViewModel> model() { return std::make_unique<NoticeListViewModel>(shared()); }
     void pointAt(const QString &baseURL)
     {
-        api.initialize(baseURL, QStringLiteral("A1"), QStringLiteral("R1"), *s_session, OSPlatform::macOS, false,
-            *manager);
+        api.initialize(
+            baseURL, QStringLiteral("A1"), QStringLiteral("R1"), *s_session, OSPlatform::macOS, false, *manager);
     }
 };
 
@@ -133,8 +133,8 @@ TEST_F(NoticeListViewModelTest, RetryAfterAStoppedTunnelThatBringsAnEmptyPageSho
     vpn.setUp(VPNType::openVPN, QStringLiteral("S1"));
     vpn.statusReply = [] { return std::optional(OpenVPNMessageResponse::stop()); };
     s_api->setRoutes({ Route::on("GET", noticePath)
-            .reply(500, R"({"code":"E","message":"down"})")
-            .reply(200, pageBody(QList<NoticeModel>(), 0, 0)) });
+                           .reply(500, R"({"code":"E","message":"down"})")
+                           .reply(200, pageBody(QList<NoticeModel>(), 0, 0)) });
     auto notices = model();
     runTask(notices->requestList(true, noticeListPageSize));
     EXPECT_EQ(vpn.disconnects, 1);

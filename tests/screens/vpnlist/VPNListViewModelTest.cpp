@@ -194,16 +194,20 @@ TEST_F(VPNListViewModelTest, CurrentRow)
     }
 }
 
-TEST_F(VPNListViewModelTest, CurrentRowMovesOutOfALaterPage)
+TEST_F(VPNListViewModelTest, CurrentRowMovesOutOfALaterPageAndStaysThere)
 {
     vpn.setUp(VPNType::openVPN, QStringLiteral("S12"));
-    servePages({ servicesFrom(1, 10), servicesFrom(11, 5) }, 15);
+    servePages({ servicesFrom(1, 10), servicesFrom(11, 10), servicesFrom(21, 5) }, 25);
     auto list = model();
     runTask(list->requestList(true, 10));
     EXPECT_TRUE(list->currentService().isEmpty());
     runTask(list->requestList(false, 10));
     EXPECT_EQ(subIDs(list->currentService()), QStringList({ "S12" }));
-    EXPECT_EQ(list->enableService().size(), 14);
+    EXPECT_EQ(list->enableService().size(), 19);
+    // A further page keeps it: nothing is stored locally to stand in for it.
+    runTask(list->requestList(false, 10));
+    EXPECT_EQ(subIDs(list->currentService()), QStringList({ "S12" }));
+    EXPECT_EQ(list->enableService().size(), 24);
     EXPECT_FALSE(subIDs(list->enableService()).contains(QStringLiteral("S12")));
 }
 
