@@ -36,8 +36,9 @@ TEST(AccountEnumsTest, rawValuesMatchExactly)
             EXPECT_EQ(message->rawValue(), c.raw);
         }
         EXPECT_EQ(loginFieldFromRawValue(c.raw), c.field) << c.raw.toStdString();
-        if (c.field)
+        if (c.field) {
             EXPECT_EQ(rawValue(*c.field), c.raw);
+        }
     }
     EXPECT_EQ(signUpTermsTypeFromRawValue("privacy"), SignUpTermsType::privacy);
     EXPECT_EQ(signUpFieldFromRawValue("passwordMatch"), SignUpField::passwordMatch);

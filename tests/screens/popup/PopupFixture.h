@@ -42,8 +42,9 @@ struct PopupWindow {
     void show(const kx::PopupType &type)
     {
         state->showPopup(type);
-        if (type.kind() != kx::PopupType::Kind::empty)
+        if (type.kind() != kx::PopupType::Kind::empty) {
             EXPECT_TRUE(spinUntil([&] { return view->opacity() == 1.0; }));
+        }
         QCoreApplication::processEvents();
     }
 

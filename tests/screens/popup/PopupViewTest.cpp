@@ -156,11 +156,13 @@ TEST(PopupViewTest, everyCaseIsDrawnWithItsLayout)
                 EXPECT_GE(content.left(), body.left() + 30);
                 EXPECT_LE(content.right(), body.right() - 30);
                 EXPECT_NEAR(content.center().x(), body.center().x(), 1);
-                if (qobject_cast<GuidePopup *>(view.content()))
+                if (qobject_cast<GuidePopup *>(view.content())) {
                     EXPECT_EQ(content.width(), 240) << "a guide's box takes the whole column";
+                }
                 EXPECT_EQ(content.top(), body.top() + 6);
-                if (c.message)
+                if (c.message) {
                     EXPECT_TRUE(design::visibleText(view.content()).contains(text(c.message).simplified()));
+                }
             } else {
                 EXPECT_EQ(view.content(), nullptr);
             }

@@ -3,6 +3,7 @@
 
 #include "design/button/DesignButton.h"
 #include "design/web/BasicWebView.h"
+#include "tests/design/support/Pixels.h"
 #include "tests/screens/popup/PopupFixture.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,20 @@ TEST(RecieptTest, popupShowsTheSheetOverTheDimLayer)
     auto *sheet = qobject_cast<Reciept *>(host.view->popup());
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->geometry(), host.window.rect());
+    // Dim around the page; the close strip white across the page's width, 36 above its top, the
+    // button at its right end.
+    const QImage shot = grabImage(&host.window);
+    const QColor dim = shot.pixelColor(5, 5);
+    EXPECT_LT(dim.lightness(), 230);
+    const QRect page = host.inWindow(sheet->page());
+    EXPECT_EQ(page, QRect(32, 85, 567, 442));
+    const QRect strip = host.inWindow(sheet->strip());
+    EXPECT_EQ(strip.top(), page.top() - 36);
+    EXPECT_TRUE(near(shot.pixelColor(strip.left() + 3, strip.top() + 3), Qt::white, 1));
+    EXPECT_TRUE(near(shot.pixelColor(strip.left() + 3, strip.top() - 3), dim, 1));
+    const QRect close = host.inWindow(sheet->closeButton());
+    EXPECT_EQ(close.right(), strip.right());
+    EXPECT_EQ(close.size(), QSize(51, 51));
     sheet->closeButton()->click();
     EXPECT_FALSE(host.state->isRootPopup());
     EXPECT_FALSE(host.view->isVisible());
