@@ -191,10 +191,28 @@ class Walk:
         return None
 
     # --- screenshots ------------------------------------------------------------------------------------
-    def shoot(self, step, expect=None, around=None):
+    def shoot(self, step, expect=None, around=None, timeout=20):
         """Keeps a screenshot of the window (or of the region of `around`, a window of its own such as a menu).
-        `expect` is the control whose region must be drawn; the picture must differ from the one before."""
+        `expect` is the control whose region must be drawn; the picture must differ from the one before. The
+        window may still be changing (loading, an animation): the picture is taken again until both hold."""
         self.index += 1
+        path = os.path.join(self.shots, "%02d-%s.png" % (self.index, step))
+        deadline = time.monotonic() + timeout
+        while True:
+            problem, image = self.picture(expect, around)
+            if problem is None or time.monotonic() > deadline:
+                break
+            time.sleep(0.3)
+        image.save(path)
+        if problem:
+            raise StepFailed("%s (%s)" % (problem, os.path.basename(path)))
+        self.previous = image
+        return path
+
+    def picture(self, expect, around):
+        """One screenshot of the window or of `around`; returns (what is wrong with it or None, image)."""
+        if around is None:
+            self.window = self.main_window() or self.window
         screen = ImageGrab.grab(xdisplay=os.environ["DISPLAY"])
         frame = around if around is not None else self.window
         if frame is not None and is_showing(frame):
@@ -206,19 +224,16 @@ class Walk:
             origin = (x, y)
         else:
             image, origin = screen, (0, 0)
-        path = os.path.join(self.shots, "%02d-%s.png" % (self.index, step))
-        image.save(path)
         if self.previous is not None and self.previous.size == image.size:
             if ImageChops.difference(self.previous.convert("RGB"), image.convert("RGB")).getbbox() is None:
-                raise StepFailed("the screenshot %s is the same as the one before" % os.path.basename(path))
+                return "the screenshot is the same as the one before", image
         if expect is not None:
             ex, ey, ew, eh = extents(expect)
             region = image.crop((ex - origin[0], ey - origin[1], ex - origin[0] + ew, ey - origin[1] + eh))
             extrema = ImageStat.Stat(region.convert("L")).extrema[0]
             if ew <= 0 or eh <= 0 or extrema[0] == extrema[1]:
-                raise StepFailed("nothing is drawn where %r should be (%d,%d %dx%d)" % (expect.name, ex, ey, ew, eh))
-        self.previous = image
-        return path
+                return "nothing is drawn where %r should be (%d,%d %dx%d)" % (expect.name, ex, ey, ew, eh), image
+        return None, image
 
     # --- the tray ---------------------------------------------------------------------------------------
     def tray_icon_position(self):
@@ -304,14 +319,14 @@ class Walk:
                                                         content.name), shot
 
     def step_login(self):
-        user = self.expect("the login screen's ID field", text("Input_ID"), ("text", "entry"))
-        password = self.expect("the password field", text("Input_Password"), ("password text", "text", "entry"))
+        user = self.expect("the login screen's ID field", text("ID"), ("text", "entry"))
+        password = self.expect("the password field", text("Password"), ("password text", "text", "entry"))
         type_into(user, "demo")
         type_into(password, "demo1234!")
         login = self.expect("the login button", text("Login"), ("push button",))
         shot = self.shoot("login", user)
         self.activate(login)
-        wait_for("the login screen to close", lambda: not self.showing(text("Input_ID"), ("text", "entry")), 30)
+        wait_for("the login screen to close", lambda: not self.showing(text("ID"), ("text", "entry")), 30)
         return "logged in as demo", shot
 
     def step_list(self):
@@ -414,7 +429,7 @@ class Walk:
     def step_logout(self):
         self.choose(self.tray_menu(), text("Logout"))
         self.confirm_popup(10)
-        user = self.expect("the login screen again", text("Input_ID"), ("text", "entry"), 30)
+        user = self.expect("the login screen again", text("ID"), ("text", "entry"), 30)
         return "logged out", self.shoot("logout", user)
 
     def step_tray(self):
@@ -496,6 +511,18 @@ class Walk:
             with open(self.args.app_log, errors="replace") as log:
                 tail = log.read()[-3000:]
             print("walk: application log (end):\n" + tail, flush=True)
+        # What the development service saw, where this user may read it.
+        for title, variable, lines in (("web API requests", "KX_DEV_REQUEST_LOG", 15),
+                                       ("tunnel host", "KX_DEV_HOST_LOG", 30)):
+            try:
+                with open(os.environ.get(variable, ""), errors="replace") as log:
+                    tail = log.read().splitlines()[-lines:]
+            except OSError:
+                continue
+            if variable == "KX_DEV_REQUEST_LOG":
+                tail = ["%s %s %s" % (e.get("method"), e.get("path"), e.get("body", "")[:120])
+                        for e in map(json.loads, tail)]
+            print("walk: %s (end):\n  %s" % (title, "\n  ".join(tail)), flush=True)
 
 
 def main():
