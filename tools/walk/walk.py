@@ -347,6 +347,7 @@ class Walk:
 
     def connect_time(self):
         """The label showing a connect time as hh:mm:ss."""
+        self.window = self.main_window() or self.window
         for item in descendants(self.window):
             name = getattr(item, "name", "") or ""
             if role_name(item) == "label" and is_showing(item) and name.count(":") == 2 \
@@ -359,6 +360,7 @@ class Walk:
         return "connected over OpenVPN: %r shows" % button.name, self.shoot("connect", button)
 
     def step_connected(self):
+        self.expect("the connected state", text("VPN_Connected"), None, 30)
         address = self.expect("the public IP", "198.51.100.7", None, 30, contains=True)
         clock = wait_for("the connect time", self.connect_time, 15)
         first = clock.name
