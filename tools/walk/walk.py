@@ -395,11 +395,14 @@ class Walk:
         return "disconnected; the target no longer answers", self.shoot("disconnect", button)
 
     def step_ikev2(self):
-        choice = self.expect("the protocol choice", "IKEv2", None, 10, contains=True)
-        self.activate(choice)
-        option = wait_for("the IKEv2 option", lambda: self.showing("IKEv2", ("menu item", "list item", "push button",
-                                                                            "radio button"), True), 10)
-        self.activate(option)
+        self.activate(self.expect("the protocol choice", text("Connect_Type"), ("push button",), 10))
+        option = wait_for("the IKEv2 option", lambda: self.showing("IKEv2", (
+            "push button", "toggle button", "check box", "radio button", "list item", "menu item")), 10)
+        print("walk:   the IKEv2 option is a %s" % role_name(option), flush=True)
+        x, y, w, h = extents(option)
+        click(x + w // 2, y + h // 2)
+        wait_for("IKEv2 chosen", lambda: not self.showing("IKEv2", ("toggle button", "check box", "radio button",
+                                                                    "list item", "menu item")), 10)
         self.connect_and_wait("IKEv2")
         seen = wait_for("the lab target through the IKEv2 tunnel", self.fetch_target, 20)
         if not seen.startswith("10.9.0."):
