@@ -424,7 +424,9 @@ class Walk:
         self.activate(self.expect("the notices tab", text("Tab_Notice"), ("push button", "page tab")))
         title = self.expect("a notice in the list", "12월 정기 점검 안내", None, 30, contains=True)
         self.activate(title)
-        return "notice %r" % title.name, self.shoot("notice", self.expect("the notice", "12월", None, 30, True))
+        name = title.name
+        body = self.expect("the notice's page", "공지 내용", None, 30)
+        return "notice %r with its page and picture" % name, self.shoot("notice", body)
 
     def step_settings(self):
         self.activate(self.expect("the settings tab", text("Tab_Setting"), ("push button", "page tab")))
