@@ -11,10 +11,9 @@ set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${1:-${KELDRIX_BUILD_DIR:-$repo/build}}"
 [[ $(id -u) -eq 0 ]] || { echo "app-bench: needs root (network namespaces, the user keldrix-demo)" >&2; exit 1; }
-cmake --build "$build" --target KELDRIX MinimalWindow keldrix-connect-driver keldrix-devservice >/dev/null
+cmake --build "$build" --target KELDRIX MinimalWindow keldrix-devservice >/dev/null
 bash "$repo/tools/walk/demo-user.sh"
 export KELDRIX_APP="$build/shell/KELDRIX"
 export KX_BENCH_REFERENCE="$build/tools/bench/MinimalWindow"
-export KX_CONNECT_DRIVER="$build/tests/vpn/driver/keldrix-connect-driver"
 export KX_BENCH_RUNS="${KX_BENCH_RUNS:-5}"
 KELDRIX_BUILD_DIR="$build" exec bash "$repo/tools/devservice.sh" -- bash "$repo/tools/walk/session.sh" bench

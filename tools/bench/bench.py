@@ -5,26 +5,29 @@ inside the development service and prints each measure beside its reference.
 Cold start to first painted frame: from starting the process to the first screenshot in which the window's
 region (top left, 400x680, black before) shows anything; the same for KELDRIX and the reference window,
 alternating, one fresh process each run. Resident memory is VmRSS from /proc, five seconds after the frame
-(idle) or after the tunnel came up. The tunnel is brought up for KELDRIX's user by the connect driver (the
-application's own connect code), so the extension, openvpn and keldrix-tunneld run as in a connection.
+(idle) or after the tunnel came up. KELDRIX brings the tunnel up itself: the walk (tools/walk/walk.py) logs
+in and connects S1 over OpenVPN through the accessibility interface.
 """
 
-import json
 import os
 import signal
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
+import types
 
 from PIL import ImageGrab
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "walk"))
+import walk  # noqa: E402  (the walk's AT-SPI driver)
 
 DISPLAY = os.environ["DISPLAY"]
 REGION = (0, 0, 400, 680)
 RUNS = int(os.environ.get("KX_BENCH_RUNS", "5"))
 APP = os.environ["KELDRIX_APP"]
 REFERENCE = os.environ["KX_BENCH_REFERENCE"]
-DRIVER = os.environ["KX_CONNECT_DRIVER"]
 SETTLE = 5.0
 
 
@@ -104,34 +107,20 @@ def main():
             idle[name].append(rss_kib(process.pid))
             stop(process)
 
-    # With a tunnel up: the application runs while its user's tunnel is connected.
+    # With a tunnel up: KELDRIX connects S1 over OpenVPN itself, driven by the walk through AT-SPI.
     _, app = one_start(APP)
     time.sleep(SETTLE)
     app_idle = rss_kib(app.pid)
     hosts = processes(lambda name: name == "keldrix-tunneld")
     host_idle = rss_kib(hosts[0]) if hosts else 0
-    driver = subprocess.Popen(
-        [DRIVER, "--base-url", os.environ["KELDRIX_BASE_URL"], "--ca", os.environ["KELDRIX_CA_FILE"], "--sub-id", "S1",
-         "--type", "ovpn", "--refresh-token", "dev-refresh-main", "--service-type", "static",
-         "--bundle-id", "net.ZORVENTIAL.KELDRIXforMac"],
-        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    connected = False
-    deadline = time.monotonic() + 90
-    while time.monotonic() < deadline:
-        text = driver.stdout.readline()
-        if not text:
-            break
-        try:
-            notice = json.loads(text)
-        except ValueError:
-            continue
-        if notice.get("notice") == "Connect_VPN_Status" and notice.get("status") == "connected":
-            connected = True
-            break
-    if not connected:
-        stop(driver)
+    walker = walk.Walk(types.SimpleNamespace(app_pid=app.pid, shots=tempfile.mkdtemp(prefix="kx-bench-"),
+                                             app_log=None, steps="", strict=True))
+    try:
+        for step in ("start", "splash", "login", "list", "detail", "connect"):
+            getattr(walker, "step_" + step)()
+    except (walk.StepFailed, walk.Pending) as failure:
         stop(app)
-        raise SystemExit("bench: the tunnel did not come up")
+        raise SystemExit("bench: KELDRIX did not connect: %s" % failure)
     time.sleep(SETTLE)
     app_connected = rss_kib(app.pid)
     extensions = processes(lambda name: name.endswith(".systemextension"))
@@ -139,7 +128,7 @@ def main():
     extension = rss_kib(extensions[0]) if extensions else 0
     openvpn = rss_kib(openvpns[0]) if openvpns else 0
     host_connected = rss_kib(hosts[0]) if hosts else 0
-    stop(driver)
+    walker.disconnect()
     stop(app)
 
     median = statistics.median

@@ -37,8 +37,7 @@ if [[ "$mode" == display ]]; then
   chown "$uid:$gid" "$cookie"
   vars+=("DISPLAY=$DISPLAY" "XAUTHORITY=$cookie")
 elif [[ "$mode" == bench ]]; then
-  vars+=("KX_BENCH_REFERENCE=${KX_BENCH_REFERENCE:?}" "KX_CONNECT_DRIVER=${KX_CONNECT_DRIVER:?}"
-    "KX_BENCH_RUNS=${KX_BENCH_RUNS:-5}")
+  vars+=("KX_BENCH_REFERENCE=${KX_BENCH_REFERENCE:?}" "KX_BENCH_RUNS=${KX_BENCH_RUNS:-5}")
 else
   shots="${2:?screenshot folder}"
   vars+=("KX_WALK_SHOTS=$shots" "KX_WALK_STEPS=${KX_WALK_STEPS:-}" "KX_WALK_STRICT=${KX_WALK_STRICT:-}")
