@@ -116,7 +116,7 @@ def main():
     walker = walk.Walk(types.SimpleNamespace(app_pid=app.pid, shots=tempfile.mkdtemp(prefix="kx-bench-"),
                                              app_log=None, steps="", strict=True))
     try:
-        for step in ("start", "splash", "login", "list", "detail", "connect"):
+        for step in ("start", "login", "list", "detail", "connect"):  # the splash is over by now
             getattr(walker, "step_" + step)()
     except (walk.StepFailed, walk.Pending) as failure:
         stop(app)
