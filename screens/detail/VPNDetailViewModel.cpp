@@ -67,7 +67,10 @@ QCoro::Task<void> runGuarded(QPointer<VPNDetailViewModel> self, QCoro::Task<void
         co_await std::move(action);
     } catch (const std::exception &error) {
         qCWarning(lcScreens) << "VPN detail action failed:" << error.what();
+    } catch (...) {
+        qCWarning(lcScreens) << "VPN detail action failed";
     }
+    // Whatever happened, the next press is taken again.
     if (self)
         *running = false;
 }

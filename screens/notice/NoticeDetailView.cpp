@@ -5,7 +5,7 @@
 #include "design/localization/Localization.h"
 #include "design/text/StyledText.h"
 #include "platform/async/Detach.h"
-#include "screens/backdrop/LoadingCover.h"
+#include "screens/backdrop/ScreenLoadingCover.h"
 #include "screens/common/RootBackground.h"
 #include "screens/common/TitleViews.h"
 #include "screens/notice/NoticeDetailContentView.h"
@@ -56,7 +56,7 @@ NoticeDetailView::NoticeDetailView(NoticeDetailViewModel *viewModel, NavigationS
     frame->setContentsMargins(0, 0, 0, 0);
     frame->addWidget(rootBackground(inner, this));
 
-    m_cover = new LoadingCover(Qt::white, this);
+    m_cover = new ScreenLoadingCover(Qt::white, this);
     auto *refresh = new QShortcut(QKeySequence::Refresh, this);
     connect(refresh, &QShortcut::activated, this, &NoticeDetailView::refreshAction);
     connect(m_viewModel, &ViewModel::isShowIndicatorChanged, this, &NoticeDetailView::updateCover);

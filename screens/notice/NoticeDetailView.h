@@ -4,7 +4,7 @@
 
 namespace kx {
 
-class LoadingCover;
+class ScreenLoadingCover;
 class NavigationStore;
 class NavigationTitleView;
 class NoticeDetailContentView;
@@ -25,7 +25,7 @@ public:
     NoticeDetailViewModel &viewModel() const { return *m_viewModel; }
     NavigationTitleView *titleBar() const { return m_titleBar; }
     NoticeDetailContentView *content() const { return m_content; }
-    LoadingCover *loadingCover() const { return m_cover; }
+    ScreenLoadingCover *loadingCover() const { return m_cover; }
 
     /// The reload without the cover (F5 or Ctrl+R while the screen has focus).
     void refreshAction();
@@ -39,7 +39,7 @@ private:
     NoticeDetailViewModel *m_viewModel;
     NavigationTitleView *m_titleBar = nullptr;
     NoticeDetailContentView *m_content = nullptr;
-    LoadingCover *m_cover = nullptr;
+    ScreenLoadingCover *m_cover = nullptr;
 };
 
 } // namespace kx

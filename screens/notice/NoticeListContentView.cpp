@@ -122,8 +122,10 @@ QWidget *NoticeListContentView::makeRow(const NoticeModel &notice)
     button->setAccessibleName(notice.title);
     button->setAccessibleDescription(design::DateTextFormatting::convertHyhpenDate(notice.registDate));
     const qint64 no = notice.no;
-    connect(button, &QAbstractButton::clicked, this, [this, no] { if (m_navigation)
-            m_navigation->push(Navigation::noticeDetail(no)); });
+    connect(button, &QAbstractButton::clicked, this, [this, no] {
+        if (m_navigation)
+            m_navigation->push(Navigation::noticeDetail(no));
+    });
     return button;
 }
 

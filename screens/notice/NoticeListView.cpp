@@ -4,7 +4,7 @@
 #include "design/localization/Localization.h"
 #include "design/text/StyledText.h"
 #include "platform/async/Detach.h"
-#include "screens/backdrop/LoadingCover.h"
+#include "screens/backdrop/ScreenLoadingCover.h"
 #include "screens/common/RootBackground.h"
 #include "screens/common/TitleViews.h"
 #include "screens/notice/NoticeListContentView.h"
@@ -64,7 +64,7 @@ NoticeListView::NoticeListView(NoticeListViewModel *viewModel, NavigationStore &
     frame->setContentsMargins(0, 0, 0, 0);
     frame->addWidget(rootBackground(inner, this));
 
-    m_cover = new LoadingCover(Qt::white, this);
+    m_cover = new ScreenLoadingCover(Qt::white, this);
 
     auto *refresh = new QShortcut(QKeySequence::Refresh, this);
     connect(refresh, &QShortcut::activated, this, &NoticeListView::refreshAction);

@@ -5,7 +5,7 @@
 namespace kx {
 
 class ListTitleView;
-class LoadingCover;
+class ScreenLoadingCover;
 class NavigationStore;
 class NoticeListContentView;
 class NoticeListViewModel;
@@ -24,7 +24,7 @@ public:
     NoticeListViewModel &viewModel() const { return *m_viewModel; }
     ListTitleView *header() const { return m_header; }
     NoticeListContentView *content() const { return m_content; }
-    LoadingCover *loadingCover() const { return m_cover; }
+    ScreenLoadingCover *loadingCover() const { return m_cover; }
 
     /// The refresh without the cover (F5 or Ctrl+R while the screen has focus).
     void refreshAction();
@@ -39,7 +39,7 @@ private:
     NoticeListViewModel *m_viewModel;
     ListTitleView *m_header = nullptr;
     NoticeListContentView *m_content = nullptr;
-    LoadingCover *m_cover = nullptr;
+    ScreenLoadingCover *m_cover = nullptr;
 };
 
 } // namespace kx

@@ -155,9 +155,10 @@ QWidget *VPNListContentView::makeRow(const ServiceModel &service, bool isCurrent
     button->setAccessibleName(service.subID);
     button->setAccessibleDescription(rowDescription(service, isCurrentVPN));
     const QString subID = service.subID;
-    connect(button, &QAbstractButton::clicked, this,
-        [this, subID] { if (m_navigation)
-            m_navigation->push(Navigation::serviceDetail(subID)); });
+    connect(button, &QAbstractButton::clicked, this, [this, subID] {
+        if (m_navigation)
+            m_navigation->push(Navigation::serviceDetail(subID));
+    });
     return button;
 }
 

@@ -4,7 +4,7 @@
 #include "design/localization/Localization.h"
 #include "design/text/StyledText.h"
 #include "platform/async/Detach.h"
-#include "screens/backdrop/LoadingCover.h"
+#include "screens/backdrop/ScreenLoadingCover.h"
 #include "screens/common/RootBackground.h"
 #include "screens/common/TitleViews.h"
 #include "screens/vpnlist/VPNListContentView.h"
@@ -61,7 +61,7 @@ VPNListView::VPNListView(VPNListViewModel *viewModel, NavigationStore &navigatio
     frame->setContentsMargins(0, 0, 0, 0);
     frame->addWidget(rootBackground(inner, this));
 
-    m_cover = new LoadingCover(m_style.background, this);
+    m_cover = new ScreenLoadingCover(m_style.background, this);
 
     auto *refresh = new QShortcut(QKeySequence::Refresh, this);
     connect(refresh, &QShortcut::activated, this, &VPNListView::refreshAction);

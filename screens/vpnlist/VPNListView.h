@@ -7,7 +7,7 @@
 namespace kx {
 
 class ListTitleView;
-class LoadingCover;
+class ScreenLoadingCover;
 class NavigationStore;
 class VPNListContentView;
 class VPNListViewModel;
@@ -34,7 +34,7 @@ public:
     ListTitleView *header() const { return m_header; }
     VPNListContentView *content() const { return m_content; }
     /// The loading cover (shown while the view model asks for its indicator).
-    LoadingCover *loadingCover() const { return m_cover; }
+    ScreenLoadingCover *loadingCover() const { return m_cover; }
 
     /// The refresh without the cover (F5 or Ctrl+R while the screen has focus).
     void refreshAction();
@@ -50,7 +50,7 @@ private:
     Style m_style;
     ListTitleView *m_header = nullptr;
     VPNListContentView *m_content = nullptr;
-    LoadingCover *m_cover = nullptr;
+    ScreenLoadingCover *m_cover = nullptr;
 };
 
 } // namespace kx

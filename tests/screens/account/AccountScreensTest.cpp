@@ -1,5 +1,6 @@
 // The login and settings screens built headless over real view models: geometry against the
 // layout numbers, region colours in a grab, and the user's events reaching the model.
+#include "app/utility/Utility.h"
 #include "design/button/DesignButton.h"
 #include "design/dropdown/BoxDropdownList.h"
 #include "design/font/FontLoader.h"
@@ -12,7 +13,6 @@
 #include "screens/login/LoginViewModel.h"
 #include "screens/setting/SettingView.h"
 #include "screens/setting/SettingViewModel.h"
-#include "app/utility/Utility.h"
 #include "tests/screens/account/AccountFixture.h"
 #include "theme/token/Theme.h"
 
@@ -41,8 +41,8 @@ protected:
         // The faces the application registers at start, so the texts take their real sizes.
         static const bool registered = [] {
             using design::FontType;
-            design::FontLoader::loadModuleFont(QList<FontType> { FontType::pretendardBold,
-                FontType::pretendardSemiBold, FontType::pretendardMedium, FontType::pretendardRegular });
+            design::FontLoader::loadModuleFont(QList<FontType> { FontType::pretendardBold, FontType::pretendardSemiBold,
+                FontType::pretendardMedium, FontType::pretendardRegular });
             return true;
         }();
         (void)registered;

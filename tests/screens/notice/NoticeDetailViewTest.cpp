@@ -5,7 +5,7 @@
 #include "app/state/Navigation.h"
 #include "design/button/DesignButton.h"
 #include "design/text/StyledText.h"
-#include "screens/backdrop/LoadingCover.h"
+#include "screens/backdrop/ScreenLoadingCover.h"
 #include "screens/common/TitleViews.h"
 #include "screens/notice/NoticeDetailContentView.h"
 #include "screens/notice/NoticeDetailViewModel.h"

@@ -6,7 +6,7 @@
 #include "design/button/DesignButton.h"
 #include "design/localization/Localization.h"
 #include "design/text/StyledText.h"
-#include "screens/backdrop/LoadingCover.h"
+#include "screens/backdrop/ScreenLoadingCover.h"
 #include "screens/common/TitleViews.h"
 #include "screens/notice/NoticeListContentView.h"
 #include "screens/notice/NoticeListViewModel.h"

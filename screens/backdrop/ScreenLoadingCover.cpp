@@ -1,4 +1,4 @@
-#include "screens/backdrop/LoadingCover.h"
+#include "screens/backdrop/ScreenLoadingCover.h"
 
 #include "screens/common/DotIndicator.h"
 
@@ -13,7 +13,7 @@ namespace {
 constexpr int indicatorPadding = 16;
 } // namespace
 
-LoadingCover::LoadingCover(const QColor &background, QWidget *parent)
+ScreenLoadingCover::ScreenLoadingCover(const QColor &background, QWidget *parent)
     : QWidget(parent)
     , m_background(background)
     , m_indicator(new DotIndicator)
@@ -28,7 +28,7 @@ LoadingCover::LoadingCover(const QColor &background, QWidget *parent)
     hide();
 }
 
-void LoadingCover::follow(bool show)
+void ScreenLoadingCover::follow(bool show)
 {
     setVisible(show);
     if (show) {
@@ -38,12 +38,12 @@ void LoadingCover::follow(bool show)
     }
 }
 
-void LoadingCover::paintEvent(QPaintEvent *)
+void ScreenLoadingCover::paintEvent(QPaintEvent *)
 {
     QPainter(this).fillRect(rect(), m_background);
 }
 
-bool LoadingCover::eventFilter(QObject *watched, QEvent *event)
+bool ScreenLoadingCover::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());

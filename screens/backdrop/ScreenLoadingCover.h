@@ -7,10 +7,10 @@ namespace kx {
 
 /// The loading cover of a screen: a fill over the whole screen, title bar included, with
 /// the dot indicator in its middle. It takes every click while it shows.
-class LoadingCover : public QWidget {
+class ScreenLoadingCover : public QWidget {
     Q_OBJECT
 public:
-    explicit LoadingCover(const QColor &background, QWidget *parent = nullptr);
+    explicit ScreenLoadingCover(const QColor &background, QWidget *parent = nullptr);
 
     QWidget *indicator() const { return m_indicator; }
     /// Shows or hides the cover, always over its siblings, across the whole parent.
