@@ -13,6 +13,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/TerminationSignals.h"
 #include "tunnel/config/MainBundle.h"
+#include "tunnel/device/DeviceID.h"
 #include "vpn/manager/VPNManager.h"
 
 #include <QApplication>
@@ -55,10 +56,16 @@ int main(int argc, char **argv)
     // The window is hidden, not closed, while the tray is there; the window decides.
     QApplication::setQuitOnLastWindowClosed(false);
     kx::MainBundle::setIdentifier(QString::fromLatin1(kBundleIdentifier));
+    // Where the device identifier is read from, as for the extension: the system's sysfs unless set.
+    if (const QString sysfsRoot = qEnvironmentVariable("KELDRIX_SYSFS_ROOT"); !sysfsRoot.isEmpty())
+        kx::setDeviceIDSysfsRoot(sysfsRoot);
 
     // Log-out and shut-down end the application as its exit entry does.
     kx::TerminationSignals termination;
-    QObject::connect(&termination, &kx::TerminationSignals::terminationRequested, &application, &QApplication::quit);
+    // The event loop ends itself: quit() first asks the windows to close, and the main window only hides
+    // while the tray is there.
+    QObject::connect(
+        &termination, &kx::TerminationSignals::terminationRequested, &application, [] { QCoreApplication::exit(0); });
 
     kx::SingleInstance instance(QStringLiteral("KELDRIX"));
     if (!instance.claim())

@@ -133,7 +133,9 @@ QCoro::Task<void> StatusBarController::runLogout()
 
 void StatusBarController::terminateApp()
 {
-    QCoreApplication::quit();
+    // Ends the event loop itself: quit() first asks every window to close, and the main window only hides
+    // while the tray is there, which would cancel the exit.
+    QCoreApplication::exit(0);
 }
 
 } // namespace kx

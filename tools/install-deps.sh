@@ -19,6 +19,8 @@ packages=(
   # tests: servers, PKI, Secret Service, display, fonts
   python3 openssl curl iperf3 dbus dbus-x11 gnome-keyring xvfb xauth libx11-dev
   libnss3-tools
+  # the walk: accessibility bus and its Python binding, a tray host, screenshots
+  at-spi2-core python3-pyatspi gir1.2-atspi-2.0 trayer python3-pil
   nodejs npm
 )
 

@@ -76,8 +76,8 @@ public:
     QStringList actionNames() const override
     {
         QStringList names = QAccessibleWidget::actionNames();
-        if (qobject_cast<SquareCheckbox *>(widget()))
-            return names; // drawn state only: the caller's row acts on it
+        if (qobject_cast<SquareCheckbox *>(widget()) || role() == QAccessible::StaticText)
+            return names; // drawn state or text only: the caller's row acts on it
         names.prepend(role() == QAccessible::CheckBox ? toggleAction() : pressAction());
         return names;
     }
@@ -113,6 +113,9 @@ QAccessibleInterface *componentFactory(const QString &className, QObject *object
         return new ComponentAccessible(widget, QAccessible::CheckBox, widget);
     if (className == QLatin1String(TabBarItem::staticMetaObject.className()))
         return new ComponentAccessible(widget, QAccessible::PageTab, widget);
+    // A painted text reads as the text it shows (a status, an address, a running time).
+    if (className == QLatin1String(StyledText::staticMetaObject.className()))
+        return new ComponentAccessible(widget, QAccessible::StaticText, widget);
     return nullptr;
 }
 

@@ -1,7 +1,9 @@
 #include "design/text/StyledText.h"
 
+#include "design/accessibility/DesignAccessible.h"
 #include "design/text/FontStyleMetrics.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <cmath>
 
@@ -10,6 +12,7 @@ namespace kx::design {
 StyledText::StyledText(QWidget *parent)
     : QWidget(parent)
 {
+    installDesignAccessibility();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     restyle();
 }
@@ -25,9 +28,15 @@ StyledText::StyledText(const QString &text, const FontData &style, const QColor 
 
 void StyledText::setText(const QString &text)
 {
+    const bool changed = text != m_layout.text();
     m_layout.setText(text);
     updateGeometry();
     update();
+    // Assistive technology reads the shown text as the name, unless one is set.
+    if (changed && accessibleName().isEmpty() && QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void StyledText::setFontStyle(const FontData &style)

@@ -51,9 +51,14 @@ QJsonObject route(const QString &path, const QJsonObject &response)
 } // namespace
 
 E2ELab::E2ELab(NetLab lab)
+    : E2ELab(std::move(lab), Setup {})
+{ }
+
+E2ELab::E2ELab(NetLab lab, Setup setup)
     : m_lab(std::move(lab))
+    , m_setup(std::move(setup))
 {
-    m_bundle = QStringLiteral("net.kxe2e") + m_lab.id;
+    m_bundle = m_setup.bundleIdentifier.isEmpty() ? QStringLiteral("net.kxe2e") + m_lab.id : m_setup.bundleIdentifier;
 }
 
 E2ELab::~E2ELab()
@@ -72,7 +77,9 @@ E2ELab::~E2ELab()
         }
     }
     m_lab.lab({ "kill", "fakeapi" });
-    QDir(sharedRoot()).removeRecursively();
+    // A run's own folder goes; the application's is the installed host's too and stays.
+    if (m_setup.bundleIdentifier.isEmpty())
+        QDir(sharedRoot()).removeRecursively();
 }
 
 QString E2ELab::sharedDirectory() const
@@ -102,7 +109,7 @@ void E2ELab::beginRun(const std::function<void(Answers &)> &change)
 void E2ELab::setAnswers(const Answers &a)
 {
     const QJsonObject empty { { "code", "" }, { "message", "" } };
-    QJsonArray routes;
+    QJsonArray routes = m_setup.routes;
     routes.append(route("/api/v1/config/version/mac",
         answer(200, envelope(true, QJsonObject { { "platform", "mac" }, { "version", "1.0.0" } }))));
     routes.append(route("/api/v1/app/restart/status",
@@ -157,7 +164,8 @@ std::optional<QString> E2ELab::start(const QString &viciSocket, const QString &c
     if (!QFile::copy(extension, m_extensionPath))
         return QStringLiteral("cannot copy the extension");
     ::chmod(QFile::encodeName(m_extensionPath).constData(), 0755);
-    QDir(sharedRoot()).removeRecursively();
+    if (m_setup.bundleIdentifier.isEmpty())
+        QDir(sharedRoot()).removeRecursively();
 
     kx::MainBundle::setIdentifier(m_bundle);
     m_key.resize(32);
@@ -218,6 +226,8 @@ std::optional<QString> E2ELab::start(const QString &viciSocket, const QString &c
         return QStringLiteral("keldrix-tunneld did not come up: ") + QString::fromUtf8(hostOutput());
 
     m_client = std::make_unique<kx::hostlink::HostClient>(socket);
+    if (!m_setup.saveProfile)
+        return std::nullopt;
     // As the application does: its own shared folder first, then the token file in it.
     try {
         kxtest::runTask(m_client->sharedDirectory(m_bundle));

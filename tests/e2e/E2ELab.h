@@ -9,6 +9,7 @@
 #include "tests/e2e/lab/NetLab.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QProcess>
@@ -48,7 +49,17 @@ public:
         QString terminateMessage = QStringLiteral("busy");
     };
 
+    /// How the stack is laid out. The defaults are the tests': a bundle identifier of this run, one saved
+    /// profile and a sealed token. The development service names the application's own bundle and leaves
+    /// profiles and tokens to the application.
+    struct Setup {
+        QString bundleIdentifier; ///< empty: "net.kxe2e" + the lab's id
+        bool saveProfile = true;
+        QJsonArray routes; ///< more answers of the fake API, matched before the connection's own
+    };
+
     explicit E2ELab(NetLab lab);
+    E2ELab(NetLab lab, Setup setup);
     ~E2ELab();
 
     /// Brings the fake API and the tunnel host up and saves the profile. The host's personal (IKEv2)
@@ -103,6 +114,7 @@ public:
 
 private:
     NetLab m_lab;
+    Setup m_setup;
     QString m_bundle;
     QByteArray m_key;
     QString m_extensionPath;

@@ -82,6 +82,12 @@ Route &Route::whenQuery(const QString &name, const QString &value)
     return *this;
 }
 
+Route &Route::whenBody(const QString &name, const QJsonValue &value)
+{
+    bodyMembers.insert(name, value);
+    return *this;
+}
+
 Route &Route::reply(int status, QByteArray body, HeaderList replyHeaders, int delayMs)
 {
     replies.append(Reply { status, std::move(body), std::move(replyHeaders), delayMs });
@@ -236,6 +242,8 @@ void FakeWebApi::setRoutes(const QList<Route> &routes, std::optional<Reply> fall
             query.insert(name, value);
         if (!query.isEmpty())
             object.insert("query", query);
+        if (!route.bodyMembers.isEmpty())
+            object.insert("body", route.bodyMembers);
         QJsonArray replies;
         for (const Reply &reply : route.replies)
             replies.append(replyJson(reply));

@@ -19,6 +19,7 @@
 // The server is tests/fakeapi/fake_api.py; the scenario format is in README.md.
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QProcess>
 #include <QSslCertificate>
@@ -58,11 +59,13 @@ struct Route {
     QString pathPrefix; // when set, the path must start with it
     QList<std::pair<QString, std::optional<QString>>> headers; // must equal (nullopt: must be absent)
     QList<std::pair<QString, QString>> query; // query items that must be present
+    QJsonObject bodyMembers; // members the JSON object body must hold with these values
     QList<Reply> replies;
 
     static Route on(QString method, QString path);
     Route &whenHeader(const QString &name, std::optional<QString> value);
     Route &whenQuery(const QString &name, const QString &value);
+    Route &whenBody(const QString &name, const QJsonValue &value);
     Route &reply(int status, QByteArray body = {}, HeaderList headers = {}, int delayMs = 0);
     Route &reply(Reply answer);
 };

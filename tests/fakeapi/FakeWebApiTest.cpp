@@ -53,6 +53,8 @@ TEST_F(FakeWebApiTest, AnswersByMethodPathAndHeaderInTurn)
             .reply(200, R"({"ok":1})", { { "QOVA-RT", "R2" } }),
         Route::on("POST", "/api/v1/app/connect").reply(401).reply(500),
         Route::on("GET", "/api/v1/config/info").whenQuery("page", "2").reply(204),
+        Route::on("POST", "/api/login").whenBody("mberId", "sub01").reply(200, {}, { { "Member-Type", "sub" } }),
+        Route::on("POST", "/api/login").reply(403),
     });
     const auto ssl = api.sslConfiguration();
     struct {
@@ -60,6 +62,7 @@ TEST_F(FakeWebApiTest, AnswersByMethodPathAndHeaderInTurn)
         QString target;
         HeaderList headers;
         int status;
+        QByteArray body = {};
     } cases[] = {
         { "POST", "/api/v1/app/connect", { { "Authorization", "A1" } }, 401 },
         { "POST", "/api/v1/app/connect", { { "Authorization", "A1" } }, 500 },
@@ -68,9 +71,13 @@ TEST_F(FakeWebApiTest, AnswersByMethodPathAndHeaderInTurn)
         { "GET", "/api/v1/app/connect", {}, 404 },
         { "GET", "/api/v1/config/info?page=2", {}, 204 },
         { "GET", "/api/v1/config/info?page=3", {}, 404 },
+        { "POST", "/api/login", {}, 200, R"({"mberId":"sub01","mberPw":"x"})" },
+        { "POST", "/api/login", {}, 403, R"({"mberId":"main01","mberPw":"x"})" },
+        { "POST", "/api/login", {}, 403, R"(["mberId","sub01"])" },
+        { "POST", "/api/login", {}, 403, "not json" },
     };
     for (const auto &c : cases) {
-        Answer answer = fetch(c.method, url(c.target), ssl, c.headers);
+        Answer answer = fetch(c.method, url(c.target), ssl, c.headers, c.body);
         EXPECT_EQ(answer.status, c.status) << c.method.constData() << " " << c.target.toStdString();
     }
     Answer ok = fetch("POST", url("/api/v1/app/connect"), ssl, { { "Authorization", "A2" } });

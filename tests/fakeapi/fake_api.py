@@ -46,7 +46,7 @@ class Scenario:
         data = json.loads(raw.decode("utf-8")) if raw.strip() else {}
         return digest, data
 
-    def answer(self, method, path, query_items, headers):
+    def answer(self, method, path, query_items, headers, body=b""):
         try:
             digest, data = self.load()
         except (OSError, ValueError) as error:
@@ -57,7 +57,7 @@ class Scenario:
                 self.digest = digest
                 self.counters = {}
             for index, route in enumerate(data.get("routes", [])):
-                if not matches(route, method, path, query_items, headers):
+                if not matches(route, method, path, query_items, headers, body):
                     continue
                 responses = route.get("responses") or [route.get("response", {})]
                 count = self.counters.get(index, 0)
@@ -67,7 +67,7 @@ class Scenario:
                                                             "data": {"code": "404", "message": "no route"}}})
 
 
-def matches(route, method, path, query_items, headers):
+def matches(route, method, path, query_items, headers, body=b""):
     if route.get("method", method).upper() != method.upper():
         return False
     if "path" in route and route["path"] != path:
@@ -87,6 +87,17 @@ def matches(route, method, path, query_items, headers):
                 return False
         elif got != value:
             return False
+    wanted_body = route.get("body")
+    if wanted_body is not None:
+        try:
+            got_body = json.loads(body.decode("utf-8"))
+        except ValueError:
+            return False
+        if not isinstance(got_body, dict):
+            return False
+        for name, value in wanted_body.items():
+            if got_body.get(name) != value:
+                return False
     return True
 
 
@@ -130,7 +141,7 @@ class Handler(BaseHTTPRequestHandler):
         }
         self.server.write_log(entry)
 
-        answer = self.server.scenario.answer(self.command, parsed.path, query_items, headers)
+        answer = self.server.scenario.answer(self.command, parsed.path, query_items, headers, body)
         delay = answer.get("delay_ms", 0)
         if delay:
             time.sleep(delay / 1000.0)

@@ -87,6 +87,26 @@ TEST(AccessibilityTest, ButtonsAreNamedByTheirLabelOrAnExplicitName)
     EXPECT_EQ(clicks, 1) << "a disabled button does not act";
 }
 
+TEST(AccessibilityTest, StyledTextsReadAsTheTextTheyShowNow)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *time = new StyledText(QStringLiteral("00:00:01"), semiBold16);
+    auto *named = new StyledText(QStringLiteral("198.51.100.7"), semiBold16);
+    named->setAccessibleName(QStringLiteral("IP"));
+    layout->addWidget(time);
+    layout->addWidget(named);
+    window.show();
+
+    Seen s = seen(time);
+    EXPECT_EQ(s.role, QAccessible::StaticText);
+    EXPECT_EQ(s.name, QStringLiteral("00:00:01"));
+    EXPECT_TRUE(s.actions.isEmpty()) << "a text is nothing to press";
+    time->setText(QStringLiteral("00:00:02"));
+    EXPECT_EQ(seen(time).name, QStringLiteral("00:00:02"));
+    EXPECT_EQ(seen(named).name, QStringLiteral("IP")) << "an explicit name wins";
+}
+
 TEST(AccessibilityTest, TogglesCheckBoxesAndTabsShowTheirState)
 {
     QWidget window;

@@ -1,0 +1,553 @@
+#!/usr/bin/python3
+"""The walk: uses KELDRIX as a person would, only through its accessibility interface (AT-SPI), and keeps a
+screenshot of each step.
+
+Runs as the application's user inside that user's session (see user-session.sh). It finds the application on
+the AT-SPI bus by its process, finds controls by role and accessible name, presses them through their actions,
+types through their editable text, and clicks the desktop's tray through AT-SPI's own mouse events. Each step
+checks what the window shows, keeps a screenshot of the window (NN-step.png), checks that the screenshot differs
+from the one before and that the region of the step's expected control is drawn, and prints one line.
+
+Exit code 0 when every step asked for passed; 1 with the failing step's reason otherwise.
+"""
+
+import argparse
+import json
+import os
+import sys
+import time
+import urllib.request
+
+import pyatspi
+from gi.repository import GLib
+from PIL import ImageChops, ImageGrab, ImageStat
+
+STRINGS = json.load(open(os.path.join(os.path.dirname(__file__), "../../resources/strings/ko.json"), encoding="utf-8"))
+
+
+def text(key):
+    """The Korean text of a localisation key, as the application shows it."""
+    return STRINGS.get(key, key)
+
+
+class StepFailed(Exception):
+    pass
+
+
+class Pending(Exception):
+    """The window shows a stand-in where the step's screen belongs: that screen is not in this build."""
+
+
+class Popups:
+    """Popup menus are no children of the application on the bus; they are found by the event of their showing."""
+
+    def __init__(self):
+        self.shown = []
+        pyatspi.Registry.registerEventListener(self.on_event, "object:state-changed:showing")
+
+    def on_event(self, event):
+        try:
+            if event.detail1 and role_name(event.source) == "popup menu":
+                self.shown.append(event.source)
+        except Exception:
+            pass
+
+    def pump(self):
+        context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+
+    def showing(self, name):
+        self.pump()
+        for menu in reversed(self.shown):
+            try:
+                if menu.name == name and is_showing(menu):
+                    return menu
+            except Exception:
+                continue
+        return None
+
+
+def wait_for(what, predicate, timeout=30.0, interval=0.25):
+    """Polls `predicate` until it returns something true; raises StepFailed naming `what` after `timeout`."""
+    deadline = time.monotonic() + timeout
+    last_error = None
+    while time.monotonic() < deadline:
+        try:
+            value = predicate()
+            if value:
+                return value
+        except Pending:
+            raise
+        except Exception as error:  # the tree changes under us while the application works
+            last_error = error
+        time.sleep(interval)
+    raise StepFailed("timed out after %.0f s waiting for %s%s" % (timeout, what,
+                                                                 " (%s)" % last_error if last_error else ""))
+
+
+def role_name(node):
+    try:
+        return node.getRoleName()
+    except Exception:
+        return "?"
+
+
+def is_showing(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False
+
+
+def descendants(node, limit=4000):
+    """Every accessible below `node`, breadth first, at most `limit`."""
+    queue, seen = [node], 0
+    while queue and seen < limit:
+        current = queue.pop(0)
+        seen += 1
+        yield current
+        try:
+            queue.extend(child for child in current if child is not None)
+        except Exception:
+            continue
+
+
+def find(node, name=None, roles=None, showing=True, contains=False):
+    for item in descendants(node):
+        try:
+            item_name = item.name or ""
+        except Exception:
+            continue
+        if name is not None and not (name in item_name if contains else item_name == name):
+            continue
+        if roles and role_name(item) not in roles:
+            continue
+        if showing and not is_showing(item):
+            continue
+        return item
+    return None
+
+
+def extents(node):
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return box.x, box.y, box.width, box.height
+
+
+def press(node):
+    action = node.queryAction()
+    for index in range(action.nActions):
+        if action.getName(index) in ("press", "click", "activate", "Press", "SetFocus", "toggle"):
+            action.doAction(index)
+            return
+    action.doAction(0)
+
+
+def type_into(node, value):
+    editable = node.queryEditableText()
+    editable.setTextContents(value)
+
+
+def click(x, y, button=1):
+    pyatspi.Registry.generateMouseEvent(int(x), int(y), "b%dc" % button)
+
+
+class Walk:
+    def __init__(self, args):
+        self.args = args
+        self.shots = args.shots
+        self.index = 0
+        self.previous = None
+        self.app = None
+        self.window = None
+        self.results = []
+        self.popups = Popups()
+
+    # --- the application on the bus ---------------------------------------------------------------------
+    def application(self):
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            if app is None:
+                continue
+            try:
+                if app.get_process_id() == self.args.app_pid:
+                    # The walk runs no event loop, so the cached tree would not follow the window: read it afresh.
+                    app.clear_cache()
+                    return app
+            except Exception:
+                continue
+        return None
+
+    def main_window(self):
+        if self.app is None:
+            self.app = self.application()
+        if self.app is None:
+            return None
+        for child in self.app:
+            # A top-level QWidget shows as a filler, a decorated one as a frame.
+            if child is not None and role_name(child) in ("frame", "window", "filler") \
+                    and child.name == text("Main_Window"):
+                return child
+        return None
+
+    # --- screenshots ------------------------------------------------------------------------------------
+    def shoot(self, step, expect=None, around=None, timeout=20):
+        """Keeps a screenshot of the window (or of the region of `around`, a window of its own such as a menu).
+        `expect` is the control whose region must be drawn; the picture must differ from the one before. The
+        window may still be changing (loading, an animation): the picture is taken again until both hold."""
+        self.index += 1
+        path = os.path.join(self.shots, "%02d-%s.png" % (self.index, step))
+        deadline = time.monotonic() + timeout
+        while True:
+            problem, image = self.picture(expect, around)
+            if problem is None or time.monotonic() > deadline:
+                break
+            time.sleep(0.3)
+        image.save(path)
+        if problem:
+            raise StepFailed("%s (%s)" % (problem, os.path.basename(path)))
+        self.previous = image
+        return path
+
+    def picture(self, expect, around):
+        """One screenshot of the window or of `around`; returns (what is wrong with it or None, image)."""
+        if around is None:
+            self.window = self.main_window() or self.window
+        screen = ImageGrab.grab(xdisplay=os.environ["DISPLAY"])
+        frame = around if around is not None else self.window
+        if frame is not None and is_showing(frame):
+            x, y, w, h = extents(frame)
+            if around is not None:  # some of the desktop beside it
+                x, y, w, h = x - 40, y - 40, w + 80, h + 80
+            x, y = max(x, 0), max(y, 0)
+            image = screen.crop((x, y, min(x + w, screen.width), min(y + h, screen.height)))
+            origin = (x, y)
+        else:
+            image, origin = screen, (0, 0)
+        if self.previous is not None and self.previous.size == image.size:
+            if ImageChops.difference(self.previous.convert("RGB"), image.convert("RGB")).getbbox() is None:
+                return "the screenshot is the same as the one before", image
+        if expect is not None:
+            ex, ey, ew, eh = extents(expect)
+            region = image.crop((ex - origin[0], ey - origin[1], ex - origin[0] + ew, ey - origin[1] + eh))
+            extrema = ImageStat.Stat(region.convert("L")).extrema[0]
+            if ew <= 0 or eh <= 0 or extrema[0] == extrema[1]:
+                return "nothing is drawn where %r should be (%d,%d %dx%d)" % (expect.name, ex, ey, ew, eh), image
+        return None, image
+
+    # --- the tray ---------------------------------------------------------------------------------------
+    def tray_icon_position(self):
+        """The centre of the tray icon: what differs from the tray host's plain background in the top strip."""
+        screen = ImageGrab.grab(xdisplay=os.environ["DISPLAY"]).convert("RGB")
+        strip = screen.crop((screen.width - 200, 0, screen.width, 28))
+        background = strip.getpixel((0, 0))
+        plain = strip.copy()
+        plain.paste(background, (0, 0, strip.width, strip.height))
+        box = ImageChops.difference(strip, plain).getbbox()
+        if box is None:
+            return None
+        return screen.width - 200 + (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
+
+    def tray_menu(self):
+        """Opens the tray icon's menu with a right click; returns the menu."""
+        position = wait_for("the application's tray icon", self.tray_icon_position, 20)
+        click(*position, button=3)
+        return wait_for("the tray menu", lambda: self.popups.showing(text("Tray_Menu")), 10)
+
+    def choose(self, menu, name):
+        """Clicks a menu's item, as a person does."""
+        item = self.menu_item(menu, name)
+        x, y, w, h = extents(item)
+        click(x + w // 2, y + h // 2)
+
+    def menu_item(self, menu, name):
+        def item():
+            # The menu is filled anew each time it opens: never an item of an earlier opening.
+            menu.clear_cache()
+            return find(menu, name=name, roles=("menu item",))
+        return wait_for("the menu item %r" % name, item, 5)
+
+    # --- the window's content -----------------------------------------------------------------------------
+    def showing(self, name, roles=None, contains=False):
+        self.window = self.main_window() or self.window
+        return self.window is not None and find(self.window, name=name, roles=roles, contains=contains)
+
+    def expect(self, what, name, roles=None, timeout=30, contains=False):
+        """Waits for a control of the window; a stand-in screen where it should be makes the step pending."""
+        def found():
+            control = self.showing(name, roles, contains)
+            if control:
+                return control
+            if self.showing(text("Screen_Pending")):
+                raise Pending("%s is not in this build (the window shows %r)" % (what, text("Screen_Pending")))
+            return None
+        return wait_for(what, found, timeout)
+
+    def activate(self, control):
+        """Presses a control through its action; one without actions gets a click on its centre."""
+        try:
+            if control.queryAction().nActions > 0:
+                press(control)
+                return
+        except NotImplementedError:
+            pass
+        x, y, w, h = extents(control)
+        click(x + w // 2, y + h // 2)
+
+    def confirm_popup(self, timeout=5):
+        """Presses the OK button of a popup over the window, when one shows; returns the popup's button."""
+        try:
+            button = wait_for("a popup", lambda: self.showing(text("OK"), ("push button",)), timeout)
+        except StepFailed:
+            return None
+        self.activate(button)
+        return button
+
+    # --- steps ------------------------------------------------------------------------------------------
+    def step_start(self):
+        self.app = wait_for("KELDRIX on the accessibility bus", self.application, 60)
+        return "KELDRIX (pid %d) is on the accessibility bus as %r" % (self.args.app_pid, self.app.name), None
+
+    def step_splash(self):
+        """The window's first view: the splash with the logo (or, in a build without it, the loading view)."""
+        self.window = wait_for("the main window", lambda: (w := self.main_window()) and is_showing(w) and w, 30)
+        x, y, w, h = extents(self.window)
+        content = wait_for("the splash's logo", lambda: self.showing(text("Loading_Window"), ("label",))
+                           or self.showing(text("Main_Window"), ("image",)), 30)
+        shot = self.shoot("splash", content)
+        return "window %r %dx%d at %d,%d shows %s %r" % (self.window.name, w, h, x, y, role_name(content),
+                                                        content.name), shot
+
+    def step_login(self):
+        user = self.expect("the login screen's ID field", text("ID"), ("text", "entry"))
+        password = self.expect("the password field", text("Password"), ("password text", "text", "entry"))
+        type_into(user, "demo")
+        type_into(password, "demo1234!")
+        login = self.expect("the login button", text("Login"), ("push button",))
+        shot = self.shoot("login", user)
+        self.activate(login)
+        wait_for("the login screen to close", lambda: not self.showing(text("ID"), ("text", "entry")), 30)
+        return "logged in as demo", shot
+
+    def step_list(self):
+        row = self.expect("the service S1 in the list", "S1", None, 30, contains=True)
+        self.expect("the service D1 in the list", "D1", None, 10, contains=True)
+        shot = self.shoot("list", row)
+        return "the list shows S1 … D1 (%r)" % row.name, shot
+
+    def step_detail(self):
+        self.activate(self.expect("the service S1 in the list", "S1", None, 10, contains=True))
+        connect = self.expect("the detail's connect button", text("Do_Connect"), ("push button",))
+        return "S1's detail with %r" % connect.name, self.shoot("detail", connect)
+
+    def connect_and_wait(self, what):
+        self.activate(self.expect("the connect button", text("Do_Connect"), ("push button",)))
+        self.confirm_popup(3)
+        return self.expect("%s to connect (the disconnect button)" % what, text("Do_Disconnect"), ("push button",), 90)
+
+    def connect_time(self):
+        """The label showing a connect time as hh:mm:ss."""
+        self.window = self.main_window() or self.window
+        for item in descendants(self.window):
+            name = getattr(item, "name", "") or ""
+            if role_name(item) == "label" and is_showing(item) and name.count(":") == 2 \
+                    and name.replace(":", "").strip().isdigit():
+                return item
+        return None
+
+    def step_connect(self):
+        button = self.connect_and_wait("OpenVPN")
+        return "connected over OpenVPN: %r shows" % button.name, self.shoot("connect", button)
+
+    def step_connected(self):
+        self.expect("the connected state", text("VPN_Connected"), None, 30)
+        address = self.expect("the public IP", "198.51.100.7", None, 30, contains=True)
+        clock = wait_for("the connect time", self.connect_time, 15)
+        first = clock.name
+        wait_for("the connect time to count", lambda: (c := self.connect_time()) and c.name != first, 10)
+        return "public IP %r, connect time %s → %s" % (address.name, first, self.connect_time().name), \
+            self.shoot("connected", address)
+
+    def fetch_target(self):
+        url = os.environ["KX_DEV_TARGET_URL"]
+        try:
+            with urllib.request.urlopen(url, timeout=5) as answer:
+                return answer.read().decode().strip()
+        except OSError:
+            return ""
+
+    def step_traffic(self, pools=("10.8.0.",)):
+        seen = wait_for("the lab target through the tunnel", self.fetch_target, 20)
+        if not seen.startswith(pools):
+            raise StepFailed("the target saw %r, not an address of the tunnel" % seen)
+        return "the lab target answered through the tunnel, seeing %s" % seen, self.shoot("traffic")
+
+    def disconnect(self):
+        self.activate(self.expect("the disconnect button", text("Do_Disconnect"), ("push button",)))
+        self.confirm_popup(3)
+        button = self.expect("the service to disconnect", text("Do_Connect"), ("push button",), 60)
+        if self.fetch_target():
+            raise StepFailed("the lab target still answers after the disconnect")
+        return button
+
+    def step_disconnect(self):
+        button = self.disconnect()
+        return "disconnected; the target no longer answers", self.shoot("disconnect", button)
+
+    def step_ikev2(self):
+        self.activate(self.expect("the protocol choice", text("Connect_Type"), ("push button",), 10))
+        option = wait_for("the IKEv2 option", lambda: self.showing("IKEv2", (
+            "push button", "toggle button", "check box", "radio button", "list item", "menu item")), 10)
+        print("walk:   the IKEv2 option is a %s" % role_name(option), flush=True)
+        x, y, w, h = extents(option)
+        click(x + w // 2, y + h // 2)
+        wait_for("IKEv2 chosen", lambda: not self.showing("IKEv2", ("toggle button", "check box", "radio button",
+                                                                    "list item", "menu item")), 10)
+        self.connect_and_wait("IKEv2")
+        seen = wait_for("the lab target through the IKEv2 tunnel", self.fetch_target, 20)
+        if not seen.startswith("10.9.0."):
+            raise StepFailed("the target saw %r, not an address of the IKEv2 pool" % seen)
+        shot = self.shoot("ikev2", self.showing(text("Do_Disconnect"), ("push button",)))
+        self.disconnect()
+        return "connected over IKEv2 (the target saw %s) and disconnected" % seen, shot
+
+    def step_refused(self):
+        self.activate(self.expect("the services tab", text("Tab_Service"), ("push button", "page tab")))
+        self.activate(self.expect("the service X9 in the list", "X9", None, 30, contains=True))
+        self.activate(self.expect("X9's connect button", text("Do_Connect"), ("push button",)))
+        ok = wait_for("the refusal's popup", lambda: self.showing(text("OK"), ("push button",)), 30)
+        shot = self.shoot("refused", ok)
+        self.activate(ok)
+        return "the web API refused X9; a popup said so", shot
+
+    def step_notice(self):
+        self.activate(self.expect("the notices tab", text("Tab_Notice"), ("push button", "page tab")))
+        title = self.expect("a notice in the list", "12월 정기 점검 안내", None, 30, contains=True)
+        self.activate(title)
+        name = title.name
+        body = self.expect("the notice's page", "공지 내용", None, 30)
+        return "notice %r with its page and picture" % name, self.shoot("notice", body)
+
+    def step_settings(self):
+        self.activate(self.expect("the settings tab", text("Tab_Setting"), ("push button", "page tab")))
+        auto = self.expect("the settings screen", text("Startup_Auto_Run"), None, 30, contains=True)
+        return "settings shown", self.shoot("settings", auto)
+
+    def step_logout(self):
+        self.choose(self.tray_menu(), text("Logout"))
+        self.confirm_popup(10)
+        user = self.expect("the login screen again", text("ID"), ("text", "entry"), 30)
+        return "logged out", self.shoot("logout", user)
+
+    def step_tray(self):
+        menu = self.tray_menu()
+        self.menu_item(menu, text("Exit"))
+        names = [item.name for item in descendants(menu) if role_name(item) == "menu item"]
+        # The menu is a window of its own: the screenshot is of the screen's corner it opens in.
+        shot = self.shoot("tray", menu, around=menu)
+        # Closed again without a choice.
+        pyatspi.Registry.generateKeyboardEvent(9, None, pyatspi.KEY_PRESSRELEASE)  # Escape
+        wait_for("the tray menu to close", lambda: not is_showing(menu), 10)
+        return "tray menu %r: %s" % (menu.name, ", ".join(names)), shot
+
+    def step_quit(self):
+        self.choose(self.tray_menu(), text("Exit"))
+
+        def gone():
+            try:
+                os.kill(self.args.app_pid, 0)
+            except ProcessLookupError:
+                return True
+            # A zombie until the session reaps it: gone as far as the desktop is concerned.
+            with open("/proc/%d/stat" % self.args.app_pid) as stat:
+                return stat.read().split(")")[-1].split()[0] == "Z"
+
+        wait_for("KELDRIX to quit", gone, 30)
+        return "KELDRIX quit through its tray menu (%s)" % text("Exit"), None
+
+    STEPS = ["start", "splash", "login", "list", "detail", "connect", "connected", "traffic", "disconnect", "ikev2",
+             "refused", "notice", "settings", "logout", "tray", "quit"]
+    # Steps that need the user logged in: skipped once the login is not there.
+    SIGNED_IN = {"list", "detail", "connect", "connected", "traffic", "disconnect", "ikev2", "refused", "notice",
+                 "settings", "logout"}
+
+    def run(self, steps):
+        pending = None
+        for name in steps:
+            started = time.monotonic()
+            if pending and name in self.SIGNED_IN:
+                print("walk: step %-10s pending: needs the login, which is pending" % name, flush=True)
+                continue
+            try:
+                summary, shot = getattr(self, "step_" + name)()
+            except Pending as reason:
+                if self.args.strict:
+                    return self.failed(name, "pending in a strict walk: %s" % reason)
+                print("walk: step %-10s pending: %s" % (name, reason), flush=True)
+                pending = pending or str(reason)
+                continue
+            except StepFailed as failure:
+                return self.failed(name, failure)
+            line = "walk: step %-10s ok  %5.1f s  %s" % (name, time.monotonic() - started, summary)
+            if shot:
+                line += "  [%s]" % shot
+            print(line, flush=True)
+        return 0
+
+    def failed(self, name, reason):
+        print("walk: step %-10s FAILED: %s" % (name, reason), flush=True)
+        screen = os.path.join(self.shots, "failed-%s-screen.png" % name)
+        ImageGrab.grab(xdisplay=os.environ["DISPLAY"]).save(screen)
+        print("walk: the whole screen then: %s" % screen, flush=True)
+        self.dump()
+        return 1
+
+    def dump(self):
+        """What the application showed when a step failed, for the failure message."""
+        try:
+            app = self.application()
+            if app is None:
+                print("walk: the application is not on the accessibility bus", flush=True)
+                return
+            for item in descendants(app, 300):
+                if is_showing(item):
+                    print("walk:   %s %r" % (role_name(item), item.name), flush=True)
+        except Exception as error:
+            print("walk: cannot list the application's controls: %s" % error, flush=True)
+        if self.args.app_log and os.path.exists(self.args.app_log):
+            with open(self.args.app_log, errors="replace") as log:
+                tail = log.read()[-3000:]
+            print("walk: application log (end):\n" + tail, flush=True)
+        # What the development service saw, where this user may read it.
+        for title, variable, lines in (("web API requests", "KX_DEV_REQUEST_LOG", 15),
+                                       ("tunnel host", "KX_DEV_HOST_LOG", 30)):
+            try:
+                with open(os.environ.get(variable, ""), errors="replace") as log:
+                    tail = log.read().splitlines()[-lines:]
+            except OSError:
+                continue
+            if variable == "KX_DEV_REQUEST_LOG":
+                tail = ["%s %s %s" % (e.get("method"), e.get("path"), e.get("body", "")[:120])
+                        for e in map(json.loads, tail)]
+            print("walk: %s (end):\n  %s" % (title, "\n  ".join(tail)), flush=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app-pid", type=int, required=True)
+    parser.add_argument("--shots", required=True)
+    parser.add_argument("--app-log")
+    parser.add_argument("--steps", default="", help="comma-separated steps; default all")
+    parser.add_argument("--strict", action="store_true", help="a step whose screen is not in the build fails")
+    args = parser.parse_args()
+    steps = [s for s in args.steps.split(",") if s] or Walk.STEPS
+    unknown = [s for s in steps if s not in Walk.STEPS]
+    if unknown:
+        print("walk: unknown steps: %s (known: %s)" % (", ".join(unknown), ", ".join(Walk.STEPS)))
+        return 2
+    os.makedirs(args.shots, exist_ok=True)
+    return Walk(args).run(steps)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
