@@ -134,7 +134,7 @@ int main(int argc, char **argv)
     QDir().mkpath(lab->dir + "/strongswan");
     auto site = std::make_unique<kxtest::StrongSwanSite>(lab->dir + "/strongswan");
     const kxtest::StrongSwanSite::Settings responder { lab->srv, lab->cli, { { "vpn", lab->serverIP, lab->serverIP } },
-        lab->ikev2Pool, kIKEv2User, kIKEv2Password };
+        lab->ikev2Pool, kIKEv2User, kIKEv2Password, QString() };
     if (const auto error = site->up(responder)) {
         std::fprintf(stderr, "devservice: the strongSwan responder did not come up: %s\n", qUtf8Printable(*error));
         return 1;
