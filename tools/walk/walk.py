@@ -250,9 +250,16 @@ class Walk:
 
     def tray_menu(self):
         """Opens the tray icon's menu with a right click; returns the menu."""
-        position = wait_for("the application's tray icon", self.tray_icon_position, 20)
-        click(*position, button=3)
-        return wait_for("the tray menu", lambda: self.popups.showing(text("Tray_Menu")), 10)
+        # A click that lands while the menu's last closing is still under way is lost; a person
+        # clicks again, and so does the walk.
+        for attempt in range(3):
+            position = wait_for("the application's tray icon", self.tray_icon_position, 20)
+            click(*position, button=3)
+            try:
+                return wait_for("the tray menu", lambda: self.popups.showing(text("Tray_Menu")), 5 if attempt < 2 else 10)
+            except StepFailed:
+                if attempt == 2:
+                    raise
 
     def choose(self, menu, name):
         """Clicks a menu's item, as a person does."""
