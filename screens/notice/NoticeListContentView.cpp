@@ -7,7 +7,6 @@
 #include "design/localization/Localization.h"
 #include "design/text/StyledText.h"
 #include "platform/async/Detach.h"
-#include "screens/common/DotIndicator.h"
 #include "screens/common/NetworkErrorView.h"
 #include "screens/notice/NoticeListItemView.h"
 #include "screens/notice/NoticeListViewModel.h"
@@ -76,7 +75,7 @@ void NoticeListContentView::rebuild()
         delete item;
     }
     m_rows.clear();
-    m_pageIndicator = nullptr;
+    m_paged.forgetPageIndicator();
     m_errorView = nullptr;
     m_emptyView = nullptr;
     switch (m_viewModel.viewStatus()) {
@@ -133,42 +132,13 @@ void NoticeListContentView::updatePageIndicator()
 {
     const bool show = m_viewModel.viewStatus() == NoticeListViewModel::ViewStatus::list && !m_viewModel.isRefresh()
         && m_viewModel.status() == APIStatus::requseting;
-    if (show == bool(m_pageIndicator))
-        return;
-    auto *layout = static_cast<QVBoxLayout *>(m_stack->layout());
-    if (!show) {
-        layout->removeWidget(m_pageIndicator);
-        m_pageIndicator->deleteLater();
-        m_pageIndicator = nullptr;
-        return;
-    }
-    m_pageIndicator = new DotIndicator;
-    // Under the last row, above the closing stretch.
-    layout->insertWidget(int(m_rows.size()), m_pageIndicator, 0, Qt::AlignHCenter);
+    m_paged.setPageIndicator(show);
 }
 
 void NoticeListContentView::checkLastRow()
 {
-    QWidget *last = m_rows.isEmpty() ? nullptr : m_rows.last();
-    if (!last) {
-        m_lastRowSeen = nullptr;
-        return;
-    }
-    // Until the scroll area has given the rows their full height they stand squeezed, and the
-    // last one would seem in view; the resize that follows checks again.
-    if (m_stack->height() < m_stack->sizeHint().height())
-        return;
-    const QRect inView = QRect(last->mapTo(viewport(), QPoint(0, 0)), last->size());
-    const bool visible = last->isVisibleTo(this) && viewport()->rect().intersects(inView);
-    if (!visible) {
-        if (m_lastRowSeen == last)
-            m_lastRowSeen = nullptr;
-        return;
-    }
-    if (m_lastRowSeen == last)
-        return;
-    m_lastRowSeen = last;
-    detach(&m_viewModel, m_viewModel.requestList(false, noticeListPageSize), "notice list next page");
+    if (m_paged.lastRowCameIntoView())
+        detach(&m_viewModel, m_viewModel.requestList(false, noticeListPageSize), "notice list next page");
 }
 
 } // namespace kx

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/state/NavigationStore.h"
+#include "screens/common/PagedRows.h"
 
 #include <QPointer>
 #include <QScrollArea>
@@ -27,7 +28,7 @@ public:
 
     /// The row buttons, in the order of the list.
     QList<QWidget *> rows() const { return m_rows; }
-    QWidget *pageIndicator() const { return m_pageIndicator; }
+    QWidget *pageIndicator() const { return m_paged.pageIndicator(); }
     QWidget *errorView() const { return m_errorView; }
     QWidget *emptyView() const { return m_emptyView; }
 
@@ -46,11 +47,10 @@ private:
     Style m_style;
     QWidget *m_stack = nullptr;
     QList<QWidget *> m_rows;
-    QPointer<QWidget> m_pageIndicator;
     QPointer<QWidget> m_errorView;
     QPointer<QWidget> m_emptyView;
-    /// A row asks for the next page once each time it comes into view, not on every scroll step.
-    QPointer<QWidget> m_lastRowSeen;
+    /// The next page is asked for once each time the last row comes into view.
+    PagedRows m_paged { *this, m_stack, m_rows };
 };
 
 } // namespace kx

@@ -3,6 +3,7 @@
 #include "api/base/APIClientError.h"
 #include "api/facade/APIManager.h"
 #include "platform/async/Clock.h"
+#include "screens/base/MinimumWait.h"
 
 #include <QPointer>
 #include <iostream>
@@ -126,28 +127,9 @@ QCoro::Task<void> NoticeListViewModel::loadPage(bool isRefresh, qint64 size)
     const CancelToken lifetime = m_lifetime;
     setStatus(APIStatus::requseting);
     const SearchModel search(std::nullopt, std::nullopt, std::nullopt, std::nullopt, pageData().page, size, noticeSort);
-    // Both start now: a page never lands sooner than 1 s after it was asked for.
-    const CancelToken waitToken = CancelToken::make();
-    auto wait = Clock::shared().sleep(std::chrono::seconds(1), waitToken);
     auto request = apiManager().requestNoticeList(search, APIVersion::v1, lifetime);
-    PageBodyModel<NoticeModel> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        // The wait ends with the request; the status stays for the caller to reset.
-        waitToken.cancel();
-        try {
-            co_await std::move(wait);
-        } catch (const CancellationError &) {
-            // Cancelled just above.
-        }
-        std::rethrow_exception(failure);
-    }
-    co_await std::move(wait);
+    // A page never lands sooner than 1 s after it was asked for.
+    const PageBodyModel<NoticeModel> answer = co_await notSoonerThan(std::chrono::seconds(1), std::move(request));
     if (!alive(self, lifetime))
         throw CancellationError();
     if (isRefresh)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/state/NavigationStore.h"
+#include "screens/common/PagedRows.h"
 
 #include <QPointer>
 #include <QScrollArea>
@@ -33,7 +34,7 @@ public:
     /// The view standing for each row, in the order drawn (row buttons and ended rows).
     QList<QWidget *> rows() const;
     /// The small indicator under the rows; null when not shown.
-    QWidget *pageIndicator() const { return m_pageIndicator; }
+    QWidget *pageIndicator() const { return m_paged.pageIndicator(); }
     /// The network-error placeholder; null unless the list failed with nothing loaded.
     QWidget *errorView() const { return m_errorView; }
 
@@ -54,11 +55,9 @@ private:
     Style m_style;
     QWidget *m_stack = nullptr;
     QList<QWidget *> m_rows;
-    QPointer<QWidget> m_pageIndicator;
     QPointer<QWidget> m_errorView;
-    /// The last row that has been seen coming into view; a row asks for the next page once
-    /// each time it comes into view, not on every scroll step.
-    QPointer<QWidget> m_lastRowSeen;
+    /// The next page is asked for once each time the last row comes into view.
+    PagedRows m_paged { *this, m_stack, m_rows };
     QVariantAnimation m_scroll;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/async/Clock.h"
 #include "platform/async/Detach.h"
 #include "platform/async/NotificationCenter.h"
+#include "screens/base/MinimumWait.h"
 #include "screens/base/ScreenVPNControl.h"
 #include "vpn/types/ConnectionNotification.h"
 
@@ -186,29 +187,10 @@ QCoro::Task<void> VPNListViewModel::loadPage(bool isRefresh, qint64 size)
     const CancelToken lifetime = m_lifetime;
     setStatus(APIStatus::requseting);
     const qint64 page = isRefresh ? 1 : pageData().page;
-    // Both start now: a page never lands sooner than 1 s after it was asked for.
-    const CancelToken waitToken = CancelToken::make();
-    auto wait = Clock::shared().sleep(std::chrono::seconds(1), waitToken);
     auto request
         = m_usecase.apiManager().requestVPNList(ServiceDataModel(QString(), page, size), APIVersion::v2, lifetime);
-    PageBodyModel<ServiceModel> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        // The wait ends with the request; the status stays for the caller to reset.
-        waitToken.cancel();
-        try {
-            co_await std::move(wait);
-        } catch (const CancellationError &) {
-            // Cancelled just above.
-        }
-        std::rethrow_exception(failure);
-    }
-    co_await std::move(wait);
+    // A page never lands sooner than 1 s after it was asked for.
+    const PageBodyModel<ServiceModel> answer = co_await notSoonerThan(std::chrono::seconds(1), std::move(request));
     if (!alive(self, lifetime))
         throw CancellationError();
     PageModel next;
