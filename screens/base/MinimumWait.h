@@ -11,8 +11,7 @@ namespace kx {
 
 /// The answer of `request`, never sooner than `least` from now: a loading indicator does not
 /// flash. A failed request ends the wait early and its error is thrown once the wait is over.
-template <typename T>
-QCoro::Task<T> notSoonerThan(std::chrono::milliseconds least, QCoro::Task<T> request)
+template <typename T> QCoro::Task<T> notSoonerThan(std::chrono::milliseconds least, QCoro::Task<T> request)
 {
     const CancelToken waitToken = CancelToken::make();
     auto wait = Clock::shared().sleep(least, waitToken);
