@@ -114,11 +114,11 @@ def main():
     hosts = processes(lambda name: name == "keldrix-tunneld")
     host_idle = rss_kib(hosts[0]) if hosts else 0
     walker = walk.Walk(types.SimpleNamespace(app_pid=app.pid, shots=tempfile.mkdtemp(prefix="kx-bench-"),
-                                             app_log=None, steps="", strict=True))
+                                             app_log=None, steps=""))
     try:
         for step in ("start", "login", "list", "detail", "connect"):  # the splash is over by now
             getattr(walker, "step_" + step)()
-    except (walk.StepFailed, walk.Pending) as failure:
+    except walk.StepFailed as failure:
         stop(app)
         raise SystemExit("bench: KELDRIX did not connect: %s" % failure)
     time.sleep(SETTLE)

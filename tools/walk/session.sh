@@ -40,7 +40,7 @@ elif [[ "$mode" == bench ]]; then
   vars+=("KX_BENCH_REFERENCE=${KX_BENCH_REFERENCE:?}" "KX_BENCH_RUNS=${KX_BENCH_RUNS:-5}")
 else
   shots="${2:?screenshot folder}"
-  vars+=("KX_WALK_SHOTS=$shots" "KX_WALK_STEPS=${KX_WALK_STEPS:-}" "KX_WALK_STRICT=${KX_WALK_STRICT:-}")
+  vars+=("KX_WALK_SHOTS=$shots" "KX_WALK_STEPS=${KX_WALK_STEPS:-}")
 fi
 
 status=0

@@ -45,7 +45,7 @@ started+=("$app")
 status=0
 if [[ "$mode" == walk ]]; then
   /usr/bin/python3 "$here/walk.py" --app-pid "$app" --shots "$KX_WALK_SHOTS" --app-log "$HOME/keldrix.log" \
-    --steps "${KX_WALK_STEPS:-}" ${KX_WALK_STRICT:+--strict} || status=$?
+    --steps "${KX_WALK_STEPS:-}" || status=$?
 else
   echo "KELDRIX runs as $(id -un) on $DISPLAY; log in as demo / demo1234! (sub account: demo-sub). Quit it to end."
   wait "$app" || status=$?

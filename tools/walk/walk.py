@@ -34,10 +34,6 @@ class StepFailed(Exception):
     pass
 
 
-class Pending(Exception):
-    """The window shows a stand-in where the step's screen belongs: that screen is not in this build."""
-
-
 class Popups:
     """Popup menus are no children of the application on the bus; they are found by the event of their showing."""
 
@@ -77,8 +73,6 @@ def wait_for(what, predicate, timeout=30.0, interval=0.25):
             value = predicate()
             if value:
                 return value
-        except Pending:
-            raise
         except Exception as error:  # the tree changes under us while the application works
             last_error = error
         time.sleep(interval)
@@ -280,15 +274,8 @@ class Walk:
         return self.window is not None and find(self.window, name=name, roles=roles, contains=contains)
 
     def expect(self, what, name, roles=None, timeout=30, contains=False):
-        """Waits for a control of the window; a stand-in screen where it should be makes the step pending."""
-        def found():
-            control = self.showing(name, roles, contains)
-            if control:
-                return control
-            if self.showing(text("Screen_Pending")):
-                raise Pending("%s is not in this build (the window shows %r)" % (what, text("Screen_Pending")))
-            return None
-        return wait_for(what, found, timeout)
+        """Waits for a control of the window."""
+        return wait_for(what, lambda: self.showing(name, roles, contains), timeout)
 
     def activate(self, control):
         """Presses a control through its action; one without actions gets a click on its centre."""
@@ -474,25 +461,11 @@ class Walk:
 
     STEPS = ["start", "splash", "login", "list", "detail", "connect", "connected", "traffic", "disconnect", "ikev2",
              "refused", "notice", "settings", "logout", "tray", "quit"]
-    # Steps that need the user logged in: skipped once the login is not there.
-    SIGNED_IN = {"list", "detail", "connect", "connected", "traffic", "disconnect", "ikev2", "refused", "notice",
-                 "settings", "logout"}
-
     def run(self, steps):
-        pending = None
         for name in steps:
             started = time.monotonic()
-            if pending and name in self.SIGNED_IN:
-                print("walk: step %-10s pending: needs the login, which is pending" % name, flush=True)
-                continue
             try:
                 summary, shot = getattr(self, "step_" + name)()
-            except Pending as reason:
-                if self.args.strict:
-                    return self.failed(name, "pending in a strict walk: %s" % reason)
-                print("walk: step %-10s pending: %s" % (name, reason), flush=True)
-                pending = pending or str(reason)
-                continue
             except StepFailed as failure:
                 return self.failed(name, failure)
             line = "walk: step %-10s ok  %5.1f s  %s" % (name, time.monotonic() - started, summary)
@@ -545,7 +518,6 @@ def main():
     parser.add_argument("--shots", required=True)
     parser.add_argument("--app-log")
     parser.add_argument("--steps", default="", help="comma-separated steps; default all")
-    parser.add_argument("--strict", action="store_true", help="a step whose screen is not in the build fails")
     args = parser.parse_args()
     steps = [s for s in args.steps.split(",") if s] or Walk.STEPS
     unknown = [s for s in steps if s not in Walk.STEPS]
