@@ -2,8 +2,9 @@
 
 #include "platform/vici/ViciErrors.h"
 
-#include <QCoroLocalSocket>
+#include <QCoroSignal>
 #include <QPointer>
+#include <chrono>
 
 namespace kx::vici {
 
@@ -52,12 +53,26 @@ QCoro::Task<void> ViciClient::connectTo(const QString &socketPath, std::chrono::
     m_codec = ViciCodec();
     m_failure.clear();
     QPointer<ViciClient> self(this);
-    const bool ok = co_await qCoro(m_socket).connectToServer(socketPath, QIODevice::ReadWrite, timeout);
-    if (!self)
-        throw ViciConnectionError("VICI client went away while connecting");
-    if (!ok)
-        throw ViciConnectionError(
-            "cannot reach VICI socket " + socketPath.toStdString() + ": " + m_socket->errorString().toStdString());
+    // A socket that is not there fails at once, inside connectToServer(); only a daemon slow to accept is
+    // waited for, and no longer than the time-out. Waiting for the connection alone would hold a frame
+    // for the whole time-out when nothing listens.
+    m_socket->connectToServer(socketPath, QIODevice::ReadWrite);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (m_socket->state() == QLocalSocket::ConnectingState) {
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds::zero())
+            break;
+        co_await qCoro(m_socket, &QLocalSocket::stateChanged, left);
+        if (!self)
+            throw ViciConnectionError("VICI client went away while connecting");
+    }
+    if (m_socket->state() == QLocalSocket::ConnectedState)
+        co_return;
+    const QString reason = m_socket->state() == QLocalSocket::ConnectingState ? QStringLiteral("no answer in time")
+                                                                              : m_socket->errorString();
+    m_socket->abort();
+    throw ViciConnectionError("cannot reach VICI socket " + socketPath.toStdString() + ": " + reason.toStdString());
 }
 
 bool ViciClient::isConnected() const

@@ -100,7 +100,7 @@ void PersonalVPNModule::open()
     if (QFileInfo::exists(QStringLiteral("/sbin/resolvconf")))
         qWarning().noquote() << "personal VPN: charon hands its tunnels' DNS servers to /sbin/resolvconf, not to"
                              << m_settings.dnsFile << "- the host applies none";
-    reconcileCharon();
+    detach(this, reconcileCharon(), "charon reconciliation");
 }
 
 QCoro::Task<void> PersonalVPNModule::reconcileCharon()

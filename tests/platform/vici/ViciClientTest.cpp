@@ -249,12 +249,28 @@ TEST(ViciClientTest, SilentDaemonFailsTheCommandAfterTheReplyTimeout)
     EXPECT_FALSE(client.isConnected());
 }
 
-TEST(ViciClientTest, UnreachableSocketIsAConnectionError)
+TEST(ViciClientTest, UnreachableSocketIsAConnectionErrorAtOnce)
 {
+    // The time-out is far longer than the test may take: nothing that cannot answer is waited for.
+    constexpr auto patience = std::chrono::hours(1);
+    constexpr auto limit = std::chrono::seconds(10);
     QTemporaryDir dir;
-    ViciClient client;
-    EXPECT_THROW(kxtest::runTask(client.connectTo(dir.filePath("absent.vici"), std::chrono::milliseconds(200))),
-        ViciConnectionError);
+    QFile plain(dir.filePath("plain.vici"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    const QString unlistened = dir.filePath("unlistened.vici");
+    const int bound = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, QFile::encodeName(unlistened).constData(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(bound, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+
+    for (const QString &path : { dir.filePath("absent.vici"), plain.fileName(), unlistened }) {
+        SCOPED_TRACE(path.toStdString());
+        ViciClient client;
+        EXPECT_THROW(kxtest::runTask(client.connectTo(path, patience), limit), ViciConnectionError);
+        EXPECT_FALSE(client.isConnected());
+    }
+    ::close(bound);
 }
 
 namespace {
