@@ -192,12 +192,11 @@ void SettingContentView::render()
         auto *fresh = new design::OutlineCircleToggle(
             isOn, theme::OutlineCircleTogglePreset::toggle(isOn), switchAnimation(), toggle->parentWidget());
         fresh->setAccessibleName(toggle->accessibleName());
-        toggle->parentWidget()->layout()->replaceWidget(toggle, fresh);
-        for (const auto &connection :
-            { toggle == m_autoLogin ? SettingCheckboxType::autoLogin : SettingCheckboxType::startup }) {
-            connect(fresh, &design::OutlineCircleToggle::isOnChanged, this,
-                [this, connection] { send(m_viewModel, SettingViewModel::Action::toggle(connection)); });
-        }
+        // The layout hands back the old switch's item, which is ours to delete.
+        delete toggle->parentWidget()->layout()->replaceWidget(toggle, fresh);
+        const auto type = toggle == m_autoLogin ? SettingCheckboxType::autoLogin : SettingCheckboxType::startup;
+        connect(fresh, &design::OutlineCircleToggle::isOnChanged, this,
+            [this, type] { send(m_viewModel, SettingViewModel::Action::toggle(type)); });
         toggle->hide();
         toggle->deleteLater();
         toggle = fresh;
