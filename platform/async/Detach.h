@@ -5,11 +5,15 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <exception>
 #include <type_traits>
 #include <utility>
 
 namespace kx {
+
+/// The names of the detached tasks that have not ended yet, oldest first.
+QStringList runningDetachedTasks();
 
 namespace detail {
 
@@ -17,9 +21,28 @@ namespace detail {
 /// line (ending early is what cancelling asks for), anything else as a warning.
 void logEscapedException(const char *what, std::exception_ptr error);
 
+/// A detached task while it runs: a node of the process-wide list of running
+/// detached tasks, kept in the task's own frame. Through the list a task that is
+/// still waiting when the process ends stays known (by name, and to a leak
+/// checker, which sees its frame as held rather than lost).
+class RunningTask {
+public:
+    explicit RunningTask(const char *what);
+    ~RunningTask();
+    RunningTask(const RunningTask &) = delete;
+    RunningTask &operator=(const RunningTask &) = delete;
+
+private:
+    friend QStringList kx::runningDetachedTasks();
+    const char *m_what;
+    RunningTask *m_previous = nullptr;
+    RunningTask *m_next = nullptr;
+};
+
 template <typename T, typename Then>
 QCoro::Task<void> runDetached(QPointer<QObject> guard, QCoro::Task<T> task, Then then, const char *what)
 {
+    const RunningTask running(what);
     try {
         if constexpr (std::is_void_v<T>) {
             co_await std::move(task);

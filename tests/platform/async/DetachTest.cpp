@@ -101,3 +101,20 @@ TEST(DetachTest, TaskThatEndsBeforeAnyAwaitStillDelivers)
         &guard, []() -> QCoro::Task<int> { co_return 3; }(), [&](int value) { delivered = value; });
     EXPECT_EQ(delivered, 3);
 }
+
+TEST(DetachTest, RunningTasksAreListedByNameUntilTheyEnd)
+{
+    VirtualClock clock;
+    ScopedClock scoped(clock);
+    const QStringList before = runningDetachedTasks();
+    QObject guard;
+    detach(&guard, valueAfter(1s, 1), "first");
+    detach(&guard, valueAfter(3s, 2), "second");
+    detach(&guard, valueAfter(2s, 3), "third");
+    EXPECT_EQ(runningDetachedTasks(), before + QStringList({ "first", "second", "third" }));
+    // They end out of the order they started in: the middle one last.
+    clock.advance(2s);
+    EXPECT_EQ(runningDetachedTasks(), before + QStringList({ "second" }));
+    clock.advance(1s);
+    EXPECT_EQ(runningDetachedTasks(), before);
+}
