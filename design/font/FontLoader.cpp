@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QSet>
 #include <QStringDecoder>
-#include <QtEndian>
 #include <cstdio>
 
 namespace kx::design {
@@ -37,7 +36,7 @@ void printLine(const QString &line)
 
 quint16 readU16(const QByteArray &data, qsizetype offset)
 {
-    return qFromBigEndian<quint16>(reinterpret_cast<const uchar *>(data.constData() + offset));
+    return quint16(quint16(uchar(data.at(offset))) << 8 | uchar(data.at(offset + 1)));
 }
 
 // The face's weight class from its OS/2 table; QRawFont::weight() only tells bold from regular.
