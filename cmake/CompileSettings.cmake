@@ -41,7 +41,9 @@ endif()
 
 # What the sanitizers report when tests run (kx_test sets these for each test).
 # Leak detection stays on; the suppressions name only libraries outside the project.
-set(KELDRIX_ASAN_OPTIONS "detect_leaks=1")
+# Stacks are unwound in full: the system's libraries keep no frame pointers, and a
+# stack cut short at their allocator cannot show who asked for the memory.
+set(KELDRIX_ASAN_OPTIONS "detect_leaks=1:fast_unwind_on_malloc=0")
 set(KELDRIX_LSAN_OPTIONS "suppressions=${CMAKE_SOURCE_DIR}/tests/support/sanitizer/lsan.supp:print_suppressions=0")
 set(KELDRIX_UBSAN_OPTIONS "print_stacktrace=1:halt_on_error=1")
 

@@ -192,6 +192,8 @@ TEST_F(VPNDetailUseCaseTest, ActivationReadsTheAnswerOnceAfterHalfASecond)
     ASSERT_TRUE(kxtest::spinUntil([&] { return vpn.launchSysex; }));
     EXPECT_TRUE(runTask(useCase->activateSystemExtension()));
     EXPECT_EQ(vpn.installs, 2);
+    // The second request's answer is still on its way: let it land before the fake goes.
+    EXPECT_TRUE(kxtest::spinUntil([&] { return clock.sleepers() == 0; }));
 }
 
 TEST_F(VPNDetailUseCaseTest, CancellingTheAttemptCancelsTheWebCallItWaitsFor)

@@ -188,6 +188,12 @@ TEST_F(HostSafetyTest, ConnectionFloodFromOneUserNeverTakesTheSocket)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+#ifdef __SANITIZE_ADDRESS__
+        // The sanitizers' runtime needs a descriptor of its own (a pipe) to check an object's type: in a host
+        // out of descriptors it reports a fault where there is none.
+        if (!c.capped)
+            continue;
+#endif
         ASSERT_TRUE(host.start(
             c.arguments, { QStringLiteral("prlimit"), QStringLiteral("--nofile=1024:1024"), QStringLiteral("--") }));
         std::vector<int> flood;
