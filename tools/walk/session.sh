@@ -18,9 +18,12 @@ app="${KELDRIX_APP:?KELDRIX_APP names the application}"
 uid="$(id -u "$user")"
 gid="$(id -g "$user")"
 pass=(KELDRIX_BASE_URL KELDRIX_CA_FILE KELDRIX_TUNNELD_SOCKET KELDRIX_SYSFS_ROOT KX_DEV_TARGET_URL
-  KX_DEV_TUNNEL_POOLS KX_DEV_REQUEST_LOG KX_DEV_HOST_LOG)
+  KX_DEV_TUNNEL_POOLS KX_DEV_REQUEST_LOG KX_DEV_HOST_LOG ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+  KX_WALK_PRELOAD)
 vars=("PATH=/usr/local/bin:/usr/bin:/bin" "LANG=C.UTF-8" "KELDRIX_APP=$app" "USER=$user" "LOGNAME=$user")
-for name in "${pass[@]}"; do vars+=("$name=${!name}"); done
+for name in "${pass[@]}"; do
+  [[ -n "${!name:-}" ]] && vars+=("$name=${!name}")
+done
 
 # X servers keep their sockets here; a machine without a desktop may lack the folder.
 if [[ ! -d /tmp/.X11-unix ]]; then

@@ -38,7 +38,10 @@ if [[ "$mode" == bench ]]; then
   /usr/bin/python3 "$here/../bench/bench.py"
   exit $?
 fi
-"$KELDRIX_APP" >"$HOME/keldrix.log" 2>&1 &
+# A sanitizer build's walk preloads a library into KELDRIX alone (KX_WALK_PRELOAD; see tests/walk).
+preload=()
+[[ -n "${KX_WALK_PRELOAD:-}" ]] && preload=(env "LD_PRELOAD=$KX_WALK_PRELOAD")
+"${preload[@]}" "$KELDRIX_APP" >"$HOME/keldrix.log" 2>&1 &
 app=$!
 started+=("$app")
 
@@ -46,6 +49,16 @@ status=0
 if [[ "$mode" == walk ]]; then
   /usr/bin/python3 "$here/walk.py" --app-pid "$app" --shots "$KX_WALK_SHOTS" --app-log "$HOME/keldrix.log" \
     --steps "${KX_WALK_STEPS:-}" || status=$?
+  if [[ "$status" == 0 ]]; then
+    # The walk ends with KELDRIX quitting: it must have ended well, not crashed on the way out.
+    wait "$app"
+    app_status=$?
+    if [[ "$app_status" != 0 ]]; then
+      echo "walk: KELDRIX ended with status $app_status; its log (end):"
+      tail -c 8000 "$HOME/keldrix.log"
+      status=1
+    fi
+  fi
 else
   echo "KELDRIX runs as $(id -un) on $DISPLAY; log in as demo / demo1234! (sub account: demo-sub). Quit it to end."
   wait "$app" || status=$?

@@ -487,11 +487,12 @@ class Walk:
         try:
             app = self.application()
             if app is None:
+                # Gone, most likely: its log says why.
                 print("walk: the application is not on the accessibility bus", flush=True)
-                return
-            for item in descendants(app, 300):
-                if is_showing(item):
-                    print("walk:   %s %r" % (role_name(item), item.name), flush=True)
+            else:
+                for item in descendants(app, 300):
+                    if is_showing(item):
+                        print("walk:   %s %r" % (role_name(item), item.name), flush=True)
         except Exception as error:
             print("walk: cannot list the application's controls: %s" % error, flush=True)
         if self.args.app_log and os.path.exists(self.args.app_log):
