@@ -2,17 +2,17 @@
 # Installs what the project needs, builds and runs every test (labels unit,
 # integration and netns; netns tests need root). Arguments go to ctest, for
 # example `bash tools/test.sh -L unit`. The clang-tidy run (label tidy) is left
-# out unless asked for with `-L tidy`.
+# out unless asked for with `-L tidy`. Warnings are errors.
 #
-# The build is the one that ships: hardened (stack protector, _FORTIFY_SOURCE,
-# full RELRO, PIE), which the hardening check reads from the two root programs,
-# and warnings are errors.
-# With KELDRIX_SANITIZE=1 the suites run instead in a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer (leak detection on), without
-# benchmarks and fuzzers (the plain build runs the fuzzers with their own
-# sanitizers). Its hardening check reads the two root programs of the plain
-# build named by KELDRIX_HARDENED_BUILD_DIR (CI passes the one it just ran), or
-# without it of a small hardened build of just those programs made beside it.
+# The suites run in a build with AddressSanitizer and UndefinedBehaviorSanitizer
+# (leak detection on; the fuzzers, a clang project of their own, bring their own
+# sanitizers). The build that ships is checked beside it: a small hardened build
+# of the two programs that run as root (stack protector, _FORTIFY_SOURCE, full
+# RELRO, PIE), which the hardening check reads. KELDRIX_HARDENED_BUILD_DIR names
+# an existing build to read instead.
+#
+# With KELDRIX_SANITIZE=0 the suites run in the shipping build itself (build/),
+# benchmarks included, and the hardening check reads its own programs.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
@@ -25,7 +25,7 @@ if command -v ccache >/dev/null; then
 fi
 common=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELDRIX_UNITY_BUILD=ON -DKELDRIX_WERROR=ON "${launcher[@]}")
 
-if [[ "${KELDRIX_SANITIZE:-0}" == 1 ]]; then
+if [[ "${KELDRIX_SANITIZE:-1}" == 1 ]]; then
   build="${KELDRIX_BUILD_DIR:-$repo/build-sanitize}"
   hardened="${KELDRIX_HARDENED_BUILD_DIR:-}"
   if [[ -z "$hardened" ]]; then
@@ -34,8 +34,11 @@ if [[ "${KELDRIX_SANITIZE:-0}" == 1 ]]; then
       -DKELDRIX_BUILD_TESTS=OFF -DKELDRIX_BUILD_BENCHMARKS=OFF >/dev/null
     cmake --build "$hardened" -j "$jobs" --target keldrix-tunneld keldrix_extension
   fi
-  cmake -S "$repo" -B "$build" "${common[@]}" -DKELDRIX_SANITIZE=ON -DKELDRIX_BUILD_BENCHMARKS=OFF \
-    -DKELDRIX_BUILD_FUZZERS=OFF -DKELDRIX_HARDENED_BUILD_DIR="$hardened" >/dev/null
+  # -O1 and line tables only: what the sanitizers' reports need, at a fraction of
+  # the compile time and disk of full debug information.
+  cmake -S "$repo" -B "$build" "${common[@]}" -DKELDRIX_SANITIZE=ON -DKELDRIX_BUILD_BENCHMARKS=OFF -DKELDRIX_BUILD_FUZZERS=ON \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+    -DKELDRIX_HARDENED_BUILD_DIR="$hardened" >/dev/null
 else
   build="${KELDRIX_BUILD_DIR:-$repo/build}"
   cmake -S "$repo" -B "$build" "${common[@]}" -DKELDRIX_SANITIZE=OFF >/dev/null
