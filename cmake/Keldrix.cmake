@@ -69,6 +69,24 @@ function(kx_test name)
   add_executable(${name} ${ARG_SOURCES})
   kx_apply_settings(${name})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  # moc runs only for a test that declares Qt objects of its own (in a source, or
+  # a header beside it of the same name). Otherwise its empty moc unit would still
+  # compile the forced include below: seconds per test for nothing.
+  set(needs_moc OFF)
+  foreach(source ${ARG_SOURCES})
+    get_filename_component(path ${source} ABSOLUTE)
+    get_filename_component(stem ${path} NAME_WLE)
+    get_filename_component(folder ${path} DIRECTORY)
+    foreach(file ${path} ${folder}/${stem}.h)
+      if(EXISTS ${file})
+        file(STRINGS ${file} declarations REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|#include \"[^\"]*\\.moc\"")
+        if(declarations)
+          set(needs_moc ON)
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set_target_properties(${name} PROPERTIES AUTOMOC ${needs_moc})
   # Failure messages print Qt texts as text in every test. GCC takes an unbraced
   # `if (x) EXPECT_...;` for an ambiguous else inside GoogleTest's own macro.
   target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/QtPrinters.h -Wno-dangling-else)

@@ -17,7 +17,7 @@ if (($#)); then
   files=("$@")
 else
   mapfile -t files < <(cd "$repo" && git ls-files -- '*.cpp' \
-    | grep -E '^(platform|api|tunnel|vpn|design|app|screens|extension)/' | sed "s|^|$repo/|")
+    | grep -E '^(platform|api|tunnel|vpn|design|app|theme|screens|shell|extension)/' | sed "s|^|$repo/|")
 fi
 
 # clang does not know some of GCC's warning options in the compile database.
