@@ -254,22 +254,21 @@ QCoro::Task<void> LoginViewModel::login()
     auto options = usecase.setSettings(m_isCheckSaveID, m_isCheckAutoLogin);
     auto minimum = Clock::shared().sleep(std::chrono::seconds(1), waitToken);
     bool completed = true;
-    bool waited = false;
     co_await std::move(memberType);
     try {
         co_await std::move(options);
-        waited = true;
-        co_await std::move(minimum);
     } catch (const std::exception &error) {
         qDebug() << "login: not completed:" << error.what();
         completed = false;
-    }
-    if (!waited) {
-        // The options failed: the wait is cut short and joined.
+        // The options failed: the wait is cut short, and joined below all the same.
         waitToken.cancel();
-        try {
-            co_await std::move(minimum);
-        } catch (const std::exception &) { }
+    }
+    try {
+        co_await std::move(minimum);
+    } catch (const std::exception &error) {
+        if (completed)
+            qDebug() << "login: not completed:" << error.what();
+        completed = false;
     }
     const std::optional<QString> memberID = co_await std::move(account);
     if (!completed) {

@@ -143,7 +143,10 @@ QCoro::Task<void> PersonalVPNModule::reconcileCharon()
             if (const auto uid = uidOf(name))
                 found[*uid] = true;
         }
-        for (const auto &[uid, up] : found) {
+        for (const auto &entry : found) {
+            // Named copies, not a structured binding: lambdas below capture the uid.
+            const uid_t uid = entry.first;
+            const bool up = entry.second;
             bool saved = true;
             try {
                 saved = m_store.load(uid).has_value();
