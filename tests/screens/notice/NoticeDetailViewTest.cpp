@@ -67,6 +67,8 @@ TEST_F(NoticeDetailViewTest, HeaderOverTheBodyAtItsMeasuredHeight)
     clock.setAutoAdvance(true);
     ASSERT_TRUE(kxtest::spinUntil([&] { return !view->viewModel().isRefresh(); }));
     EXPECT_FALSE(view->loadingCover()->isVisible());
+    // The header is built when the notice arrives; its layout runs on the next turns of the loop.
+    kxtest::ScreenFixture::settle();
 
     // Title bar 62 from the top, 30 in from the sides; the header box 10 below it.
     const QRect bar = in(view->titleBar());

@@ -314,6 +314,11 @@ TEST_F(VPNManagerHostTest, ConnectRecordsTheStartedTunnelAndForwardsMessages)
     EXPECT_FALSE(manager().current()->subID) << "named only after the wait";
     const auto profile = saved().at(0);
     ASSERT_TRUE(spinUntil([&] { return profile->connection().status() == VPNStatus::connected; }));
+    // The host tells each client of the change on its own connection: wait until the manager's has heard.
+    ASSERT_TRUE(spinUntil([&] {
+        const auto *service = manager().openVPN();
+        return service && service->current() && service->current()->connection().status() == VPNStatus::connected;
+    }));
     ASSERT_TRUE(spinUntil([&] { return clock.sleepers() == 1; }));
     clock.advance(std::chrono::seconds(3));
     ASSERT_TRUE(spinUntil([&] { return done; }));
