@@ -7,7 +7,7 @@ repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 packages=(
   # build
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format clang-tidy ccache
+  build-essential cmake ninja-build pkg-config clang lld libclang-rt-14-dev clang-format clang-tidy ccache
   qt6-base-dev qt6-svg-dev libqt6sql6-sqlite qt6-webengine-dev qcoro-qt6-dev nlohmann-json3-dev libssl-dev
   qtkeychain-qt6-dev libsecret-1-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -46,8 +46,11 @@ fi
 cmake --build "$build" -j "$jobs"
 
 cd "$build"
+# Most tests spend their time waiting on servers, tunnels and timers: on a small
+# machine, run at least four at once.
+test_jobs=$((jobs < 4 ? 4 : jobs))
 labels=(-LE tidy)
 for argument in "$@"; do
   [[ "$argument" == -L* ]] && labels=()
 done
-ctest --output-on-failure --timeout 1800 -j "$jobs" "${labels[@]}" "$@"
+ctest --output-on-failure --timeout 1800 -j "$test_jobs" "${labels[@]}" "$@"
