@@ -12,6 +12,7 @@
 #include "app/state/AppState.h"
 #include "app/utility/AppNotification.h"
 #include "platform/async/Clock.h"
+#include "platform/async/Detach.h"
 #include "platform/async/NotificationCenter.h"
 #include "screens/base/ViewModel.h"
 #include "tests/api/facade/FakeApiSuite.h"
@@ -127,6 +128,9 @@ protected:
     }
     void TearDown() override
     {
+        // A screen's detached work (a reload after a failed connect, say) may still wait on an
+        // answer of this fixture's API manager: the manager must outlive it.
+        spinUntil([] { return kx::runningDetachedTasks().isEmpty(); }, std::chrono::seconds(5));
         state.reset();
         runTask(manager->flushKeychain());
         kx::setTokenFileBaseDirectory(kx::KeychainStorage::defaultBaseDirectory);
