@@ -32,6 +32,12 @@ include(CheckPIESupported)
 check_pie_supported(LANGUAGES C CXX)
 target_compile_options(keldrix_settings INTERFACE -fstack-protector-strong)
 target_link_options(keldrix_settings INTERFACE LINKER:-z,relro,-z,now)
+# Every function and object in a section of its own, and the linker keeps only the sections something
+# reaches: code a program never calls (most of a static library batch) stays out of it. Debug builds
+# keep everything for the debugger.
+target_compile_options(keldrix_settings INTERFACE
+  "$<$<NOT:$<CONFIG:Debug>>:-ffunction-sections;-fdata-sections>")
+target_link_options(keldrix_settings INTERFACE "$<$<NOT:$<CONFIG:Debug>>:LINKER:--gc-sections>")
 if(NOT KELDRIX_SANITIZE)
   # The sanitizers replace the C library's string and memory functions with
   # their own checks, which the fortified variants would bypass. Fortification
@@ -53,8 +59,10 @@ if(KELDRIX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   # The instrumentation hides initialisations from GCC's flow analysis (false
   # alarms on a disengaged std::optional of a Qt type); the non-sanitizer build
-  # keeps the warning.
-  add_compile_options(-Wno-maybe-uninitialized)
+  # keeps the warning. (A GCC warning: clang, which builds the fuzzers, has no such option.)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
   add_link_options(-fsanitize=address,undefined)
   # Instrumented test programs are large: lld links them three times as fast as
   # the default linker.

@@ -110,3 +110,40 @@ function(kx_test name)
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()
 endfunction()
+
+# kx_check_settings(<directory>): fails the configure for any executable, static,
+# shared, module or object library defined in <directory> or below that does not
+# link keldrix_settings itself. Imported, interface and utility targets have no
+# compile of their own; targets defined outside the source tree (third-party
+# sources pulled into the build) and the toolkit's generated resource objects
+# (qt_add_resources: compiled data, no code of ours) are not ours to set.
+function(kx_check_settings directory)
+  set(missing "")
+  set(folders ${directory})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${subfolders})
+    cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${folder}" NORMALIZE ours)
+    if(NOT ours)
+      continue()
+    endif()
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(type ${target} TYPE)
+      get_target_property(resource ${target} _qt_resource_name)
+      if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$" OR resource)
+        continue()
+      endif()
+      get_target_property(links ${target} LINK_LIBRARIES)
+      if(NOT links OR NOT keldrix_settings IN_LIST links)
+        list(APPEND missing "${target} (${folder})")
+      endif()
+    endforeach()
+  endwhile()
+  if(missing)
+    list(JOIN missing "\n  " listed)
+    message(FATAL_ERROR "Targets built without keldrix_settings (use kx_library, kx_executable, kx_test "
+                        "or kx_apply_settings):\n  ${listed}")
+  endif()
+endfunction()

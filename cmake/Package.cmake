@@ -21,6 +21,11 @@ if(TARGET keldrix_extension)
   ")
 endif()
 
+if(TARGET keldrix-web)
+  # Where the application looks for it first: <prefix>/bin/../lib/keldrix.
+  install(TARGETS keldrix-web LIBRARY DESTINATION lib/keldrix)
+endif()
+
 if(TARGET keldrix-tunneld)
   # The unit starts the host where this installation puts it.
   install(CODE "
@@ -34,9 +39,19 @@ install(FILES ${CMAKE_SOURCE_DIR}/resources/desktop/KELDRIX.desktop DESTINATION 
 install(FILES ${CMAKE_SOURCE_DIR}/resources/assets/App_Icon.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
   RENAME keldrix.svg)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# The package scripts turn this into /etc/strongswan.d/keldrix.conf.
-install(FILES ${CMAKE_SOURCE_DIR}/resources/package/strongswan-keldrix.conf.in DESTINATION share/keldrix/strongswan
-  RENAME keldrix.conf.in)
+# The package scripts copy this to /etc/strongswan.d/keldrix.conf.
+install(FILES ${CMAKE_SOURCE_DIR}/resources/package/strongswan-keldrix.conf DESTINATION share/keldrix/strongswan
+  RENAME keldrix.conf)
+# Before each start of the machine's charon (either strongSwan unit), the probe decides whether charon
+# needs ESP in userspace; the drop-ins name it where this installation puts it.
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/resources/package/charon-esp-probe DESTINATION lib/keldrix)
+install(CODE "
+  file(READ \"${CMAKE_SOURCE_DIR}/resources/package/strongswan-esp.conf\" dropin)
+  string(REPLACE \"/usr/lib/keldrix/\" \"\${CMAKE_INSTALL_PREFIX}/lib/keldrix/\" dropin \"\${dropin}\")
+  foreach(unit strongswan.service strongswan-starter.service)
+    file(WRITE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/system/\${unit}.d/keldrix.conf\" \"\${dropin}\")
+  endforeach()
+")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME keldrix)
@@ -51,7 +66,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "openvpn, strongswan-charon (>= 5.9), kmod, strongswan-swanctl, libcharon-extra-plugins, libcharon-extauth-plugins, libstrongswan-standard-plugins, gnome-keyring | keepassxc, libqt6sql6-sqlite")
+  "openvpn, strongswan-charon (>= 5.9), kmod, iproute2, strongswan-swanctl, libcharon-extra-plugins, libcharon-extauth-plugins, libstrongswan-standard-plugins, gnome-keyring | keepassxc, libqt6sql6-sqlite")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${CMAKE_SOURCE_DIR}/resources/package/postinst ${CMAKE_SOURCE_DIR}/resources/package/prerm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

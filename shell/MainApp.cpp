@@ -1,18 +1,26 @@
 #include "shell/MainApp.h"
 
+#include "api/client/URLSession.h"
 #include "api/facade/APIManager.h"
+#include "api/models/service/ServiceModel.h"
 #include "app/bundle/AppBundle.h"
 #include "app/bundle/AppConstants.h"
 #include "app/keychain/KeyChainRepository.h"
 #include "app/manager/AppManager.h"
 #include "app/repository/ServiceRepository.h"
 #include "app/state/AppState.h"
+#include "app/state/VPNAttemptState.h"
+#include "app/store/StoreOpening.h"
 #include "app/usecase/AccountUseCase.h"
 #include "app/usecase/VPNDetailUseCase.h"
 #include "design/font/FontLoader.h"
+#include "platform/async/Detach.h"
+#include "platform/keychain/KeychainThreadCheck.h"
+#include "platform/keychain/KeychainWorker.h"
 #include "screens/base/ScreenVPNControl.h"
 #include "screens/root/RootView.h"
 #include "shell/MainWindow.h"
+#include "shell/NetworkPathWatch.h"
 #include "shell/StatusBarController.h"
 #include "tunnel/settings/OpenVPNConfig.h"
 #include "vpn/manager/VPNManager.h"
@@ -30,7 +38,12 @@ MainApp::MainApp(AppManager &manager, APIManager &apiManager, VPNManager &vpnMan
     , m_appState(appState)
     , m_keychainRepository(std::move(keychainRepository))
     , m_session(session)
-{ }
+    , m_vpnControl(std::make_unique<VPNManagerControl>(vpnManager))
+{
+    // Calls sent right after a tunnel came up or went down would otherwise wait on connections
+    // the new routes lead nowhere.
+    new NetworkPathWatch(session, this);
+}
 
 MainApp::~MainApp()
 {
@@ -39,15 +52,12 @@ MainApp::~MainApp()
 
 QCoro::Task<void> MainApp::initialize()
 {
-    QPointer<MainApp> self(this);
-    // The keychain is read off the event loop.
-    const std::optional<QString> refreshToken = co_await m_manager.loadRefreshToken();
-    if (!self)
-        co_return;
-    m_apiManager.initialize(
-        AppConstants::baseURL(), std::nullopt, refreshToken, m_session, OSPlatform::macOS, false, m_manager);
-    design::FontLoader::loadModuleFont({ design::FontType::pretendardBold, design::FontType::pretendardSemiBold,
-        design::FontType::pretendardMedium, design::FontType::pretendardRegular });
+    // Until the keyring's read lands (after the first frame, on its own thread) the facade knows no
+    // refresh token.
+    keychain::enforceOffGuiThread();
+    m_apiManager.initialize(AppConstants::baseURL().valueOr(QString()), std::nullopt, std::nullopt, m_session,
+        OSPlatform::macOS, false, m_manager);
+    co_return;
 }
 
 void MainApp::launch()
@@ -55,27 +65,55 @@ void MainApp::launch()
     QPointer<MainApp> self(this);
     m_window = std::make_unique<MainWindow>(
         [self] { return self && self->m_statusBar && self->m_statusBar->isTrayVisible(); });
+    // The splash needs only pictures: everything else waits for its first frame.
+    m_root = new RootView(rootContext());
+    m_window->setRootView(m_root);
+    connect(m_window.get(), &MainWindow::firstFrameShown, this, &MainApp::finishStart);
+    m_window->show();
+}
+
+void MainApp::finishStart()
+{
+    // The fonts come before any widget with text (the popup layer, the tray menu), so none of them
+    // resolves a fallback font.
+    design::FontLoader::loadModuleFont({ design::FontType::pretendardBold, design::FontType::pretendardSemiBold,
+        design::FontType::pretendardMedium, design::FontType::pretendardRegular });
+    if (m_root)
+        m_root->addPopupLayer();
     AppManager *manager = &m_manager;
     m_statusBar
         = new StatusBarController(m_appState, m_window.get(), [manager] { return manager->accountUseCase().logout(); });
-    m_window->setRootView(new RootView(rootContext()));
-    m_window->show();
+    m_window->showAppIcon();
+    // The splash's checks and the state's stored values were waiting for the store.
+    QPointer<MainApp> self(this);
+    StoreOpening::shared().release();
+    if (!self)
+        return;
+    // The keyring is read on its own thread and never waited for here, whatever it does.
+    detach(&m_manager, m_manager.loadKeychain(), "keychain load");
+    detach(this, startupTask(), "start-up task");
 }
 
 RootContext MainApp::rootContext()
 {
     VPNManager *vpn = &m_vpnManager;
     AppManager *manager = &m_manager;
-    // The shortcut's disconnect is the detail screen's: the use case is made on first use.
+    ViewModelShared shared { m_manager, m_appState, m_apiManager, *m_vpnControl, m_keychainRepository };
+    // The shortcut's disconnect is the detail screen's, over the same objects the screens get; the use
+    // case is made on first use. The connect attempt is the application's one.
     auto detail = std::make_shared<std::unique_ptr<VPNDetailUseCase>>();
+    auto makeDetail = [shared] {
+        return std::make_unique<VPNDetailUseCase>(shared.apiManager, shared.vpnManager, shared.vpnManager,
+            shared.keychainRepository, VPNAttemptState::shared(), shared.manager.serviceRepository());
+    };
     return RootContext {
-        ViewModelShared { m_manager, m_appState, m_apiManager, ScreenVPNControl::shared(), m_keychainRepository },
+        shared,
         m_session,
         [vpn] { vpn->setCurrent(std::nullopt); },
         [manager] { return manager->accountUseCase().logout(); },
-        [detail](QString subID) {
+        [detail, makeDetail](QString subID) {
             if (!*detail)
-                *detail = std::make_unique<VPNDetailUseCase>();
+                *detail = makeDetail();
             return (*detail)->disconnect(std::move(subID));
         },
     };
@@ -90,10 +128,32 @@ void MainApp::showWindow()
 QCoro::Task<void> MainApp::startupTask()
 {
     QPointer<MainApp> self(this);
-    const OpenVPNConfig config(QString(), std::nullopt, AppConstants::appName(),
-        AppBundle::identifier().value_or(QString()), AppConstants::baseURL(), m_keychainRepository->getCryptionKey(),
-        OSPlatform::macOS, true, true, 0, false);
-    m_vpnManager.configure(false, config, false);
+    // The key comes from the keyring's read at start, on the keychain's thread; a keyring that does not
+    // answer leaves the tunnel settings without one.
+    std::optional<QByteArray> cryptionKey;
+    const std::shared_ptr<KeyChainRepository> keychain = m_keychainRepository;
+    const auto readKey = [keychain] { return keychain->getCryptionKey(); };
+    try {
+        cryptionKey = co_await keychain::KeychainWorker::shared().run(readKey);
+    } catch (const std::exception &error) {
+        m_manager.noteKeychainFailure(error);
+    }
+    if (!self)
+        co_return;
+    const OpenVPNConfig config({
+        .vpnName = QString(),
+        .connectInfo = std::nullopt,
+        .appName = AppConstants::appName(),
+        .bundleID = AppBundle::identifier().value_or(QString()),
+        .baseURL = AppConstants::baseURL().valueOr(QString()),
+        .cryptionKey = cryptionKey,
+        .os = OSPlatform::macOS,
+        .isSystemextension = true,
+        .isAutoConnect = true,
+        .secAutoConnect = 0,
+        .isDebugMode = false,
+    });
+    m_vpnManager.configure({ .ikev2AutoConnect = false, .openVPNConfig = config, .isDebugMode = false });
     // What the VPN control knew before its own refresh runs.
     const std::optional<CurrentVPN> current = m_vpnManager.current();
     if (!current || !current->subID || current->subID->isEmpty())

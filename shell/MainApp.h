@@ -14,13 +14,16 @@ class AppManager;
 class AppState;
 class KeyChainRepository;
 class MainWindow;
+class RootView;
 class URLSession;
 class VPNManager;
+class VPNManagerControl;
 struct RootContext;
 
 /// The application's start-up: wires the long-lived objects once, initialises the web-API
-/// facade with the stored refresh token, registers the fonts, makes the one window and
-/// the tray menu, and hands the tunnel settings to the VPN control.
+/// facade, shows the one window with the splash, and once its first frame is on the screen
+/// registers the fonts, adds the popup layer, the tray menu and the window icon, lets the
+/// local store open, reads the keyring and hands the tunnel settings to the VPN control.
 class MainApp : public QObject {
     Q_OBJECT
 public:
@@ -28,9 +31,9 @@ public:
         std::shared_ptr<KeyChainRepository> keychainRepository, URLSession &session, QObject *parent = nullptr);
     ~MainApp() override;
 
-    /// The initialiser's steps: stored refresh token, facade, fonts.
+    /// The facade, without a refresh token until the keyring's read lands.
     QCoro::Task<void> initialize();
-    /// The window and the tray menu; the window is shown.
+    /// The window with the root view, shown; the rest follows its first frame (finishStart()).
     void launch();
     /// The start-up task of the root view: tunnel settings to the VPN control, and the
     /// termination mark for a dynamic service whose connection is already up.
@@ -44,13 +47,20 @@ public:
     RootContext rootContext();
 
 private:
+    /// What the first frame did not need: fonts, popup layer, tray menu, window icon, store, keyring,
+    /// and the start-up task.
+    void finishStart();
+
     AppManager &m_manager;
     APIManager &m_apiManager;
     VPNManager &m_vpnManager;
     AppState &m_appState;
     std::shared_ptr<KeyChainRepository> m_keychainRepository;
     URLSession &m_session;
+    /// The screens' view of m_vpnManager; it outlives the window whose screens use it.
+    std::unique_ptr<VPNManagerControl> m_vpnControl;
     std::unique_ptr<MainWindow> m_window;
+    QPointer<RootView> m_root;
     QPointer<StatusBarController> m_statusBar;
 };
 

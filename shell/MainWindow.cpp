@@ -2,13 +2,13 @@
 
 #include "design/localization/Localization.h"
 #include "theme/asset/KELDRIXAsset.h"
-#include "theme/token/Theme.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QLabel>
 #include <QPixmap>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace kx {
 
@@ -21,9 +21,6 @@ MainWindow::MainWindow(std::function<bool()> keepsRunning, QWidget *parent)
     setObjectName(QStringLiteral("MainWindow"));
     setAccessibleName(Localization::localized("Main_Window"));
     setWindowTitle(QCoreApplication::applicationName());
-    const QImage icon = theme::KELDRIXAsset::appIcon.frameworkImage(QSize(128, 128));
-    if (!icon.isNull())
-        setWindowIcon(QIcon(QPixmap::fromImage(icon)));
     // Not resizable, no maximise button: the window is as large as its root view.
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     auto *layout = new QVBoxLayout(this);
@@ -31,7 +28,13 @@ MainWindow::MainWindow(std::function<bool()> keepsRunning, QWidget *parent)
     // The window follows its root view's size itself (see event()).
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     setFixedSize(width, height);
-    setRootView(makeRootPlaceholder());
+}
+
+void MainWindow::showAppIcon()
+{
+    const QImage icon = theme::KELDRIXAsset::appIcon.frameworkImage(QSize(128, 128));
+    if (!icon.isNull())
+        setWindowIcon(QIcon(QPixmap::fromImage(icon)));
 }
 
 void MainWindow::setRootView(QWidget *root)
@@ -59,6 +62,38 @@ bool MainWindow::event(QEvent *event)
     return QWidget::event(event);
 }
 
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The native window exists once shown; its exposure is what gets the first frame painted.
+    if (!m_frameShown && !m_watchingExpose && windowHandle()) {
+        m_watchingExpose = true;
+        windowHandle()->installEventFilter(this);
+        // A window the desktop never exposes (kept minimised, a display that maps nothing) must not
+        // hold the tray, the store and the keyring back for good.
+        QTimer::singleShot(unexposedStartWait, this, [this] {
+            if (!m_frameShown)
+                markFrameShown();
+        });
+    }
+}
+
+void MainWindow::markFrameShown()
+{
+    m_frameShown = true;
+    windowHandle()->removeEventFilter(this);
+    // The exposure is painted and flushed while its event is handled: told once that is done.
+    QTimer::singleShot(0, this, &MainWindow::firstFrameShown);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed() && !m_frameShown) {
+        markFrameShown();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (m_keepsRunning && m_keepsRunning()) {
@@ -68,37 +103,6 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     event->accept();
     QCoreApplication::quit();
-}
-
-QWidget *makeRootPlaceholder(QWidget *parent)
-{
-    auto *root = new QWidget(parent);
-    root->setObjectName(QStringLiteral("RootPlaceholder"));
-    root->setFixedSize(MainWindow::width, MainWindow::height);
-    root->setAccessibleName(Localization::localized("Loading_Window"));
-    root->setAutoFillBackground(true);
-    QPalette palette = root->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    root->setPalette(palette);
-    auto *layout = new QVBoxLayout(root);
-    auto *logo = new QLabel(root);
-    logo->setAlignment(Qt::AlignCenter);
-    const QImage image = theme::KELDRIXAsset::appFullLogo.frameworkImage(QSize(200, 40));
-    if (!image.isNull())
-        logo->setPixmap(QPixmap::fromImage(image));
-    logo->setAccessibleName(QCoreApplication::applicationName());
-    auto *text = new QLabel(Localization::localized("Loading_Window"), root);
-    text->setTextFormat(Qt::PlainText);
-    text->setAlignment(Qt::AlignCenter);
-    text->setFont(theme::Font::regular14().font());
-    QPalette textPalette = text->palette();
-    textPalette.setColor(QPalette::WindowText, theme::Color::gray60());
-    text->setPalette(textPalette);
-    layout->addStretch();
-    layout->addWidget(logo);
-    layout->addWidget(text);
-    layout->addStretch();
-    return root;
 }
 
 } // namespace kx

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <chrono>
 #include <functional>
 
 namespace kx {
@@ -21,17 +22,28 @@ public:
     /// Puts `root` in place of the current root view; the window takes its size.
     void setRootView(QWidget *root);
     QWidget *rootView() const { return m_root; }
+    /// The application's icon on the window (rendered from its picture, so not needed for the first frame).
+    void showAppIcon();
+
+signals:
+    /// The window's first frame is on the screen: sent once, after the frame was painted.
+    void firstFrameShown();
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     std::function<bool()> m_keepsRunning;
     QWidget *m_root = nullptr;
-};
+    void markFrameShown();
 
-/// What the window shows until the application's root view is in place.
-QWidget *makeRootPlaceholder(QWidget *parent = nullptr);
+    /// How long the rest of the start waits for a window that is never exposed.
+    static constexpr std::chrono::milliseconds unexposedStartWait { 3000 };
+    bool m_watchingExpose = false;
+    bool m_frameShown = false;
+};
 
 } // namespace kx

@@ -4,7 +4,15 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kx {
 
@@ -13,8 +21,50 @@ namespace {
 constexpr int kWaitMs = 2000;
 const QByteArray kShowRequest = "show\n";
 
+std::optional<mode_t> typeAt(const QString &path)
+{
+    struct stat status { };
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return status.st_mode & S_IFMT;
+}
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Clears `path` of whatever is there, never following it: a link or a file is unlinked
+// itself; a directory is renamed aside (it may hold somebody's files) and removed only
+// when empty. Empty when the path is clear, else why not.
+QString clear(const QString &path)
+{
+    const std::optional<mode_t> type = typeAt(path);
+    if (!type)
+        return errno == ENOENT ? QString() : path + QStringLiteral(": ") + systemError();
+    const QByteArray name = QFile::encodeName(path);
+    if (*type != S_IFDIR) {
+        if (::unlink(name.constData()) != 0 && errno != ENOENT)
+            return path + QStringLiteral(": cannot remove: ") + systemError();
+        return QString();
+    }
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QByteArray aside = name + ".aside-" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        if (::renameat2(AT_FDCWD, name.constData(), AT_FDCWD, aside.constData(), RENAME_NOREPLACE) == 0) {
+            ::rmdir(aside.constData()); // kept aside when not empty
+            return QString();
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return path + QStringLiteral(": a folder that cannot be moved aside: ") + systemError();
+}
+
 bool askRunningInstance(const QString &path)
 {
+    // Only a socket is asked: connecting follows a link, to wherever it points.
+    if (typeAt(path) != S_IFSOCK)
+        return false;
     QLocalSocket socket;
     socket.connectToServer(path);
     if (!socket.waitForConnected(kWaitMs))
@@ -37,22 +87,47 @@ SingleInstance::SingleInstance(const QString &name, QString folder, QObject *par
 
 SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::claim()
+SingleInstance::Claim SingleInstance::fail(QString why)
 {
-    // Two starts at once: the lock lets one check and listen at a time.
-    QLockFile lock(m_path + QStringLiteral(".lock"));
+    m_error = std::move(why);
+    return Claim::failed;
+}
+
+SingleInstance::Claim SingleInstance::claim()
+{
+    // Two starts at once: the lock lets one check and listen at a time. A lock file is
+    // the one thing that may sit at its path; a live holder's is waited for.
+    if (const std::optional<mode_t> type = typeAt(lockPath()); type && *type != S_IFREG)
+        if (QString why = clear(lockPath()); !why.isEmpty())
+            return fail(why);
+    QLockFile lock(lockPath());
     lock.setStaleLockTime(0);
-    lock.tryLock(kWaitMs);
+    if (!lock.tryLock(kWaitMs)) {
+        qint64 pid = 0;
+        QString host, application;
+        // A file that names no holder is no lock anybody can hold: replaced.
+        if (lock.error() != QLockFile::LockFailedError || lock.getLockInfo(&pid, &host, &application))
+            return fail(lockPath() + QStringLiteral(": the lock cannot be taken"));
+        if (QString why = clear(lockPath()); !why.isEmpty())
+            return fail(why);
+        if (!lock.tryLock(kWaitMs))
+            return fail(lockPath() + QStringLiteral(": the lock cannot be taken"));
+    }
     if (askRunningInstance(m_path))
-        return false;
-    // Nobody answers: a socket file left there is stale.
-    QLocalServer::removeServer(m_path);
+        return Claim::handedOver;
+    // Nobody answers: whatever is at the path is left over.
+    if (QString why = clear(m_path); !why.isEmpty())
+        return fail(why);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_path)) {
-        qWarning("KELDRIX: cannot listen on %s: %s", qUtf8Printable(m_path), qUtf8Printable(m_server->errorString()));
-        return true; // run anyway; only the forwarding of later starts is lost
-    }
+    if (!m_server->listen(m_path))
+        return fail(m_path + QStringLiteral(": cannot listen: ") + m_server->errorString());
+    serve();
+    return Claim::run;
+}
+
+void SingleInstance::serve()
+{
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -63,7 +138,6 @@ bool SingleInstance::claim()
             });
         }
     });
-    return true;
 }
 
 } // namespace kx

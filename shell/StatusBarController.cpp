@@ -4,6 +4,7 @@
 #include "app/state/Navigation.h"
 #include "app/state/NavigationStore.h"
 #include "design/localization/Localization.h"
+#include "shell/TrayHostWatcher.h"
 #include "theme/asset/KELDRIXAsset.h"
 
 #include <QApplication>
@@ -30,6 +31,21 @@ StatusBarController::StatusBarController(AppState &appState, QWidget *window, Lo
     connect(m_menu.get(), &QMenu::aboutToShow, this, &StatusBarController::buildMenu);
     buildMenu();
 
+    m_trayHosts = new TrayHostWatcher(this);
+    connect(m_trayHosts, &TrayHostWatcher::availableChanged, this, [this](bool available) {
+        if (available)
+            makeTrayIcon();
+    });
+    if (m_trayHosts->isAvailable())
+        makeTrayIcon();
+}
+
+void StatusBarController::makeTrayIcon()
+{
+    // The first QSystemTrayIcon fixes the toolkit's kind of tray for the process: made
+    // only once a tray is there, so the kind chosen is one that can show it.
+    if (m_trayIcon)
+        return;
     m_trayIcon = new QSystemTrayIcon(this);
     const QImage icon = theme::KELDRIXAsset::appIcon.frameworkImage(QSize(64, 64));
     if (!icon.isNull())
@@ -40,20 +56,23 @@ StatusBarController::StatusBarController(AppState &appState, QWidget *window, Lo
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             showMainWindow();
     });
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        m_trayIcon->show();
+    // Shown whatever comes: the XEmbed kind embeds a shown icon again in a tray that
+    // replaces the one that went away.
+    m_trayIcon->show();
 }
 
 StatusBarController::~StatusBarController() = default;
 
 bool StatusBarController::isTrayVisible() const
 {
-    return m_trayIcon && m_trayIcon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+    return m_trayIcon && m_trayIcon->isVisible() && m_trayHosts->isAvailable();
 }
 
 void StatusBarController::buildMenu()
 {
-    const bool loggedIn = !m_appState.username().isEmpty();
+    // Logged in during this run: a user name kept by "save ID" alone is still a
+    // logged-out user on the login screen.
+    const bool loggedIn = m_appState.rootView() == RootStatus::navigation;
     m_menu->clear();
 
     QAction *open = m_menu->addAction(Localization::localized("Open"), this, &StatusBarController::openApp);
@@ -101,12 +120,14 @@ void StatusBarController::openSetting()
 
 void StatusBarController::loginout()
 {
-    if (m_appState.username().isEmpty()) {
+    if (m_appState.rootView() != RootStatus::navigation) {
         m_appState.setIsShowScrollUp(false);
         m_appState.setRootView(RootStatus::login);
         showMainWindow();
         return;
     }
+    // The question is asked in the window: a hidden window would hide it too.
+    showMainWindow();
     QPointer<StatusBarController> self(this);
     m_appState.showPopup(PopupType::logout([self](bool confirmed) {
         if (!self || !confirmed)

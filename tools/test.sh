@@ -4,6 +4,11 @@
 # example `bash tools/test.sh -L unit`. The clang-tidy run (label tidy) is left
 # out unless asked for with `-L tidy`. Warnings are errors.
 #
+# It runs in stages, quickest first, and stops at the first that fails: the source
+# checks (stage 1, before any install but clang-format and Python), the hardened
+# build of what ships with its hardening check (stage 2), then the sanitizer build
+# and the suites (stage 3).
+#
 # The suites run in a build with AddressSanitizer and UndefinedBehaviorSanitizer
 # (leak detection on; the fuzzers, a clang project of their own, bring their own
 # sanitizers). The build that ships is checked beside it: a small hardened build
@@ -16,6 +21,22 @@
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
+
+# Stage 1, the source checks: a formatting slip, an include that points up a layer,
+# a layer list copy that drifted or a view that detaches a task fails the run at once,
+# before the long installs and builds. They need only clang-format and Python.
+missing=()
+command -v clang-format >/dev/null || missing+=(clang-format)
+command -v python3 >/dev/null || missing+=(python3)
+if ((${#missing[@]})); then
+  DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+bash "$repo/tools/format.sh" --check
+python3 "$repo/tools/check-layers.py" --self-test
+python3 "$repo/tools/check-layers.py" "$repo"
+python3 "$repo/tools/check-sources.py" --self-test
+python3 "$repo/tools/check-sources.py" "$repo"
 
 bash "$repo/tools/install-deps.sh"
 
@@ -34,6 +55,12 @@ if [[ "${KELDRIX_SANITIZE:-1}" == 1 ]]; then
       -DKELDRIX_BUILD_TESTS=OFF -DKELDRIX_BUILD_BENCHMARKS=OFF >/dev/null
     cmake --build "$hardened" -j "$jobs" --target keldrix-tunneld keldrix_extension
   fi
+  # Stage 2: the two root programs as shipped (hardening, no keyring libraries), checked before the long sanitizer build.
+  root_programs=("$hardened/platform/tunneld/keldrix-tunneld"
+    "$hardened/extension/net.ZORVENTIAL.KELDRIXforMac.systemextension")
+  bash "$repo/tools/check-hardening.sh" "${root_programs[@]}"
+  bash "$repo/tools/check-root-libraries.sh" "${root_programs[@]}"
+  # Stage 3: the sanitizer build and the suites.
   # -O1 and line tables only: what the sanitizers' reports need, at a fraction of
   # the compile time and disk of full debug information.
   cmake -S "$repo" -B "$build" "${common[@]}" -DKELDRIX_SANITIZE=ON -DKELDRIX_BUILD_BENCHMARKS=OFF -DKELDRIX_BUILD_FUZZERS=ON \

@@ -16,8 +16,10 @@ cmake -S "$repo" -B "$work" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELDRIX
 if (($#)); then
   files=("$@")
 else
-  mapfile -t files < <(cd "$repo" && git ls-files -- '*.cpp' \
-    | grep -E '^(platform|api|tunnel|vpn|design|app|theme|screens|shell|extension)/' | sed "s|^|$repo/|")
+  # Every layer of the top CMakeLists.txt, read from its one list.
+  layers="$(sed -n 's/^foreach(layer \(.*\))$/\1/p' "$repo/CMakeLists.txt" | tr ' ' '|')"
+  [[ -n "$layers" ]] || { echo "tidy.sh: no foreach(layer ...) line in CMakeLists.txt"; exit 1; }
+  mapfile -t files < <(cd "$repo" && git ls-files -- '*.cpp' | grep -E "^($layers)/" | sed "s|^|$repo/|")
 fi
 
 # clang does not know some of GCC's warning options in the compile database.

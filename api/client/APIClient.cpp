@@ -87,6 +87,10 @@ QCoro::Task<RefreshResult> APIClient::renewTokens(URLRequest request)
         { QString::fromLatin1(wire::authorization), QString::fromLatin1(wire::authorizationLower) });
     result.refreshToken = answer.headers.singleValue(
         { QString::fromLatin1(wire::refreshToken), QString::fromLatin1(wire::refreshTokenLower) });
+    // A logout (or another login) while the renewal was under way ended the session it renews: its
+    // tokens must not bring that session back.
+    if (m_storage.getRefreshToken() != refresh)
+        throw APIClientError::unauthorized();
     if (result.authorization)
         m_storage.saveAccessToken(result.authorization);
     if (result.refreshToken)

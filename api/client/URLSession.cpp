@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QSslError>
 #include <QTimer>
+#include <algorithm>
+#include <utility>
 
 namespace kx {
 
@@ -44,18 +46,79 @@ URLError::Code codeFor(QNetworkReply::NetworkError error)
 
 } // namespace
 
+URLSession::URLSession()
+    : URLSession(std::function<QSslConfiguration()>(&QSslConfiguration::defaultConfiguration))
+{ }
+
 URLSession::URLSession(QSslConfiguration configuration)
-    : m_manager(std::make_unique<QNetworkAccessManager>())
-    , m_configuration(std::move(configuration))
+    : URLSession([configuration] { return configuration; })
+{ }
+
+URLSession::URLSession(std::function<QSslConfiguration()> resolve)
+    : m_resolve(std::move(resolve))
+    , m_manager(makeManager())
+{ }
+
+URLSession::~URLSession()
 {
-    // Answers arrive whole and are never cached between calls.
-    m_manager->setCache(nullptr);
-    // A redirect is handed to the client as its status: following it would carry
-    // the token headers to wherever the answer points.
-    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    // The managers delete their replies as they go; the count no longer matters then.
+    m_closing = true;
 }
 
-URLSession::~URLSession() = default;
+std::unique_ptr<QNetworkAccessManager> URLSession::makeManager()
+{
+    auto manager = std::make_unique<QNetworkAccessManager>();
+    // Answers arrive whole and are never cached between calls.
+    manager->setCache(nullptr);
+    // A redirect is handed to the client as its status: following it would carry
+    // the token headers to wherever the answer points.
+    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    return manager;
+}
+
+void URLSession::networkPathChanged()
+{
+    QNetworkAccessManager *old = m_manager.get();
+    m_retired.push_back(std::exchange(m_manager, makeManager()));
+    if (!m_repliesAlive.contains(old))
+        replyGone(old);
+}
+
+void URLSession::track(QNetworkAccessManager *manager, QNetworkReply *reply)
+{
+    ++m_repliesAlive[manager];
+    // Counted when the reply is deleted, not when it finishes: the call reads the answer after
+    // `finished`, and a reply deleted unfinished must not keep its manager forever.
+    QObject::connect(reply, &QObject::destroyed, manager, [this, manager] {
+        if (m_closing)
+            return;
+        if (--m_repliesAlive[manager] <= 0)
+            replyGone(manager);
+    });
+}
+
+void URLSession::replyGone(QNetworkAccessManager *manager)
+{
+    if (m_repliesAlive.value(manager) > 0)
+        return;
+    m_repliesAlive.remove(manager);
+    const auto retired = std::find_if(m_retired.begin(), m_retired.end(),
+        [manager](const std::unique_ptr<QNetworkAccessManager> &each) { return each.get() == manager; });
+    if (retired == m_retired.end())
+        return;
+    // Reached from a reply's destruction: the manager goes from the event loop, never from under it.
+    retired->release()->deleteLater();
+    m_retired.erase(retired);
+}
+
+const QSslConfiguration &URLSession::sslConfiguration() const
+{
+    if (!m_configuration) {
+        m_configuration = m_resolve();
+        m_resolve = nullptr;
+    }
+    return *m_configuration;
+}
 
 URLSession &URLSession::shared()
 {
@@ -70,7 +133,7 @@ QCoro::Task<URLResponse> URLSession::data(URLRequest request, CancelToken cancel
     cancel.check();
 
     QNetworkRequest networkRequest(request.url);
-    networkRequest.setSslConfiguration(m_configuration);
+    networkRequest.setSslConfiguration(sslConfiguration());
     networkRequest.setTransferTimeout(int(std::max<qint64>(1, request.timeoutInterval.count())));
     for (const auto &[name, value] : request.headerFields)
         networkRequest.setRawHeader(name.toUtf8(), value.toUtf8());
@@ -78,6 +141,7 @@ QCoro::Task<URLResponse> URLSession::data(URLRequest request, CancelToken cancel
     QPointer<QNetworkReply> reply = request.httpBody
         ? m_manager->sendCustomRequest(networkRequest, request.httpMethod, *request.httpBody)
         : m_manager->sendCustomRequest(networkRequest, request.httpMethod);
+    track(m_manager.get(), reply.data());
     struct ReplyOwner {
         QPointer<QNetworkReply> reply;
         ~ReplyOwner()

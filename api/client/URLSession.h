@@ -1,13 +1,17 @@
 #pragma once
 
-// The HTTPS transport of the web-API client: one QNetworkAccessManager and the
+// The HTTPS transport of the web-API client: a QNetworkAccessManager and the
 // TLS settings every request uses.
 //
-//   URLSession &session = URLSession::shared();          // system trust store
+//   URLSession &session = URLSession::shared();          // system trust store, loaded at the first request
 //   URLSession testSession(fakeApi.sslConfiguration());   // trusts a test CA only
 //   URLResponse answer = co_await session.data(request, cancel);
 //
 // Certificate checking is always on; the configuration only chooses whom to trust.
+// When a tunnel comes up or goes down the application calls networkPathChanged():
+//
+//   session.networkPathChanged();   // later calls open new connections
+//
 // Requests that are not https are refused (APIClientError::invalidURL) before anything is sent.
 
 #include "api/client/ResponseHeaders.h"
@@ -15,9 +19,13 @@
 #include "platform/async/CancelToken.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QSslConfiguration>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace kx {
 
@@ -32,7 +40,12 @@ struct URLResponse {
 
 class URLSession {
 public:
-    explicit URLSession(QSslConfiguration configuration = QSslConfiguration::defaultConfiguration());
+    /// Trusts the system's store. The TLS backend (a plugin and the OpenSSL libraries) is loaded at
+    /// the first request, not here: a program that sends nothing, or not yet, does without it.
+    URLSession();
+    explicit URLSession(QSslConfiguration configuration);
+    /// Takes its TLS settings from `resolve`, called once, at the first request.
+    explicit URLSession(std::function<QSslConfiguration()> resolve);
     ~URLSession();
     URLSession(const URLSession &) = delete;
     URLSession &operator=(const URLSession &) = delete;
@@ -51,12 +64,32 @@ public:
     /// other transport failures raise URLError. An HTTP answer of any status is delivered.
     QCoro::Task<URLResponse> data(URLRequest request, CancelToken cancel = {});
 
+    /// The routes changed under the process (a tunnel came up or went down). Pooled connections
+    /// opened before may lead nowhere now and a call sent over one would hang until its time-out,
+    /// so later calls go through a fresh manager. Calls already sent finish on the old one, which
+    /// is deleted (later, from the event loop) once its last reply is gone: clearing a manager's
+    /// connections or deleting it at once would cut those calls and block this thread while Qt
+    /// stops the manager's worker.
+    void networkPathChanged();
+
+    /// The manager new calls go through.
     QNetworkAccessManager &manager() { return *m_manager; }
-    const QSslConfiguration &sslConfiguration() const { return m_configuration; }
+    /// The TLS settings every request uses (resolved now if no request has yet).
+    const QSslConfiguration &sslConfiguration() const;
 
 private:
+    static std::unique_ptr<QNetworkAccessManager> makeManager();
+    void track(QNetworkAccessManager *manager, QNetworkReply *reply);
+    void replyGone(QNetworkAccessManager *manager);
+
+    mutable std::function<QSslConfiguration()> m_resolve;
+    mutable std::optional<QSslConfiguration> m_configuration;
+    // Declared before the managers, so they are still there while the managers delete their replies.
+    bool m_closing = false;
+    QHash<QNetworkAccessManager *, int> m_repliesAlive;
     std::unique_ptr<QNetworkAccessManager> m_manager;
-    QSslConfiguration m_configuration;
+    /// Managers a path change replaced, kept until their replies are gone.
+    std::vector<std::unique_ptr<QNetworkAccessManager>> m_retired;
 };
 
 } // namespace kx

@@ -2,6 +2,13 @@
 
 #include "api/base/APIClientError.h"
 #include "api/base/WireHeaders.h"
+#include "api/client/APIClient.h"
+#include "api/client/ResponseHeaders.h"
+#include "api/client/TokenStorage.h"
+#include "api/client/URLSession.h"
+#include "api/envelope/BodyModel.h"
+#include "api/envelope/CodeMessageModel.h"
+#include "api/envelope/TokenModel.h"
 #include "api/json/JsonDecoder.h"
 
 #include <cstdio>

@@ -16,57 +16,61 @@
 // call's transfer (a token renewal that other calls share runs on) and the call fails with
 // kx::CancellationError. A default token never cancels.
 
+// The records the calls take and return are only declared here: a file includes the
+// headers of the records it sends or awaits, so a screen does not compile every record.
+// The enumerations and the cancel token stay whole: the members' defaults and the calls'
+// default argument need them.
 #include "api/base/APIStatus.h"
 #include "api/base/APIVersion.h"
 #include "api/base/OSPlatform.h"
-#include "api/client/APIClient.h"
-#include "api/client/ResponseHeaders.h"
-#include "api/client/TokenStorage.h"
-#include "api/client/URLSession.h"
-#include "api/envelope/BodyModel.h"
-#include "api/envelope/CodeMessageModel.h"
-#include "api/envelope/PageBodyModel.h"
-#include "api/envelope/SearchModel.h"
-#include "api/envelope/TokenModel.h"
-#include "api/models/app/AppInfoModel.h"
-#include "api/models/app/AppVersionModel.h"
-#include "api/models/errorreport/ErrorDataModel.h"
-#include "api/models/errorreport/ErrorReportType.h"
-#include "api/models/login/AccountModel.h"
-#include "api/models/membership/SignUpDataModel.h"
-#include "api/models/notice/NoticeDetailModel.h"
-#include "api/models/notice/NoticeModel.h"
-#include "api/models/order/OrderCancelDataModel.h"
-#include "api/models/order/OrderCompleteModel.h"
-#include "api/models/order/OrderDataModel.h"
-#include "api/models/order/OrderModel.h"
-#include "api/models/order/ProductInfoModel.h"
-#include "api/models/payment/PaymentDetailModel.h"
-#include "api/models/payment/PaymentListDataModel.h"
-#include "api/models/payment/PaymentModel.h"
-#include "api/models/payment/PaymentProductDataModel.h"
-#include "api/models/payment/PaymentProductModel.h"
-#include "api/models/recovery/ContactArgument.h"
-#include "api/models/recovery/IDsFindDataModel.h"
-#include "api/models/recovery/IDsFindModel.h"
-#include "api/models/service/ServiceDataModel.h"
-#include "api/models/service/ServiceModel.h"
-#include "api/models/service/ServiceProductType.h"
-#include "api/models/service/VPNServicePaymentType.h"
-#include "api/models/session/ConnectModel.h"
 #include "platform/async/CancelToken.h"
 
 #include <QCoroTask>
 #include <QString>
 #include <QUrl>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace kx {
 
+class APIClient;
 class Endpoint;
+class ResponseHeaders;
+class TokenStorage;
+class URLSession;
+template <typename T> struct BodyModel;
+template <typename T> struct PageBodyModel;
+struct AccountModel;
+struct AppInfoModel;
+struct AppVersionModel;
+struct CodeMessageModel;
+struct ConnectModel;
+struct EmailContact;
+struct ErrorDataModel;
+class ErrorReportType;
+struct IDsFindDataModel;
+struct IDsFindModel;
+struct NoticeDetailModel;
+class NoticeModel;
+struct OrderCancelDataModel;
+struct OrderCompleteModel;
+struct OrderDataModel;
+struct OrderModel;
+struct PaymentDetailModel;
+struct PaymentListDataModel;
+class PaymentModel;
+struct PaymentProductDataModel;
+struct PaymentProductModel;
+struct PhoneContact;
+struct ProductInfoModel;
+struct SearchModel;
+struct ServiceDataModel;
+class ServiceModel;
+struct SignUpDataModel;
+struct TokenModel;
+enum class ServiceProductType;
+enum class VPNServicePaymentType;
 
 class APIManager {
 public:

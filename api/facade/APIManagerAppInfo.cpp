@@ -1,8 +1,12 @@
 // What the service publishes about the client: terms texts and the latest version.
 
+#include "api/client/APIClient.h"
 #include "api/endpoints/app/AppInfoEndpoint.h"
 #include "api/endpoints/app/AppVersionEndpoint.h"
+#include "api/envelope/BodyModel.h"
 #include "api/facade/APIManager.h"
+#include "api/models/app/AppInfoModel.h"
+#include "api/models/app/AppVersionModel.h"
 
 namespace kx {
 

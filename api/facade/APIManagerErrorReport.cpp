@@ -2,9 +2,13 @@
 // failure on the way is swallowed (and printed in debug mode).
 
 #include "api/base/APIClientError.h"
+#include "api/client/APIClient.h"
 #include "api/endpoints/errorreport/ErrorReportEndpoint.h"
 #include "api/envelope/EmptyModel.h"
 #include "api/facade/APIManager.h"
+#include "api/models/errorreport/ErrorDataModel.h"
+#include "api/models/errorreport/ErrorReportType.h"
+#include "api/models/service/ServiceModel.h"
 #include "platform/async/ErrorText.h"
 
 namespace kx {

@@ -1,10 +1,13 @@
 // Login and the account of the member who is logged in.
 
 #include "api/base/WireHeaders.h"
+#include "api/client/APIClient.h"
 #include "api/endpoints/login/AccountInfoEndpoint.h"
 #include "api/endpoints/login/LoginEndpoint.h"
+#include "api/envelope/BodyModel.h"
 #include "api/envelope/EmptyModel.h"
 #include "api/facade/APIManager.h"
+#include "api/models/login/AccountModel.h"
 
 namespace kx {
 

@@ -1,6 +1,7 @@
 // The member's own account: duplicate checks, verification codes, sign-up, password check
 // and withdrawal. Each returns the service's yes or no; a no is no failure.
 
+#include "api/client/APIClient.h"
 #include "api/endpoints/membership/EmailDuplicateEndpoint.h"
 #include "api/endpoints/membership/EmailVerificateCodeEndpoint.h"
 #include "api/endpoints/membership/EmailVerificateEndpoint.h"
@@ -10,8 +11,11 @@
 #include "api/endpoints/membership/PhoneVerificateEndpoint.h"
 #include "api/endpoints/membership/SignupEndpoint.h"
 #include "api/endpoints/membership/UserCancelEndpoint.h"
+#include "api/envelope/BodyModel.h"
+#include "api/envelope/CodeMessageModel.h"
 #include "api/envelope/StatusModel.h"
 #include "api/facade/APIManager.h"
+#include "api/models/membership/SignUpDataModel.h"
 
 namespace kx {
 

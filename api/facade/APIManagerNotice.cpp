@@ -1,8 +1,14 @@
 // The service's notices: sent without tokens, and the answer's headers are not read.
 
+#include "api/client/APIClient.h"
 #include "api/endpoints/notice/NoticeDetailEndpoint.h"
 #include "api/endpoints/notice/NoticeListEndpoint.h"
+#include "api/envelope/BodyModel.h"
+#include "api/envelope/PageBodyModel.h"
+#include "api/envelope/SearchModel.h"
 #include "api/facade/APIManager.h"
+#include "api/models/notice/NoticeDetailModel.h"
+#include "api/models/notice/NoticeModel.h"
 
 namespace kx {
 

@@ -1,12 +1,22 @@
 // Products and orders of service time bought through the store. Each call sends the access token.
 
+#include "api/client/APIClient.h"
 #include "api/endpoints/order/OrderCancelEndpoint.h"
 #include "api/endpoints/order/OrderCompleteEndpoint.h"
 #include "api/endpoints/order/OrderEndpoint.h"
 #include "api/endpoints/order/OrderTokenEndpoint.h"
 #include "api/endpoints/order/ProductEndpoint.h"
+#include "api/envelope/BodyModel.h"
+#include "api/envelope/CodeMessageModel.h"
 #include "api/envelope/StatusModel.h"
 #include "api/facade/APIManager.h"
+#include "api/models/order/OrderCancelDataModel.h"
+#include "api/models/order/OrderCompleteModel.h"
+#include "api/models/order/OrderDataModel.h"
+#include "api/models/order/OrderModel.h"
+#include "api/models/order/ProductInfoModel.h"
+#include "api/models/service/ServiceProductType.h"
+#include "api/models/service/VPNServicePaymentType.h"
 
 namespace kx {
 

@@ -1,9 +1,17 @@
 // The customer's payment history. Each call sends the access token.
 
+#include "api/client/APIClient.h"
 #include "api/endpoints/payment/PaymentDetailEndpoint.h"
 #include "api/endpoints/payment/PaymentListEndpoint.h"
 #include "api/endpoints/payment/PaymentProductListEndpoint.h"
+#include "api/envelope/BodyModel.h"
+#include "api/envelope/PageBodyModel.h"
 #include "api/facade/APIManager.h"
+#include "api/models/payment/PaymentDetailModel.h"
+#include "api/models/payment/PaymentListDataModel.h"
+#include "api/models/payment/PaymentModel.h"
+#include "api/models/payment/PaymentProductDataModel.h"
+#include "api/models/payment/PaymentProductModel.h"
 
 namespace kx {
 

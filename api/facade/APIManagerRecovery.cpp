@@ -1,11 +1,18 @@
 // Account recovery: finding member IDs, temporary passwords and password resets. None of
 // these calls sends or keeps tokens.
 
+#include "api/client/APIClient.h"
 #include "api/endpoints/recovery/IDFindEndpoint.h"
 #include "api/endpoints/recovery/IDsFindEndpoint.h"
 #include "api/endpoints/recovery/PasswordIssueEndpoint.h"
 #include "api/endpoints/recovery/PasswordResetEndpoint.h"
+#include "api/envelope/BodyModel.h"
+#include "api/envelope/CodeMessageModel.h"
+#include "api/envelope/PageBodyModel.h"
 #include "api/facade/APIManager.h"
+#include "api/models/recovery/ContactArgument.h"
+#include "api/models/recovery/IDsFindDataModel.h"
+#include "api/models/recovery/IDsFindModel.h"
 
 namespace kx {
 

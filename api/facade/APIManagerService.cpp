@@ -1,8 +1,13 @@
 // The customer's VPN services: one page of the list, or the service of one sub-ID.
 
+#include "api/client/APIClient.h"
 #include "api/endpoints/service/VPNDetailEndpoint.h"
 #include "api/endpoints/service/VPNListEndpoint.h"
+#include "api/envelope/BodyModel.h"
+#include "api/envelope/PageBodyModel.h"
 #include "api/facade/APIManager.h"
+#include "api/models/service/ServiceDataModel.h"
+#include "api/models/service/ServiceModel.h"
 
 namespace kx {
 

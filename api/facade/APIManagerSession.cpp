@@ -1,14 +1,18 @@
 // The VPN session calls: end an earlier session, fetch connection details, ask the restart
 // state and report the end of a session. Each sends both tokens.
 
+#include "api/client/APIClient.h"
 #include "api/endpoints/session/AssignResetEndpoint.h"
 #include "api/endpoints/session/ConnectEndpoint.h"
 #include "api/endpoints/session/RestartEndpoint.h"
 #include "api/endpoints/session/TerminateEndpoint.h"
 #include "api/endpoints/session/TerminateStatusEndpoint.h"
 #include "api/endpoints/session/TerminatedEndpoint.h"
+#include "api/envelope/BodyModel.h"
+#include "api/envelope/CodeMessageModel.h"
 #include "api/envelope/EmptyModel.h"
 #include "api/facade/APIManager.h"
+#include "api/models/session/ConnectModel.h"
 
 namespace kx {
 

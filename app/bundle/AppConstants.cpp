@@ -50,7 +50,7 @@ QString AppConstants::serviceBaseURL()
     return defaultAPIBaseURL();
 }
 
-QString AppConstants::baseURL(QString *refusal)
+Expected<QString, QString> AppConstants::baseURL()
 {
     const QString configured = qEnvironmentVariable("KELDRIX_BASE_URL");
     if (configured.isEmpty())
@@ -63,9 +63,8 @@ QString AppConstants::baseURL(QString *refusal)
             base.chop(1);
         return base;
     }
-    if (refusal)
-        *refusal = QStringLiteral("KELDRIX_BASE_URL is not an https address; using the service's own");
-    return serviceBaseURL();
+    // A development setting gone wrong never talks to the real service instead.
+    return Unexpected(QStringLiteral("KELDRIX_BASE_URL is not an https address; KELDRIX is not starting"));
 }
 
 } // namespace kx

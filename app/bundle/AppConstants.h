@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/async/Expected.h"
+
 #include <QString>
 #include <optional>
 
@@ -28,8 +30,8 @@ public:
 
     /// Where the program talks to: the service's own base URL, or the https address in
     /// KELDRIX_BASE_URL (a development service). Any other value of the variable is
-    /// refused, with the reason in `refusal`, and the service's own address used.
-    static QString baseURL(QString *refusal = nullptr);
+    /// refused, answered with the reason: the program does not start then.
+    static Expected<QString, QString> baseURL();
 };
 
 } // namespace kx

@@ -2,12 +2,14 @@
 
 #include "app/bundle/AppBundle.h"
 #include "app/keychain/TokenFileFolder.h"
+#include "platform/keychain/KeychainWorker.h"
 #include "tunnel/storage/CryptoError.h"
 #include "tunnel/storage/SealedBox.h"
 #include "tunnel/storage/SharedFileError.h"
 #include "tunnel/storage/SharedFileStore.h"
 #include "vpn/crypto/CryptionManager.h"
 
+#include <QLoggingCategory>
 #include <QStringDecoder>
 #include <QUuid>
 
@@ -18,7 +20,26 @@ using keychain::KeychainItem;
 using keychain::KeychainItemClass;
 using keychain::KeychainStatus;
 
+/// The keyring's values as last read or written, shared with the keychain worker's calls.
+struct KeyChainRepositoryImpl::Memory {
+    std::mutex mutex;
+    bool loaded = false;
+    /// The token item's value (base64 text), and the token-file key.
+    std::optional<QByteArray> token;
+    std::optional<QByteArray> key;
+    /// How the keyring answered the read that filled the memory.
+    KeychainStatus loadStatus = KeychainStatus::Success;
+};
+
 namespace {
+
+Q_LOGGING_CATEGORY(lcKeychainRepository, "keldrix.app.keychain")
+
+std::shared_ptr<KeyChainRepositoryImpl::Memory> &processMemory()
+{
+    static auto memory = std::make_shared<KeyChainRepositoryImpl::Memory>();
+    return memory;
+}
 
 std::optional<QString> utf8Text(const QByteArray &bytes)
 {
@@ -62,11 +83,90 @@ KeychainAttributes genericPassword(QString service, std::optional<QString> acces
 
 KeyChainRepositoryImpl::KeyChainRepositoryImpl()
     : m_keychain(&keychain::Keychain::shared())
+    , m_memory(processMemory())
 { }
 
 KeyChainRepositoryImpl::KeyChainRepositoryImpl(keychain::Keychain &keychain)
     : m_keychain(&keychain)
+    , m_memory(std::make_shared<Memory>())
 { }
+
+KeychainStatus KeyChainRepositoryImpl::load()
+{
+    {
+        std::lock_guard lock(m_memory->mutex);
+        if (m_memory->loaded)
+            return m_memory->loadStatus;
+    }
+    // Read outside the lock: a silent keyring must not hold up a reader of the memory.
+    KeychainStatus status = KeychainStatus::Success;
+    const auto read = [&](const std::optional<KeychainAttributes> &item) -> std::optional<QByteArray> {
+        if (!item)
+            return std::nullopt;
+        KeychainItem found;
+        const KeychainStatus answer = m_keychain->find(*item, &found);
+        if (answer == KeychainStatus::Success)
+            return found.value;
+        if (answer != KeychainStatus::ItemNotFound && status == KeychainStatus::Success)
+            status = answer;
+        return std::nullopt;
+    };
+    const auto token = read(tokenItem());
+    const auto key = read(cryptionItem());
+    std::lock_guard lock(m_memory->mutex);
+    // A write made meanwhile is newer than what was read.
+    if (!m_memory->loaded) {
+        m_memory->token = token;
+        m_memory->key = key;
+        m_memory->loaded = true;
+        m_memory->loadStatus = status;
+    }
+    return status;
+}
+
+bool KeyChainRepositoryImpl::isLoaded()
+{
+    std::lock_guard lock(m_memory->mutex);
+    return m_memory->loaded;
+}
+
+void KeyChainRepositoryImpl::rememberToken(const std::optional<QString> &token)
+{
+    std::lock_guard lock(m_memory->mutex);
+    m_memory->token = token ? std::optional<QByteArray>(encodeToken(*token)) : std::nullopt;
+    m_memory->loaded = true;
+}
+
+void KeyChainRepositoryImpl::ensureLoaded()
+{
+    if (!isLoaded())
+        load();
+}
+
+std::pair<std::optional<QByteArray>, std::optional<QByteArray>> KeyChainRepositoryImpl::remembered()
+{
+    ensureLoaded();
+    std::lock_guard lock(m_memory->mutex);
+    return { m_memory->token, m_memory->key };
+}
+
+void KeyChainRepositoryImpl::writeBack(const QByteArray &encoded)
+{
+    const auto item = tokenItem();
+    if (!item)
+        return;
+    const bool queued
+        = keychain::KeychainWorker::shared().submit([memory = m_memory, keychain = m_keychain, item = *item, encoded] {
+              {
+                  std::lock_guard lock(memory->mutex);
+                  if (memory->token != encoded)
+                      return;
+              }
+              keychain->save(item, encoded);
+          });
+    if (!queued)
+        qCWarning(lcKeychainRepository) << "the keyring does not answer: the renewed token is kept for this run only";
+}
 
 std::optional<KeychainAttributes> KeyChainRepositoryImpl::tokenItem() const
 {
@@ -99,10 +199,10 @@ std::optional<QByteArray> KeyChainRepositoryImpl::readItem(const KeychainAttribu
 
 void KeyChainRepositoryImpl::saveItem(const KeychainAttributes &item, const QByteArray &value)
 {
-    // Both statuses are ignored: a missing item to delete is the normal case, and
-    // a failed add leaves the item absent, which every reader handles.
-    m_keychain->remove(item);
-    m_keychain->add(item, value);
+    // A failed write is only logged: the memory holds the value for this run, and the next
+    // start finds the earlier item or none, which every reader handles.
+    if (const KeychainStatus status = m_keychain->save(item, value); status != KeychainStatus::Success)
+        qCWarning(lcKeychainRepository) << "a keyring item was not written; status" << statusNumber(status);
 }
 
 void KeyChainRepositoryImpl::deleteItem(const KeychainAttributes &item)
@@ -145,17 +245,15 @@ void KeyChainRepositoryImpl::writeTokenFile(const QByteArray &sealed) const
 
 std::optional<QString> KeyChainRepositoryImpl::getToken()
 {
-    const auto item = tokenItem();
-    if (!item)
+    if (!tokenItem())
         return std::nullopt;
-    const auto stored = readItem(*item);
+    const auto [stored, key] = remembered();
     if (!stored)
         return std::nullopt;
     const auto keychainToken = decodeToken(*stored);
     if (!keychainToken)
         return std::nullopt;
 
-    const auto key = getCryptionKey();
     if (!key)
         return keychainToken;
     const auto sealed = readTokenFile();
@@ -171,8 +269,15 @@ std::optional<QString> KeyChainRepositoryImpl::getToken()
     const auto fileToken = decodeToken(plain);
     if (!fileToken || *fileToken == *keychainToken)
         return keychainToken;
-    // The extension renewed the token while the tunnel ran: take it over.
-    setToken(*fileToken);
+    // The extension renewed the token while the tunnel ran: take it over, unless a delete came first.
+    const QByteArray encoded = encodeToken(*fileToken);
+    {
+        std::lock_guard lock(m_memory->mutex);
+        if (m_memory->token != stored)
+            return decodeToken(m_memory->token.value_or(QByteArray()));
+        m_memory->token = encoded;
+    }
+    writeBack(encoded);
     return fileToken;
 }
 
@@ -181,12 +286,18 @@ void KeyChainRepositoryImpl::setToken(const QString &token)
     const auto item = tokenItem();
     if (!item)
         return;
+    ensureLoaded();
     const QByteArray encoded = encodeToken(token);
+    std::optional<QByteArray> key;
+    {
+        std::lock_guard lock(m_memory->mutex);
+        m_memory->token = encoded;
+        key = m_memory->key;
+    }
     saveItem(*item, encoded);
     // An empty token never goes into the file: the extension would read it as a logout.
     if (token.isEmpty())
         return;
-    const auto key = getCryptionKey();
     if (!key)
         return;
     // Only an existing file is refreshed; the connect step creates it.
@@ -206,8 +317,11 @@ void KeyChainRepositoryImpl::deleteToken()
     const auto item = tokenItem();
     if (!item)
         return;
-    if (readItem(*item))
-        deleteItem(*item);
+    {
+        std::lock_guard lock(m_memory->mutex);
+        m_memory->token.reset();
+    }
+    deleteItem(*item);
 }
 
 QString KeyChainRepositoryImpl::getDeviceID()
@@ -248,10 +362,9 @@ void KeyChainRepositoryImpl::deleteTokenFile()
 
 std::optional<QByteArray> KeyChainRepositoryImpl::getCryptionKey()
 {
-    const auto item = cryptionItem();
-    if (!item)
+    if (!cryptionItem())
         return std::nullopt;
-    return readItem(*item);
+    return remembered().second;
 }
 
 void KeyChainRepositoryImpl::setCryptionKey(const SymmetricKey &key)
@@ -259,7 +372,13 @@ void KeyChainRepositoryImpl::setCryptionKey(const SymmetricKey &key)
     const auto item = cryptionItem();
     if (!item)
         return;
-    saveItem(*item, CryptionManager::keyToData(key));
+    ensureLoaded();
+    const QByteArray data = CryptionManager::keyToData(key);
+    {
+        std::lock_guard lock(m_memory->mutex);
+        m_memory->key = data;
+    }
+    saveItem(*item, data);
 }
 
 void KeyChainRepositoryImpl::deleteCryptionKey()
@@ -267,6 +386,10 @@ void KeyChainRepositoryImpl::deleteCryptionKey()
     const auto item = cryptionItem();
     if (!item)
         return;
+    {
+        std::lock_guard lock(m_memory->mutex);
+        m_memory->key.reset();
+    }
     deleteItem(*item);
 }
 

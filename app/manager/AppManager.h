@@ -1,6 +1,8 @@
 #pragma once
 
 #include "api/client/TokenStorage.h"
+#include "app/keychain/KeyringTrouble.h"
+#include "app/state/PopupType.h"
 #include "app/store/PersistentContainer.h"
 
 #include <QCoroTask>
@@ -26,8 +28,10 @@ class VPNControl;
 /// repository), the repositories over one shared local store, and the account
 /// use case.
 ///
-/// Keychain writes run off the event loop, in the order they were asked for; while
-/// one is on its way, getRefreshToken() answers the token being written.
+/// The keyring is never asked on the event loop: its values are read once at start on the keychain
+/// worker (loadKeychain()) and served from memory, writes run on the worker in the order they were
+/// asked for, and while one is on its way getRefreshToken() answers the token being written. A keyring
+/// that does not answer, or none at all, leaves the tokens in memory for the run.
 class AppManager : public QObject, public TokenStorage {
     Q_OBJECT
 public:
@@ -44,10 +48,22 @@ public:
     std::optional<QString> getRefreshToken() override;
     std::optional<QString> getAccessToken() override;
 
-    /// The stored refresh token, read off the event loop (the start-up read).
+    /// Reads the keyring into memory on the keychain worker and notes what kept it from answering.
+    /// The window does not wait for it: until it has run, no refresh token is known.
+    QCoro::Task<void> loadKeychain();
+    /// The stored refresh token, read off the event loop after loadKeychain(). Fails with the keychain's
+    /// error when the keyring does not answer.
     QCoro::Task<std::optional<QString>> loadRefreshToken();
-    /// Waits until every keychain write asked for so far has landed.
+    /// Waits until every keychain write asked for so far has landed, or the keyring is found not answering.
     QCoro::Task<void> flushKeychain();
+
+    /// What keeps the keyring from holding the secrets across runs, as far as known now.
+    KeyringTrouble keyringTrouble() const;
+    /// Notes the keyring's trouble an error of a keychain request stands for.
+    void noteKeychainFailure(const std::exception &error);
+    /// The popup that tells the user about the keyring's trouble: once per run, at the first action
+    /// the trouble affects; none after that or without trouble.
+    std::optional<PopupType> takeKeyringNotice();
 
     /// Copies the stored member type into the state; a sub account lands on the VPN tab.
     /// A failed lookup changes nothing.
@@ -72,6 +88,8 @@ private:
     mutable std::mutex m_mutex;
     std::optional<QString> m_accessToken;
     std::shared_ptr<PendingRefresh> m_pending;
+    bool m_keyringAbsent = false;
+    bool m_keyringNoticeShown = false;
 };
 
 } // namespace kx

@@ -1,4 +1,11 @@
 #include "api/facade/APIManager.h"
+#include "api/models/order/OrderCancelDataModel.h"
+#include "api/models/order/OrderCompleteModel.h"
+#include "api/models/order/OrderDataModel.h"
+#include "api/models/order/OrderModel.h"
+#include "api/models/order/ProductInfoModel.h"
+#include "api/models/service/ServiceProductType.h"
+#include "api/models/service/VPNServicePaymentType.h"
 #include "app/order/OrderRepository.h"
 
 namespace kx {

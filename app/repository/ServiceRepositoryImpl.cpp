@@ -26,8 +26,10 @@ ServiceRepositoryImpl::ServiceRepositoryImpl(std::shared_ptr<CoreDataStore> stor
 
 QCoro::Task<void> ServiceRepositoryImpl::setService(ServiceModel service)
 {
-    co_await m_store->deleteAll<Service>();
-    auto entity = m_store->createEntity<Service>();
+    // Only locals after the first wait: a save that meets a lock waits, and the repository may go meanwhile.
+    auto store = m_store;
+    co_await store->deleteAll<Service>();
+    auto entity = store->createEntity<Service>();
     // The attribute holds 32 bits; a number outside that range would come back as another
     // service's number, so it is kept at the range's edge instead of being cut short.
     entity->setNo(
@@ -39,7 +41,7 @@ QCoro::Task<void> ServiceRepositoryImpl::setService(ServiceModel service)
     entity->setPayType(service.payType ? std::optional(rawValue(*service.payType)) : std::nullopt);
     entity->setConnectType(rawValue(service.connectType));
     entity->setServiceEndedYn(service.isEndService ? yes : no);
-    co_await m_store->save();
+    co_await store->save();
 }
 
 ServiceModel ServiceRepositoryImpl::model(const Service &entity)

@@ -18,11 +18,13 @@ QCoro::Task<std::shared_ptr<Setting>> SettingRepositoryImpl::fetchSetting()
 
 QCoro::Task<void> SettingRepositoryImpl::update(std::function<void(Setting &)> change)
 {
+    // Only locals after the first wait: a save that meets a lock waits, and the repository may go meanwhile.
+    auto store = m_store;
     auto setting = co_await fetchSetting();
     if (!setting)
-        setting = m_store->createEntity<Setting>();
+        setting = store->createEntity<Setting>();
     change(*setting);
-    co_await m_store->save();
+    co_await store->save();
 }
 
 QCoro::Task<void> SettingRepositoryImpl::clear(std::function<void(Setting &)> change)

@@ -11,11 +11,13 @@ UserRepositoryImpl::UserRepositoryImpl(std::shared_ptr<CoreDataStore> store)
 
 QCoro::Task<void> UserRepositoryImpl::setUserInfo(std::optional<QString> id, std::optional<QString> memberType)
 {
-    co_await m_store->deleteAll<User>();
-    auto user = m_store->createEntity<User>();
+    // Only locals after the first wait: a save that meets a lock waits, and the repository may go meanwhile.
+    auto store = m_store;
+    co_await store->deleteAll<User>();
+    auto user = store->createEntity<User>();
     user->setId(id);
     user->setMemberType(memberType);
-    co_await m_store->save();
+    co_await store->save();
 }
 
 QCoro::Task<std::shared_ptr<User>> UserRepositoryImpl::fetchUser()

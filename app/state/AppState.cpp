@@ -3,6 +3,7 @@
 #include "app/repository/SettingRepositoryImpl.h"
 #include "app/repository/UserRepositoryImpl.h"
 #include "app/store/CoreDataStore.h"
+#include "app/utility/AppLog.h"
 #include "app/utility/Utility.h"
 #include "platform/async/Clock.h"
 
@@ -18,7 +19,7 @@ template <typename T, typename Task> QCoro::Task<std::optional<T>> orNothing(Tas
         co_return co_await std::move(task);
     } catch (const std::exception &error) {
         // A failed read leaves the field empty; the next step runs all the same.
-        qDebug() << "AppState: start-up read failed:" << error.what();
+        qCDebug(lcAppState) << "AppState: start-up read failed:" << error.what();
         co_return std::nullopt;
     }
 }
@@ -159,6 +160,10 @@ void AppState::resetForLogout()
     setCurrentTab(Tab::vpn);
     setUsername(QString());
     setUserMemberType(QString());
+    // The logout ended the attempt that popup stood for: over the login screen it would only wait for a
+    // cancel.
+    if (m_rootPopup.kind() == PopupType::Kind::connect)
+        showPopup(PopupType());
 }
 
 void AppState::handleLogoutAnswer(bool answer, LogoutAction logout)
@@ -195,7 +200,7 @@ QCoro::Task<void> AppState::runLogoutAnswer(LogoutAction logout)
         co_await std::move(action);
     } catch (const std::exception &error) {
         // The logout reports its own failures; the window goes on all the same.
-        qDebug() << "AppState: logout failed:" << error.what();
+        qCDebug(lcAppState) << "AppState: logout failed:" << error.what();
     }
     if (!waited || !self)
         co_return;

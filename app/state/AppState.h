@@ -64,7 +64,8 @@ public:
 
     /// Shows the popup (replacing one that is up), or closes the overlay for `empty`.
     void showPopup(const PopupType &popup);
-    /// Back to the login screen with the user fields emptied; shortcuts and popup stay.
+    /// Back to the login screen with the user fields emptied; shortcuts and popup stay, but for the
+    /// connect popup (the logout ends its attempt).
     void resetForLogout();
     /// The logout confirmation's answer: on true shows the indicator for at least 1 s and
     /// until `logout` has finished, then empties the navigation and closes the popup.

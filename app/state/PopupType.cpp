@@ -61,6 +61,10 @@ PopupButtonStyle PopupType::buttonStyle() const
     case Kind::shortcutFail:
     case Kind::launchSysex:
     case Kind::saveFail:
+    case Kind::localDataUnreadable:
+    case Kind::pageOpenFail:
+    case Kind::keyringNotAnswering:
+    case Kind::keyringAbsent:
         return PopupButtonStyle::one(ok);
     }
     return PopupButtonStyle::none();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMetaType>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -36,6 +37,7 @@ struct PopupButtonStyle {
 /// A value owns its payload: the callbacks live as long as the value is held.
 /// `empty` is the closed state (showing it closes the overlay).
 class PopupType {
+    Q_GADGET
 public:
     enum class Kind {
         connect,
@@ -65,7 +67,17 @@ public:
         launchSysex,
         /// Settings could not be stored; the shown choices are not kept.
         saveFail,
+        /// The stored data could not be read: the file was kept aside and a fresh one started.
+        localDataUnreadable,
+        /// No browser could be started for a web page.
+        pageOpenFail,
+        /// The keyring did not answer: unlock or restart it; what needs it is refused this run.
+        keyringNotAnswering,
+        /// No keyring on this desktop: nothing is kept across runs (automatic log-in, the VPN's token).
+        keyringAbsent,
     };
+    // Logs and test failures name the case ("noReceipt"), not its position in the list.
+    Q_ENUM(Kind)
     /// An action run from a button, after the popup closed.
     using Action = std::function<void()>;
     /// An answer: true for "OK", false for "Cancel".

@@ -1,7 +1,10 @@
 #include "app/store/CoreDataStore.h"
 
 #include "app/store/Entities.h"
+#include "app/store/LocalDataNotice.h"
 #include "app/store/StoreError.h"
+#include "app/store/StoreOpening.h"
+#include "platform/async/Clock.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +24,19 @@ namespace {
 // The schema this build writes; a file with a newer one is left alone.
 constexpr int schemaVersion = 1;
 const QString rowIDColumn = QStringLiteral("Z_PK");
+// Every wait for another connection blocks the thread that made the store (the UI's):
+// kept short, and a write that still meets the lock tries again after a pause.
+constexpr int busyTimeoutMs = 100;
+constexpr int saveAttempts = 10;
+constexpr auto saveRetryDelay = std::chrono::milliseconds(300);
+
+// The stores of this process: one that keeps a damaged file aside makes the others over
+// the same path let go of it, so none goes on writing into the kept copy.
+std::vector<CoreDataStore *> &liveStores()
+{
+    static std::vector<CoreDataStore *> stores;
+    return stores;
+}
 
 QString quoted(const QString &name)
 {
@@ -81,9 +97,12 @@ int compareValues(const QVariant &a, const QVariant &b)
     return 0;
 }
 
-QString lastError(const QSqlQuery &query)
+StoreError errorOf(const QSqlError &error)
 {
-    return query.lastError().text();
+    bool ok = false;
+    // The driver gives the code SQLite returned; extended codes keep the primary one in the low byte.
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return StoreError(error.text(), ok ? (code & 0xff) : 0);
 }
 
 } // namespace
@@ -92,17 +111,24 @@ CoreDataStore::CoreDataStore(PersistentContainer container, bool isDebugMode)
     : m_container(std::move(container))
     , m_isDebugMode(isDebugMode)
     , m_connectionName(QStringLiteral("CoreDataStore-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    , m_file(m_container.filePath)
 {
-    load();
+    liveStores().push_back(this);
+    if (StoreOpening::shared().isHeld())
+        return;
+    try {
+        ensureOpen();
+    } catch (const StoreError &error) {
+        // Not fatal: the next call opens again.
+        log(QStringLiteral("[CoreDataStore] failed to load persistent stores: ") + error.message());
+    }
 }
 
 CoreDataStore::~CoreDataStore()
 {
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-        if (db.isValid())
-            db.close();
-    }
+    *m_alive = false;
+    std::erase(liveStores(), this);
+    close();
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
@@ -115,43 +141,129 @@ void CoreDataStore::log(const QString &line) const
     std::fflush(stdout);
 }
 
-void CoreDataStore::load()
+void CoreDataStore::ensureOpen(bool again)
 {
+    if (!again && m_open && m_file.identity() == m_identity)
+        return;
+    // Not open yet, or the file at the path is another one now (kept aside, replaced): follow the path.
+    close();
     try {
-        const QFileInfo file(m_container.filePath);
-        if (!QDir().mkpath(file.absolutePath()))
-            throw StoreError(QStringLiteral("cannot create the folder ") + file.absolutePath());
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-        if (!db.isValid())
-            throw StoreError(QStringLiteral("the SQLite driver is not available"));
-        db.setDatabaseName(m_container.filePath);
-        // Two stores of the process (and a second instance) share the file: wait for a writer rather than fail.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open())
-            throw StoreError(db.lastError().text());
-        migrate();
+        try {
+            open();
+        } catch (const StoreError &error) {
+            if (!error.isDamaged())
+                throw;
+            startAfresh();
+        }
     } catch (const StoreError &error) {
         m_loadError = error.message();
-        log(QStringLiteral("[CoreDataStore] failed to load persistent stores: ") + error.message());
+        throw;
+    }
+    m_loadError.reset();
+}
+
+void CoreDataStore::open()
+{
+    m_file.prepare();
+    m_identity = m_file.identity();
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!db.isValid()) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+        if (!db.isValid())
+            throw StoreError(QStringLiteral("the SQLite driver is not available"));
+        db.setDatabaseName(m_file.path());
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+    }
+    if (!db.open())
+        throw errorOf(db.lastError());
+    try {
+        // A file of a newer version is left exactly as it is, its journal mode included.
+        const int version = readVersion();
+        if (version > schemaVersion)
+            throw StoreError(QStringLiteral("the store has schema version %1, this application knows up to %2")
+                                 .arg(version)
+                                 .arg(schemaVersion));
+        {
+            // Readers never wait for a writer. A file that cannot switch (read-only) is used as it is.
+            QSqlQuery wal(db);
+            if (!wal.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) {
+                const StoreError error = errorOf(wal.lastError());
+                if (error.isDamaged() || error.isLocked())
+                    throw error;
+            }
+        }
+        migrate(version);
+    } catch (const StoreError &) {
+        db.close();
+        throw;
+    }
+    m_open = true;
+}
+
+void CoreDataStore::close()
+{
+    m_open = false;
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (db.isValid())
+        db.close();
+}
+
+void CoreDataStore::startAfresh()
+{
+    // Only the file found damaged moves: another store may have kept it aside and started afresh already.
+    if (m_identity && m_file.identity() == m_identity)
+        LocalDataNotice::shared().raise(m_file.keepAside());
+    // Moved first, then let go (this store's connection too): a connection closing checkpoints into the file
+    // it holds and removes its WAL file by name, which must reach neither the fresh file nor its WAL.
+    for (CoreDataStore *store : liveStores()) {
+        if (store->m_file.path() == m_file.path())
+            store->close();
+    }
+    open();
+}
+
+template <typename Work> auto CoreDataStore::usingFile(Work work) -> decltype(work())
+{
+    ensureOpen();
+    bool damaged = false;
+    try {
+        return work();
+    } catch (const StoreError &error) {
+        if (!error.isDamaged() && !error.isAccessLost())
+            throw;
+        damaged = error.isDamaged();
+    }
+    // Found damaged in use: kept aside as at opening. Lost access (a file read-only when it was opened,
+    // an I/O error): opened again, as the cause may be gone. Either way the step runs once more.
+    try {
+        if (damaged)
+            startAfresh();
+        else
+            ensureOpen(true);
+        return work();
+    } catch (const StoreError &error) {
+        if (error.isAccessLost())
+            close();
+        throw;
     }
 }
 
-void CoreDataStore::migrate()
+int CoreDataStore::readVersion()
 {
-    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    QSqlQuery query(db);
-    // The first read of the file: a file that is not a database fails here, and is left as it is.
+    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    // The first read of the file: a lock or a file that is not a database shows here.
     if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
-        throw StoreError(lastError(query));
-    const int version = query.value(0).toInt();
+        throw errorOf(query.lastError());
+    return query.value(0).toInt();
+}
+
+void CoreDataStore::migrate(int version)
+{
     if (version == schemaVersion)
         return;
-    if (version != 0)
-        throw StoreError(QStringLiteral("the store has schema version %1, this application knows up to %2")
-                             .arg(version)
-                             .arg(schemaVersion));
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     if (!db.transaction())
-        throw StoreError(db.lastError().text());
+        throw errorOf(db.lastError());
     for (const EntityDescription *entity : userInfoModel()) {
         QStringList columns { quoted(rowIDColumn) + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT") };
         for (const auto &attribute : entity->attributes)
@@ -159,23 +271,17 @@ void CoreDataStore::migrate()
         QSqlQuery create(db);
         if (!create.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
                              .arg(quoted(entity->name), columns.join(QStringLiteral(", "))))) {
-            const QString error = lastError(create);
+            const StoreError error = errorOf(create.lastError());
             db.rollback();
-            throw StoreError(error);
+            throw error;
         }
     }
     QSqlQuery mark(db);
     if (!mark.exec(QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion)) || !db.commit()) {
-        const QString error = lastError(mark).isEmpty() ? db.lastError().text() : lastError(mark);
+        const StoreError error = errorOf(mark.lastError().isValid() ? mark.lastError() : db.lastError());
         db.rollback();
-        throw StoreError(error);
+        throw error;
     }
-}
-
-void CoreDataStore::requireLoaded() const
-{
-    if (m_loadError)
-        throw StoreError(*m_loadError);
 }
 
 std::shared_ptr<ManagedObject> CoreDataStore::makeObject(const EntityDescription &entity) const
@@ -191,70 +297,74 @@ std::vector<std::shared_ptr<ManagedObject>> CoreDataStore::fetchObjects(
     const EntityDescription &entity, Predicate predicate, const std::vector<SortDescriptor> &sortDescriptors)
 {
     try {
-        requireLoaded();
-        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-        QStringList columns { quoted(rowIDColumn) };
-        for (const auto &attribute : entity.attributes)
-            columns << quoted(attribute.name);
-        QSqlQuery query(db);
-        query.setForwardOnly(true);
-        if (!query.exec(
-                QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), quoted(entity.name))))
-            throw StoreError(lastError(query));
-
-        std::vector<std::shared_ptr<ManagedObject>> objects;
-        std::set<qint64> present;
-        while (query.next()) {
-            const qint64 rowID = query.value(0).toLongLong();
-            present.insert(rowID);
-            auto &slot = m_registered[{ entity.name, rowID }];
-            if (!slot) {
-                slot = makeObject(entity);
-                slot->m_rowID = rowID;
-            }
-            ManagedObject &object = *slot;
-            int column = 1;
-            for (const auto &attribute : entity.attributes) {
-                const QVariant stored = fromColumn(attribute.type, query.value(column++));
-                // An attribute changed in this unit of work keeps its change (and the value it was
-                // changed from, for the merge at save); the others follow the file.
-                if (object.m_values.value(attribute.name) == object.m_snapshot.value(attribute.name)) {
-                    object.m_values.insert(attribute.name, stored);
-                    object.m_snapshot.insert(attribute.name, stored);
-                }
-            }
-            if (!object.m_isDeleted)
-                objects.push_back(slot);
-        }
-        // Rows another store deleted leave this unit of work too.
-        for (auto it = m_registered.begin(); it != m_registered.end();) {
-            if (it->first.first == entity.name && !present.contains(it->first.second))
-                it = m_registered.erase(it);
-            else
-                ++it;
-        }
-        for (const auto &object : m_inserted) {
-            if (&object->entity() == &entity)
-                objects.push_back(object);
-        }
-        if (predicate) {
-            std::erase_if(objects, [&](const auto &object) { return !predicate(*object); });
-        }
-        if (!sortDescriptors.empty()) {
-            std::stable_sort(objects.begin(), objects.end(), [&](const auto &a, const auto &b) {
-                for (const auto &sort : sortDescriptors) {
-                    const int order = compareValues(a->value(sort.key), b->value(sort.key));
-                    if (order != 0)
-                        return sort.ascending ? order < 0 : order > 0;
-                }
-                return false;
-            });
-        }
-        return objects;
+        return usingFile([&] { return fetchNow(entity, predicate, sortDescriptors); });
     } catch (const StoreError &error) {
         log(QStringLiteral("[CoreDataStore] fetch error: ") + error.message());
         throw;
     }
+}
+
+std::vector<std::shared_ptr<ManagedObject>> CoreDataStore::fetchNow(
+    const EntityDescription &entity, const Predicate &predicate, const std::vector<SortDescriptor> &sortDescriptors)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    QStringList columns { quoted(rowIDColumn) };
+    for (const auto &attribute : entity.attributes)
+        columns << quoted(attribute.name);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), quoted(entity.name))))
+        throw errorOf(query.lastError());
+
+    std::vector<std::shared_ptr<ManagedObject>> objects;
+    std::set<qint64> present;
+    while (query.next()) {
+        const qint64 rowID = query.value(0).toLongLong();
+        present.insert(rowID);
+        auto &slot = m_registered[{ entity.name, rowID }];
+        if (!slot) {
+            slot = makeObject(entity);
+            slot->m_rowID = rowID;
+        }
+        ManagedObject &object = *slot;
+        int column = 1;
+        for (const auto &attribute : entity.attributes) {
+            const QVariant stored = fromColumn(attribute.type, query.value(column++));
+            // An attribute changed in this unit of work keeps its change (and the value it was
+            // changed from, for the merge at save); the others follow the file.
+            if (object.m_values.value(attribute.name) == object.m_snapshot.value(attribute.name)) {
+                object.m_values.insert(attribute.name, stored);
+                object.m_snapshot.insert(attribute.name, stored);
+            }
+        }
+        if (!object.m_isDeleted)
+            objects.push_back(slot);
+    }
+    // Rows another store deleted leave this unit of work too.
+    for (auto it = m_registered.begin(); it != m_registered.end();) {
+        if (it->first.first == entity.name && !present.contains(it->first.second))
+            it = m_registered.erase(it);
+        else
+            ++it;
+    }
+    for (const auto &object : m_inserted) {
+        if (&object->entity() == &entity)
+            objects.push_back(object);
+    }
+    if (predicate) {
+        std::erase_if(objects, [&](const auto &object) { return !predicate(*object); });
+    }
+    if (!sortDescriptors.empty()) {
+        std::stable_sort(objects.begin(), objects.end(), [&](const auto &a, const auto &b) {
+            for (const auto &sort : sortDescriptors) {
+                const int order = compareValues(a->value(sort.key), b->value(sort.key));
+                if (order != 0)
+                    return sort.ascending ? order < 0 : order > 0;
+            }
+            return false;
+        });
+    }
+    return objects;
 }
 
 void CoreDataStore::insert(std::shared_ptr<ManagedObject> object)
@@ -281,15 +391,36 @@ bool CoreDataStore::hasChanges() const
         m_registered.begin(), m_registered.end(), [](const auto &entry) { return entry.second->hasChanges(); });
 }
 
+QCoro::Task<void> CoreDataStore::whenOpenable()
+{
+    if (!StoreOpening::shared().isHeld())
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    co_await StoreOpening::shared().whenReleased();
+    if (!*alive)
+        throw StoreError(QStringLiteral("the store was closed before its file was opened"));
+}
+
 QCoro::Task<void> CoreDataStore::save()
 {
-    try {
-        saveNow();
-    } catch (const StoreError &error) {
-        log(QStringLiteral("[CoreDataStore] save error: ") + error.message());
-        throw;
+    const std::shared_ptr<bool> alive = m_alive;
+    co_await whenOpenable();
+    for (int attempt = 1;; ++attempt) {
+        try {
+            usingFile([this] { saveNow(); });
+            co_return;
+        } catch (const StoreError &error) {
+            if (!error.isLocked() || attempt == saveAttempts) {
+                // The changes stay in the unit of work: the next save carries them.
+                log(QStringLiteral("[CoreDataStore] save error: ") + error.message());
+                throw;
+            }
+        }
+        // Another connection holds the file for now.
+        co_await Clock::shared().sleep(saveRetryDelay);
+        if (!*alive)
+            throw StoreError(QStringLiteral("the store was closed while its save waited"));
     }
-    co_return;
 }
 
 QCoro::Task<void> CoreDataStore::deleteObject(std::shared_ptr<ManagedObject> object)
@@ -305,12 +436,11 @@ QCoro::Task<void> CoreDataStore::deleteObject(std::shared_ptr<ManagedObject> obj
 
 void CoreDataStore::saveNow()
 {
-    requireLoaded();
     if (!hasChanges())
         return;
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     if (!db.transaction())
-        throw StoreError(db.lastError().text());
+        throw errorOf(db.lastError());
 
     // What the file holds once the transaction commits; applied to the objects only then, so a
     // failed save leaves the unit of work exactly as it was.
@@ -321,9 +451,10 @@ void CoreDataStore::saveNow()
         bool gone = false;
     };
     std::vector<Merged> merged;
-    auto fail = [&](const QString &error) {
+    auto fail = [&](const QSqlError &error) {
+        const StoreError failure = errorOf(error);
         db.rollback();
-        throw StoreError(error);
+        throw failure;
     };
 
     for (auto &[key, object] : m_registered) {
@@ -335,7 +466,7 @@ void CoreDataStore::saveNow()
             remove.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoted(entity.name), quoted(rowIDColumn)));
             remove.addBindValue(object->m_rowID);
             if (!remove.exec())
-                fail(lastError(remove));
+                fail(remove.lastError());
             merged.push_back({ object, {}, object->m_rowID, true });
             continue;
         }
@@ -347,7 +478,7 @@ void CoreDataStore::saveNow()
                          .arg(columns.join(QStringLiteral(", ")), quoted(entity.name), quoted(rowIDColumn)));
         read.addBindValue(object->m_rowID);
         if (!read.exec())
-            fail(lastError(read));
+            fail(read.lastError());
         if (!read.next()) {
             // Another store deleted the row: its deletion stands.
             merged.push_back({ object, {}, object->m_rowID, true });
@@ -379,7 +510,7 @@ void CoreDataStore::saveNow()
                 update.addBindValue(value);
             update.addBindValue(object->m_rowID);
             if (!update.exec())
-                fail(lastError(update));
+                fail(update.lastError());
         }
         merged.push_back({ object, values, object->m_rowID, false });
     }
@@ -400,12 +531,12 @@ void CoreDataStore::saveNow()
         for (const auto &attribute : entity.attributes)
             add.addBindValue(toColumn(attribute.type, object->m_values.value(attribute.name)));
         if (!add.exec())
-            fail(lastError(add));
+            fail(add.lastError());
         inserted.push_back({ object, object->m_values, add.lastInsertId().toLongLong(), false });
     }
 
     if (!db.commit())
-        fail(db.lastError().text());
+        fail(db.lastError());
 
     for (auto &entry : merged) {
         const auto key = std::make_pair(entry.object->entity().name, entry.rowID);

@@ -2,9 +2,11 @@
 
 #include "api/facade/APIManager.h"
 #include "app/keychain/KeyChainRepository.h"
-#include "app/keychain/KeychainWorker.h"
 #include "app/repository/SettingRepository.h"
 #include "app/repository/UserRepository.h"
+#include "app/state/VPNAttemptState.h"
+#include "app/utility/AppLog.h"
+#include "platform/keychain/KeychainWorker.h"
 #include "vpn/connect/VPNControl.h"
 
 #include <QDebug>
@@ -28,13 +30,23 @@ QCoro::Task<void> AccountUseCase::logout()
     auto keychain = m_keychainRepository;
     auto settings = m_settingRepository;
     auto users = m_userRepository;
+    // The user left: an attempt of theirs still running is no failure to show, least of all over the login
+    // screen. It goes quietly first, so that nothing it would still do outlasts the disconnect below.
+    if (VPNAttemptState *attempts = VPNAttemptState::existing())
+        attempts->abandon();
     co_await m_vpnManager.disconnect();
     const auto work = [keychain] {
         // The read takes over a token the extension renewed, so nothing newer is left behind.
         keychain->getToken();
         keychain->deleteToken();
     };
-    co_await KeychainWorker::shared().run(work);
+    try {
+        co_await keychain::KeychainWorker::shared().run(work);
+    } catch (const std::exception &error) {
+        // A keyring that does not answer keeps its item; this run forgets the token all the same.
+        qCDebug(lcAppUsecase) << "logout: the keyring item was not deleted:" << error.what();
+        keychain->rememberToken(std::nullopt);
+    }
     apiManager.setAccessToken(std::nullopt);
     apiManager.setRefreshToken(std::nullopt);
     try {
@@ -42,7 +54,7 @@ QCoro::Task<void> AccountUseCase::logout()
             co_await users->deleteUser();
     } catch (const std::exception &error) {
         // The user is logged out already; a saved ID left behind is only shown on the login form.
-        qDebug() << "logout: the saved user could not be dropped:" << error.what();
+        qCDebug(lcAppUsecase) << "logout: the saved user could not be dropped:" << error.what();
     }
 }
 

@@ -19,7 +19,8 @@ public:
     AccountUseCase(APIManager &apiManager, VPNControl &vpnManager, std::shared_ptr<UserRepository> userRepository,
         std::shared_ptr<SettingRepository> settingRepository, std::shared_ptr<KeyChainRepository> keychainRepository);
 
-    /// Stops the VPN, forgets the refresh token (the token file stays) and both tokens of
+    /// Ends a running connect attempt without a word (no failure is shown for it), stops the VPN,
+    /// forgets the refresh token (the token file stays) and both tokens of
     /// the facade, and drops the saved user unless the save-ID option is on. Never fails.
     QCoro::Task<void> logout();
     /// (member type, is a sub account). No stored type counts as "sub". Fails with the store's error.

@@ -1,6 +1,10 @@
 #include "app/usecase/FindUserUseCase.h"
 
+#include "api/envelope/PageBodyModel.h"
 #include "api/facade/APIManager.h"
+#include "api/models/recovery/ContactArgument.h"
+#include "api/models/recovery/IDsFindDataModel.h"
+#include "api/models/recovery/IDsFindModel.h"
 
 namespace kx {
 

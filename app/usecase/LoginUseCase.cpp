@@ -1,8 +1,10 @@
 #include "app/usecase/LoginUseCase.h"
 
 #include "api/facade/APIManager.h"
+#include "api/models/login/AccountModel.h"
 #include "app/repository/SettingRepository.h"
 #include "app/repository/UserRepository.h"
+#include "app/utility/AppLog.h"
 
 #include <QDebug>
 
@@ -30,7 +32,7 @@ QCoro::Task<std::optional<QString>> LoginUseCase::fetchMemberID()
         const AccountModel account = co_await m_apiManager.requestAccountInfo(APIVersion::v1);
         co_return account.memberID;
     } catch (const std::exception &error) {
-        qDebug() << "account lookup failed:" << error.what();
+        qCDebug(lcAppUsecase) << "account lookup failed:" << error.what();
         co_return std::nullopt;
     }
 }
@@ -41,7 +43,7 @@ QCoro::Task<QString> LoginUseCase::fetchID()
     try {
         co_return (co_await user->getUserID()).value_or(QString());
     } catch (const std::exception &error) {
-        qDebug() << "saved ID unreadable:" << error.what();
+        qCDebug(lcAppUsecase) << "saved ID unreadable:" << error.what();
         co_return QString();
     }
 }

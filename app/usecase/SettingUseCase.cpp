@@ -2,6 +2,7 @@
 
 #include "app/repository/SettingRepository.h"
 #include "app/repository/UserRepository.h"
+#include "app/utility/AppLog.h"
 
 #include <QDebug>
 
@@ -26,7 +27,7 @@ QCoro::Task<void> writeSettings(
             co_await setting->setAutoLogin(*isAutoLogin);
     } catch (const std::exception &error) {
         // The screens show the options as the user set them; the next start reads what was kept.
-        qDebug() << "options not saved:" << error.what();
+        qCDebug(lcAppUsecase) << "options not saved:" << error.what();
     }
 }
 

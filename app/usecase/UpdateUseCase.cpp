@@ -1,8 +1,10 @@
 #include "app/usecase/UpdateUseCase.h"
 
 #include "api/facade/APIManager.h"
+#include "api/models/app/AppVersionModel.h"
 #include "app/bundle/AppBundle.h"
 #include "app/update/UpdateRepository.h"
+#include "app/utility/AppLog.h"
 
 #include <QDebug>
 
@@ -23,7 +25,7 @@ QCoro::Task<bool> UpdateUseCase::check()
     try {
         record = co_await m_apiManager.requestAppVersion(APIVersion::v1);
     } catch (const std::exception &error) {
-        qDebug() << "version check failed:" << error.what();
+        qCDebug(lcAppUsecase) << "version check failed:" << error.what();
         co_return false;
     }
     if (alive.expired())

@@ -1,19 +1,23 @@
 #include "app/usecase/VPNDetailUseCase.h"
 
 #include "api/facade/APIManager.h"
+#include "api/models/service/ServiceModel.h"
 #include "app/keychain/KeyChainRepositoryImpl.h"
-#include "app/keychain/KeychainWorker.h"
+#include "app/keychain/KeyringTrouble.h"
 #include "app/keychain/TokenFileFolder.h"
 #include "app/manager/AppManager.h"
 #include "app/repository/ServiceRepository.h"
+#include "app/state/VPNAttemptState.h"
 #include "app/usecase/SystemExtensionControl.h"
+#include "app/utility/AppLog.h"
+#include "platform/async/Attempt.h"
 #include "platform/async/Clock.h"
+#include "platform/keychain/KeychainWorker.h"
 #include "vpn/connect/ConnectVPN.h"
 #include "vpn/crypto/CryptionManager.h"
 #include "vpn/manager/VPNManager.h"
 
 #include <QDebug>
-#include <QTimer>
 
 namespace kx {
 
@@ -26,36 +30,24 @@ constexpr auto terminateWait = std::chrono::seconds(2);
 
 VPNDetailUseCase::VPNDetailUseCase()
     : VPNDetailUseCase(APIManager::shared(), VPNManager::shared(), SystemExtensionControl::shared(),
-        std::make_shared<KeyChainRepositoryImpl>(), std::make_unique<ConnectVPN>(),
-        AppManager::shared().serviceRepository())
+        std::make_shared<KeyChainRepositoryImpl>(), VPNAttemptState::shared(), AppManager::shared().serviceRepository())
 { }
 
 VPNDetailUseCase::VPNDetailUseCase(APIManager &apiManager, VPNControl &vpnManager, SystemExtensionControl &extension,
-    std::shared_ptr<KeyChainRepository> keychain, std::unique_ptr<ConnectVPN> vpn,
-    std::shared_ptr<ServiceRepository> service)
+    std::shared_ptr<KeyChainRepository> keychain, VPNAttemptState &attempts, std::shared_ptr<ServiceRepository> service)
     : m_apiManager(apiManager)
     , m_vpnManager(vpnManager)
     , m_extension(extension)
     , m_keychain(std::move(keychain))
-    , m_vpn(std::move(vpn))
+    , m_attempts(attempts)
     , m_service(std::move(service))
 { }
 
-VPNDetailUseCase::~VPNDetailUseCase()
+VPNDetailUseCase::~VPNDetailUseCase() = default;
+
+ConnectVPN &VPNDetailUseCase::vpn() const
 {
-    if (!m_vpn)
-        return;
-    m_vpn->cancel();
-    if (!m_vpn->isRunning())
-        return;
-    // A cancelled attempt still winds down on the object's fields: free it only once it has.
-    ConnectVPN *retired = m_vpn.release();
-    auto *poll = new QTimer(retired);
-    QObject::connect(poll, &QTimer::timeout, retired, [retired] {
-        if (!retired->isRunning())
-            retired->deleteLater();
-    });
-    poll->start(50);
+    return m_attempts.vpn();
 }
 
 QCoro::Task<bool> VPNDetailUseCase::activateSystemExtension()
@@ -79,19 +71,26 @@ QCoro::Task<std::optional<QByteArray>> VPNDetailUseCase::prepareKey(
         keychain->setCryptionKey(key);
         // A sealing failure ends the connect here, with the new key already stored.
         keychain->setTokenFile();
+        // Without a token in the file the extension cannot renew its session: the connect would only
+        // fail later with a message that says nothing of why.
+        if (!keychain->getToken())
+            throw PlatformError(keychain::KeychainErrorDomain,
+                keychain::statusNumber(keychain::KeychainStatus::ItemNotFound),
+                QStringLiteral("no refresh token for the tunnel's token file"));
         return CryptionManager::keyToData(key);
     };
-    co_return co_await KeychainWorker::shared().run(work);
+    co_return co_await keychain::KeychainWorker::shared().run(work);
 }
 
+// Only locals after the first wait: the use case may go with its screen meanwhile, the attempt's owner
+// lives as long as the process.
 QCoro::Task<void> VPNDetailUseCase::connect(VPNType type, QString subID, ServiceModel service)
 {
-    const std::weak_ptr<int> alive = m_lifetime;
+    VPNAttemptState &attempts = m_attempts;
+    // A logout or quit meanwhile drops the start.
+    const quint64 era = attempts.era();
     const auto key = co_await prepareKey(m_keychain, type);
-    // The screen may have gone meanwhile: then no attempt is started.
-    if (alive.expired())
-        co_return;
-    m_vpn->connect(type, std::move(subID), std::move(service), key);
+    attempts.startInEra(era, type, std::move(subID), std::move(service), key);
 }
 
 QCoro::Task<void> VPNDetailUseCase::reportTerminated(APIManager &apiManager, QString subID)
@@ -109,32 +108,28 @@ QCoro::Task<void> VPNDetailUseCase::disconnect(QString subID)
     auto keychain = m_keychain;
     co_await vpnManager.disconnect();
     // Takes over into the keychain a token the extension renewed while the tunnel ran.
-    const auto takeOver = [keychain] { keychain->getToken(); };
-    co_await KeychainWorker::shared().run(takeOver);
+    const std::function<void()> takeOver = [keychain] { keychain->getToken(); };
+    co_await runSparingKeyring(takeOver, "taking over the renewed token");
     if (!vpnManager.isNeedTerminated())
         co_return;
-    std::exception_ptr failure;
-    try {
-        co_await reportTerminated(apiManager, subID);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure) {
+    const auto reported = co_await attempt(reportTerminated(apiManager, subID));
+    if (reported) {
         vpnManager.setIsNeedTerminated(false);
         co_return;
     }
-    const auto cleanUp = [keychain] {
+    const std::function<void()> cleanUp = [keychain] {
         keychain->getToken();
         keychain->deleteTokenFile();
         keychain->deleteCryptionKey();
     };
-    co_await KeychainWorker::shared().run(cleanUp);
-    std::rethrow_exception(failure);
+    co_await runSparingKeyring(cleanUp, "dropping the token file and its key");
+    std::rethrow_exception(reported.error());
 }
 
 QCoro::Task<void> VPNDetailUseCase::reconnect(VPNType type, QString subID, ServiceModel service)
 {
-    const std::weak_ptr<int> alive = m_lifetime;
+    VPNAttemptState &attempts = m_attempts;
+    const quint64 era = attempts.era();
     VPNControl &vpnManager = m_vpnManager;
     APIManager &apiManager = m_apiManager;
     auto keychain = m_keychain;
@@ -151,22 +146,25 @@ QCoro::Task<void> VPNDetailUseCase::reconnect(VPNType type, QString subID, Servi
             keychain->deleteCryptionKey();
             keychain->deleteTokenFile();
         };
-        co_await KeychainWorker::shared().run(dropOld);
+        co_await keychain::KeychainWorker::shared().run(dropOld);
         key = co_await prepareKey(keychain, type);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure) {
-        if (!alive.expired())
-            m_vpn->connect(type, std::move(subID), std::move(service), key);
+        attempts.startInEra(era, type, std::move(subID), std::move(service), key);
         co_return;
     }
+    // A logout or quit took over meanwhile (the key work may fail on its emptied keychain): the switch ends
+    // with it, and its failure is no one's to show.
+    if (attempts.era() != era)
+        co_return;
     if (vpnManager.isNeedTerminated()) {
         try {
             co_await apiManager.requestTerminated(subID, APIVersion::v2);
         } catch (const std::exception &error) {
             // One more try only: the session ends on the service's side in time anyway.
-            qDebug() << "reconnect: the repeated session end failed:" << error.what();
+            qCDebug(lcAppUsecase) << "reconnect: the repeated session end failed:" << error.what();
         }
         vpnManager.setIsNeedTerminated(false);
     }

@@ -1,7 +1,8 @@
 #include "app/utility/Utility.h"
 
+#include "app/utility/AppNotification.h"
+
 #include <QDateTime>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUuid>
@@ -12,10 +13,8 @@ namespace {
 
 std::function<bool(const QUrl &)> &opener()
 {
-    static std::function<bool(const QUrl &)> current = [](const QUrl &url) {
-        // One argument, no shell: the address cannot become part of a command.
-        return QProcess::startDetached(QStringLiteral("xdg-open"), { url.toString(QUrl::FullyEncoded) });
-    };
+    // The desktop's opener needs the GUI; until the program hands it in, nothing opens.
+    static std::function<bool(const QUrl &)> current = [](const QUrl &) { return false; };
     return current;
 }
 
@@ -123,7 +122,11 @@ bool openURL(const QString &url)
     const QUrl parsed(url, QUrl::StrictMode);
     if (!parsed.isValid() || parsed.scheme() != QLatin1String("https") || parsed.host().isEmpty())
         return false;
-    return opener()(parsed);
+    if (opener() && opener()(parsed))
+        return true;
+    // A button that does nothing leaves the user guessing.
+    AppNotification::postPopup(PopupType(PopupType::Kind::pageOpenFail));
+    return false;
 }
 
 void setURLOpener(std::function<bool(const QUrl &)> replacement)

@@ -52,10 +52,11 @@ QString makeOrderUUID();
 QStringList hexStrings(const QByteArray &bytes);
 
 /// Opens a web page in the user's browser. Only https addresses are opened; any
-/// other text does nothing. False when nothing was opened.
+/// other text does nothing. False when nothing was opened; when an https page could
+/// not be opened, the user is told (the `pageOpenFail` popup).
 bool openURL(const QString &url);
-/// Replaces how pages are opened (the screens hand in the desktop's opener; tests record).
-/// The default hands the address to xdg-open.
+/// Replaces how pages are opened (the program hands in the desktop's opener; tests
+/// record). The default opens nothing.
 void setURLOpener(std::function<bool(const QUrl &)> opener);
 
 } // namespace kx

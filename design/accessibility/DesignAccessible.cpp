@@ -25,6 +25,16 @@ bool shownWithin(const QWidget *view, const QWidget *root)
     return true;
 }
 
+/// The button a component is drawn in, if any.
+const DesignButton *enclosingButton(const QWidget *view)
+{
+    for (const QWidget *w = view->parentWidget(); w; w = w->parentWidget()) {
+        if (auto *button = qobject_cast<const DesignButton *>(w))
+            return button;
+    }
+    return nullptr;
+}
+
 /// A tap at the widget's centre, for components that act on the pointer.
 void tap(QWidget *widget)
 {
@@ -65,7 +75,10 @@ public:
             s.checked = toggle->isOn();
         } else if (auto *box = qobject_cast<SquareCheckbox *>(widget())) {
             s.checkable = true;
-            s.checked = box->data().icon.has_value(); // the mark shows a set box
+            // A box that a checkable button holds draws a mark in both states (grey when
+            // cleared): the button knows the state. A lone box is set when it shows a mark.
+            const DesignButton *holder = enclosingButton(box);
+            s.checked = holder && holder->isCheckable() ? holder->isChecked() : box->data().icon.has_value();
         } else if (auto *item = qobject_cast<TabBarItem *>(widget())) {
             s.selectable = true;
             s.selected = item->isSelect();

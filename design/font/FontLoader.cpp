@@ -1,12 +1,12 @@
 #include "design/font/FontLoader.h"
 
 #include "design/bundle/DesignBundle.h"
+#include "design/font/FontTables.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHash>
 #include <QSet>
-#include <QStringDecoder>
 #include <cstdio>
 
 namespace kx::design {
@@ -34,49 +34,11 @@ void printLine(const QString &line)
     std::fflush(stdout);
 }
 
-quint16 readU16(const QByteArray &data, qsizetype offset)
-{
-    return quint16(quint16(uchar(data.at(offset))) << 8 | uchar(data.at(offset + 1)));
-}
-
-// The face's weight class from its OS/2 table; QRawFont::weight() only tells bold from regular.
-int weightClass(const QRawFont &font)
-{
-    const QByteArray os2 = font.fontTable("OS/2");
-    if (os2.size() < 6)
-        return font.weight();
-    return readU16(os2, 4);
-}
-
 } // namespace
 
 QString FontLoader::postScriptName(const QRawFont &font)
 {
-    const QByteArray name = font.fontTable("name");
-    if (name.size() < 6)
-        return {};
-    const int count = readU16(name, 2);
-    const int storage = readU16(name, 4);
-    QString fallback;
-    for (int i = 0; i < count; ++i) {
-        const qsizetype record = 6 + qsizetype(i) * 12;
-        if (record + 12 > name.size())
-            break;
-        const int platform = readU16(name, record);
-        const int nameId = readU16(name, record + 6);
-        const int length = readU16(name, record + 8);
-        const qsizetype offset = storage + readU16(name, record + 10);
-        if (nameId != 6 || offset + length > name.size())
-            continue;
-        const QByteArray bytes = name.mid(offset, length);
-        if (platform == 3 || platform == 0) {
-            QStringDecoder utf16(QStringDecoder::Utf16BE);
-            return utf16.decode(bytes);
-        }
-        if (platform == 1 && fallback.isEmpty())
-            fallback = QString::fromLatin1(bytes);
-    }
-    return fallback;
+    return FontTables::postScriptName(font.fontTable("name"));
 }
 
 void FontLoader::loadFont(const QString &fontFile)
@@ -96,14 +58,17 @@ void FontLoader::loadFont(const QString &fontFile)
     }
     reg.files.insert(canonical);
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    const QRawFont raw(fontFile, 12);
-    const QString psName = postScriptName(raw);
+    // Two small tables say what the face is; loading it whole (QRawFont) would keep megabytes resident.
+    const auto tables = FontTables::read(fontFile, { QByteArrayLiteral("name"), QByteArrayLiteral("OS/2") });
+    const QByteArray name = tables.value(QByteArrayLiteral("name"));
+    const QByteArray os2 = tables.value(QByteArrayLiteral("OS/2"));
+    const QString psName = FontTables::postScriptName(name);
     if (!psName.isEmpty()) {
         Face face;
         face.postScriptName = psName;
-        face.family = families.isEmpty() ? raw.familyName() : families.first();
-        face.weight = weightClass(raw);
-        face.style = raw.style();
+        face.family = families.isEmpty() ? FontTables::familyName(name) : families.first();
+        face.weight = FontTables::weightClass(os2, QFont::Normal);
+        face.style = FontTables::isItalic(os2) ? QFont::StyleItalic : QFont::StyleNormal;
         face.file = canonical;
         reg.faces.insert(psName, face);
     }

@@ -1,5 +1,9 @@
 #include "design/web/BasicWebView.h"
 
+#include "design/web/WebViewFactory.h"
+
+#include <QVBoxLayout>
+
 namespace kx::design {
 
 std::optional<QUrl> BasicWebView::parse(const QString &url)
@@ -13,7 +17,23 @@ std::optional<QUrl> BasicWebView::parse(const QString &url)
 }
 
 BasicWebView::BasicWebView(const QString &url, QWidget *parent)
-    : LocationWebView(parse(url), false, parent)
-{ }
+    : QWidget(parent)
+    , m_location(parse(url))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    WebViewFactory *engine = WebViewFactory::engine();
+    if (!engine)
+        return;
+    m_view = engine->locationView(m_location, this);
+    layout->addWidget(m_view);
+}
+
+void BasicWebView::setZoomFactor(double factor)
+{
+    m_zoomFactor = factor;
+    if (m_view)
+        WebViewFactory::engine()->setZoomFactor(m_view, factor);
+}
 
 } // namespace kx::design

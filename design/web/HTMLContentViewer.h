@@ -4,7 +4,8 @@
 #include "design/web/WebFont.h"
 
 #include <QColor>
-#include <QWebEngineView>
+#include <QPointer>
+#include <QWidget>
 #include <optional>
 
 namespace kx::design {
@@ -12,9 +13,16 @@ namespace kx::design {
 /// Shows an HTML fragment from the service inside a generated, styled document and
 /// reports the rendered document's height, so that a screen can size the view to its
 /// content. The page is built and loaded once; later changes of the inputs change nothing.
-class HTMLContentViewer : public QWebEngineView {
+/// The page is sealed: it stays the fragment (no link, refresh or window) and takes nothing
+/// from the network but pictures. The page itself is the web engine's view, made by its module
+/// (WebViewFactory) and filling this one; without the module this view stays empty.
+class HTMLContentViewer : public QWidget {
     Q_OBJECT
 public:
+    /// The tallest a view may be made: the engine paints a view of this height, while one of
+    /// millions of pixels takes gigabytes or crashes it. A taller page scrolls inside the view.
+    static constexpr int maximumViewHeight = 16384;
+
     /// What the document is made of.
     struct Content {
         QString htmlStr;
@@ -38,15 +46,18 @@ public:
     const Content &content() const { return m_content; }
     /// The last height the page reported; 0 until the first report.
     double contentHeight() const { return m_height; }
+    /// The height to give the view for `contentHeight`: all of it, up to the maximum.
+    static int viewHeight(double contentHeight);
+    /// The engine's view inside; null when the engine could not be loaded.
+    QWidget *view() const { return m_view; }
 
 signals:
     /// The document's height after a finished load, in pixels.
     void heightChanged(double height);
 
 private:
-    void measure();
-
     Content m_content;
+    QPointer<QWidget> m_view;
     double m_height = 0;
 };
 

@@ -2,7 +2,7 @@
 
 #include "design/bundle/DesignBundle.h"
 #include "design/font/CssFontWeight.h"
-#include "design/web/BundleScheme.h"
+#include "design/web/BundleLocation.h"
 
 #include <QFileInfo>
 
@@ -24,7 +24,8 @@ QString WebFontLinks::markup(FontType face, const QString &bundle)
             continue;
         rules
             += QStringLiteral("@font-face { font-family: '%1'; font-weight: %2; src: url('%3') format('truetype'); }\n")
-                   .arg(family, cssFontWeight(name), BundleScheme::location(bundle, file).toString(QUrl::FullyEncoded));
+                   .arg(family, cssFontWeight(name),
+                       BundleLocation::location(bundle, file).toString(QUrl::FullyEncoded));
     }
     if (rules.isEmpty())
         return {};
@@ -40,7 +41,7 @@ QUrl WebFontLinks::baseLocation()
 
 QUrl WebFontLinks::baseLocation(const QString &bundle)
 {
-    return BundleScheme::location(bundle, bundle);
+    return BundleLocation::location(bundle, bundle);
 }
 
 } // namespace kx::design

@@ -55,6 +55,12 @@ int FrameChannel::descriptor() const
     return m_socket && !m_closed ? int(m_socket->socketDescriptor()) : -1;
 }
 
+qint64 FrameChannel::bufferedBytes() const
+{
+    const qint64 socketBytes = m_socket ? m_socket->bytesAvailable() + m_socket->bytesToWrite() : 0;
+    return m_codec.buffered() + socketBytes;
+}
+
 QCoro::Task<QJsonObject> FrameChannel::request(const QString &name, const QJsonObject &body)
 {
     if (m_closed)

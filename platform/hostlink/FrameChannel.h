@@ -44,6 +44,8 @@ public:
     void setWriteLimit(qint64 bytes) { m_writeLimit = bytes; }
 
     bool isOpen() const { return !m_closed; }
+    /// Bytes held for this link: a frame read in part and what waits unsent.
+    qint64 bufferedBytes() const;
     /// The socket's descriptor (for peer credentials), -1 once closed.
     int descriptor() const;
     /// Closes the link; pending requests fail. Emits closed() once.

@@ -76,12 +76,18 @@ QCoro::Task<void> HostClient::ensureConnected()
         delete socket;
     } else {
         m_channel = new FrameChannel(socket, this);
+        // A host that does not serve this user says why in one event and hangs up.
+        auto refusal = std::make_shared<std::optional<PlatformError>>();
+        connect(m_channel, &FrameChannel::eventReceived, this, [refusal](const QString &name, const QJsonObject &body) {
+            if (name == event::refused)
+                *refusal = PlatformError::fromJson(body.value(key::error).toObject());
+        });
         connect(m_channel, &FrameChannel::eventReceived, this, &HostClient::onEvent);
         connect(m_channel, &FrameChannel::closed, this, &HostClient::linkLost);
         try {
             co_await m_channel->request(request::subscribe);
         } catch (const PlatformError &error) {
-            failure = error;
+            failure = *refusal ? **refusal : error;
         }
         if (!self)
             throw PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("client gone"));

@@ -49,6 +49,8 @@ inline const QString sharedDirectory = QStringLiteral("tunnel.sharedDirectory");
 /// Events the host pushes to subscribed applications.
 namespace event {
 inline const QString tunnelStatus = QStringLiteral("tunnel.status");
+/// The host's one frame to a caller it does not serve, `{"error": error 7}`, before it hangs up.
+inline const QString refused = QStringLiteral("host.refused");
 } // namespace event
 
 /// Between the host and a provider it started.
@@ -82,6 +84,8 @@ inline const QString options = QStringLiteral("options");
 inline const QString settings = QStringLiteral("settings");
 inline const QString change = QStringLiteral("change");
 inline const QString error = QStringLiteral("error");
+/// Why a tunnel's start or run ended, beside a status of the status event.
+inline const QString lastDisconnectError = QStringLiteral("lastDisconnectError");
 inline const QString value = QStringLiteral("value");
 inline const QString ownerUid = QStringLiteral("ownerUid");
 inline const QString ownerGid = QStringLiteral("ownerGid");

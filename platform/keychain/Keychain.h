@@ -21,6 +21,10 @@ public:
         const KeychainAttributes &attributes, const QByteArray &value, QByteArray *persistentReference = nullptr)
         = 0;
 
+    /// Stores `value` under exactly these attributes in one step: an item with the same attributes is
+    /// replaced, never deleted first, so a failed write leaves the earlier value in place.
+    virtual KeychainStatus save(const KeychainAttributes &attributes, const QByteArray &value) = 0;
+
     /// Deletes every item matching the query. ItemNotFound when none matched.
     virtual KeychainStatus remove(const KeychainAttributes &query) = 0;
 

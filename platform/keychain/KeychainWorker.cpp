@@ -1,5 +1,7 @@
 #include "platform/keychain/KeychainWorker.h"
 
+#include <QLoggingCategory>
+
 // GLib's headers use "signals" as an identifier.
 #pragma push_macro("signals")
 #undef signals
@@ -8,16 +10,29 @@
 
 namespace kx::keychain {
 
+namespace {
+Q_LOGGING_CATEGORY(lcKeychainWorker, "keldrix.platform.keychain")
+}
+
 KeychainWorker::KeychainWorker()
+    : m_pool(new QThreadPool)
 {
     // One thread: libsecret's synchronous calls are made from one place, in order.
-    m_pool.setMaxThreadCount(1);
-    m_pool.setExpiryTimeout(-1);
+    m_pool->setMaxThreadCount(1);
+    // The thread stays: keychain calls come in bursts (start-up, each renewal).
+    m_pool->setExpiryTimeout(-1);
+}
+
+KeychainWorker::~KeychainWorker()
+{
+    if (m_pool->waitForDone(int(shutdownWait.count())))
+        delete m_pool;
+    else
+        qCWarning(lcKeychainWorker) << "keychain work still running at exit; left behind";
 }
 
 KeychainWorker &KeychainWorker::shared()
 {
-    // Never destroyed: a request stuck in the Secret Service must not hold up the end of the process.
     static auto *worker = new KeychainWorker();
     return *worker;
 }
@@ -35,16 +50,28 @@ void KeychainWorker::enterKeychainThread()
     Q_UNUSED(context);
 }
 
-void KeychainWorker::submit(std::function<void()> job)
+bool KeychainWorker::submit(std::function<void()> job)
 {
-    m_pool.start([job = std::move(job)] {
+    // Queued behind a request that never returns, the job would never run either.
+    if (*m_notAnswering)
+        return false;
+    m_pool->start([job = std::move(job), notAnswering = m_notAnswering] {
         enterKeychainThread();
+        if (*notAnswering)
+            return;
         try {
             job();
-        } catch (...) {
-            // nobody waits for the outcome
+        } catch (const std::exception &error) {
+            // Nobody waits for a submitted job: its failure can only be logged.
+            qCWarning(lcKeychainWorker) << "keychain work failed:" << error.what();
         }
     });
+    return true;
+}
+
+void KeychainWorker::waitForDone()
+{
+    m_pool->waitForDone();
 }
 
 PlatformError KeychainWorker::timedOut()

@@ -1,5 +1,7 @@
 #include "platform/keychain/SecretServiceKeychain.h"
 
+#include "platform/keychain/KeychainThreadCheck.h"
+
 // libsecret pulls in GLib, whose headers use "signals" as an identifier.
 #pragma push_macro("signals")
 #undef signals
@@ -228,20 +230,9 @@ QString displayLabel(const KeychainAttributes &a)
     return text;
 }
 
-} // namespace
-
-KeychainStatus SecretServiceKeychain::add(
-    const KeychainAttributes &attributes, const QByteArray &value, QByteArray *persistentReference)
+KeychainStatus createItem(const KeychainAttributes &attributes, const QByteArray &value, SecretItemCreateFlags flags,
+    QByteArray *persistentReference)
 {
-    const AttributeMap wanted = toMap(attributes);
-    ItemList existing;
-    if (auto status = search(wanted, false, &existing); status != KeychainStatus::Success)
-        return status;
-    for (SecretItem *item : existing.items()) {
-        if (itemAttributes(item) == wanted)
-            return KeychainStatus::DuplicateItem;
-    }
-
     KeychainStatus status = KeychainStatus::Success;
     Object<SecretService> svc(service(&status));
     if (!svc)
@@ -260,11 +251,12 @@ KeychainStatus SecretServiceKeychain::add(
             return KeychainStatus::Locked;
     }
 
-    Hash hash = toHash(wanted);
+    Hash hash = toHash(toMap(attributes));
     Value secret(secret_value_new(value.constData(), gssize(value.size()), "application/octet-stream"));
     const QByteArray label = displayLabel(attributes).toUtf8();
-    Object<SecretItem> item(secret_item_create_sync(collection.get(), schema(), hash.get(), label.constData(),
-        secret.get(), SECRET_ITEM_CREATE_NONE, nullptr, &raw));
+    raw = nullptr;
+    Object<SecretItem> item(secret_item_create_sync(
+        collection.get(), schema(), hash.get(), label.constData(), secret.get(), flags, nullptr, &raw));
     error.reset(raw);
     if (!item)
         return statusOf(error.get());
@@ -273,8 +265,33 @@ KeychainStatus SecretServiceKeychain::add(
     return KeychainStatus::Success;
 }
 
+} // namespace
+
+KeychainStatus SecretServiceKeychain::add(
+    const KeychainAttributes &attributes, const QByteArray &value, QByteArray *persistentReference)
+{
+    checkOffGuiThread("add");
+    const AttributeMap wanted = toMap(attributes);
+    ItemList existing;
+    if (auto status = search(wanted, false, &existing); status != KeychainStatus::Success)
+        return status;
+    for (SecretItem *item : existing.items()) {
+        if (itemAttributes(item) == wanted)
+            return KeychainStatus::DuplicateItem;
+    }
+    return createItem(attributes, value, SECRET_ITEM_CREATE_NONE, persistentReference);
+}
+
+KeychainStatus SecretServiceKeychain::save(const KeychainAttributes &attributes, const QByteArray &value)
+{
+    checkOffGuiThread("save");
+    // The service swaps the secret of the item with these attributes inside one request.
+    return createItem(attributes, value, SECRET_ITEM_CREATE_REPLACE, nullptr);
+}
+
 KeychainStatus SecretServiceKeychain::remove(const KeychainAttributes &query)
 {
+    checkOffGuiThread("remove");
     ItemList found;
     if (auto status = search(toMap(query), false, &found); status != KeychainStatus::Success)
         return status;
@@ -293,6 +310,7 @@ KeychainStatus SecretServiceKeychain::remove(const KeychainAttributes &query)
 
 KeychainStatus SecretServiceKeychain::find(const KeychainAttributes &query, KeychainItem *item)
 {
+    checkOffGuiThread("find");
     ItemList found;
     if (auto status = search(toMap(query), true, &found); status != KeychainStatus::Success)
         return status;
@@ -304,6 +322,7 @@ KeychainStatus SecretServiceKeychain::find(const KeychainAttributes &query, Keyc
 
 KeychainStatus SecretServiceKeychain::findByReference(const QByteArray &persistentReference, KeychainItem *item)
 {
+    checkOffGuiThread("findByReference");
     if (persistentReference.isEmpty())
         return KeychainStatus::ItemNotFound;
     // Look the path up among our own items only, so a reference can never

@@ -11,6 +11,9 @@ namespace kx::keychain {
 /// of our own, so only our items are ever seen or changed; the attributes are
 /// stored as Secret Service attributes, and the persistent reference is the
 /// item's D-Bus object path.
+///
+/// Every request blocks on D-Bus, for as long as the service takes: it belongs on KeychainWorker's
+/// thread. Builds with thread checks abort a request made on the GUI thread.
 class SecretServiceKeychain : public Keychain {
 public:
     /// The schema name our items carry.
@@ -18,6 +21,7 @@ public:
 
     KeychainStatus add(const KeychainAttributes &attributes, const QByteArray &value,
         QByteArray *persistentReference = nullptr) override;
+    KeychainStatus save(const KeychainAttributes &attributes, const QByteArray &value) override;
     KeychainStatus remove(const KeychainAttributes &query) override;
     KeychainStatus find(const KeychainAttributes &query, KeychainItem *item) override;
     KeychainStatus findByReference(const QByteArray &persistentReference, KeychainItem *item) override;

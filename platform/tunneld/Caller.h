@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtGlobal>
 #include <sys/types.h>
 
 namespace kx::tunneld {
@@ -9,6 +10,8 @@ struct Caller {
     uid_t uid = uid_t(-1);
     gid_t gid = gid_t(-1);
     pid_t pid = 0;
+    /// The host's number for the connection the request came on (0: none).
+    quint64 connection = 0;
 
     bool isRoot() const { return uid == 0; }
     /// Only the owner and root may read, change, start, stop or message.

@@ -50,6 +50,45 @@ bool runQuietly(const QString &program, const QStringList &arguments)
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+/// The program's standard output when it ran and succeeded; nothing otherwise.
+QByteArray outputOf(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return {};
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    return process.readAllStandardOutput().trimmed();
+}
+
+/// The `ip` arguments that list exactly the change, when it is in place.
+QStringList ipShowArguments(const NetworkChange &change)
+{
+    QStringList arguments;
+    if (change.isIPv6())
+        arguments << QStringLiteral("-6");
+    if (change.kind == NetworkChange::Kind::address) {
+        const QString host = change.address.section(QLatin1Char('/'), 0, 0);
+        arguments << QStringLiteral("-o") << QStringLiteral("addr") << QStringLiteral("show") << QStringLiteral("dev")
+                  << change.device << QStringLiteral("to")
+                  << host + (change.isIPv6() ? QStringLiteral("/128") : QStringLiteral("/32"));
+        return arguments;
+    }
+    arguments << QStringLiteral("route") << QStringLiteral("show") << QStringLiteral("exact") << change.address
+              << QStringLiteral("proto") << QString::number(change.protocol);
+    if (change.unreachable)
+        arguments << QStringLiteral("type") << QStringLiteral("unreachable");
+    if (!change.gateway.isEmpty())
+        arguments << QStringLiteral("via") << change.gateway;
+    if (!change.device.isEmpty())
+        arguments << QStringLiteral("dev") << change.device;
+    return arguments;
+}
+
 bool writeFully(int fd, const QByteArray &bytes)
 {
     qsizetype done = 0;
@@ -170,8 +209,30 @@ void NetworkChangeRecord::save()
     }
 }
 
-void NetworkChangeRecord::add(const QString &holder, const NetworkChange &change)
+bool NetworkChangeRecord::isInPlace(const NetworkChange &change) const
 {
+    switch (change.kind) {
+    case NetworkChange::Kind::address:
+    case NetworkChange::Kind::route:
+        return !outputOf(m_options.ipProgram, ipShowArguments(change)).isEmpty();
+    case NetworkChange::Kind::resolvConf: {
+        QFile file(change.path);
+        return file.open(QIODevice::ReadOnly) && file.read(change.written.size() + 1) == change.written;
+    }
+    case NetworkChange::Kind::resolvedLink:
+        // The link is the tunnel's own device: its DNS is this tunnel's alone.
+        return false;
+    }
+    return false;
+}
+
+bool NetworkChangeRecord::add(const QString &holder, const NetworkChange &change)
+{
+    if (isInPlace(change)) {
+        qCInfo(lcTunneld).noquote() << "network change of" << holder
+                                    << "in place already, not recorded:" << change.description();
+        return false;
+    }
     m_changes[holder].append(change);
     try {
         save();
@@ -181,6 +242,26 @@ void NetworkChangeRecord::add(const QString &holder, const NetworkChange &change
         if (changes.isEmpty())
             m_changes.erase(holder);
         throw;
+    }
+    return true;
+}
+
+void NetworkChangeRecord::discard(const QString &holder, const NetworkChange &change)
+{
+    const auto it = m_changes.find(holder);
+    if (it == m_changes.end())
+        return;
+    const qsizetype at = it->second.lastIndexOf(change);
+    if (at < 0)
+        return;
+    it->second.removeAt(at);
+    if (it->second.isEmpty())
+        m_changes.erase(it);
+    try {
+        save();
+    } catch (const PlatformError &error) {
+        // Still listed on disk: the next start undoes it, which is what a crash would have done.
+        qCWarning(lcTunneld).noquote() << error.what();
     }
 }
 

@@ -37,10 +37,15 @@ public:
     /// (HostError::internalFailure) when the record cannot be written.
     void open();
 
-    /// Records `change` for `holder` on disk before it is made. Throws
+    /// Records `change` for `holder` on disk before it is made. A change in
+    /// place already (another holder's, or the machine's own) is not the
+    /// holder's to undo: it is not recorded, and false is returned. Throws
     /// PlatformError (HostError::internalFailure) when it cannot be saved; the
     /// change must then not be made.
-    void add(const QString &holder, const hostlink::NetworkChange &change);
+    bool add(const QString &holder, const hostlink::NetworkChange &change);
+    /// Forgets a change recorded for `holder` that turned out to be in place
+    /// already (`ip` answered "File exists"), without undoing it. Never throws.
+    void discard(const QString &holder, const hostlink::NetworkChange &change);
 
     /// Undoes what `holder` recorded, newest first, and forgets it. Never throws.
     void revert(const QString &holder);
@@ -51,6 +56,8 @@ public:
 
     /// Undoes one change if it is still in place; never throws.
     void undo(const hostlink::NetworkChange &change) const;
+    /// The change is on the machine already, exactly as it would be made.
+    bool isInPlace(const hostlink::NetworkChange &change) const;
 
 private:
     void save();

@@ -9,6 +9,7 @@
 
 #include <QDebug>
 #include <QProcess>
+#include <QScopeGuard>
 #include <csignal>
 #include <fcntl.h>
 #include <stdexcept>
@@ -185,9 +186,25 @@ QCoro::Task<std::optional<QByteArray>> ProviderSession::message(QByteArray data)
     QPointer<FrameChannel> channel = m_channel;
     if (!channel || !channel->isOpen())
         throw PlatformError(VPNError::domain, VPNError::connectionFailed, QStringLiteral("tunnel not running"));
+    QString encoded = QString::fromLatin1(data.toBase64());
+    data = QByteArray(); // the encoded copy is what waits from here on
+    const auto queued = m_queuedMessages;
+    const qint64 size = encoded.size();
+    if (queued->count >= maxQueuedMessages || queued->bytes + size > maxQueuedMessageBytes)
+        throw PlatformError(HostError::domain, HostError::limitExceeded,
+            QStringLiteral("the tunnel has not yet answered %1 earlier messages (%2 bytes); send this one once they "
+                           "are answered")
+                .arg(queued->count)
+                .arg(queued->bytes));
+    ++queued->count;
+    queued->bytes += size;
+    const auto release = qScopeGuard([queued, size] {
+        --queued->count;
+        queued->bytes -= size;
+    });
     QJsonObject reply;
     try {
-        const QJsonObject body { { key::data, QString::fromLatin1(data.toBase64()) } };
+        const QJsonObject body { { key::data, std::move(encoded) } };
         reply = co_await channel->request(provider::message, body);
     } catch (const PlatformError &error) {
         // A provider that ends while a message waits leaves it without reply data.

@@ -55,7 +55,15 @@ public:
     /// it when it does not end within the grace times.
     QCoro::Task<void> stop(int reason);
     /// One message; nothing when the provider gave no data or ended first.
+    /// Throws HostError::limitExceeded when the messages still waiting for the
+    /// provider would pass maxQueuedMessages or maxQueuedMessageBytes with this one.
     QCoro::Task<std::optional<QByteArray>> message(QByteArray data);
+
+    /// Messages handed to the provider and not yet answered, and their encoded
+    /// bytes: a provider that is slow to read or answer holds the host's memory
+    /// no further, however many connections its owner opens.
+    static constexpr int maxQueuedMessages = 64;
+    static constexpr qint64 maxQueuedMessageBytes = 4 << 20;
     /// Tells the provider the machine sleeps; returns when it is ready, ended
     /// or took longer than the stop grace.
     QCoro::Task<void> sleep();
@@ -99,6 +107,13 @@ private:
     bool m_stopping = false;
     bool m_terminating = false;
     std::shared_ptr<bool> m_stopAnswered = std::make_shared<bool>(false);
+    /// Bytes of the messages waiting for the provider; shared with those
+    /// messages' requests, which may outlive the session.
+    struct MessageQueue {
+        int count = 0;
+        qint64 bytes = 0;
+    };
+    std::shared_ptr<MessageQueue> m_queuedMessages = std::make_shared<MessageQueue>();
 };
 
 } // namespace kx::tunneld

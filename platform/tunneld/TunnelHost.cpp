@@ -2,6 +2,7 @@
 
 #include "platform/async/Detach.h"
 #include "platform/hostlink/FrameChannel.h"
+#include "platform/hostlink/FrameCodec.h"
 #include "platform/hostlink/PlatformError.h"
 #include "platform/hostlink/Protocol.h"
 #include "platform/tunneld/TunneldLog.h"
@@ -13,9 +14,12 @@
 #include <QLocalSocket>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -42,6 +46,8 @@ TunnelHost::TunnelHost(Settings settings, QObject *parent)
 
 TunnelHost::~TunnelHost()
 {
+    if (m_spareDescriptor >= 0)
+        ::close(m_spareDescriptor);
     if (m_listener < 0)
         return;
     ::close(m_listener);
@@ -111,6 +117,13 @@ void TunnelHost::listen(const QString &socketPath)
         m_socketFileId = { info.st_dev, info.st_ino };
     }
     m_listener = fd;
+    m_connectionCap = m_settings.maxConnections;
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        m_connectionCap = int(std::clamp<qint64>(
+            qint64(limit.rlim_cur) - m_settings.descriptorReserve, 0, qint64(m_settings.maxConnections)));
+    qCInfo(lcTunneld).noquote() << "serving at most" << m_connectionCap << "connections of users other than root";
+    m_spareDescriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     m_acceptNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(m_acceptNotifier, &QSocketNotifier::activated, this, &TunnelHost::acceptPending);
     m_acceptPause = new QTimer(this);
@@ -124,6 +137,8 @@ void TunnelHost::listen(const QString &socketPath)
 
 void TunnelHost::acceptPending()
 {
+    if (m_spareDescriptor < 0)
+        m_spareDescriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     for (;;) {
         const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd >= 0) {
@@ -137,19 +152,57 @@ void TunnelHost::acceptPending()
             continue;
         case EMFILE:
         case ENFILE:
+            // The spare descriptor makes room for one waiting peer.
+            if (acceptWithSpare())
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return; // nobody was waiting after all
+            pauseAccepting();
+            return;
         case ENOBUFS:
         case ENOMEM:
-            // Out of descriptors or memory: the waiting peers stay queued and
-            // the listening socket stays open; try again shortly.
-            if (!m_acceptPause->isActive())
-                qCWarning(lcTunneld).noquote() << "accepting paused:" << std::strerror(errno);
-            m_acceptNotifier->setEnabled(false);
-            m_acceptPause->start();
+            pauseAccepting();
             return;
         default:
             return; // EAGAIN: nothing more waiting
         }
     }
+}
+
+void TunnelHost::pauseAccepting()
+{
+    // Out of descriptors or memory: the waiting peers stay queued and the
+    // listening socket stays open; try again shortly.
+    if (!m_acceptPause->isActive())
+        qCWarning(lcTunneld).noquote() << "accepting paused:" << std::strerror(errno);
+    m_acceptNotifier->setEnabled(false);
+    m_acceptPause->start();
+}
+
+bool TunnelHost::acceptWithSpare()
+{
+    if (m_spareDescriptor < 0)
+        return false;
+    ::close(m_spareDescriptor);
+    m_spareDescriptor = -1;
+    const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        m_spareDescriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        errno = error;
+        return false;
+    }
+    ucred credentials {};
+    socklen_t length = sizeof(credentials);
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == 0) {
+        // Root takes the spare's place; a new spare is made once descriptors free up.
+        admit(fd);
+        return true;
+    }
+    // Anyone else is hung up on: in their place root could not have been let in.
+    ::close(fd);
+    m_spareDescriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    return true;
 }
 
 int TunnelHost::connectionsOf(uid_t uid) const
@@ -160,12 +213,39 @@ int TunnelHost::connectionsOf(uid_t uid) const
     return count;
 }
 
+int TunnelHost::connectionsOfOthersThanRoot() const
+{
+    return int(m_connections.size()) - connectionsOf(0);
+}
+
+void TunnelHost::refuse(int descriptor)
+{
+    const PlatformError refusal(HostError::domain, HostError::notInGroup, m_access.refusal());
+    const QByteArray frame = FrameCodec::encode(
+        QJsonObject { { kEvent, event::refused }, { kBody, QJsonObject { { key::error, refusal.toJson() } } } });
+    // Nothing the peer sent is read: it goes with the socket. A peer that does
+    // not even leave room for the refusal is not waited for.
+    [[maybe_unused]] const auto sent
+        = ::send(descriptor, frame.constData(), size_t(frame.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+    ::close(descriptor);
+}
+
 void TunnelHost::admit(int descriptor)
 {
     ucred credentials {};
     socklen_t length = sizeof(credentials);
     if (::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) {
         qCWarning(lcTunneld) << "dropping a connection without peer credentials";
+        ::close(descriptor);
+        return;
+    }
+    if (!m_access.allows(credentials.uid, credentials.gid)) {
+        refuse(descriptor);
+        return;
+    }
+    if (credentials.uid != 0 && connectionsOfOthersThanRoot() >= m_connectionCap) {
+        qCWarning(lcTunneld).noquote() << "users other than root hold" << m_connectionCap
+                                       << "connections already: closing one of user" << credentials.uid;
         ::close(descriptor);
         return;
     }
@@ -183,8 +263,12 @@ void TunnelHost::admit(int descriptor)
     }
     auto *channel = new FrameChannel(socket, this);
     channel->setWriteLimit(m_settings.writeLimit);
-    const Caller caller { credentials.uid, credentials.gid, credentials.pid };
-    m_connections.insert(channel, Connection { channel, caller, m_access.allows(caller.uid, caller.gid) });
+    const Caller caller {
+        .uid = credentials.uid, .gid = credentials.gid, .pid = credentials.pid, .connection = ++m_lastConnection
+    };
+    m_connections.insert(channel, Connection { .channel = channel, .caller = caller });
+    // Connected after the channel's own reading: by now it holds what it read.
+    connect(socket, &QLocalSocket::readyRead, this, [this, channel] { enforceBufferCap(channel); });
     connect(channel, &FrameChannel::requestReceived, this,
         [this, channel](qint64 id, const QString &name, const QJsonObject &body) {
             detach(this, dispatch(channel, id, name, body), "host request");
@@ -199,6 +283,22 @@ void TunnelHost::admit(int descriptor)
     });
 }
 
+void TunnelHost::enforceBufferCap(FrameChannel *channel)
+{
+    const auto connection = m_connections.constFind(channel);
+    if (connection == m_connections.cend() || connection->caller.isRoot())
+        return;
+    qint64 total = 0;
+    for (const auto &other : std::as_const(m_connections))
+        if (!other.caller.isRoot() && other.channel)
+            total += other.channel->bufferedBytes();
+    if (total <= m_settings.maxBufferedBytes)
+        return;
+    qCWarning(lcTunneld).noquote() << "connections of users other than root hold" << total
+                                   << "bytes: closing one of user" << connection->caller.uid;
+    channel->close();
+}
+
 QCoro::Task<void> TunnelHost::dispatch(FrameChannel *channel, qint64 id, QString name, QJsonObject body)
 {
     QPointer<FrameChannel> guard(channel);
@@ -206,10 +306,6 @@ QCoro::Task<void> TunnelHost::dispatch(FrameChannel *channel, qint64 id, QString
     if (connection == m_connections.end())
         co_return;
     const Caller caller = connection->caller;
-    if (!connection->admitted) {
-        channel->replyError(id, PlatformError(HostError::domain, HostError::notInGroup, m_access.refusal()));
-        co_return;
-    }
     if (name == request::subscribe) {
         connection->subscribed = true;
         channel->reply(id);
@@ -236,12 +332,14 @@ QCoro::Task<void> TunnelHost::dispatch(FrameChannel *channel, qint64 id, QString
         guard->replyError(id, *failure);
     else
         guard->reply(id, result);
+    if (guard)
+        enforceBufferCap(guard);
 }
 
 void TunnelHost::publish(const QString &event, const QJsonObject &body, uid_t owner)
 {
     for (const auto &connection : std::as_const(m_connections)) {
-        if (connection.admitted && connection.subscribed && connection.channel && connection.caller.mayAccess(owner))
+        if (connection.subscribed && connection.channel && connection.caller.mayAccess(owner))
             connection.channel->sendEvent(event, body);
     }
 }

@@ -29,9 +29,13 @@ namespace kx::tunneld {
 ///
 /// Only root and members of the host's group may use it: the socket is
 /// root:group 0660 and every connection is checked again from its peer
-/// credentials. Each user has a bounded number of connections, each
-/// connection a bounded amount of unsent replies, and running out of
-/// descriptors only pauses accepting: the listening socket is never lost.
+/// credentials; anyone else gets the refusal and is hung up on before a byte
+/// of theirs is read. Each user has a bounded number of connections, each
+/// connection a bounded amount of unsent replies, and all users but root
+/// together a bounded number of connections and of buffered bytes. Root is
+/// always served: the connection cap stays below the descriptor limit by a
+/// reserve, and a spare descriptor lets root's connection in even when the
+/// process has run out; the listening socket is never lost.
 class TunnelHost : public QObject, public HostEvents {
     Q_OBJECT
 public:
@@ -42,6 +46,15 @@ public:
         int maxConnectionsPerUser = 32;
         /// Unsent bytes a connection may pile up before it is dropped.
         qint64 writeLimit = 4 << 20;
+        /// Open connections of all users but root together; more are closed at once.
+        int maxConnections = 384;
+        /// Descriptors kept from other users' connections for root's and the
+        /// host's own (providers, their links, files): the connection cap is
+        /// lowered to the process's descriptor limit less this.
+        int descriptorReserve = 128;
+        /// Bytes all connections but root's may hold together (frames read in
+        /// part, replies not yet sent); the connection that passes it is closed.
+        qint64 maxBufferedBytes = 64 << 20;
     };
 
     explicit TunnelHost(QObject *parent = nullptr);
@@ -67,13 +80,21 @@ private:
     struct Connection {
         QPointer<hostlink::FrameChannel> channel;
         Caller caller;
-        bool admitted = false;
         bool subscribed = false;
     };
 
     void acceptPending();
+    void pauseAccepting();
+    /// Takes one waiting connection in the place of the spare descriptor;
+    /// false when there is no spare or nobody waits.
+    bool acceptWithSpare();
     void admit(int descriptor);
+    /// Sends the refusal to a caller the host does not serve and hangs up.
+    void refuse(int descriptor);
     int connectionsOf(uid_t uid) const;
+    int connectionsOfOthersThanRoot() const;
+    /// Closes `channel` when it is not root's and all but root's hold more than the buffer cap.
+    void enforceBufferCap(hostlink::FrameChannel *channel);
     QCoro::Task<void> dispatch(hostlink::FrameChannel *channel, qint64 id, QString name, QJsonObject body);
 
     Settings m_settings;
@@ -84,6 +105,11 @@ private:
     QSocketNotifier *m_acceptNotifier = nullptr;
     /// Resumes accepting after the process ran out of descriptors.
     QTimer *m_acceptPause = nullptr;
+    /// Held open to be given up when accept() finds the process out of descriptors.
+    int m_spareDescriptor = -1;
+    /// maxConnections, lowered to what the descriptor limit allows.
+    int m_connectionCap = 0;
+    quint64 m_lastConnection = 0;
     std::vector<std::shared_ptr<HostModule>> m_modules;
     QHash<QString, HostModule *> m_routes;
     QHash<hostlink::FrameChannel *, Connection> m_connections;

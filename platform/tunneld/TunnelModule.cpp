@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace kx::tunneld {
@@ -37,12 +38,22 @@ TunnelModule::TunnelModule(Settings settings, HostEvents &events, QObject *paren
     , m_registry(m_settings.providerDirectory)
     , m_webAPIs(m_settings.webAPIConfig, m_settings.defaultWebAPI)
     , m_sharedDirectories(m_settings.sharedBase)
-{ }
+{
+    if (!m_settings.slot)
+        m_settings.slot = std::make_shared<TunnelSlot>();
+    connect(m_settings.slot.get(), &TunnelSlot::released, this,
+        [this] { QTimer::singleShot(0, this, &TunnelModule::startWaiting); });
+    connect(m_settings.slot.get(), &TunnelSlot::giveWayRequested, this, &TunnelModule::onGiveWay);
+}
 
 TunnelModule::~TunnelModule()
 {
-    for (auto &[identifier, runtime] : m_runtimes)
+    m_startWhenFreeExpiry.cancel();
+    for (auto &[identifier, runtime] : m_runtimes) {
         runtime.restart.cancel();
+        // Providers end with their sessions, and their network changes with them.
+        m_settings.slot->release(holderOf(identifier));
+    }
 }
 
 void TunnelModule::open()
@@ -204,7 +215,7 @@ QJsonObject TunnelModule::remove(const QJsonObject &body, const Caller &caller)
     const QString identifier = stored.profile.identifier;
     m_store.remove(identifier);
     if (m_startWhenFree == identifier)
-        m_startWhenFree.clear();
+        dropWaiting(std::nullopt);
     const auto it = m_runtimes.find(identifier);
     if (it != m_runtimes.end()) {
         cancelRestart(it->second);
@@ -239,23 +250,9 @@ void TunnelModule::requireAllowedWebAPI(const TunnelProfile &profile) const
     webAPIOf(profile);
 }
 
-QStringList TunnelModule::otherTunnels(const QString &identifier) const
+QString TunnelModule::holderOf(const QString &identifier)
 {
-    QStringList running;
-    for (const auto &[other, runtime] : m_runtimes)
-        if (other != identifier && runtime.session)
-            running.append(other);
-    return running;
-}
-
-void TunnelModule::requireMachineFree(const QString &identifier, uid_t owner) const
-{
-    // One tunnel at a time: every tunnel uses the machine's one tunnel device
-    // and default route.
-    for (const auto &other : otherTunnels(identifier))
-        throw PlatformError(HostError::domain, HostError::tunnelBusy,
-            m_runtimes.at(other).owner == owner ? QStringLiteral("another VPN is connected")
-                                                : QStringLiteral("another user's VPN is connected"));
+    return QStringLiteral("tunnel/") + identifier;
 }
 
 QJsonObject TunnelModule::sharedDirectory(const QJsonObject &body, const Caller &caller)
@@ -296,41 +293,104 @@ QJsonObject TunnelModule::start(const QJsonObject &body, const Caller &caller)
         }
         return {};
     }
-    const QStringList others = otherTunnels(stored.profile.identifier);
-    for (const auto &other : others)
-        if (m_runtimes.at(other).owner != stored.ownerUid)
-            throw PlatformError(
-                HostError::domain, HostError::tunnelBusy, QStringLiteral("another user's VPN is connected"));
-    if (!others.isEmpty()) {
-        // The same user's other tunnel gives way, as starting one VPN ends the
-        // other; this one starts once it has ended.
-        for (const auto &other : others) {
-            cancelRestart(m_runtimes.at(other));
-            m_runtimes.at(other).startAfterStop = false;
-            stopTunnel(other, StopReason::userInitiated, true);
+    // One tunnel for the machine: another user's tunnel of any kind refuses this start.
+    const QString holder = holderOf(stored.profile.identifier);
+    const QStringList others = m_settings.slot->claim(holder, stored.ownerUid);
+    if (others.isEmpty()) {
+        try {
+            launch(stored, options);
+        } catch (const PlatformError &) {
+            m_settings.slot->release(holder);
+            throw;
         }
-        m_startWhenFree = stored.profile.identifier;
-        m_startWhenFreeOptions = options;
         return {};
     }
-    launch(stored, options);
+    // The same user's other tunnel gives way, as starting one VPN ends the other; this start keeps
+    // the machine meanwhile, so no one else's slips in, and starts once that tunnel's changes are undone.
+    if (!m_startWhenFree.isEmpty() && m_startWhenFree != stored.profile.identifier)
+        dropWaiting(std::nullopt);
+    m_startWhenFree = stored.profile.identifier;
+    m_startWhenFreeOptions = options;
+    m_startWhenFreeExpiry.cancel();
+    m_startWhenFreeExpiry = CancelToken::make();
+    detach(this, expireWaiting(m_startWhenFree, m_settings.queuedStartTimeout, m_startWhenFreeExpiry),
+        "queued tunnel start");
+    setStatus(stored.profile.identifier, VPNStatus::connecting);
+    for (const auto &other : others)
+        m_settings.slot->giveWay(other);
     return {};
 }
 
 void TunnelModule::startWaiting()
 {
-    if (m_startWhenFree.isEmpty() || !otherTunnels(m_startWhenFree).isEmpty())
+    if (m_startWhenFree.isEmpty() || !m_settings.slot->holdsAlone(holderOf(m_startWhenFree)))
         return;
     const QString identifier = std::exchange(m_startWhenFree, QString());
+    m_startWhenFreeExpiry.cancel();
     const auto stored = m_store.find(identifier);
     const auto it = m_runtimes.find(identifier);
-    if (!stored || it == m_runtimes.end() || it->second.session)
+    if (it != m_runtimes.end() && it->second.session)
+        return; // running already: the claim is that tunnel's
+    if (!stored || it == m_runtimes.end()) {
+        m_settings.slot->release(holderOf(identifier));
         return;
+    }
     try {
         launch(*stored, m_startWhenFreeOptions);
     } catch (const PlatformError &error) {
         qCWarning(lcTunneld).noquote() << "tunnel" << identifier
                                        << "could not start after the other ended:" << error.what();
+        m_settings.slot->release(holderOf(identifier));
+        setStatus(identifier, VPNStatus::disconnected, error);
+    }
+}
+
+void TunnelModule::dropWaiting(const std::optional<PlatformError> &error)
+{
+    if (m_startWhenFree.isEmpty())
+        return;
+    const QString identifier = std::exchange(m_startWhenFree, QString());
+    m_startWhenFreeExpiry.cancel();
+    m_startWhenFreeExpiry = {};
+    const auto it = m_runtimes.find(identifier);
+    if (it != m_runtimes.end() && it->second.session)
+        return; // already running: the claim is that tunnel's now
+    m_settings.slot->release(holderOf(identifier));
+    if (it != m_runtimes.end())
+        setStatus(identifier, VPNStatus::disconnected, error);
+}
+
+QCoro::Task<void> TunnelModule::expireWaiting(QString identifier, Duration timeout, CancelToken token)
+{
+    QPointer<TunnelModule> self(this);
+    try {
+        co_await Clock::shared().sleep(timeout, token);
+    } catch (const CancellationError &) {
+        co_return; // started, stopped or replaced meanwhile
+    }
+    if (!self || m_startWhenFree != identifier)
+        co_return;
+    qCWarning(lcTunneld).noquote() << "tunnel" << identifier << "start dropped: the machine did not become free";
+    dropWaiting(PlatformError(VPNError::domain, VPNError::connectionFailed,
+        QStringLiteral("the start waited too long for the other VPN to end")));
+}
+
+void TunnelModule::onGiveWay(const QString &holder)
+{
+    for (auto &[identifier, runtime] : m_runtimes) {
+        if (holderOf(identifier) != holder)
+            continue;
+        if (m_startWhenFree == identifier) {
+            dropWaiting(std::nullopt);
+            return;
+        }
+        cancelRestart(runtime);
+        runtime.startAfterStop = false;
+        if (runtime.session)
+            stopTunnel(identifier, StopReason::userInitiated, true);
+        else
+            m_settings.slot->release(holder);
+        return;
     }
 }
 
@@ -340,7 +400,6 @@ void TunnelModule::launch(const StoredProfile &stored, const QVariantMap &option
     if (!stored.profile.protocolConfiguration)
         throw PlatformError(
             VPNError::domain, VPNError::configurationInvalid, QStringLiteral("profile has no protocol"));
-    requireMachineFree(identifier, stored.ownerUid);
     // The host's configuration may have changed since the save.
     const auto webAPI = webAPIOf(stored.profile);
     const QString executable = m_registry.executableFor(stored.profile.protocolConfiguration->providerBundleIdentifier);
@@ -420,7 +479,7 @@ QJsonObject TunnelModule::stop(const QJsonObject &body, const Caller &caller)
 {
     const auto stored = requireAccess(body, caller);
     if (m_startWhenFree == stored.profile.identifier)
-        m_startWhenFree.clear();
+        dropWaiting(std::nullopt);
     const auto it = m_runtimes.find(stored.profile.identifier);
     if (it == m_runtimes.end())
         return {};
@@ -464,22 +523,25 @@ void TunnelModule::onExited(const QString &identifier, ProviderSession *session)
     runtime.startCompleted = runtime.settingsApplied = runtime.reasserting = false;
     runtime.stopRequested = runtime.startAfterStop = false;
     setStatus(identifier, VPNStatus::disconnected);
-    // The machine's tunnel is free again: a start that waited for it goes ahead.
-    QTimer::singleShot(0, this, &TunnelModule::startWaiting);
 
+    // The provider's network changes are undone (the session did so before it reported the exit): the
+    // machine is free again, unless this tunnel starts again at once.
     const auto stored = m_store.find(identifier);
+    if (stored && startAgain) {
+        try {
+            launch(*stored, options);
+            return;
+        } catch (const PlatformError &error) {
+            qCWarning(lcTunneld).noquote() << "tunnel" << identifier << "could not start again:" << error.what();
+        }
+    }
+    m_settings.slot->release(holderOf(identifier));
     if (!stored) {
         m_runtimes.erase(identifier);
         return;
     }
-    if (startAgain) {
-        try {
-            launch(*stored, options);
-        } catch (const PlatformError &error) {
-            qCWarning(lcTunneld).noquote() << "tunnel" << identifier << "could not start again:" << error.what();
-        }
+    if (startAgain)
         return;
-    }
     if (!requested && stored->profile.wantsOnDemandConnect())
         scheduleRestart(identifier);
 }
@@ -510,10 +572,18 @@ QCoro::Task<void> TunnelModule::restartAfter(QString identifier, Duration delay,
     const auto it = m_runtimes.find(identifier);
     if (!stored || it == m_runtimes.end() || it->second.session || !stored->profile.wantsOnDemandConnect())
         co_return;
+    // An on-demand start never takes the machine from a tunnel someone started: it tries again later.
+    if (!m_settings.slot->tryClaim(holderOf(identifier), stored->ownerUid)) {
+        qCInfo(lcTunneld).noquote() << "tunnel" << identifier << "on-demand start skipped: the machine's tunnel is"
+                                    << m_settings.slot->holders().join(QStringLiteral(", "));
+        scheduleRestart(identifier);
+        co_return;
+    }
     try {
         launch(*stored, {});
     } catch (const PlatformError &error) {
         qCWarning(lcTunneld).noquote() << "tunnel" << identifier << "on-demand start failed:" << error.what();
+        m_settings.slot->release(holderOf(identifier));
         scheduleRestart(identifier);
     }
 }
@@ -544,16 +614,18 @@ void TunnelModule::updateStatus(const QString &identifier)
     }
 }
 
-void TunnelModule::setStatus(const QString &identifier, VPNStatus status)
+void TunnelModule::setStatus(const QString &identifier, VPNStatus status, const std::optional<PlatformError> &error)
 {
     auto &runtime = m_runtimes[identifier];
     if (status != VPNStatus::connected && status != VPNStatus::reasserting)
         runtime.connectedDate.reset();
-    if (runtime.status == status)
+    if (runtime.status == status && !error)
         return;
     runtime.status = status;
     QJsonObject body = ConnectionState { status, runtime.connectedDate }.toJson();
     body.insert(key::identifier, identifier);
+    if (error)
+        body.insert(key::lastDisconnectError, error->toJson());
     m_events.publish(event::tunnelStatus, body, runtime.owner);
 }
 
@@ -567,6 +639,17 @@ QCoro::Task<QJsonObject> TunnelModule::message(QJsonObject body, Caller caller)
     QPointer<ProviderSession> session = it != m_runtimes.end() ? it->second.session : nullptr;
     if (!session || session->hasExited())
         throw PlatformError(VPNError::domain, VPNError::connectionFailed, QStringLiteral("tunnel not running"));
+    const auto inFlight = m_messagesInFlight;
+    if ((*inFlight)[caller.connection] >= maxMessagesInFlight)
+        throw PlatformError(HostError::domain, HostError::limitExceeded,
+            QStringLiteral("%1 messages of this connection still wait for the tunnel's answer; send more once they "
+                           "are answered")
+                .arg(maxMessagesInFlight));
+    ++(*inFlight)[caller.connection];
+    const auto release = qScopeGuard([inFlight, connection = caller.connection] {
+        if (--(*inFlight)[connection] <= 0)
+            inFlight->erase(connection);
+    });
     const auto reply = co_await session->message(QByteArray::fromBase64(data.toString().toLatin1()));
     co_return QJsonObject { { key::data, reply ? QJsonValue(QString::fromLatin1(reply->toBase64())) : QJsonValue() } };
 }
@@ -600,7 +683,7 @@ QCoro::Task<void> TunnelModule::shutdown()
 {
     QPointer<TunnelModule> self(this);
     QList<QPointer<ProviderSession>> running;
-    m_startWhenFree.clear();
+    dropWaiting(std::nullopt);
     for (auto &[identifier, runtime] : m_runtimes) {
         cancelRestart(runtime);
         if (runtime.session) {

@@ -11,6 +11,7 @@
 #include "platform/tunneld/ProviderRegistry.h"
 #include "platform/tunneld/ProviderSession.h"
 #include "platform/tunneld/SharedDirectories.h"
+#include "platform/tunneld/TunnelSlot.h"
 #include "platform/tunneld/WebAPIPolicy.h"
 
 #include <QObject>
@@ -40,6 +41,11 @@ public:
         ProviderSession::Timing timing;
         /// Where providers' network changes are recorded (shared with the host's other modules).
         std::shared_ptr<NetworkChangeRecord> networkRecord;
+        /// The machine's one tunnel, shared with the host's other modules; one of the module's own when unset.
+        std::shared_ptr<TunnelSlot> slot;
+        /// How long a start waits for the user's other tunnel to give the machine up before it is dropped
+        /// (the application's own connect budget).
+        Duration queuedStartTimeout = std::chrono::seconds(30);
     };
 
     TunnelModule(Settings settings, HostEvents &events, QObject *parent = nullptr);
@@ -58,6 +64,10 @@ public:
     QCoro::Task<void> shutdown();
 
     hostlink::ConnectionState connectionState(const QString &identifier) const;
+
+    /// Messages one connection may have waiting for their provider's answer;
+    /// more are refused (HostError::limitExceeded) and the tunnel goes on.
+    static constexpr int maxMessagesInFlight = 16;
 
 private:
     struct Runtime {
@@ -82,12 +92,15 @@ private:
     QJsonObject loadAll(const QJsonObject &body, const Caller &caller) const;
     /// Throws HostError::webAPINotAllowed when the profile names a web API the host's configuration does not list.
     void requireAllowedWebAPI(const hostlink::TunnelProfile &profile) const;
-    /// Throws HostError::tunnelBusy while another profile's tunnel holds the machine.
-    void requireMachineFree(const QString &identifier, uid_t owner) const;
-    /// Profiles other than `identifier` whose provider still runs.
-    QStringList otherTunnels(const QString &identifier) const;
+    /// The tunnel slot's name for a profile's tunnel.
+    static QString holderOf(const QString &identifier);
     /// Launches the start that waited for the same user's other tunnel to end.
     void startWaiting();
+    /// Drops the start that waits for the machine, giving up its claim; `error`, when set, goes to its owner.
+    void dropWaiting(const std::optional<PlatformError> &error);
+    QCoro::Task<void> expireWaiting(QString identifier, Duration timeout, CancelToken token);
+    /// Another tunnel of the same user takes the machine: ours ends, or stops waiting for it.
+    void onGiveWay(const QString &holder);
     QJsonObject save(const QJsonObject &body, const Caller &caller);
     QJsonObject remove(const QJsonObject &body, const Caller &caller);
     QJsonObject start(const QJsonObject &body, const Caller &caller);
@@ -107,18 +120,22 @@ private:
     QCoro::Task<void> restartAfter(QString identifier, Duration delay, CancelToken token);
     void cancelRestart(Runtime &runtime);
     void updateStatus(const QString &identifier);
-    void setStatus(const QString &identifier, VPNStatus status);
+    void setStatus(const QString &identifier, VPNStatus status, const std::optional<PlatformError> &error = {});
 
     Settings m_settings;
     HostEvents &m_events;
     ProfileStore m_store;
     ProviderRegistry m_registry;
     WebAPIPolicy m_webAPIs;
+    /// Messages waiting for their provider, per connection; shared with the
+    /// waiting requests, which may outlive the module.
+    std::shared_ptr<std::map<quint64, int>> m_messagesInFlight = std::make_shared<std::map<quint64, int>>();
     SharedDirectories m_sharedDirectories;
     std::map<QString, Runtime> m_runtimes;
     /// A start waiting for the same user's other tunnel to end, and its options.
     QString m_startWhenFree;
     QVariantMap m_startWhenFreeOptions;
+    CancelToken m_startWhenFreeExpiry;
 };
 
 } // namespace kx::tunneld

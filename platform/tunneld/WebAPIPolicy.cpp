@@ -31,19 +31,36 @@ QString WebAPIPolicy::normalized(const QString &text)
     if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() || !url.userInfo().isEmpty()
         || url.hasQuery() || url.hasFragment())
         return {};
+    // QUrl decodes a percent-encoded host on its own, so two spellings of a
+    // name could pass as one; such a host is no name an entry means.
+    const QString authority = text.section(QLatin1String("://"), 1).section(QLatin1Char('/'), 0, 0);
+    if (authority.contains(QLatin1Char('%')))
+        return {};
+    QString host = url.host();
+    const bool literalIPv6 = host.contains(QLatin1Char(':'));
+    if (!literalIPv6) {
+        // The root's dot names the same host.
+        if (host.endsWith(QLatin1Char('.')))
+            host.chop(1);
+        host = QString::fromLatin1(QUrl::toAce(host));
+        if (host.isEmpty())
+            return {};
+    }
     QString path = url.path();
     while (path.endsWith(QLatin1Char('/')))
         path.chop(1);
     const int port = url.port(443);
-    return QStringLiteral("https://") + url.host().toLower()
+    return QStringLiteral("https://") + (literalIPv6 ? QLatin1Char('[') + host + QLatin1Char(']') : host.toLower())
         + (port == 443 ? QString() : QStringLiteral(":%1").arg(port)) + path;
 }
 
 QList<WebAPIPolicy::Entry> WebAPIPolicy::entries(QString *why) const
 {
     const QString path = QFileInfo(m_configPath).absoluteFilePath();
-    if (!QFileInfo::exists(path))
-        return { Entry { m_defaultBaseURL, {} } };
+    if (!QFileInfo::exists(path)) {
+        const QString baseURL = normalized(m_defaultBaseURL);
+        return baseURL.isEmpty() ? QList<Entry> {} : QList<Entry> { Entry { baseURL, {} } };
+    }
     auto refuseAll = [&](const QString &reason) {
         qCWarning(lcTunneld).noquote() << "web-API configuration" << path << "allows nothing:" << reason;
         if (why)
@@ -81,7 +98,7 @@ std::optional<WebAPIPolicy::Entry> WebAPIPolicy::find(const QString &baseURL, QS
     }
     QString reason;
     for (const auto &entry : entries(&reason)) {
-        if (normalized(entry.baseURL) != wanted)
+        if (entry.baseURL != wanted)
             continue;
         if (!entry.caFile.isEmpty()) {
             if (const auto problem = TrustedPath::problem(QFileInfo(entry.caFile).absoluteFilePath())) {

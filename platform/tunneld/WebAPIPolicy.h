@@ -28,11 +28,14 @@ public:
     /// The entry allowing `baseURL`, when one does; why not otherwise (in `why`).
     std::optional<Entry> find(const QString &baseURL, QString *why = nullptr) const;
 
-    /// The allowed entries, read now.
+    /// The allowed entries, read now, each base URL in its normalized() spelling.
     QList<Entry> entries(QString *why = nullptr) const;
 
-    /// An https URL with a host, no user, query or fragment, in one spelling
-    /// (lower-case host, default port dropped, no trailing slash); empty when not such a URL.
+    /// An https URL with a host, no user, query or fragment, in one spelling:
+    /// the host in lower-case ASCII (international names in their xn-- form)
+    /// without the root's trailing dot, an IPv6 literal in brackets, the
+    /// default port dropped, no trailing slash. Empty when not such a URL, or
+    /// when its host is percent-encoded.
     static QString normalized(const QString &url);
 
     static inline const QString defaultPath = QStringLiteral("/etc/keldrix-tunneld/web-api.json");

@@ -95,8 +95,11 @@ int main(int argc, char **argv)
     QCommandLineOption sharedOption(QStringLiteral("shared-base"),
         QStringLiteral("Where the applications' per-user shared folders are made."), QStringLiteral("dir"),
         SharedDirectories::defaultBase);
+    QCommandLineOption queuedStartOption(QStringLiteral("queued-start-timeout-ms"),
+        QStringLiteral("How long a start waits for the user's other tunnel to end before it is dropped."),
+        QStringLiteral("ms"), QStringLiteral("30000"));
     parser.addOptions({ socketOption, profilesOption, providersOption, backoffOption, backoffMaxOption, graceOption,
-        networkRecordOption, groupOption, connectionsOption, webAPIOption, sharedOption });
+        networkRecordOption, groupOption, connectionsOption, webAPIOption, sharedOption, queuedStartOption });
     parser.addOptions(PersonalVPNModule::options());
     parser.process(app);
 
@@ -110,6 +113,7 @@ int main(int argc, char **argv)
     settings.backoffMax = milliseconds(parser, backoffMaxOption);
     settings.timing.stopGrace = milliseconds(parser, graceOption);
     settings.timing.killGrace = settings.timing.stopGrace;
+    settings.queuedStartTimeout = milliseconds(parser, queuedStartOption);
 
     TunnelHost::Settings hostSettings;
     hostSettings.group = parser.value(groupOption);
@@ -121,11 +125,15 @@ int main(int argc, char **argv)
         settings.networkRecord = std::make_shared<NetworkChangeRecord>(
             NetworkChangeRecord::Options { .path = parser.value(networkRecordOption) });
         settings.networkRecord->open();
+        // One tunnel for the machine, whichever kind: both modules take the same slot.
+        settings.slot = std::make_shared<TunnelSlot>();
         tunnels = std::make_shared<TunnelModule>(settings, host);
         tunnels->open();
         host.addModule(tunnels);
         auto personalSettings = PersonalVPNModule::settingsFrom(parser);
         personalSettings.networkRecord = settings.networkRecord;
+        personalSettings.slot = settings.slot;
+        personalSettings.queuedStartTimeout = settings.queuedStartTimeout;
         auto personalVPN = std::make_shared<PersonalVPNModule>(personalSettings, host);
         personalVPN->open();
         host.addModule(personalVPN);

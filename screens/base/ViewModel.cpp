@@ -1,5 +1,6 @@
 #include "screens/base/ViewModel.h"
 
+#include "api/client/URLError.h"
 #include "api/facade/APIManager.h"
 #include "app/keychain/KeyChainRepositoryImpl.h"
 #include "app/manager/AppManager.h"
@@ -27,10 +28,6 @@ ViewModelShared ViewModelShared::production()
     return ViewModelShared { AppManager::shared(), AppState::shared(), APIManager::shared(), ScreenVPNControl::shared(),
         std::make_shared<KeyChainRepositoryImpl>() };
 }
-
-ViewModel::ViewModel(QObject *parent)
-    : ViewModel(ViewModelShared::production(), parent)
-{ }
 
 ViewModel::ViewModel(const ViewModelShared &shared, QObject *parent)
     : QObject(parent)
@@ -107,6 +104,24 @@ QCoro::Task<void> ViewModel::handleNetworkError(Retry retry)
         }
     }
     AppNotification::postPopup(PopupType());
+}
+
+bool ViewModel::isTransportFailure(const URLError &error)
+{
+    switch (error.code()) {
+    case URLError::Code::timedOut:
+    case URLError::Code::cannotFindHost:
+    case URLError::Code::cannotConnectToHost:
+    case URLError::Code::networkConnectionLost:
+    case URLError::Code::notConnectedToInternet:
+        return true;
+    case URLError::Code::secureConnectionFailed:
+    case URLError::Code::serverCertificateUntrusted:
+    case URLError::Code::dataLengthExceedsMaximum:
+    case URLError::Code::unknown:
+        break;
+    }
+    return false;
 }
 
 QCoro::Task<void> ViewModel::logoutToLogin()

@@ -15,6 +15,7 @@ class AppManager;
 class AppState;
 class KeyChainRepository;
 class ScreenVPNControl;
+class URLError;
 
 /// The long-lived objects every screen's view model works with.
 struct ViewModelShared {
@@ -39,8 +40,6 @@ public:
     /// A screen's repeat of its failed request; it may throw (what it throws is dropped).
     using Retry = std::function<QCoro::Task<void>()>;
 
-    /// Over the process's shared objects.
-    explicit ViewModel(QObject *parent = nullptr);
     explicit ViewModel(const ViewModelShared &shared, QObject *parent = nullptr);
     ~ViewModel() override;
 
@@ -68,6 +67,10 @@ public:
     /// retry runs and the popup closes. Never fails; safe when the model goes away meanwhile
     /// (the retry must hold the model weakly).
     QCoro::Task<void> handleNetworkError(Retry retry = {});
+
+    /// No network, or no answer in time: a transport failure the network-error routine is for, as it is
+    /// for an API error (a stopped tunnel shows up so). A refused certificate or an oversized answer is not.
+    static bool isTransportFailure(const URLError &error);
 
     /// Logs the account out (a failure is ignored) and returns the window to its login
     /// screen: the answer to `unauthorized`.

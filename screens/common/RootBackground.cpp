@@ -7,10 +7,24 @@
 
 namespace kx {
 
+namespace {
+
+// Every backdrop of the process draws the last picture rendered at its size: they all fill the same
+// window (the splash has two at once), and each full-window picture is over a megabyte.
+QImage sharedBackdrop(QSize size)
+{
+    static QImage picture;
+    if (picture.size() != size)
+        picture = theme::KELDRIXAsset::bg.image(size);
+    return picture;
+}
+
+} // namespace
+
 RootBackground::RootBackground(QWidget *content, QWidget *parent)
     : QWidget(parent)
     , m_content(content)
-    , m_natural(theme::KELDRIXAsset::bg.image().size())
+    , m_natural(theme::KELDRIXAsset::bg.viewBoxSize())
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -33,7 +47,7 @@ void RootBackground::paintEvent(QPaintEvent *)
     if (target.isEmpty())
         return;
     if (m_cache.size() != target.size())
-        m_cache = theme::KELDRIXAsset::bg.image(target.size());
+        m_cache = sharedBackdrop(target.size());
     QPainter painter(this);
     painter.drawImage(target.topLeft(), m_cache);
 }

@@ -15,6 +15,8 @@ public:
     QWidget *content() const { return m_content; }
     /// Where the backdrop is drawn now, in widget coordinates.
     QRect imageRect() const;
+    /// The picture drawn now: the one every backdrop of the same size shares.
+    const QImage &picture() const { return m_cache; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -49,21 +49,6 @@ VPNDetailButtonView::VPNDetailButtonView(VPNDetailViewModel *viewModel, QWidget 
     refresh();
 }
 
-bool VPNDetailButtonView::isEnabledFor(const VPNDetailViewModel &model)
-{
-    switch (model.buttonStatus()) {
-    case ButtonStatus::serviceApply:
-        return true;
-    case ButtonStatus::connect:
-    case ButtonStatus::disconnect:
-    case ButtonStatus::onlyDisconnect:
-        return !model.isDisableButton();
-    case ButtonStatus::empty:
-        break;
-    }
-    return false;
-}
-
 void VPNDetailButtonView::refresh()
 {
     if (!m_viewModel)
@@ -73,7 +58,7 @@ void VPNDetailButtonView::refresh()
     if (m_shown != status || m_shownDisabledLook != disabledLook)
         rebuild();
     if (m_button)
-        m_button->setEnabled(isEnabledFor(*m_viewModel));
+        m_button->setEnabled(m_viewModel->canPressAction());
 }
 
 void VPNDetailButtonView::rebuild()
@@ -115,7 +100,7 @@ void VPNDetailButtonView::rebuild()
 
 void VPNDetailButtonView::clicked()
 {
-    if (!m_viewModel || !isEnabledFor(*m_viewModel))
+    if (!m_viewModel || !m_viewModel->canPressAction())
         return;
     VPNDetailViewModel &model = *m_viewModel;
     switch (model.buttonStatus()) {

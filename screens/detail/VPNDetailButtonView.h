@@ -23,8 +23,6 @@ public:
 
     /// The button shown now; null for `empty`.
     design::DesignButton *button() const { return m_button; }
-    /// Whether a press of the shown button (or the connect shortcut) does something now.
-    static bool isEnabledFor(const VPNDetailViewModel &model);
 
 private:
     void refresh();

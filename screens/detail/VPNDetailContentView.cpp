@@ -65,10 +65,9 @@ private:
 
 // ---- the protocol row ----------------------------------------------------------------------
 
-VPNDetailRadioView::VPNDetailRadioView(VPNDetailViewModel *viewModel, QWidget *card, QWidget *parent)
+VPNDetailRadioView::VPNDetailRadioView(VPNDetailViewModel *viewModel, QWidget *parent)
     : QWidget(parent)
     , m_viewModel(viewModel)
-    , m_card(card)
 {
     setObjectName(QStringLiteral("VPNDetailRadioView"));
     fill(this, theme::Color::gray95());
@@ -110,21 +109,14 @@ void VPNDetailRadioView::refresh()
     m_button->setEnabled(!(model.isConnectedVPN() && model.isCurrentVPN()));
 }
 
-void VPNDetailRadioView::reportFrame()
-{
-    if (!m_viewModel || !m_card || !isVisible())
-        return;
-    const QPoint origin = m_button->mapTo(m_card, QPoint(0, 0));
-    m_viewModel->setDropdownRect(QRectF(origin, m_button->size()));
-}
-
 bool VPNDetailRadioView::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::Show:
-        reportFrame();
+        if (isVisible())
+            emit boxMoved();
         break;
     default:
         break;
@@ -165,7 +157,7 @@ VPNDetailContentView::VPNDetailContentView(VPNDetailViewModel *viewModel, const 
 
     m_connect = new VPNDetailConnectView(viewModel, this);
     column->addWidget(m_connect, 1);
-    m_radio = new VPNDetailRadioView(viewModel, this, this);
+    m_radio = new VPNDetailRadioView(viewModel, this);
     column->addWidget(m_radio);
     m_button = new VPNDetailButtonView(viewModel, this);
     column->addWidget(m_button);
@@ -179,7 +171,7 @@ VPNDetailContentView::VPNDetailContentView(VPNDetailViewModel *viewModel, const 
 
 QColor VPNDetailContentView::statusColor() const
 {
-    if (m_viewModel && m_viewModel->isCurrentVPN() && m_viewModel->vpnStatus() == VPNStatus::connected)
+    if (m_viewModel && m_viewModel->statusColorRole() == VPNDetailViewModel::StatusColorRole::highlighted)
         return theme::Color::secondaryMain();
     return theme::Color::gray80();
 }
@@ -191,9 +183,7 @@ void VPNDetailContentView::refresh()
     const VPNDetailViewModel &model = *m_viewModel;
     const QColor color = statusColor();
     static_cast<StatusDot *>(m_dot)->setColor(color);
-    // Another service's connection is not this card's to show.
-    m_status->setText(
-        model.isCurrentVPN() ? model.vpnConnect() : Localization::localized(QStringLiteral("VPN_Disconnect")));
+    m_status->setText(model.statusText());
     m_status->setForeground(color);
     const auto &service = model.serviceData();
     m_radio->setVisible(service && !service->isEndService);
@@ -210,7 +200,8 @@ void VPNDetailContentView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     m_border->setGeometry(rect());
-    m_radio->reportFrame();
+    if (m_radio->isVisible())
+        emit m_radio->boxMoved();
 }
 
 } // namespace kx

@@ -20,8 +20,8 @@ class StrokedBorder;
 }
 
 /// The row "Connect_Type" with the closed protocol box. A click on the box opens or closes
-/// the protocol list; the box reports where it is, in the card's coordinates, so that the
-/// list can be placed at it. The box is off while this service's connection runs.
+/// the protocol list; the row tells when the box moves, so that the list can follow it. The
+/// box is off while this service's connection runs.
 class VPNDetailRadioView : public QWidget {
     Q_OBJECT
 public:
@@ -30,13 +30,14 @@ public:
     static constexpr int vertical = 10;
     static constexpr int boxWidth = 120;
 
-    /// `card` is the widget whose coordinates the box's frame is reported in.
-    VPNDetailRadioView(VPNDetailViewModel *viewModel, QWidget *card, QWidget *parent = nullptr);
+    explicit VPNDetailRadioView(VPNDetailViewModel *viewModel, QWidget *parent = nullptr);
 
     design::DesignButton *boxButton() const { return m_button; }
     design::BoxDropdown *box() const { return m_box; }
-    /// Reports the box's frame to the view model.
-    void reportFrame();
+
+signals:
+    /// The box moved or changed size: an open list follows it.
+    void boxMoved();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -45,7 +46,6 @@ private:
     void refresh();
 
     QPointer<VPNDetailViewModel> m_viewModel;
-    QPointer<QWidget> m_card;
     design::DesignButton *m_button;
     design::BoxDropdown *m_box;
 };

@@ -1,11 +1,11 @@
 #include "screens/detail/VPNDetailView.h"
 
 #include "app/state/AppState.h"
+#include "design/button/DesignButton.h"
 #include "design/dropdown/BoxDropdownList.h"
 #include "design/localization/Localization.h"
 #include "screens/common/DotIndicator.h"
 #include "screens/common/TitleViews.h"
-#include "screens/detail/VPNDetailButtonView.h"
 #include "screens/detail/VPNDetailContentView.h"
 #include "screens/detail/VPNDetailViewModel.h"
 #include "theme/asset/KELDRIXAsset.h"
@@ -49,10 +49,6 @@ QStringList VPNDetailView::protocolList()
     return { VPNType(VPNType::openVPN).rawValue(), VPNType(VPNType::ikev2).rawValue() };
 }
 
-VPNDetailView::VPNDetailView(const QString &subID, QWidget *parent)
-    : VPNDetailView(std::make_unique<VPNDetailViewModel>(subID), AppState::shared(), parent)
-{ }
-
 VPNDetailView::VPNDetailView(std::unique_ptr<VPNDetailViewModel> viewModel, AppState &appState, QWidget *parent)
     : QWidget(parent)
     , m_viewModel(std::move(viewModel))
@@ -62,6 +58,10 @@ VPNDetailView::VPNDetailView(std::unique_ptr<VPNDetailViewModel> viewModel, AppS
     setObjectName(QStringLiteral("VPNDetailView"));
     setAccessibleName(Localization::localized(QStringLiteral("Detail_Screen")));
     build();
+    // F5 (or Ctrl+R) reloads the record, as on the lists.
+    m_reload = new QShortcut(QKeySequence::Refresh, this);
+    connect(m_reload, &QShortcut::activated, m_viewModel.get(),
+        [model = m_viewModel.get()] { model->send(VPNDetailViewModel::Action::refresh); });
     connect(m_viewModel.get(), &VPNDetailViewModel::changed, this, &VPNDetailView::refresh);
     connect(m_viewModel.get(), &ViewModel::isShowIndicatorChanged, this, &VPNDetailView::refresh);
     connect(&appState, &AppState::connectShortcutChanged, this, &VPNDetailView::rebuildShortcut);
@@ -81,7 +81,7 @@ void VPNDetailView::build()
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(horizontal, top, horizontal, bottom);
     column->setSpacing(spacing);
-    const bool isMain = m_appState->userMemberType() == QStringLiteral("main");
+    const bool isMain = m_viewModel->isMainAccount();
     QPointer<VPNDetailViewModel> model(m_viewModel.get());
     QPointer<AppState> state(m_appState);
     m_title = new NavigationTitleView(
@@ -104,6 +104,10 @@ void VPNDetailView::build()
     stackLayout->setContentsMargins(0, 0, 0, 0);
     m_content = new VPNDetailContentView(m_viewModel.get(), m_subID, m_stack);
     stackLayout->addWidget(m_content);
+    connect(m_content->radioView(), &VPNDetailRadioView::boxMoved, this, [this] {
+        if (m_list)
+            placeList();
+    });
     column->addWidget(m_stack, 1);
 
     m_cover = new LoadingCover(this, m_indicator);
@@ -144,9 +148,11 @@ void VPNDetailView::refresh()
 
 void VPNDetailView::placeList()
 {
-    const QRectF box = m_viewModel->dropdownRect();
+    // The list opens under the box wherever the layout put it, as a combo box places its popup.
+    const design::DesignButton *button = m_content->radioView()->boxButton();
+    const QRect box(button->mapTo(m_stack, QPoint(0, 0)), button->size());
     const int height = m_list->sizeHint().height();
-    m_list->setGeometry(int(box.left()), int(box.bottom()) + dropdownSpacing, dropdownWidth, height);
+    m_list->setGeometry(box.left(), box.bottom() + 1 + dropdownSpacing, dropdownWidth, height);
     m_list->raise();
 }
 
@@ -170,7 +176,7 @@ void VPNDetailView::connectByShortcut()
     const VPNDetailViewModel &model = *m_viewModel;
     const auto &service = model.serviceData();
     // The same say as the button: a loaded, running service, and the button not switched off.
-    if (!service || service->isEndService || !VPNDetailButtonView::isEnabledFor(model))
+    if (!service || service->isEndService || !model.canPressAction())
         return;
     m_viewModel->send(VPNDetailViewModel::Action::connect);
 }

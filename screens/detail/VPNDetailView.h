@@ -39,8 +39,6 @@ public:
     /// The protocol list's rows, by index.
     static QStringList protocolList();
 
-    /// The screen of `subID` over the application's shared objects.
-    explicit VPNDetailView(const QString &subID, QWidget *parent = nullptr);
     /// The screen over a view model of the caller's making (it becomes the screen's).
     VPNDetailView(std::unique_ptr<VPNDetailViewModel> viewModel, AppState &appState, QWidget *parent = nullptr);
     ~VPNDetailView() override;
@@ -53,6 +51,8 @@ public:
     QWidget *loadingCover() const { return m_cover; }
     /// The connect shortcut; null while the settings name no key.
     QShortcut *connectShortcut() const { return m_shortcut; }
+    /// The reload shortcut (F5 or Ctrl+R).
+    QShortcut *reloadShortcut() const { return m_reload; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -77,6 +77,7 @@ private:
     QWidget *m_cover = nullptr;
     DotIndicator *m_indicator = nullptr;
     QShortcut *m_shortcut = nullptr;
+    QShortcut *m_reload = nullptr;
     QImage m_background;
 };
 

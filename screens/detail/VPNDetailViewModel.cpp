@@ -1,23 +1,31 @@
 #include "screens/detail/VPNDetailViewModel.h"
 
 #include "api/base/APIClientError.h"
+#include "api/client/URLError.h"
 #include "api/facade/APIManager.h"
+#include "api/models/service/ServiceModel.h"
 #include "app/bundle/AppConstants.h"
+#include "app/keychain/KeyringTrouble.h"
 #include "app/manager/AppManager.h"
-#include "app/repository/ServiceRepository.h"
+#include "app/state/AppState.h"
+#include "app/state/VPNAttemptState.h"
 #include "app/usecase/VPNDetailUseCase.h"
 #include "app/utility/AppNotification.h"
 #include "app/utility/Utility.h"
 #include "design/localization/Localization.h"
+#include "platform/async/Attempt.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Detach.h"
 #include "platform/hostlink/VPNStatusNotice.h"
+#include "screens/base/Assign.h"
 #include "screens/base/ScreenVPNControl.h"
 #include "screens/base/ScreensLog.h"
 #include "vpn/connect/ConnectVPN.h"
 #include "vpn/types/ConnectionNotification.h"
 
 #include <QPointer>
+#include <QTimer>
+#include <array>
 
 namespace kx {
 
@@ -28,18 +36,33 @@ constexpr auto indicatorAtLeast = std::chrono::seconds(1);
 constexpr auto tailPause = std::chrono::milliseconds(200);
 constexpr auto timerTick = std::chrono::seconds(1);
 
-enum class Failure { none, unauthorized, apiClient, other };
+enum class Failure { none, unauthorized, network, other };
 
-Failure classify(std::exception_ptr error)
+Failure classify(const Expected<void, std::exception_ptr> &outcome)
 {
-    if (!error)
+    if (outcome)
         return Failure::none;
     try {
-        std::rethrow_exception(error);
+        std::rethrow_exception(outcome.error());
     } catch (const APIClientError &apiError) {
-        return apiError.errorCase() == APIClientError::Case::unauthorized ? Failure::unauthorized : Failure::apiClient;
+        return apiError.errorCase() == APIClientError::Case::unauthorized ? Failure::unauthorized : Failure::network;
+    } catch (const URLError &e) {
+        // A stopped tunnel shows up as no network or a time-out, which is what the routine tells apart.
+        return ViewModel::isTransportFailure(e) ? Failure::network : Failure::other;
     } catch (...) {
         return Failure::other;
+    }
+}
+
+/// No network or a time-out (not an answer of the web API).
+bool isNoNetwork(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const URLError &e) {
+        return ViewModel::isTransportFailure(e);
+    } catch (...) {
+        return false;
     }
 }
 
@@ -83,29 +106,69 @@ QCoro::Task<void> retryWeak(QPointer<VPNDetailViewModel> self, std::function<QCo
 
 } // namespace
 
-VPNDetailViewModel::VPNDetailViewModel(QString subID, QObject *parent)
-    : VPNDetailViewModel(std::move(subID), ViewModelShared::production(), std::make_unique<VPNDetailUseCase>(), parent)
-{ }
-
 VPNDetailViewModel::VPNDetailViewModel(
     QString subID, const ViewModelShared &shared, std::unique_ptr<VPNDetailUseCase> usecase, QObject *parent)
     : ViewModel(shared, parent)
     , m_subID(std::move(subID))
     , m_usecase(std::move(usecase))
-    , m_vpnConnect(statusText(VPNStatus::disconnected))
+    , m_vpnConnect(vpnStatusText(VPNStatus::disconnected))
 {
     observeNotifications();
+    // Whether an attempt runs is the application's: a screen opened while one runs takes no press.
+    connect(&m_usecase->attempts(), &VPNAttemptState::runningChanged, cancelable(), [this] {
+        updateButtonStatus();
+        emit changed();
+    });
+    connect(&appState(), &AppState::userMemberTypeChanged, this, &VPNDetailViewModel::isMainAccountChanged);
     // The screen opens covered until its first reload ends.
     setIsShowIndicator(true);
 }
 
 VPNDetailViewModel::~VPNDetailViewModel()
 {
-    m_lifetime.cancel();
-    m_timer.cancel();
+    // The model's waits end from the event loop, not from here: a cancelled sleep resumes its coroutine at
+    // once, and none may run inside the destructor. Each then finds its guard gone.
+    QTimer::singleShot(0, [waits = std::array { m_lifetime, m_timer }] {
+        for (const CancelToken &token : waits)
+            token.cancel();
+    });
 }
 
-QString VPNDetailViewModel::statusText(VPNStatus status)
+bool VPNDetailViewModel::canPressAction() const
+{
+    switch (m_buttonStatus) {
+    case ButtonStatus::serviceApply:
+        return true;
+    case ButtonStatus::connect:
+    case ButtonStatus::disconnect:
+    case ButtonStatus::onlyDisconnect:
+        // While an attempt runs (this screen's or one started before it opened) the screen takes no press:
+        // the progress popup's cancel is the way to stop it.
+        return !m_isDisableButton && !isAttemptRunning();
+    case ButtonStatus::empty:
+        break;
+    }
+    return false;
+}
+
+QString VPNDetailViewModel::statusText() const
+{
+    // Another service's connection is not this card's to show.
+    return m_isCurrentVPN ? m_vpnConnect : design::Localization::localized(QStringLiteral("VPN_Disconnect"));
+}
+
+VPNDetailViewModel::StatusColorRole VPNDetailViewModel::statusColorRole() const
+{
+    return m_isCurrentVPN && m_vpnStatus == VPNStatus::connected ? StatusColorRole::highlighted
+                                                                 : StatusColorRole::plain;
+}
+
+bool VPNDetailViewModel::isMainAccount() const
+{
+    return appState().userMemberType() == QStringLiteral("main");
+}
+
+QString VPNDetailViewModel::vpnStatusText(VPNStatus status)
 {
     switch (status) {
     case VPNStatus::connected:
@@ -162,7 +225,12 @@ void VPNDetailViewModel::send(Action action)
 
 bool VPNDetailViewModel::isBusy() const
 {
-    return m_actionRunning || m_usecase->vpn().isRunning();
+    return m_actionRunning || isAttemptRunning();
+}
+
+bool VPNDetailViewModel::isAttemptRunning() const
+{
+    return m_usecase->attempts().isRunning();
 }
 
 bool VPNDetailViewModel::beginAction()
@@ -203,6 +271,22 @@ QCoro::Task<void> VPNDetailViewModel::completeVPN(bool success, QString publicIP
 {
     QPointer<VPNDetailViewModel> self(this);
     setIsDisableButton(false);
+    // The screen follows the tunnel at once: the reload below takes a second or more, and until then the
+    // screen must not offer a connect over a tunnel that is up. (Storing the record with its new address
+    // is the attempt owner's, screen or not.)
+    if (success) {
+        updateCurrentVPN();
+        if (m_isCurrentVPN) {
+            setVpnStatus(VPNStatus::connected);
+            setVpnConnect(vpnStatusText(VPNStatus::connected));
+            if (m_serviceData && !publicIP.isEmpty()) {
+                m_serviceData->publicIP = publicIP;
+                emit changed();
+            }
+            updateConnectResult(true);
+            startTimer();
+        }
+    }
     try {
         co_await Clock::shared().sleep(completeSettle, m_lifetime);
     } catch (const CancellationError &) {
@@ -217,17 +301,6 @@ QCoro::Task<void> VPNDetailViewModel::completeVPN(bool success, QString publicIP
         if (!publicIP.isEmpty() && m_serviceData) {
             m_serviceData->publicIP = publicIP;
             emit changed();
-            const ServiceModel record = *m_serviceData;
-            const auto repository = manager().serviceRepository();
-            bool saved = true;
-            try {
-                co_await repository->setService(record);
-            } catch (const std::exception &error) {
-                qCWarning(lcScreens) << "VPN detail: saving the service failed:" << error.what();
-                saved = false;
-            }
-            if (!self || !saved)
-                co_return;
         }
         updateCurrentVPN();
         updateConnectResult(true);
@@ -242,7 +315,7 @@ QCoro::Task<void> VPNDetailViewModel::completeVPN(bool success, QString publicIP
 QCoro::Task<void> VPNDetailViewModel::updateVPNStatus(VPNStatus status)
 {
     setVpnStatus(status);
-    setVpnConnect(statusText(status));
+    setVpnConnect(vpnStatusText(status));
     vpnManager().setVpnStatus(status);
     if (status == VPNStatus::connected)
         startTimer();
@@ -255,7 +328,7 @@ QCoro::Task<void> VPNDetailViewModel::syncVPNStatus()
 {
     const VPNStatus status = vpnManager().vpnStatus();
     setVpnStatus(status);
-    setVpnConnect(statusText(status));
+    setVpnConnect(vpnStatusText(status));
     co_await refresh();
 }
 
@@ -268,13 +341,8 @@ QCoro::Task<void> VPNDetailViewModel::refresh()
     // The indicator stays at least a second: the wait runs alongside the request.
     const CancelToken waitToken = CancelToken::make();
     auto wait = Clock::shared().sleep(indicatorAtLeast, waitToken);
-    std::exception_ptr error;
-    try {
-        co_await requestDetail();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error)
+    const auto outcome = co_await attempt(requestDetail());
+    if (!outcome)
         waitToken.cancel();
     try {
         co_await std::move(wait);
@@ -284,11 +352,11 @@ QCoro::Task<void> VPNDetailViewModel::refresh()
     if (!self)
         co_return;
 
-    switch (classify(error)) {
+    switch (classify(outcome)) {
     case Failure::none:
         setIsShowIndicator(false);
         break;
-    case Failure::apiClient: {
+    case Failure::network: {
         ViewModel::Retry retry = [self]() -> QCoro::Task<void> {
             return retryWeak(self, [self]() -> QCoro::Task<void> { return self->retryVPNDetailRefresh(); });
         };
@@ -322,10 +390,12 @@ QCoro::Task<void> VPNDetailViewModel::requestDetail()
     updateCurrentVPN();
     const auto current = vpnManager().current();
     if (m_isCurrentVPN && current && current->type) {
-        // The running protocol shows selected, and the choice is locked while it runs.
+        // The running protocol shows selected, and the choice is locked while it runs. The list's index
+        // follows, or choosing the other row later would look like no change at all.
         m_radio.type = *current->type;
         m_radio.isEnable = false;
         m_radio.updateStatus();
+        m_radioIndex = *current->type == VPNType::ikev2 ? 1 : 0;
         emit changed();
     }
     updateButtonStatus();
@@ -462,10 +532,10 @@ QCoro::Task<void> VPNDetailViewModel::connectAction()
 QCoro::Task<void> VPNDetailViewModel::duplicateConnectAccepted()
 {
     QPointer<VPNDetailViewModel> self(this);
-    const bool inUse = co_await checkServiceInUse();
-    if (!self)
+    const std::optional<bool> inUse = co_await checkServiceInUse();
+    if (!self || !inUse)
         co_return;
-    if (!inUse) {
+    if (!*inUse) {
         co_await switchConnect();
         co_return;
     }
@@ -475,18 +545,27 @@ QCoro::Task<void> VPNDetailViewModel::duplicateConnectAccepted()
     }));
 }
 
-QCoro::Task<bool> VPNDetailViewModel::checkServiceInUse()
+QCoro::Task<std::optional<bool>> VPNDetailViewModel::checkServiceInUse()
 {
     QPointer<VPNDetailViewModel> self(this);
     APIManager &api = apiManager();
     std::optional<ServiceModel> service;
+    std::exception_ptr error;
     try {
         service = co_await api.requestVPNDetail(m_subID, APIVersion::v2);
-    } catch (const std::exception &error) {
-        qCDebug(lcScreens) << "VPN detail: the service check failed:" << error.what();
+    } catch (const std::exception &) {
+        error = std::current_exception();
     }
     if (!self)
         co_return false;
+    if (error && isNoNetwork(error)) {
+        // No network or a time-out says nothing about the service: the screen keeps its record and its
+        // button, the user is told, and nothing connects.
+        co_await handleNetworkError();
+        co_return std::nullopt;
+    }
+    if (error)
+        qCDebug(lcScreens) << "VPN detail: the service check failed";
     setServiceData(service);
     co_return service && service->connectType == ServiceConnectType::connected;
 }
@@ -494,10 +573,10 @@ QCoro::Task<bool> VPNDetailViewModel::checkServiceInUse()
 QCoro::Task<void> VPNDetailViewModel::connectNew(VPNType type)
 {
     QPointer<VPNDetailViewModel> self(this);
-    const bool inUse = co_await checkServiceInUse();
-    if (!self || !m_serviceData)
+    const std::optional<bool> inUse = co_await checkServiceInUse();
+    if (!self || !inUse || !m_serviceData)
         co_return;
-    if (inUse) {
+    if (*inUse) {
         AppNotification::postPopup(
             PopupType::duplicateDevice([self, type, subID = m_subID, service = *m_serviceData](bool ok) {
                 if (ok && self && self->beginAction())
@@ -523,15 +602,23 @@ QCoro::Task<void> VPNDetailViewModel::startConnect(VPNType type, QString subID, 
             co_return;
         }
     }
+    AppManager &manager = this->manager();
     bool failed = false;
+    std::optional<PopupType> refusal;
     try {
         co_await usecase.connect(type, std::move(subID), std::move(service));
     } catch (const std::exception &error) {
         qCWarning(lcScreens) << "VPN detail: the connect could not start:" << error.what();
         failed = true;
+        manager.noteKeychainFailure(error);
+        refusal = keyringRefusal(manager.keyringTrouble(), error);
     }
-    if (failed)
-        postComplete(false, QString());
+    if (!failed)
+        co_return;
+    postComplete(false, QString());
+    // Said after the failure's own popup, which it replaces: the keyring is the reason.
+    if (refusal)
+        AppNotification::postPopup(*refusal);
 }
 
 QCoro::Task<void> VPNDetailViewModel::disconnectAction()
@@ -539,13 +626,7 @@ QCoro::Task<void> VPNDetailViewModel::disconnectAction()
     QPointer<VPNDetailViewModel> self(this);
     stopTimer();
     AppNotification::postPopup(PopupType(PopupType::Kind::disconnect));
-    std::exception_ptr error;
-    try {
-        co_await m_usecase->disconnect(m_subID);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    const Failure failure = classify(error);
+    const Failure failure = classify(co_await attempt(m_usecase->disconnect(m_subID)));
     if (failure == Failure::unauthorized) {
         if (self)
             co_await logoutToLogin();
@@ -593,13 +674,7 @@ QCoro::Task<void> VPNDetailViewModel::switchConnect()
         }
     }
     AppNotification::postPopup(PopupType(PopupType::Kind::disconnect));
-    std::exception_ptr error;
-    try {
-        co_await m_usecase->reconnect(type, m_subID, service);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    switch (classify(error)) {
+    switch (classify(co_await attempt(m_usecase->reconnect(type, m_subID, service)))) {
     case Failure::none:
         break;
     case Failure::unauthorized:
@@ -607,7 +682,7 @@ QCoro::Task<void> VPNDetailViewModel::switchConnect()
             co_await logoutToLogin();
         closePopup();
         break;
-    case Failure::apiClient:
+    case Failure::network:
     case Failure::other:
         co_await failConnect();
         break;
@@ -635,27 +710,65 @@ void VPNDetailViewModel::openPaymentPage()
 
 // ---- properties ----------------------------------------------------------------------------
 
-#define KX_SETTER(name, type, member)                                                                                  \
-    void VPNDetailViewModel::name(type value)                                                                          \
-    {                                                                                                                  \
-        if (member == value)                                                                                           \
-            return;                                                                                                    \
-        member = value;                                                                                                \
-        emit changed();                                                                                                \
-    }
+void VPNDetailViewModel::setIsShowRadio(bool value)
+{
+    if (assign(m_isShowRadio, value))
+        emit changed();
+}
 
-KX_SETTER(setIsShowRadio, bool, m_isShowRadio)
-KX_SETTER(setDropdownRect, const QRectF &, m_dropdownRect)
-KX_SETTER(setRadio, const VPNRadioViewStatus &, m_radio)
-KX_SETTER(setViewStatus, ViewStatus, m_viewStatus)
-KX_SETTER(setConnectedSubID, std::optional<QString>, m_connectedSubID)
-KX_SETTER(setIsConnectedVPN, bool, m_isConnectedVPN)
-KX_SETTER(setIsCurrentVPN, bool, m_isCurrentVPN)
-KX_SETTER(setIsDisableButton, bool, m_isDisableButton)
-KX_SETTER(setVpnStatus, VPNStatus, m_vpnStatus)
-KX_SETTER(setVpnConnect, const QString &, m_vpnConnect)
-KX_SETTER(setButtonStatus, ButtonStatus, m_buttonStatus)
-#undef KX_SETTER
+void VPNDetailViewModel::setRadio(const VPNRadioViewStatus &value)
+{
+    if (assign(m_radio, value))
+        emit changed();
+}
+
+void VPNDetailViewModel::setViewStatus(ViewStatus value)
+{
+    if (assign(m_viewStatus, value))
+        emit changed();
+}
+
+void VPNDetailViewModel::setConnectedSubID(std::optional<QString> value)
+{
+    if (assign(m_connectedSubID, value))
+        emit changed();
+}
+
+void VPNDetailViewModel::setIsConnectedVPN(bool value)
+{
+    if (assign(m_isConnectedVPN, value))
+        emit changed();
+}
+
+void VPNDetailViewModel::setIsCurrentVPN(bool value)
+{
+    if (assign(m_isCurrentVPN, value))
+        emit changed();
+}
+
+void VPNDetailViewModel::setIsDisableButton(bool value)
+{
+    if (assign(m_isDisableButton, value))
+        emit changed();
+}
+
+void VPNDetailViewModel::setVpnStatus(VPNStatus value)
+{
+    if (assign(m_vpnStatus, value))
+        emit changed();
+}
+
+void VPNDetailViewModel::setVpnConnect(const QString &value)
+{
+    if (assign(m_vpnConnect, value))
+        emit changed();
+}
+
+void VPNDetailViewModel::setButtonStatus(ButtonStatus value)
+{
+    if (assign(m_buttonStatus, value))
+        emit changed();
+}
 
 void VPNDetailViewModel::setServiceData(std::optional<ServiceModel> service)
 {

@@ -6,7 +6,6 @@
 #include "screens/base/ViewModel.h"
 #include "screens/detail/VPNRadioViewStatus.h"
 
-#include <QRectF>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -24,16 +23,23 @@ class VPNDetailUseCase;
 /// time also tells `connectDateChanged()`.
 class VPNDetailViewModel : public ViewModel {
     Q_OBJECT
+    Q_PROPERTY(bool canPressAction READ canPressAction NOTIFY changed)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
+    Q_PROPERTY(StatusColorRole statusColorRole READ statusColorRole NOTIFY changed)
+    Q_PROPERTY(bool isMainAccount READ isMainAccount NOTIFY isMainAccountChanged)
 public:
     enum class ViewStatus { noService, content, error };
     Q_ENUM(ViewStatus)
     enum class ButtonStatus { serviceApply, connect, disconnect, onlyDisconnect, empty };
     Q_ENUM(ButtonStatus)
+    /// Which of the theme's colours the status dot and text take: the highlight only while
+    /// this service's own connection is up.
+    enum class StatusColorRole { highlighted, plain };
+    Q_ENUM(StatusColorRole)
     enum class Action { servicePayment, syncStatus, cancelTimer, refresh, toggleRadio, connect, disconnect, ipChange };
     Q_ENUM(Action)
 
-    /// Over the process's shared objects and a use case of its own.
-    explicit VPNDetailViewModel(QString subID, QObject *parent = nullptr);
+    /// Over the given shared objects and a use case of its own.
     VPNDetailViewModel(QString subID, const ViewModelShared &shared, std::unique_ptr<VPNDetailUseCase> usecase,
         QObject *parent = nullptr);
     ~VPNDetailViewModel() override;
@@ -51,8 +57,6 @@ public:
     void setRadioIndex(std::optional<qint64> index);
     bool isShowRadio() const { return m_isShowRadio; }
     void setIsShowRadio(bool on);
-    QRectF dropdownRect() const { return m_dropdownRect; }
-    void setDropdownRect(const QRectF &rect);
     const VPNRadioViewStatus &radio() const { return m_radio; }
     void setRadio(const VPNRadioViewStatus &radio);
     const std::optional<QString> &connectedSubID() const { return m_connectedSubID; }
@@ -64,18 +68,29 @@ public:
     VPNStatus vpnStatus() const { return m_vpnStatus; }
     const QString &vpnConnect() const { return m_vpnConnect; }
     ButtonStatus buttonStatus() const { return m_buttonStatus; }
-    /// A connect, disconnect or switch of this model, or the attempt it started, is running.
+    /// A connect, disconnect or switch of this model, or the application's connect attempt, is running.
     bool isBusy() const;
+    /// The application's connect attempt (whichever screen started it) is running.
+    bool isAttemptRunning() const;
     /// Whether the connect timer runs (a cancelled one counts until it is stopped).
     bool hasTimer() const { return !m_timer.isNull(); }
     VPNDetailUseCase &usecase() const { return *m_usecase; }
 
+    /// Whether the action button takes a press now (the connect shortcut asks the same).
+    bool canPressAction() const;
+    /// The card's status line: the system's VPN status when the connection is this service's.
+    QString statusText() const;
+    StatusColorRole statusColorRole() const;
+    /// The signed-in account is a main account (its screens show the sub-ID list's way back).
+    bool isMainAccount() const;
+
     /// The status text for a system VPN status.
-    static QString statusText(VPNStatus status);
+    static QString vpnStatusText(VPNStatus status);
 
 signals:
     void changed();
     void connectDateChanged();
+    void isMainAccountChanged();
 
 private:
     // State and refresh.
@@ -99,7 +114,9 @@ private:
     QCoro::Task<void> connectAction();
     QCoro::Task<void> duplicateConnectAccepted();
     QCoro::Task<void> connectNew(VPNType type);
-    QCoro::Task<bool> checkServiceInUse();
+    /// Whether the service is in use elsewhere; nothing when the check met no network (then nothing
+    /// connects).
+    QCoro::Task<std::optional<bool>> checkServiceInUse();
     QCoro::Task<void> startConnect(VPNType type, QString subID, ServiceModel service);
     QCoro::Task<void> disconnectAction();
     static QCoro::Task<void> disconnectTail();
@@ -127,7 +144,6 @@ private:
     ViewStatus m_viewStatus = ViewStatus::content;
     std::optional<qint64> m_radioIndex = 0;
     bool m_isShowRadio = false;
-    QRectF m_dropdownRect;
     VPNRadioViewStatus m_radio;
     std::optional<QString> m_connectedSubID;
     bool m_isConnectedVPN = false;

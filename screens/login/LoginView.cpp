@@ -9,12 +9,12 @@
 #include "design/localization/Localization.h"
 #include "design/text/StyledText.h"
 #include "design/toggle/SquareCheckbox.h"
-#include "platform/async/Detach.h"
 #include "screens/common/RootBackground.h"
 #include "screens/login/AccountButtons.h"
 #include "screens/login/LoginViewModel.h"
 #include "theme/asset/AssetImageView.h"
 #include "theme/asset/KELDRIXAsset.h"
+#include "theme/preset/InputPresets.h"
 #include "theme/preset/LabelPresets.h"
 #include "theme/token/Theme.h"
 
@@ -34,6 +34,33 @@ using account::look;
 using account::statusButton;
 using design::DesignButton;
 using design::StatusButtonStyle;
+
+// At rest grey, under the keyboard a darker grey, in error the primary colour.
+design::DescriptionTextFieldData fieldLook(LoginField field, TextFieldStatus status)
+{
+    using Preset = theme::DescriptionTextFieldPreset;
+    const bool id = field == LoginField::id;
+    switch (status) {
+    case TextFieldStatus::focus:
+        return id ? Preset::idGray75() : Preset::passwordGray75();
+    case TextFieldStatus::error:
+        return id ? Preset::idPrimary() : Preset::passwordPrimary();
+    case TextFieldStatus::enable:
+        break;
+    }
+    return id ? Preset::idGray85() : Preset::passwordGray85();
+}
+
+// A ticked box takes the primary colour; the model only says whether it is ticked.
+design::SquareCheckboxData saveIDLook(bool checked)
+{
+    return checked ? theme::SquareCheckboxPreset::saveIDPrimary() : theme::SquareCheckboxPreset::saveIDGray80();
+}
+
+design::SquareCheckboxData autoLoginLook(bool checked)
+{
+    return checked ? theme::SquareCheckboxPreset::autoLoginPrimary() : theme::SquareCheckboxPreset::autoLoginGray80();
+}
 
 } // namespace
 
@@ -61,11 +88,12 @@ LoginContentView::LoginContentView(LoginViewModel &viewModel, QWidget *parent)
     auto *form = new QVBoxLayout;
     form->setSpacing(int(spacing));
     card->addLayout(form);
-    m_idField = new design::DescriptionTextField(
-        viewModel.id().text, viewModel.id().message.message(), viewModel.id().data, m_card);
+    m_idField = new design::DescriptionTextField(viewModel.id().text, viewModel.id().message.message(),
+        fieldLook(LoginField::id, viewModel.id().status), m_card);
     m_idField->entry()->setAccessibleName(design::Localization::localized(QStringLiteral("ID")));
-    m_passwordField = new design::DescriptionSecureField(viewModel.password().text,
-        viewModel.password().message.message(), viewModel.password().data, viewModel.isShowPassword(), m_card);
+    m_passwordField
+        = new design::DescriptionSecureField(viewModel.password().text, viewModel.password().message.message(),
+            fieldLook(LoginField::password, viewModel.password().status), viewModel.isShowPassword(), m_card);
     m_passwordField->entry()->setAccessibleName(design::Localization::localized(QStringLiteral("Password")));
     for (auto [field, icon] :
         { std::pair<design::TextFieldBase *, const KELDRIXImages *> { m_idField, &KELDRIXAsset::person },
@@ -87,8 +115,8 @@ LoginContentView::LoginContentView(LoginViewModel &viewModel, QWidget *parent)
     auto *checks = new QHBoxLayout;
     checks->setSpacing(int(checkSpacing));
     checks->setContentsMargins(0, 8, 0, 0);
-    m_saveIDBox = new design::SquareCheckbox(viewModel.dataSaveID());
-    m_autoLoginBox = new design::SquareCheckbox(viewModel.dataAutoLogin());
+    m_saveIDBox = new design::SquareCheckbox(saveIDLook(viewModel.isCheckSaveID()));
+    m_autoLoginBox = new design::SquareCheckbox(autoLoginLook(viewModel.isCheckAutoLogin()));
     const design::BasicButtonStyle pressed { buttonSpring().animation() };
     m_saveIDButton = new DesignButton(m_saveIDBox, m_card);
     m_autoLoginButton = new DesignButton(m_autoLoginBox, m_card);
@@ -158,7 +186,7 @@ LoginContentView::LoginContentView(LoginViewModel &viewModel, QWidget *parent)
 
 void LoginContentView::send(const auto &action)
 {
-    detach(&m_viewModel, m_viewModel.action(action), "login: action");
+    m_viewModel.perform(action);
 }
 
 void LoginContentView::showField(design::TextFieldBase *view, LoginField which)
@@ -172,11 +200,11 @@ void LoginContentView::render()
 {
     showField(m_idField, LoginField::id);
     showField(m_passwordField, LoginField::password);
-    m_idField->setData(m_viewModel.id().data);
-    m_passwordField->setData(m_viewModel.password().data);
+    m_idField->setData(fieldLook(LoginField::id, m_viewModel.id().status));
+    m_passwordField->setData(fieldLook(LoginField::password, m_viewModel.password().status));
     m_passwordField->setIsShowPassword(m_viewModel.isShowPassword());
-    m_saveIDBox->setData(m_viewModel.dataSaveID());
-    m_autoLoginBox->setData(m_viewModel.dataAutoLogin());
+    m_saveIDBox->setData(saveIDLook(m_viewModel.isCheckSaveID()));
+    m_autoLoginBox->setData(autoLoginLook(m_viewModel.isCheckAutoLogin()));
     m_saveIDButton->setChecked(m_viewModel.isCheckSaveID());
     m_autoLoginButton->setChecked(m_viewModel.isCheckAutoLogin());
     m_error->setText(m_viewModel.description());
@@ -278,10 +306,6 @@ void LoginContentView::paintEvent(QPaintEvent *)
     painter.fillRect(card, Qt::white);
 }
 
-LoginView::LoginView(QWidget *parent)
-    : LoginView(new LoginViewModel, parent)
-{ }
-
 LoginView::LoginView(LoginViewModel *viewModel, QWidget *parent)
     : QWidget(parent)
     , m_viewModel(viewModel)
@@ -299,7 +323,7 @@ void LoginView::showEvent(QShowEvent *event)
     if (m_appeared)
         return;
     m_appeared = true;
-    detach(m_viewModel, m_viewModel->action(LoginViewModel::Action::appear()), "login: appear");
+    m_viewModel->perform(LoginViewModel::Action::appear());
 }
 
 } // namespace kx

@@ -47,6 +47,8 @@ public:
     design::DesignButton *loginButton() const { return m_loginButton; }
     design::DesignButton *saveIDButton() const { return m_saveIDButton; }
     design::DesignButton *autoLoginButton() const { return m_autoLoginButton; }
+    design::SquareCheckbox *saveIDBox() const { return m_saveIDBox; }
+    design::SquareCheckbox *autoLoginBox() const { return m_autoLoginBox; }
     design::DesignButton *findUserButton() const { return m_findUserButton; }
     design::DesignButton *signUpButton() const { return m_signUpButton; }
     QWidget *linksRow() const { return m_links; }
@@ -97,7 +99,6 @@ private:
 class LoginView : public QWidget {
     Q_OBJECT
 public:
-    explicit LoginView(QWidget *parent = nullptr);
     /// Takes `viewModel` over (it becomes a child of the screen).
     explicit LoginView(LoginViewModel *viewModel, QWidget *parent = nullptr);
 

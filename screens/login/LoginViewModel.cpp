@@ -4,33 +4,36 @@
 #include "api/facade/APIManager.h"
 #include "app/bundle/AppConstants.h"
 #include "app/keychain/KeyChainRepository.h"
-#include "app/keychain/KeychainWorker.h"
 #include "app/manager/AppManager.h"
 #include "app/state/AppState.h"
+#include "app/store/StoreError.h"
 #include "app/usecase/LoginUseCase.h"
 #include "app/utility/Utility.h"
 #include "design/localization/Localization.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Detach.h"
-#include "theme/preset/InputPresets.h"
-#include "theme/preset/LabelPresets.h"
+#include "platform/keychain/KeychainWorker.h"
+#include "screens/base/ScreensLog.h"
 
 #include <QDebug>
 #include <QPointer>
+#include <QTextBoundaryFinder>
 
 namespace kx {
 
 namespace {
 
-LoginViewModel::Field makeField(const design::DescriptionTextFieldData &enable,
-    const design::DescriptionTextFieldData &focus, const design::DescriptionTextFieldData &error)
+/// The first `limit` characters as a user sees them: a cut inside an emoji, a joined sequence or
+/// a decomposed syllable would leave half a character, which the server receives as '?'.
+QString firstCharacters(const QString &text, int limit)
 {
-    LoginViewModel::Field field;
-    field.data = enable;
-    field.enable = enable;
-    field.focus = focus;
-    field.error = error;
-    return field;
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
+    int characters = 0;
+    while (boundaries.toNextBoundary() != -1) {
+        if (++characters == limit)
+            return text.left(boundaries.position());
+    }
+    return text;
 }
 
 /// Forgets the tokens a login stored: the window stays on the login form, so nothing may
@@ -41,24 +44,22 @@ QCoro::Task<void> dropLoginTokens(
     apiManager.setAccessToken(std::nullopt);
     apiManager.setRefreshToken(std::nullopt);
     co_await manager.flushKeychain();
+    // Forgotten in memory first: a keyring that does not answer refuses the delete below, and the
+    // run must not go on serving the token.
+    keychain->rememberToken(std::nullopt);
     const auto forget = [keychain] { keychain->deleteToken(); };
-    co_await KeychainWorker::shared().run(forget);
+    try {
+        co_await keychain::KeychainWorker::shared().run(forget);
+    } catch (const std::exception &error) {
+        // The item stays in a keyring that does not answer; this run holds no token any more.
+        qCWarning(lcScreensLogin) << "login: the stored token could not be deleted:" << error.what();
+    }
 }
 
 } // namespace
 
-LoginViewModel::LoginViewModel(QObject *parent)
-    : LoginViewModel(ViewModelShared::production(), parent)
-{ }
-
 LoginViewModel::LoginViewModel(const ViewModelShared &shared, QObject *parent)
     : ViewModel(shared, parent)
-    , m_id(makeField(theme::DescriptionTextFieldPreset::idGray85(), theme::DescriptionTextFieldPreset::idGray75(),
-          theme::DescriptionTextFieldPreset::idPrimary()))
-    , m_password(makeField(theme::DescriptionTextFieldPreset::passwordGray85(),
-          theme::DescriptionTextFieldPreset::passwordGray75(), theme::DescriptionTextFieldPreset::passwordPrimary()))
-    , m_dataSaveID(theme::SquareCheckboxPreset::saveIDGray80())
-    , m_dataAutoLogin(theme::SquareCheckboxPreset::autoLoginGray80())
 {
     detach(this, restoreOptions(), "login: restore options");
 }
@@ -73,7 +74,7 @@ QCoro::Task<void> LoginViewModel::restoreOptions()
     try {
         options = co_await usecase.fetchSettings();
     } catch (const std::exception &error) {
-        qDebug() << "login: stored options unreadable:" << error.what();
+        qCDebug(lcScreensLogin) << "login: stored options unreadable:" << error.what();
     }
     if (!self)
         co_return;
@@ -88,10 +89,14 @@ QCoro::Task<void> LoginViewModel::restoreOptions()
         input(LoginField::id);
     }
     m_isCheckAutoLogin = options.second;
-    followBoxes();
     m_restored = true;
     emit changed();
     emit restored();
+}
+
+void LoginViewModel::perform(Action action)
+{
+    detach(this, this->action(action), "login: action");
 }
 
 QCoro::Task<void> LoginViewModel::action(Action action)
@@ -114,7 +119,6 @@ QCoro::Task<void> LoginViewModel::action(Action action)
             m_isCheckSaveID = !m_isCheckSaveID;
         else
             m_isCheckAutoLogin = !m_isCheckAutoLogin;
-        followBoxes();
         emit changed();
         break;
     case Action::Kind::appear:
@@ -146,8 +150,7 @@ void LoginViewModel::input(LoginField which)
         return;
     setState(field, TextFieldStatus::focus);
     setState(mutableField(which == LoginField::id ? LoginField::password : LoginField::id), TextFieldStatus::enable);
-    if (field.text.size() > maxLength)
-        field.text.truncate(maxLength);
+    field.text = firstCharacters(field.text, maxLength);
     emit changed();
 }
 
@@ -191,18 +194,7 @@ void LoginViewModel::setIsShowPassword(bool on)
 void LoginViewModel::setState(Field &field, TextFieldStatus status, LoginMessage message)
 {
     field.status = status;
-    field.data = status == TextFieldStatus::enable ? field.enable
-        : status == TextFieldStatus::focus         ? field.focus
-                                                   : field.error;
     field.message = message;
-}
-
-void LoginViewModel::followBoxes()
-{
-    m_dataAutoLogin = m_isCheckAutoLogin ? theme::SquareCheckboxPreset::autoLoginPrimary()
-                                         : theme::SquareCheckboxPreset::autoLoginGray80();
-    m_dataSaveID
-        = m_isCheckSaveID ? theme::SquareCheckboxPreset::saveIDPrimary() : theme::SquareCheckboxPreset::saveIDGray80();
 }
 
 QCoro::Task<void> LoginViewModel::login()
@@ -231,14 +223,22 @@ QCoro::Task<void> LoginViewModel::login()
     auto keychain = keychainRepository();
     setStatus(APIStatus::requseting);
     state.showPopup(PopupType(PopupType::Kind::indicator));
-    const std::optional<bool> outcome = co_await requestLogin();
+    const Outcome outcome = co_await requestLogin();
     if (!self)
         co_return;
-    if (!outcome || !*outcome) {
+    if (outcome == Outcome::localFailed) {
+        co_await dropLoginTokens(appManager, api, keychain);
+        state.showPopup(PopupType());
+        if (self)
+            showLocalFailure();
+        co_return;
+    }
+    if (outcome != Outcome::loggedIn) {
         setStatus(APIStatus::idle);
+        const bool refused = outcome == Outcome::refused;
         m_description = design::Localization::localized(
-            outcome ? QStringLiteral("ID_Password_Do_Not_Match") : QStringLiteral("Login_Network_Error"));
-        if (outcome)
+            refused ? QStringLiteral("ID_Password_Do_Not_Match") : QStringLiteral("Login_Network_Error"));
+        if (refused)
             m_password.text.clear();
         emit changed();
         state.showPopup(PopupType());
@@ -258,7 +258,7 @@ QCoro::Task<void> LoginViewModel::login()
     try {
         co_await std::move(options);
     } catch (const std::exception &error) {
-        qDebug() << "login: not completed:" << error.what();
+        qCDebug(lcScreensLogin) << "login: not completed:" << error.what();
         completed = false;
         // The options failed: the wait is cut short, and joined below all the same.
         waitToken.cancel();
@@ -267,15 +267,15 @@ QCoro::Task<void> LoginViewModel::login()
         co_await std::move(minimum);
     } catch (const std::exception &error) {
         if (completed)
-            qDebug() << "login: not completed:" << error.what();
+            qCDebug(lcScreensLogin) << "login: not completed:" << error.what();
         completed = false;
     }
     const std::optional<QString> memberID = co_await std::move(account);
     if (!completed) {
         co_await dropLoginTokens(appManager, api, keychain);
-        if (self)
-            setStatus(APIStatus::idle);
         state.showPopup(PopupType());
+        if (self)
+            showLocalFailure();
         co_return;
     }
     if (self) {
@@ -289,33 +289,47 @@ QCoro::Task<void> LoginViewModel::login()
     state.showPopup(PopupType());
 }
 
-QCoro::Task<std::optional<bool>> LoginViewModel::requestLogin()
+void LoginViewModel::showLocalFailure()
+{
+    setStatus(APIStatus::idle);
+    m_description = design::Localization::localized(QStringLiteral("Login_Local_Error"));
+    emit changed();
+}
+
+QCoro::Task<LoginViewModel::Outcome> LoginViewModel::requestLogin()
 {
     QPointer<LoginViewModel> self(this);
     LoginUseCase usecase(apiManager(), manager().userRepository(), manager().settingRepository());
     bool retry = false;
     try {
         co_await usecase.login(m_id.text, m_password.text);
-        co_return true;
+        co_return Outcome::loggedIn;
     } catch (const APIClientError &error) {
         if (error.errorCase() == APIClientError::Case::unauthorized)
-            co_return false;
-        qDebug() << "login: failed, one more try:" << error.what();
+            co_return Outcome::refused;
+        qCDebug(lcScreensLogin) << "login: failed, one more try:" << error.what();
         retry = true;
+    } catch (const StoreError &error) {
+        // The web login went through; this computer could not keep its user.
+        qCDebug(lcScreensLogin) << "login: the user could not be stored:" << error.what();
+        co_return Outcome::localFailed;
     } catch (const std::exception &error) {
-        qDebug() << "login: failed:" << error.what();
+        qCDebug(lcScreensLogin) << "login: failed:" << error.what();
     }
     if (!retry || !self)
-        co_return std::nullopt;
+        co_return Outcome::networkFailed;
     co_await handleNetworkError();
     if (!self)
-        co_return std::nullopt;
+        co_return Outcome::networkFailed;
     try {
         co_await usecase.login(m_id.text, m_password.text);
-        co_return true;
+        co_return Outcome::loggedIn;
+    } catch (const StoreError &error) {
+        qCDebug(lcScreensLogin) << "login: the user could not be stored:" << error.what();
+        co_return Outcome::localFailed;
     } catch (const std::exception &error) {
-        qDebug() << "login: the second try failed:" << error.what();
-        co_return std::nullopt;
+        qCDebug(lcScreensLogin) << "login: the second try failed:" << error.what();
+        co_return Outcome::networkFailed;
     }
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "design/input/TextFieldData.h"
-#include "design/toggle/SquareCheckboxData.h"
 #include "screens/base/ViewModel.h"
 #include "screens/common/TextFieldValue.h"
 
@@ -10,13 +8,13 @@
 
 namespace kx {
 
-/// The login screen's state and behaviour: the ID and password fields with their looks and
+/// The login screen's state and behaviour: the ID and password fields with their statuses and
 /// messages, the error line under the form, the save-ID and auto-login boxes, and the login
 /// that ends by switching the window to the main screen. One `changed` signal for every field.
 class LoginViewModel : public ViewModel {
     Q_OBJECT
 public:
-    using Field = TextFieldValue<design::DescriptionTextFieldData>;
+    using Field = TextFieldValue<>;
 
     enum class Checkbox { autologin, saveID };
 
@@ -40,13 +38,14 @@ public:
     /// The longest ID or password the fields keep.
     static constexpr int maxLength = 20;
 
-    explicit LoginViewModel(QObject *parent = nullptr);
     /// Starts restoring the stored boxes and the saved ID.
     explicit LoginViewModel(const ViewModelShared &shared, QObject *parent = nullptr);
     ~LoginViewModel() override;
 
     /// Handles one event; a login ends when its outcome is shown.
     QCoro::Task<void> action(Action action);
+    /// How the screen hands over an event: the handling runs on its own, bound to this model.
+    void perform(Action action);
     /// The field the screen focuses (none: neither); the looks follow. Dropping the focus
     /// keeps the marks of fields in error.
     void focus(std::optional<LoginField> field);
@@ -62,8 +61,6 @@ public:
     const QString &description() const { return m_description; }
     bool isCheckSaveID() const { return m_isCheckSaveID; }
     bool isCheckAutoLogin() const { return m_isCheckAutoLogin; }
-    const design::SquareCheckboxData &dataSaveID() const { return m_dataSaveID; }
-    const design::SquareCheckboxData &dataAutoLogin() const { return m_dataAutoLogin; }
     bool isShowPassword() const { return m_isShowPassword; }
     void setIsShowPassword(bool on);
 
@@ -77,12 +74,15 @@ signals:
 private:
     QCoro::Task<void> restoreOptions();
     QCoro::Task<void> login();
-    /// true: logged in; false: the credentials were refused; none: any other failure.
-    QCoro::Task<std::optional<bool>> requestLogin();
+    /// How the web login and the saving of its user ended.
+    enum class Outcome { loggedIn, refused, networkFailed, localFailed };
+    QCoro::Task<Outcome> requestLogin();
+    /// The web login went through but this computer could not keep its user or options: the
+    /// error line says so (the tokens are dropped by then).
+    void showLocalFailure();
     Field &mutableField(LoginField which) { return which == LoginField::id ? m_id : m_password; }
     void setState(Field &field, TextFieldStatus status, LoginMessage message = LoginMessage::emptyMessage());
     void input(LoginField which);
-    void followBoxes();
 
     std::optional<LoginField> m_focusedField;
     bool m_isCheckSaveID = false;
@@ -90,8 +90,6 @@ private:
     Field m_id;
     Field m_password;
     QString m_description;
-    design::SquareCheckboxData m_dataSaveID;
-    design::SquareCheckboxData m_dataAutoLogin;
     bool m_isShowPassword = false;
     bool m_restored = false;
 };

@@ -10,6 +10,7 @@
 
 #include <QEvent>
 #include <QScrollArea>
+#include <QTextDocumentFragment>
 #include <QVBoxLayout>
 
 namespace kx {
@@ -99,6 +100,8 @@ void NoticeDetailContentView::showData()
         DateTextFormatting::convertHyhpenDate(data->registDate), Font::regular14(), Color::gray75(), header);
     m_date->setWordWrap(false);
     m_title = new NoticeTitleText(data->title, !DateTextFormatting::isPassWeek(data->registDate), header);
+    // Painted text: a screen reader has only the name to read.
+    m_title->setAccessibleName(data->title);
     lines->addWidget(m_date, 0, Qt::AlignLeft);
     lines->addWidget(m_title);
     header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -108,13 +111,19 @@ void NoticeDetailContentView::showData()
     // The page is made once, from the first answer: a later answer changes the header only.
     if (m_viewer)
         return;
+    // The page itself is drawn by the web engine; its text is read from here.
+    m_body->setAccessibleDescription(QTextDocumentFragment::fromHtml(data->content).toPlainText().simplified());
     auto *viewer = new design::HTMLContentViewer(
         data->content, Font::regular14(), Color::gray60(), 0, noticeBodyMargin, noticeBodyMargin);
     viewer->setEnabled(false);
     viewer->setFixedHeight(0);
     connect(viewer, &design::HTMLContentViewer::heightChanged, this, [this, viewer](double height) {
         m_height = height;
-        viewer->setFixedHeight(int(std::ceil(height)));
+        const int shown = design::HTMLContentViewer::viewHeight(height);
+        viewer->setFixedHeight(shown);
+        // Beyond the cap the page scrolls inside the view, which then takes the wheel; at the
+        // page's ends the engine hands the wheel on to the box around it.
+        viewer->setEnabled(shown < height);
     });
     static_cast<QVBoxLayout *>(m_page->layout())->insertWidget(0, viewer);
     m_viewer = viewer;

@@ -17,7 +17,8 @@ class NoticeDetailViewModel;
 class NoticeTitleText;
 
 /// The notice itself: a box with the date and the title (marked "New" while recent) over a
-/// scrolling box that holds the notice's page at its full measured height. The page is the
+/// scrolling box that holds the notice's page at its measured height, up to the most the engine
+/// paints safely (a taller page scrolls inside its view). The page is the
 /// service's HTML shown in the library's web view, scripts off; it takes no clicks.
 class NoticeDetailContentView : public QWidget {
     Q_OBJECT

@@ -4,7 +4,6 @@
 #include "app/state/NavigationStore.h"
 #include "design/localization/Localization.h"
 #include "design/text/StyledText.h"
-#include "platform/async/Detach.h"
 #include "screens/backdrop/ScreenLoadingCover.h"
 #include "screens/common/RootBackground.h"
 #include "screens/common/TitleViews.h"
@@ -25,10 +24,6 @@ constexpr int noticeDetailTop = 62;
 constexpr int noticeDetailHorizontal = 30;
 constexpr int noticeDetailBottom = 30;
 } // namespace
-
-NoticeDetailView::NoticeDetailView(qint64 no, QWidget *parent)
-    : NoticeDetailView(new NoticeDetailViewModel(no), AppState::shared().navigation(), parent)
-{ }
 
 NoticeDetailView::NoticeDetailView(NoticeDetailViewModel *viewModel, NavigationStore &navigation, QWidget *parent)
     : QWidget(parent)
@@ -65,14 +60,14 @@ NoticeDetailView::NoticeDetailView(NoticeDetailViewModel *viewModel, NavigationS
 
 void NoticeDetailView::refreshAction()
 {
-    detach(m_viewModel, m_viewModel->refreshPage(false), "notice reload");
+    m_viewModel->refresh(false);
 }
 
 void NoticeDetailView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        detach(m_viewModel, m_viewModel->refreshPage(true), "notice load on show");
+        m_viewModel->refresh(true);
 }
 
 void NoticeDetailView::updateCover()

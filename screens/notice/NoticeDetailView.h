@@ -16,8 +16,6 @@ class NoticeDetailViewModel;
 class NoticeDetailView : public QWidget {
     Q_OBJECT
 public:
-    /// The notice numbered `no`, over a new view model on the shared objects.
-    explicit NoticeDetailView(qint64 no, QWidget *parent = nullptr);
     /// Over the given view model (the screen takes it as a child); the back button leaves
     /// `navigation`'s top screen.
     NoticeDetailView(NoticeDetailViewModel *viewModel, NavigationStore &navigation, QWidget *parent = nullptr);

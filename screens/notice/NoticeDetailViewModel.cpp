@@ -1,27 +1,17 @@
 #include "screens/notice/NoticeDetailViewModel.h"
 
 #include "api/base/APIClientError.h"
+#include "api/client/URLError.h"
 #include "api/facade/APIManager.h"
+#include "api/models/notice/NoticeDetailModel.h"
 #include "platform/async/Clock.h"
+#include "platform/async/Detach.h"
+#include "screens/base/ScreensLog.h"
 
 #include <QPointer>
-#include <iostream>
+#include <QTimer>
 
 namespace kx {
-
-namespace {
-
-bool alive(const QPointer<NoticeDetailViewModel> &self, const CancelToken &lifetime)
-{
-    return self && !lifetime.isCancelled();
-}
-
-} // namespace
-
-NoticeDetailViewModel::NoticeDetailViewModel(qint64 no, QObject *parent)
-    : ViewModel(parent)
-    , m_no(no)
-{ }
 
 NoticeDetailViewModel::NoticeDetailViewModel(qint64 no, const ViewModelShared &shared, QObject *parent)
     : ViewModel(shared, parent)
@@ -30,7 +20,9 @@ NoticeDetailViewModel::NoticeDetailViewModel(qint64 no, const ViewModelShared &s
 
 NoticeDetailViewModel::~NoticeDetailViewModel()
 {
-    m_lifetime.cancel();
+    // The model's waits end from the event loop, not from here: a cancelled sleep resumes its
+    // coroutine at once, and none may run inside the destructor. Each then finds its guard gone.
+    QTimer::singleShot(0, [waits = m_waits] { waits.cancel(); });
 }
 
 QCoro::Task<void> NoticeDetailViewModel::requestDetail(qint64 no)
@@ -38,16 +30,15 @@ QCoro::Task<void> NoticeDetailViewModel::requestDetail(qint64 no)
     if (status() != APIStatus::idle)
         co_return;
     QPointer<NoticeDetailViewModel> self(this);
-    const CancelToken lifetime = m_lifetime;
     setStatus(APIStatus::requseting);
     std::optional<NoticeDetailModel> answer;
     std::exception_ptr failure;
     try {
-        answer = co_await apiManager().requestNoticeDetail(no, APIVersion::v1, lifetime);
+        answer = co_await apiManager().requestNoticeDetail(no, APIVersion::v1, m_waits);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!alive(self, lifetime))
+    if (!self)
         throw CancellationError();
     setStatus(APIStatus::idle);
     if (failure)
@@ -56,15 +47,19 @@ QCoro::Task<void> NoticeDetailViewModel::requestDetail(qint64 no)
     emit dataChanged();
 }
 
+void NoticeDetailViewModel::refresh(bool withIndicator)
+{
+    detach(this, refreshPage(withIndicator), "notice load");
+}
+
 QCoro::Task<void> NoticeDetailViewModel::refreshPage(bool withIndicator)
 {
     QPointer<NoticeDetailViewModel> self(this);
-    const CancelToken lifetime = m_lifetime;
     setIsRefresh(true);
     if (withIndicator) {
         setIsShowIndicator(true);
         // Both start now: the cover stays at least 1 s and until the answer has come.
-        auto wait = Clock::shared().sleep(std::chrono::seconds(1), lifetime);
+        auto wait = Clock::shared().sleep(std::chrono::seconds(1), m_waits);
         auto request = requestDetail(m_no);
         bool apiFailure = false;
         try {
@@ -74,16 +69,19 @@ QCoro::Task<void> NoticeDetailViewModel::refreshPage(bool withIndicator)
             co_return;
         } catch (const APIClientError &) {
             apiFailure = true;
+        } catch (const URLError &error) {
+            // No network or a time-out: the network-error routine tells a dead network from a stopped tunnel.
+            apiFailure = isTransportFailure(error);
         } catch (const std::exception &error) {
-            std::cout << "NoticeDetailViewModel - refreshPage " << error.what() << std::endl;
+            qCWarning(lcScreensNotice) << "NoticeDetailViewModel - refreshPage " << error.what();
         }
-        if (!alive(self, lifetime))
+        if (!self)
             co_return;
         if (apiFailure) {
             // Built apart from the await: a temporary inside it is destroyed twice by this compiler.
             const Retry retry = [self] { return retryNoticeDetailRefresh(self); };
             co_await handleNetworkError(retry);
-            if (!alive(self, lifetime))
+            if (!self)
                 co_return;
         }
     } else {
@@ -92,7 +90,7 @@ QCoro::Task<void> NoticeDetailViewModel::refreshPage(bool withIndicator)
         } catch (const std::exception &) {
             // A reload the user pulled fails quietly: what is shown stays.
         }
-        if (!alive(self, lifetime))
+        if (!self)
             co_return;
     }
     setIsShowIndicator(false);

@@ -14,8 +14,7 @@ namespace kx {
 class NoticeDetailViewModel : public ViewModel {
     Q_OBJECT
 public:
-    explicit NoticeDetailViewModel(qint64 no, QObject *parent = nullptr);
-    /// Over the given shared objects (tests hand in their own).
+    /// Over the given shared objects.
     NoticeDetailViewModel(qint64 no, const ViewModelShared &shared, QObject *parent = nullptr);
     ~NoticeDetailViewModel() override;
 
@@ -26,6 +25,8 @@ public:
     /// Loads the notice; with the indicator the loading cover stays at least 1 s and a failure
     /// is reported, without it a failure is silent.
     QCoro::Task<void> refreshPage(bool withIndicator);
+    /// refreshPage() started by the screen (a show, a button): it runs on its own, bound to this model.
+    void refresh(bool withIndicator);
     /// One request, unless one is already on its way. Fails with the request.
     QCoro::Task<void> requestDetail(qint64 no);
 
@@ -38,8 +39,8 @@ private:
 
     qint64 m_no;
     std::optional<NoticeDetailModel> m_data;
-    /// Ends the waits of work still running when the view model goes away.
-    CancelToken m_lifetime = CancelToken::make();
+    /// Ends, from the event loop once the model has gone, the waits of its work.
+    CancelToken m_waits = CancelToken::make();
 };
 
 } // namespace kx

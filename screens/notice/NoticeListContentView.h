@@ -1,20 +1,21 @@
 #pragma once
 
 #include "app/state/NavigationStore.h"
-#include "screens/common/PagedRows.h"
 
 #include <QPointer>
-#include <QScrollArea>
+#include <QWidget>
+
+class QScrollBar;
 
 namespace kx {
 
 class NoticeListViewModel;
-class NoticeModel;
+class PagedListView;
 
 /// The scrolling notice rows, with the small loading indicator under them while a further
 /// page loads; "Announcement_Empty" or the network-error placeholder in their place. Asks for
 /// the next page when the last row comes into view and opens the detail of a clicked row.
-class NoticeListContentView : public QScrollArea {
+class NoticeListContentView : public QWidget {
     Q_OBJECT
 public:
     struct Style {
@@ -26,31 +27,24 @@ public:
 
     NoticeListContentView(NoticeListViewModel &viewModel, NavigationStore &navigation, QWidget *parent = nullptr);
 
-    /// The row buttons, in the order of the list.
-    QList<QWidget *> rows() const { return m_rows; }
-    QWidget *pageIndicator() const { return m_paged.pageIndicator(); }
-    QWidget *errorView() const { return m_errorView; }
+    /// The scrolling list itself.
+    PagedListView *list() const { return m_list; }
+    /// The row buttons in view, in the order of the list.
+    QList<QWidget *> rows() const;
+    QWidget *pageIndicator() const;
+    QWidget *errorView() const;
     QWidget *emptyView() const { return m_emptyView; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
+    QWidget *viewport() const;
+    QScrollBar *verticalScrollBar() const;
 
 private:
-    void rebuild();
-    QWidget *makeRow(const NoticeModel &notice);
-    void updatePageIndicator();
-    void checkLastRow();
+    QWidget *makeRow(int index);
 
     NoticeListViewModel &m_viewModel;
     /// Held weakly: the window gives the tab area a new store at each login.
     QPointer<NavigationStore> m_navigation;
-    Style m_style;
-    QWidget *m_stack = nullptr;
-    QList<QWidget *> m_rows;
-    QPointer<QWidget> m_errorView;
+    PagedListView *m_list = nullptr;
     QPointer<QWidget> m_emptyView;
-    /// The next page is asked for once each time the last row comes into view.
-    PagedRows m_paged { *this, m_stack, m_rows };
 };
 
 } // namespace kx

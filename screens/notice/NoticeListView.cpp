@@ -3,7 +3,6 @@
 #include "app/state/AppState.h"
 #include "design/localization/Localization.h"
 #include "design/text/StyledText.h"
-#include "platform/async/Detach.h"
 #include "screens/backdrop/ScreenLoadingCover.h"
 #include "screens/common/RootBackground.h"
 #include "screens/common/TitleViews.h"
@@ -33,10 +32,6 @@ QString noticeCountText(qint64 count)
 
 } // namespace
 
-NoticeListView::NoticeListView(QWidget *parent)
-    : NoticeListView(new NoticeListViewModel, AppState::shared().navigation(), parent)
-{ }
-
 NoticeListView::NoticeListView(NoticeListViewModel *viewModel, NavigationStore &navigation, QWidget *parent)
     : QWidget(parent)
     , m_viewModel(viewModel)
@@ -50,9 +45,7 @@ NoticeListView::NoticeListView(NoticeListViewModel *viewModel, NavigationStore &
 
     m_header = new ListTitleView(
         Localization::localized(QStringLiteral("Tab_Notice")), noticeCountText(m_viewModel->pageData().totalCount),
-        Localization::localized(QStringLiteral("개")),
-        [this] { detach(m_viewModel, m_viewModel->refreshPage(true), "notice list refresh button"); },
-        noticeHeaderIconSize);
+        Localization::localized(QStringLiteral("개")), [this] { m_viewModel->refresh(true); }, noticeHeaderIconSize);
     auto *headerRow = new QHBoxLayout;
     headerRow->setContentsMargins(noticeListHorizontal, 0, noticeListHorizontal, 0);
     headerRow->addWidget(m_header);
@@ -80,14 +73,14 @@ NoticeListView::NoticeListView(NoticeListViewModel *viewModel, NavigationStore &
 
 void NoticeListView::refreshAction()
 {
-    detach(m_viewModel, m_viewModel->refreshPage(false), "notice list refresh");
+    m_viewModel->refresh(false);
 }
 
 void NoticeListView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        detach(m_viewModel, m_viewModel->refreshPage(true), "notice list refresh on show");
+        m_viewModel->refresh(true);
 }
 
 void NoticeListView::updateHeader()

@@ -16,8 +16,6 @@ class NoticeListViewModel;
 class NoticeListView : public QWidget {
     Q_OBJECT
 public:
-    /// Over a new view model on the shared objects, pushing details onto the tab area's navigation.
-    explicit NoticeListView(QWidget *parent = nullptr);
     /// Over the given view model (the screen takes it as a child) and navigation.
     NoticeListView(NoticeListViewModel *viewModel, NavigationStore &navigation, QWidget *parent = nullptr);
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "api/models/notice/NoticeModel.h"
-#include "platform/async/CancelToken.h"
 #include "screens/base/ViewModel.h"
+#include "screens/common/PagedListLoader.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -21,43 +21,37 @@ public:
     enum class ViewStatus { empty, list, error };
     Q_ENUM(ViewStatus)
 
-    explicit NoticeListViewModel(QObject *parent = nullptr);
-    /// Over the given shared objects (tests hand in their own).
+    /// Over the given shared objects.
     explicit NoticeListViewModel(const ViewModelShared &shared, QObject *parent = nullptr);
-    ~NoticeListViewModel() override;
 
     /// The notices loaded so far, the pages in the order they came.
     const QList<NoticeModel> &list() const { return m_list; }
-    ViewStatus viewStatus() const { return m_viewStatus; }
-    double contentHeight() const { return m_contentHeight; }
-    /// Written by the list: the height of its scroll area.
-    void setContentHeight(double height);
+    ViewStatus viewStatus() const { return m_paging.viewStatus<ViewStatus>(); }
+    /// The notices as the list draws them, with the list area's state and its paging.
+    PagedListModel &rows() { return m_paging.rows(); }
+    /// A page came back empty: the list has ended, whatever the server's total says.
+    bool pagingEnded() const { return m_paging.pagingEnded(); }
 
     /// Reloads from page 1; with the indicator, the loading cover stays at least 1 s.
     QCoro::Task<void> refreshPage(bool withIndicator);
+    /// refreshPage() started by the screen (a show, a button): it runs on its own, bound to this model.
+    void refresh(bool withIndicator);
     /// One page with its guards (one load at a time, none past the last page) and its error
     /// handling. Never fails.
     QCoro::Task<void> requestList(bool isRefresh, qint64 size);
-    /// One page: the request (at least 1 s) and its rows. Fails with the request.
-    QCoro::Task<void> loadPage(bool isRefresh, qint64 size);
 
 signals:
     void listChanged();
     void viewStatusChanged();
-    void contentHeightChanged();
 
 private:
-    /// The repeat of a failed page after the network-error routine stopped the tunnel.
-    static QCoro::Task<void> retryPage(QPointer<NoticeListViewModel> self, bool isRefresh, qint64 size);
-    void setViewStatus(ViewStatus status);
+    PagedListLoader::Source pagingSource();
+    /// One page of notices, newest first; merging it appends it (or replaces the list on a reload).
+    QCoro::Task<PagedListPage> requestNotices(qint64 page, qint64 size, CancelToken waits);
+    QCoro::Task<void> applyNotices(QList<NoticeModel> notices, bool isRefresh);
 
     QList<NoticeModel> m_list;
-    ViewStatus m_viewStatus = ViewStatus::list;
-    double m_contentHeight = 0;
-    /// Bumped by every page that was applied; tells a retry that succeeded apart from one that failed.
-    quint64 m_appliedPages = 0;
-    /// Ends the waits of work still running when the view model goes away.
-    CancelToken m_lifetime = CancelToken::make();
+    PagedListLoader m_paging;
 };
 
 } // namespace kx

@@ -374,6 +374,14 @@ QWidget *PopupView::popupContent(const PopupType &type)
         return message(localized(QStringLiteral("Popup_Shortcut_Fail")));
     case Kind::saveFail:
         return message(localized(QStringLiteral("Popup_Save_Fail")));
+    case Kind::localDataUnreadable:
+        return message(localized(QStringLiteral("Popup_Local_Data_Unreadable")));
+    case Kind::pageOpenFail:
+        return message(localized(QStringLiteral("Popup_Page_Open_Fail")));
+    case Kind::keyringNotAnswering:
+        return message(localized(QStringLiteral("Popup_Keyring_Not_Answering")));
+    case Kind::keyringAbsent:
+        return message(localized(QStringLiteral("Popup_Keyring_Absent")));
     case Kind::launchSysex:
         return new PopupLaunchSysex({ .spacing = 20,
             .horizontal = 0,

@@ -36,14 +36,21 @@ RootView::RootView(RootContext context, QWidget *parent)
     layout->setSpacing(0);
     layout->addWidget(rootBackground(m_holder));
 
-    m_popup = ScreenFactory::popupView(m_context.shared.appState, this);
     AppState &state = m_context.shared.appState;
     connect(&state, &AppState::rootViewChanged, this, &RootView::showRoot);
     connect(&state, &AppState::isRootPopupChanged, this, &RootView::followPopup);
     connect(&state, &AppState::disconnectShortcutChanged, this, &RootView::rebuildShortcut);
     showRoot();
-    followPopup();
     rebuildShortcut();
+}
+
+void RootView::addPopupLayer()
+{
+    if (m_popup)
+        return;
+    // The layer takes the state's popup of the moment itself.
+    m_popup = ScreenFactory::popupView(m_context.shared.appState, this);
+    followPopup();
 }
 
 RootView::~RootView() = default;
@@ -93,14 +100,15 @@ void RootView::showRoot()
     if (m_screen)
         m_holder->layout()->addWidget(m_screen);
     setFixedSize(contentSize(status));
-    m_popup->raise();
+    followPopup();
     emit screenChanged(status);
 }
 
 void RootView::followPopup()
 {
     // The layer shows and hides itself with the state; it only has to stay on top.
-    m_popup->raise();
+    if (m_popup)
+        m_popup->raise();
 }
 
 void RootView::rebuildShortcut()

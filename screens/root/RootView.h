@@ -29,7 +29,7 @@ struct RootContext {
 
 /// The window's one top-level view: the root screen the state names (splash, login or
 /// the main screen) over the backdrop image, sized for that screen, the popup layer on
-/// top, and the in-window disconnect shortcut (Alt + the saved key).
+/// top once added, and the in-window disconnect shortcut (Alt + the saved key).
 class RootView : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +44,9 @@ public:
     RootViewModel *viewModel() const { return m_viewModel; }
     RootStatus shownStatus() const { return m_shown; }
     QWidget *screen() const { return m_screen; }
+    /// Puts the popup layer on top (once): the splash does without it, so it can come after the first frame.
+    void addPopupLayer();
+    /// Null until addPopupLayer().
     QWidget *popupLayer() const { return m_popup; }
     /// The disconnect shortcut; null while no key is saved.
     QShortcut *disconnectShortcut() const { return m_shortcut; }

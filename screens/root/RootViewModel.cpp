@@ -1,11 +1,13 @@
 #include "screens/root/RootViewModel.h"
 
 #include "app/keychain/KeyChainRepository.h"
-#include "app/keychain/KeychainWorker.h"
 #include "app/state/AppState.h"
+#include "app/store/LocalDataNotice.h"
 #include "app/utility/AppNotification.h"
 #include "platform/async/Detach.h"
 #include "platform/hostlink/PlatformError.h"
+#include "platform/keychain/KeychainWorker.h"
+#include "screens/base/ScreensLog.h"
 #include "vpn/connect/ConnectFailure.h"
 #include "vpn/types/ConnectionNotification.h"
 
@@ -50,6 +52,13 @@ RootViewModel::RootViewModel(AppState &appState, std::shared_ptr<KeyChainReposit
     center.observe(AppNotification::logout, this, [this](const Notification &) { onLogout(); });
     center.observe(
         AppNotification::pushPopup, this, [this](const Notification &notification) { onPushPopup(notification); });
+    // The local store may have started afresh before this window existed, or while another popup is up.
+    // Queued: showing a popup passes through "no popup" on its way, which must not count as a gap.
+    const auto tell = [this] { tellLocalDataUnreadable(); };
+    connect(&LocalDataNotice::shared(), &LocalDataNotice::raised, this, tell, Qt::QueuedConnection);
+    connect(&m_appState, &AppState::rootViewChanged, this, tell, Qt::QueuedConnection);
+    connect(&m_appState, &AppState::isRootPopupChanged, this, tell, Qt::QueuedConnection);
+    tellLocalDataUnreadable();
 }
 
 RootViewModel::~RootViewModel() = default;
@@ -94,7 +103,7 @@ void RootViewModel::dropTokenFile()
 {
     // Off the event loop, in this order, on the keychain's own thread.
     const auto keychain = m_keychainRepository;
-    KeychainWorker::shared().post([keychain] {
+    keychain::KeychainWorker::shared().submit([keychain] {
         keychain->getToken();
         keychain->deleteTokenFile();
         keychain->deleteCryptionKey();
@@ -116,12 +125,21 @@ QCoro::Task<void> RootViewModel::logoutNow()
         co_await logout();
     } catch (const std::exception &error) {
         // The reset below runs whatever the logout met.
-        qDebug() << "logout failed:" << error.what();
+        qCDebug(lcScreensRoot) << "logout failed:" << error.what();
     }
     if (state)
         state->resetForLogout();
     if (self)
         emit self->logoutFinished();
+}
+
+void RootViewModel::tellLocalDataUnreadable()
+{
+    // The splash's own popups and any other popup come first: this one waits until nothing else is shown.
+    if (m_appState.rootView() == RootStatus::splash || m_appState.isRootPopup())
+        return;
+    if (LocalDataNotice::shared().take())
+        m_appState.showPopup(PopupType(PopupType::Kind::localDataUnreadable));
 }
 
 void RootViewModel::onPushPopup(const Notification &notification)
@@ -151,7 +169,7 @@ QCoro::Task<void> RootViewModel::disconnectNow()
         co_await disconnect(*subID);
     } catch (const std::exception &error) {
         // The VPN is down all the same; the rest of the steps follow.
-        qDebug() << "shortcut disconnect:" << error.what();
+        qCDebug(lcScreensRoot) << "shortcut disconnect:" << error.what();
     }
     NotificationCenter &center = NotificationCenter::shared();
     center.post(ConnectionNotification::completeVPN, QVariant::fromValue(false),

@@ -3,6 +3,7 @@
 #include "app/manager/AppManager.h"
 #include "app/state/AppState.h"
 #include "app/state/Navigation.h"
+#include "app/state/VPNAttemptState.h"
 #include "app/usecase/VPNDetailUseCase.h"
 #include "design/layout/NavigationDestinations.h"
 #include "screens/base/ScreenVPNControl.h"
@@ -20,7 +21,6 @@
 #include "screens/setting/VPNResetControl.h"
 #include "screens/vpnlist/VPNListView.h"
 #include "screens/vpnlist/VPNListViewModel.h"
-#include "vpn/connect/ConnectVPN.h"
 
 namespace kx::ScreenFactory {
 
@@ -55,9 +55,10 @@ QWidget *vpnListView(const ViewModelShared &shared, QWidget *parent)
 
 QWidget *vpnDetailView(const QString &subID, const ViewModelShared &shared, QWidget *parent)
 {
-    // The detail's VPN actions run on the same VPN control and web API as its model.
+    // The detail's VPN actions run on the same VPN control and web API as its model; its connect attempt is
+    // the application's one.
     auto usecase = std::make_unique<VPNDetailUseCase>(shared.apiManager, shared.vpnManager, shared.vpnManager,
-        shared.keychainRepository, std::make_unique<ConnectVPN>(), shared.manager.serviceRepository());
+        shared.keychainRepository, VPNAttemptState::shared(), shared.manager.serviceRepository());
     auto *screen
         = new VPNDetailView(std::make_unique<VPNDetailViewModel>(subID, shared, std::move(usecase)), shared.appState);
     return adopt(named(screen, "VPNDetailView"), parent);

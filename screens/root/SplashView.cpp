@@ -1,6 +1,5 @@
 #include "screens/root/SplashView.h"
 
-#include "platform/async/Detach.h"
 #include "screens/common/RootBackground.h"
 #include "screens/root/SplashViewModel.h"
 #include "theme/asset/AssetImageView.h"
@@ -37,8 +36,7 @@ void SplashView::showEvent(QShowEvent *event)
     if (m_started)
         return;
     m_started = true;
-    // Once per splash screen; the work checks the model after each wait itself.
-    detach(m_viewModel, m_viewModel->start(), "splash start");
+    m_viewModel->begin();
 }
 
 } // namespace kx

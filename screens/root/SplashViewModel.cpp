@@ -1,7 +1,7 @@
 #include "screens/root/SplashViewModel.h"
 
 #include "app/keychain/KeyChainRepository.h"
-#include "app/keychain/KeychainWorker.h"
+#include "app/keychain/KeyringTrouble.h"
 #include "app/manager/AppManager.h"
 #include "app/state/AppState.h"
 #include "app/update/UpdateRepositoryImpl.h"
@@ -11,6 +11,7 @@
 #include "platform/async/Clock.h"
 #include "platform/async/Detach.h"
 #include "screens/base/ScreenVPNControl.h"
+#include "screens/base/ScreensLog.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -49,26 +50,32 @@ QCoro::Task<bool> SplashViewModel::checkAutoLogin()
 {
     // Only values are used after the first wait: the model may be gone by then.
     const std::shared_ptr<SplashUseCase> usecase = m_usecase;
-    const std::shared_ptr<KeyChainRepository> keychain = keychainRepository();
+    AppManager *manager = &this->manager();
+    QPointer<AppState> state(&appState());
     bool autoLogin = false;
     try {
         // The save-ID flag is read too, and not used here.
         autoLogin = (co_await usecase->fetchSettings()).second;
     } catch (const std::exception &error) {
-        qDebug() << "splash: the settings could not be read:" << error.what();
+        qCDebug(lcScreensRoot) << "splash: the settings could not be read:" << error.what();
         co_return false;
     }
     if (!autoLogin)
         co_return false;
-    const auto readToken = [keychain] { return keychain->getToken(); };
     std::optional<QString> token;
     try {
-        token = co_await KeychainWorker::shared().run(readToken);
+        co_await manager->loadKeychain();
+        token = co_await manager->loadRefreshToken();
     } catch (const std::exception &error) {
-        qDebug() << "splash: the keychain could not be read:" << error.what();
-        co_return false;
+        qCDebug(lcScreensRoot) << "splash: the keychain could not be read:" << error.what();
+        manager->noteKeychainFailure(error);
     }
-    co_return token && !token->isEmpty();
+    if (token && !token->isEmpty())
+        co_return true;
+    // Automatic log-in is what a keyring in trouble takes away: say why, once.
+    if (const auto notice = manager->takeKeyringNotice(); notice && state)
+        state->showPopup(*notice);
+    co_return false;
 }
 
 QCoro::Task<bool> SplashViewModel::needsUpdate()
@@ -138,6 +145,12 @@ void SplashViewModel::showUpdatePopup()
     }));
 }
 
+void SplashViewModel::begin()
+{
+    // Once per splash screen; the work checks the model after each wait itself.
+    detach(this, start(), "splash start");
+}
+
 QCoro::Task<void> SplashViewModel::start()
 {
     QPointer<SplashViewModel> self(this);
@@ -149,7 +162,7 @@ QCoro::Task<void> SplashViewModel::start()
             emit self->startFinished();
         co_return;
     } catch (const std::exception &error) {
-        qDebug() << "splash: the checks failed:" << error.what();
+        qCDebug(lcScreensRoot) << "splash: the checks failed:" << error.what();
     }
     if (!self)
         co_return;
@@ -165,7 +178,7 @@ QCoro::Task<void> SplashViewModel::start()
         co_await self->route();
     } catch (const std::exception &error) {
         // Once only: the splash stays.
-        qDebug() << "splash: the checks failed again:" << error.what();
+        qCDebug(lcScreensRoot) << "splash: the checks failed again:" << error.what();
     }
     if (self)
         emit self->startFinished();
@@ -184,8 +197,8 @@ QCoro::Task<void> SplashViewModel::runUpdate()
     appState().showPopup(PopupType(PopupType::Kind::indicator));
     co_await vpnManager.disconnect();
     // Takes over into the keychain a token the extension renewed while the tunnel ran.
-    const auto takeOver = [keychain] { keychain->getToken(); };
-    co_await KeychainWorker::shared().run(takeOver);
+    const std::function<void()> takeOver = [keychain] { keychain->getToken(); };
+    co_await runSparingKeyring(takeOver, "taking over the renewed token");
     if (!self)
         co_return;
     const std::optional<AppVersionModel> &info = m_updateUsecase->info();
@@ -200,7 +213,7 @@ QCoro::Task<void> SplashViewModel::runUpdate()
         = connect(&m_updater->updater(), &Updater::checkFinished, this, [this](const UpdateCheckResult &result) {
               QObject::disconnect(m_updateChecked);
               if (result.outcome != UpdateCheckResult::Outcome::pageOpened)
-                  qDebug() << "splash: the update feed gave no page:" << result.error;
+                  qCDebug(lcScreensRoot) << "splash: the update feed gave no page:" << result.error;
               showUpdatePopup();
               emit updateFinished();
           });

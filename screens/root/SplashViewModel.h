@@ -17,7 +17,11 @@ struct UpdateCheckResult;
 
 /// The splash screen's decision: after at least 1.5 s, straight to the tab area when
 /// automatic log-in is on and a refresh token is stored, to the login screen otherwise,
-/// or the update popup over the splash when a newer version is published. A check whose
+/// or the update popup over the splash when a newer version is published. Automatic log-in
+/// with a keyring that does not answer, or none at all, goes to the login screen with the
+/// keyring's reason, told once per run. At start the auto-login check waits for the local store
+/// (opened after the window's first frame) and the keychain worker's read; the minimum wait runs
+/// beside them, so that is where they land. A check whose
 /// wait is interrupted takes the recovery path once: indicator, VPN stopped and
 /// forgotten, indicator closed, checks again.
 class SplashViewModel : public ViewModel {
@@ -39,6 +43,8 @@ public:
 
     /// The whole start-up decision with its one recovery.
     QCoro::Task<void> start();
+    /// start() as the splash screen begins it when first shown: it runs on its own, bound to this model.
+    void begin();
     /// The checks and what follows from their outcome; fails when the wait was interrupted.
     QCoro::Task<void> route();
     /// The auto-login check, the version check and the minimum wait, all at once.

@@ -4,7 +4,6 @@
 #include "app/state/AppState.h"
 #include "design/layout/NavigationPath.h"
 #include "design/layout/NavigationRootLayout.h"
-#include "platform/async/Detach.h"
 #include "screens/root/ScreenFactory.h"
 #include "screens/root/TabBarView.h"
 #include "screens/root/TabbarViewModel.h"
@@ -158,7 +157,7 @@ void TabNavigationView::showEvent(QShowEvent *event)
     if (!m_appState)
         return;
     // Each time the main screen comes into view.
-    detach(this, m_shared.manager.updateMemberType(*m_appState), "member type");
+    m_tabBar->viewModel()->refreshMemberType();
 }
 
 } // namespace kx

@@ -1,8 +1,10 @@
 #include "screens/root/TabbarViewModel.h"
 
 #include "app/bundle/AppConstants.h"
+#include "app/manager/AppManager.h"
 #include "app/state/AppState.h"
 #include "app/utility/Utility.h"
+#include "platform/async/Detach.h"
 
 namespace kx {
 
@@ -20,6 +22,11 @@ void TabbarViewModel::select(Tab tab)
     state.setCurrentTab(tab);
     state.setIsShowScrollUp(false);
     state.setIsShowSideMenu(false);
+}
+
+void TabbarViewModel::refreshMemberType()
+{
+    detach(this, manager().updateMemberType(appState()), "member type");
 }
 
 } // namespace kx

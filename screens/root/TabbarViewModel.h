@@ -13,6 +13,9 @@ public:
     using ViewModel::ViewModel;
 
     void select(Tab tab);
+    /// Asks the account kind again (the main screen came into view); the answer sets the
+    /// state's member type, and for a VPN member the VPN tab.
+    void refreshMemberType();
 };
 
 /// The side menu's model: it has nothing of its own, and no screen makes one.

@@ -9,7 +9,6 @@
 #include "design/localization/Localization.h"
 #include "design/text/StyledText.h"
 #include "design/toggle/OutlineCircleToggle.h"
-#include "platform/async/Detach.h"
 #include "screens/common/RootBackground.h"
 #include "screens/common/TitleViews.h"
 #include "screens/login/AccountButtons.h"
@@ -46,7 +45,7 @@ design::Animation switchAnimation()
 
 void send(SettingViewModel &model, SettingViewModel::Action action)
 {
-    detach(&model, model.action(action), "settings: action");
+    model.perform(action);
 }
 
 /// A white card: its rows and buttons on white, a one-point gray 90 outline around it.
@@ -218,12 +217,9 @@ void SettingContentView::render()
 bool SettingContentView::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
-        const auto rectOf
-            = [this](QWidget *button) { return QRectF(QRect(button->mapTo(this, QPoint(0, 0)), button->size())); };
-        if (watched == m_connect || watched == m_connect->parentWidget())
-            m_viewModel.setConnectDropdownRect(rectOf(m_connect));
-        if (watched == m_disconnect || watched == m_disconnect->parentWidget())
-            m_viewModel.setDisconnectDropdownRect(rectOf(m_disconnect));
+        if (watched == m_connect || watched == m_connect->parentWidget() || watched == m_disconnect
+            || watched == m_disconnect->parentWidget())
+            emit dropdownMoved();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -238,10 +234,6 @@ void SettingContentView::paintEvent(QPaintEvent *)
     painter.setPen(pen);
     painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
-
-SettingView::SettingView(QWidget *parent)
-    : SettingView(new SettingViewModel, parent)
-{ }
 
 SettingView::SettingView(SettingViewModel *viewModel, QWidget *parent)
     : QWidget(parent)
@@ -267,6 +259,7 @@ SettingView::SettingView(SettingViewModel *viewModel, QWidget *parent)
     m_shownConnect = m_viewModel->indexConnect();
     m_shownDisconnect = m_viewModel->indexDisconnect();
     connect(m_viewModel, &SettingViewModel::changed, this, &SettingView::render);
+    connect(m_content, &SettingContentView::dropdownMoved, this, &SettingView::render);
 }
 
 void SettingView::render()
@@ -292,7 +285,9 @@ void SettingView::showList(QPointer<design::BoxDropdownList> &list, bool open, b
         list = nullptr;
         return;
     }
-    const QRectF anchor = connect ? m_viewModel->connectDropdownRect() : m_viewModel->disconnectDropdownRect();
+    // The list opens under its box wherever the layout put it, as a combo box places its popup.
+    const QWidget *box = connect ? m_content->connectDropdown() : m_content->disconnectDropdown();
+    const QRect anchor(box->mapTo(m_content, QPoint(0, 0)), box->size());
     if (!list) {
         const auto choose = [model = QPointer<SettingViewModel>(m_viewModel), connect](int index) {
             if (!model)
@@ -317,7 +312,7 @@ void SettingView::showList(QPointer<design::BoxDropdownList> &list, bool open, b
     // The card's corner is the origin of the rectangle.
     const QPoint origin = m_content->pos();
     const int height = std::min(list->sizeHint().height(), int(dropdownHeight));
-    list->setGeometry(origin.x() + int(anchor.left()), origin.y() + int(anchor.bottom() + dropdownSpacing),
+    list->setGeometry(origin.x() + anchor.left(), origin.y() + anchor.top() + anchor.height() + int(dropdownSpacing),
         int(dropdownWidth), height);
     list->show();
     list->raise();

@@ -43,6 +43,10 @@ public:
     /// The rows in order: account, auto login, start at login, connect, disconnect.
     QList<QWidget *> rows() const { return m_rows; }
 
+signals:
+    /// A shortcut drop-down moved or changed size: its open list follows it.
+    void dropdownMoved();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -84,7 +88,6 @@ public:
     static constexpr double dropdownHeight = 156;
     static constexpr double dropdownSpacing = 4;
 
-    explicit SettingView(QWidget *parent = nullptr);
     /// Takes `viewModel` over (it becomes a child of the screen).
     explicit SettingView(SettingViewModel *viewModel, QWidget *parent = nullptr);
 

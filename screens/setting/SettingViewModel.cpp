@@ -2,7 +2,7 @@
 
 #include "api/facade/APIManager.h"
 #include "app/keychain/KeyChainRepository.h"
-#include "app/keychain/KeychainWorker.h"
+#include "app/keychain/KeyringTrouble.h"
 #include "app/manager/AppManager.h"
 #include "app/repository/SettingRepository.h"
 #include "app/state/AppState.h"
@@ -12,6 +12,7 @@
 #include "app/utility/Utility.h"
 #include "design/localization/Localization.h"
 #include "platform/async/Detach.h"
+#include "screens/base/ScreensLog.h"
 #include "screens/setting/VPNResetControl.h"
 
 #include <QDebug>
@@ -43,11 +44,6 @@ AppState::LogoutAction logoutAction(AppManager &manager, AppState &appState)
 
 } // namespace
 
-SettingViewModel::SettingViewModel(QObject *parent)
-    : SettingViewModel(
-        ViewModelShared::production(), VPNResetControl::shared(), AutostartEntry::forApplication(), parent)
-{ }
-
 SettingViewModel::SettingViewModel(
     const ViewModelShared &shared, VPNResetControl &vpnReset, AutostartEntry autostart, QObject *parent)
     : ViewModel(shared, parent)
@@ -59,6 +55,11 @@ SettingViewModel::SettingViewModel(
 }
 
 SettingViewModel::~SettingViewModel() = default;
+
+void SettingViewModel::perform(Action action)
+{
+    detach(this, this->action(action), "settings: action");
+}
 
 QCoro::Task<void> SettingViewModel::action(Action action)
 {
@@ -100,7 +101,7 @@ QCoro::Task<void> SettingViewModel::loadSettings()
     try {
         shortcuts = co_await usecase.fetchShortcut();
     } catch (const std::exception &error) {
-        qDebug() << "settings: shortcuts unreadable:" << error.what();
+        qCDebug(lcScreensSetting) << "settings: shortcuts unreadable:" << error.what();
     }
     if (!self)
         co_return;
@@ -108,7 +109,7 @@ QCoro::Task<void> SettingViewModel::loadSettings()
     try {
         options = co_await usecase.fetchSettings();
     } catch (const std::exception &error) {
-        qDebug() << "settings: options unreadable:" << error.what();
+        qCDebug(lcScreensSetting) << "settings: options unreadable:" << error.what();
     }
     if (!self)
         co_return;
@@ -153,7 +154,7 @@ QCoro::Task<void> SettingViewModel::saveSettings()
         try {
             co_await usecase.setShortcut(connect, disconnect);
         } catch (const std::exception &error) {
-            qDebug() << "settings: shortcuts not saved:" << error.what();
+            qCDebug(lcScreensSetting) << "settings: shortcuts not saved:" << error.what();
             saved = false;
         }
         if (!self)
@@ -169,7 +170,7 @@ QCoro::Task<void> SettingViewModel::saveSettings()
         // save also carries a cleared shortcut into the store.
         co_await settings->setAutoLogin(autoLogin);
     } catch (const std::exception &error) {
-        qDebug() << "settings: auto login not saved:" << error.what();
+        qCDebug(lcScreensSetting) << "settings: auto login not saved:" << error.what();
         saved = false;
     }
     if (!saved) {
@@ -191,7 +192,7 @@ bool SettingViewModel::updateLoginItem()
         return true;
     } catch (const AutostartError &error) {
         // The switch keeps the user's choice; the failed save is reported.
-        qDebug() << "[SettingViewModel] Login item toggle error:" << error.what();
+        qCDebug(lcScreensSetting) << "[SettingViewModel] Login item toggle error:" << error.what();
         return false;
     }
 }
@@ -222,14 +223,14 @@ QCoro::Task<void> resetVPN(
     try {
         co_await vpn.stopAll();
         // Takes over a refresh token the extension renewed before it stopped.
-        const auto readToken = [keychainRepository] { keychainRepository->getToken(); };
-        co_await KeychainWorker::shared().run(readToken);
+        const std::function<void()> readToken = [keychainRepository] { keychainRepository->getToken(); };
+        co_await runSparingKeyring(readToken, "taking over the renewed token");
         if (vpn.isNeedTerminated() && subID) {
             co_await apiManager.requestTerminated(*subID, APIVersion::v2);
             vpn.setIsNeedTerminated(false);
         }
     } catch (const std::exception &error) {
-        qDebug() << "settings: VPN reset failed:" << error.what();
+        qCDebug(lcScreensSetting) << "settings: VPN reset failed:" << error.what();
         failed = true;
     }
     if (failed) {
@@ -275,18 +276,6 @@ void SettingViewModel::setIsShowConnectList(bool on)
 void SettingViewModel::setIsShowDisconnectList(bool on)
 {
     m_isShowDisconnectList = on;
-    emit changed();
-}
-
-void SettingViewModel::setConnectDropdownRect(const QRectF &rect)
-{
-    m_connectDropdownRect = rect;
-    emit changed();
-}
-
-void SettingViewModel::setDisconnectDropdownRect(const QRectF &rect)
-{
-    m_disconnectDropdownRect = rect;
     emit changed();
 }
 

@@ -6,7 +6,6 @@
 
 #include <QCoroTask>
 #include <QObject>
-#include <QRectF>
 #include <QStringList>
 #include <memory>
 #include <optional>
@@ -34,8 +33,6 @@ public:
         static Action save() { return { Kind::save }; }
     };
 
-    /// Over the process's shared objects, the VPN manager and the application's autostart entry.
-    explicit SettingViewModel(QObject *parent = nullptr);
     /// Starts the load of the stored settings.
     SettingViewModel(
         const ViewModelShared &shared, VPNResetControl &vpnReset, AutostartEntry autostart, QObject *parent = nullptr);
@@ -43,6 +40,8 @@ public:
 
     /// Handles one event; ends when its work is done (for `save` after the last write).
     QCoro::Task<void> action(Action action);
+    /// How the screen hands over an event: the handling runs on its own, bound to this model.
+    void perform(Action action);
 
     bool isAutoLogin() const { return m_isAutoLogin; }
     bool isSaveID() const { return m_isSaveID; }
@@ -58,10 +57,6 @@ public:
     void setIsShowConnectList(bool on);
     bool isShowDisconnectList() const { return m_isShowDisconnectList; }
     void setIsShowDisconnectList(bool on);
-    QRectF connectDropdownRect() const { return m_connectDropdownRect; }
-    void setConnectDropdownRect(const QRectF &rect);
-    QRectF disconnectDropdownRect() const { return m_disconnectDropdownRect; }
-    void setDisconnectDropdownRect(const QRectF &rect);
     /// The text a drop-down box shows for `index` (entry 0 when unset).
     QString keyText(std::optional<int> index) const;
 
@@ -84,8 +79,6 @@ private:
     bool m_isAutoLogin = false;
     bool m_isSaveID = false;
     const QStringList m_keyList;
-    QRectF m_connectDropdownRect;
-    QRectF m_disconnectDropdownRect;
     bool m_isShowConnectList = false;
     std::optional<int> m_indexConnect;
     bool m_isShowDisconnectList = false;

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "app/state/NavigationStore.h"
-#include "screens/common/PagedRows.h"
 
 #include <QPointer>
-#include <QScrollArea>
 #include <QVariantAnimation>
+#include <QWidget>
+
+class QScrollBar;
 
 namespace kx {
 
+class PagedListView;
+struct PagedListRow;
 class ServiceModel;
 class VPNListViewModel;
 
@@ -17,7 +20,7 @@ class VPNListViewModel;
 /// loads; the network-error placeholder or an empty area in their place. Asks for the
 /// next page when the last row comes into view, opens the detail of a clicked row, and
 /// scrolls to its top on "Scroll_To".
-class VPNListContentView : public QScrollArea {
+class VPNListContentView : public QWidget {
     Q_OBJECT
 public:
     struct Style {
@@ -31,33 +34,29 @@ public:
     VPNListContentView(
         VPNListViewModel &viewModel, NavigationStore &navigation, const Style &style, QWidget *parent = nullptr);
 
-    /// The view standing for each row, in the order drawn (row buttons and ended rows).
+    /// The scrolling list itself.
+    PagedListView *list() const { return m_list; }
+    /// The view standing for each row in view, in the order drawn (row buttons and ended rows).
     QList<QWidget *> rows() const;
     /// The small indicator under the rows; null when not shown.
-    QWidget *pageIndicator() const { return m_paged.pageIndicator(); }
+    QWidget *pageIndicator() const;
     /// The network-error placeholder; null unless the list failed with nothing loaded.
-    QWidget *errorView() const { return m_errorView; }
+    QWidget *errorView() const;
+    QWidget *viewport() const;
+    QScrollBar *verticalScrollBar() const;
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
+    /// The widget drawn for a row: a button for the current and the active services, a plain
+    /// box for an ended one. Not yet connected to anything.
+    static QWidget *rowWidget(const PagedListRow &row);
 
 private:
-    void rebuild();
-    void addRows();
-    QWidget *makeRow(const ServiceModel &service, bool isCurrentVPN);
-    void updatePageIndicator();
-    void checkLastRow();
+    QWidget *makeRow(int index);
     void scrollToTop();
 
     VPNListViewModel &m_viewModel;
     /// Held weakly: the window gives the tab area a new store at each login.
     QPointer<NavigationStore> m_navigation;
-    Style m_style;
-    QWidget *m_stack = nullptr;
-    QList<QWidget *> m_rows;
-    QPointer<QWidget> m_errorView;
-    /// The next page is asked for once each time the last row comes into view.
-    PagedRows m_paged { *this, m_stack, m_rows };
+    PagedListView *m_list = nullptr;
     QVariantAnimation m_scroll;
 };
 

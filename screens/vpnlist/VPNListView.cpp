@@ -3,7 +3,6 @@
 #include "app/state/AppState.h"
 #include "design/localization/Localization.h"
 #include "design/text/StyledText.h"
-#include "platform/async/Detach.h"
 #include "screens/backdrop/ScreenLoadingCover.h"
 #include "screens/common/RootBackground.h"
 #include "screens/common/TitleViews.h"
@@ -30,10 +29,6 @@ QString serviceCountText(qint64 count)
 
 } // namespace
 
-VPNListView::VPNListView(QWidget *parent)
-    : VPNListView(new VPNListViewModel, AppState::shared().navigation(), parent)
-{ }
-
 VPNListView::VPNListView(VPNListViewModel *viewModel, NavigationStore &navigation, QWidget *parent)
     : QWidget(parent)
     , m_viewModel(viewModel)
@@ -47,9 +42,7 @@ VPNListView::VPNListView(VPNListViewModel *viewModel, NavigationStore &navigatio
 
     m_header = new ListTitleView(
         Localization::localized(QStringLiteral("서브아이디")), serviceCountText(m_viewModel->pageData().totalCount),
-        Localization::localized(QStringLiteral("개")),
-        [this] { detach(m_viewModel, m_viewModel->refreshPage(true), "VPN list refresh button"); },
-        serviceHeaderIconSize);
+        Localization::localized(QStringLiteral("개")), [this] { m_viewModel->refresh(true); }, serviceHeaderIconSize);
     auto *headerRow = new QHBoxLayout;
     headerRow->setContentsMargins(int(m_style.horizontal), 0, int(m_style.horizontal), 0);
     headerRow->addWidget(m_header);
@@ -74,14 +67,14 @@ VPNListView::VPNListView(VPNListViewModel *viewModel, NavigationStore &navigatio
 
 void VPNListView::refreshAction()
 {
-    detach(m_viewModel, m_viewModel->refreshPage(false), "VPN list refresh");
+    m_viewModel->refresh(false);
 }
 
 void VPNListView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        detach(m_viewModel, m_viewModel->refreshPage(true), "VPN list refresh on show");
+        m_viewModel->refresh(true);
 }
 
 void VPNListView::updateHeader()

@@ -25,8 +25,6 @@ public:
         QColor background = Qt::white;
     };
 
-    /// Over a new view model on the shared objects, pushing details onto the tab area's navigation.
-    explicit VPNListView(QWidget *parent = nullptr);
     /// Over the given view model (the screen takes it as a child) and navigation.
     VPNListView(VPNListViewModel *viewModel, NavigationStore &navigation, QWidget *parent = nullptr);
 

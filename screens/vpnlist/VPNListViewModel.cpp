@@ -1,7 +1,9 @@
 #include "screens/vpnlist/VPNListViewModel.h"
 
-#include "api/base/APIClientError.h"
+#include "api/envelope/PageBodyModel.h"
 #include "api/facade/APIManager.h"
+#include "api/models/service/ServiceDataModel.h"
+#include "api/models/service/ServiceModel.h"
 #include "app/manager/AppManager.h"
 #include "app/repository/ServiceRepository.h"
 #include "app/state/AppState.h"
@@ -10,22 +12,16 @@
 #include "platform/async/Clock.h"
 #include "platform/async/Detach.h"
 #include "platform/async/NotificationCenter.h"
-#include "screens/base/MinimumWait.h"
 #include "screens/base/ScreenVPNControl.h"
+#include "screens/base/ScreensLog.h"
+#include "screens/vpnlist/VPNListRows.h"
 #include "vpn/types/ConnectionNotification.h"
 
 #include <QPointer>
-#include <iostream>
 
 namespace kx {
 
 namespace {
-
-/// The view model still stands and is not being torn down; checked after every await.
-bool alive(const QPointer<VPNListViewModel> &self, const CancelToken &lifetime)
-{
-    return self && !lifetime.isCancelled();
-}
 
 /// Splits a page into its ended and its active services, each in the server's order.
 std::pair<QList<ServiceModel>, QList<ServiceModel>> splitEnded(const QList<ServiceModel> &services)
@@ -39,44 +35,35 @@ std::pair<QList<ServiceModel>, QList<ServiceModel>> splitEnded(const QList<Servi
 
 } // namespace
 
-VPNListViewModel::VPNListViewModel(QObject *parent)
-    : ViewModel(parent)
-    , m_usecase(apiManager(), manager().serviceRepository())
-{
-    observeNotifications();
-}
-
 VPNListViewModel::VPNListViewModel(const ViewModelShared &shared, QObject *parent)
     : ViewModel(shared, parent)
     , m_usecase(apiManager(), manager().serviceRepository())
+    , m_paging(*this, pagingSource())
 {
     observeNotifications();
+    publishRows();
 }
 
-VPNListViewModel::~VPNListViewModel()
+PagedListLoader::Source VPNListViewModel::pagingSource()
 {
-    m_lifetime.cancel();
-}
-
-void VPNListViewModel::setContentHeight(double height)
-{
-    if (qFuzzyCompare(m_contentHeight, height))
-        return;
-    m_contentHeight = height;
-    emit contentHeightChanged();
-}
-
-void VPNListViewModel::setViewStatus(ViewStatus status)
-{
-    if (m_viewStatus == status)
-        return;
-    m_viewStatus = status;
-    emit viewStatusChanged();
+    return { .pageSize = pageSize,
+        .request = [this](qint64 page, qint64 size, CancelToken waits) { return requestServices(page, size, waits); },
+        .isEmpty = [this] { return isEmpty(); },
+        .logoutWhenUnauthorized = true,
+        .log = &lcScreensVPNList,
+        .logPrefix = "VPNListViewModel - " };
 }
 
 bool VPNListViewModel::isEmpty() const
 {
     return m_currentService.isEmpty() && m_enableService.isEmpty() && m_disableService.isEmpty();
+}
+
+void VPNListViewModel::publishRows()
+{
+    connect(this, &VPNListViewModel::servicesChanged, this,
+        [this] { rows().setRows(VPNListRows::make(m_currentService, m_enableService, m_disableService)); });
+    connect(&rows(), &PagedListModel::areaChanged, this, &VPNListViewModel::viewStatusChanged);
 }
 
 void VPNListViewModel::observeNotifications()
@@ -89,127 +76,44 @@ void VPNListViewModel::observeNotifications()
 QCoro::Task<void> VPNListViewModel::refreshLater()
 {
     QPointer<VPNListViewModel> self(this);
-    const CancelToken lifetime = m_lifetime;
     // Whoever announced the change (a connect, a reset) gets time to settle on the server first.
     try {
-        co_await Clock::shared().sleep(std::chrono::seconds(2), lifetime);
+        co_await Clock::shared().sleep(std::chrono::seconds(2), m_paging.waits());
     } catch (const CancellationError &) {
         co_return;
     }
-    if (alive(self, lifetime))
+    if (self)
         co_await self->refreshPage(true);
+}
+
+void VPNListViewModel::refresh(bool withIndicator)
+{
+    detach(this, refreshPage(withIndicator), "VPN list refresh");
 }
 
 QCoro::Task<void> VPNListViewModel::refreshPage(bool withIndicator)
 {
-    QPointer<VPNListViewModel> self(this);
-    const CancelToken lifetime = m_lifetime;
-    setIsRefresh(true);
-    if (withIndicator) {
-        setIsShowIndicator(true);
-        // Both start now: the cover stays at least 1 s and until the page has come.
-        auto wait = Clock::shared().sleep(std::chrono::seconds(1), lifetime);
-        auto request = requestList(true, pageSize);
-        co_await std::move(request);
-        try {
-            co_await std::move(wait);
-        } catch (const CancellationError &error) {
-            std::cout << "VPNListViewModel - refreshPage " << error.what() << std::endl;
-        }
-    } else {
-        co_await requestList(true, pageSize);
-    }
-    if (!alive(self, lifetime))
-        co_return;
-    setIsShowIndicator(false);
-    setIsRefresh(false);
+    return m_paging.refreshPage(withIndicator);
 }
 
 QCoro::Task<void> VPNListViewModel::requestList(bool isRefresh, qint64 size)
 {
-    if (status() != APIStatus::idle)
-        co_return;
-    if (!isRefresh && pageData().totalPage && *pageData().totalPage < pageData().page)
-        co_return;
-    QPointer<VPNListViewModel> self(this);
-    const CancelToken lifetime = m_lifetime;
-    const quint64 appliedBefore = m_appliedPages;
-    std::optional<APIClientError> apiError;
-    try {
-        co_await loadPage(isRefresh, size);
-        co_return;
-    } catch (const APIClientError &error) {
-        apiError = error;
-    } catch (const CancellationError &) {
-        co_return;
-    } catch (const std::exception &error) {
-        if (!alive(self, lifetime))
-            co_return;
-        std::cout << "VPNListViewModel - requestList " << error.what() << std::endl;
-    }
-    if (!alive(self, lifetime))
-        co_return;
-    if (apiError && apiError->errorCase() == APIClientError::Case::unauthorized) {
-        setStatus(APIStatus::idle);
-        co_await logoutToLogin();
-        co_return;
-    }
-    if (apiError) {
-        // Built apart from the await: a temporary inside it is destroyed twice by this compiler.
-        const Retry retry = [self, isRefresh, size] { return retryVPNListPage(self, isRefresh, size); };
-        co_await handleNetworkError(retry);
-        if (!alive(self, lifetime))
-            co_return;
-    }
-    setStatus(APIStatus::idle);
-    // A retry that brought a page (even an empty one) leaves the view it chose.
-    if (isEmpty() && m_appliedPages == appliedBefore)
-        setViewStatus(ViewStatus::error);
+    return m_paging.requestList(isRefresh, size);
 }
 
-QCoro::Task<void> VPNListViewModel::retryVPNListPage(QPointer<VPNListViewModel> self, bool isRefresh, qint64 size)
+QCoro::Task<PagedListPage> VPNListViewModel::requestServices(qint64 page, qint64 size, CancelToken waits)
 {
-    if (!self)
-        co_return;
-    const CancelToken lifetime = self->m_lifetime;
-    try {
-        co_await self->loadPage(isRefresh, size);
-    } catch (const std::exception &) {
-        // The network-error routine drops a failed retry; the view shows the error below.
-        if (alive(self, lifetime) && self->isEmpty())
-            self->setViewStatus(ViewStatus::error);
-    }
-}
-
-QCoro::Task<void> VPNListViewModel::loadPage(bool isRefresh, qint64 size)
-{
-    QPointer<VPNListViewModel> self(this);
-    const CancelToken lifetime = m_lifetime;
-    setStatus(APIStatus::requseting);
-    const qint64 page = isRefresh ? 1 : pageData().page;
-    auto request
-        = m_usecase.apiManager().requestVPNList(ServiceDataModel(QString(), page, size), APIVersion::v2, lifetime);
-    // A page never lands sooner than 1 s after it was asked for.
-    const PageBodyModel<ServiceModel> answer = co_await notSoonerThan(std::chrono::seconds(1), std::move(request));
-    if (!alive(self, lifetime))
-        throw CancellationError();
-    PageModel next;
-    next.totalCount = answer.pagination.totalElements;
-    next.totalPage = answer.pagination.totalPages;
-    next.page = isRefresh ? 2 : page + 1;
-    pageData() = next;
-    co_await applyServices(QList<ServiceModel>(answer.data.begin(), answer.data.end()), isRefresh);
-    if (!alive(self, lifetime))
-        throw CancellationError();
-    ++m_appliedPages;
-    setStatus(APIStatus::idle);
-    setViewStatus(isEmpty() ? ViewStatus::empty : ViewStatus::list);
+    const PageBodyModel<ServiceModel> answer = co_await m_usecase.apiManager().requestVPNList(
+        ServiceDataModel(QString(), page, size), APIVersion::v2, waits);
+    QList<ServiceModel> services(answer.data.begin(), answer.data.end());
+    // The merge runs only while the list stands: the loader checks it first.
+    PagedListPage::Apply apply = [this, services](bool isRefresh) { return applyServices(services, isRefresh); };
+    co_return PagedListPage(answer.pagination, services.isEmpty(), std::move(apply));
 }
 
 QCoro::Task<void> VPNListViewModel::applyServices(QList<ServiceModel> services, bool isRefresh)
 {
     QPointer<VPNListViewModel> self(this);
-    const CancelToken lifetime = m_lifetime;
     const auto current = vpnManager().current();
     const std::optional<QString> currentSubID = current ? current->subID : std::nullopt;
     const bool disconnected = vpnManager().vpnStatus() == VPNStatus::disconnected;
@@ -243,7 +147,7 @@ QCoro::Task<void> VPNListViewModel::applyServices(QList<ServiceModel> services, 
             // The stored service stands in while the page holding the current one is not loaded,
             // but only when it is that same service.
             const auto stored = co_await m_usecase.service().getService();
-            if (!alive(self, lifetime))
+            if (!self)
                 co_return;
             if (stored && isCurrent(*stored))
                 m_currentService.append(blanked(*stored));

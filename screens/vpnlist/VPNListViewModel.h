@@ -2,8 +2,8 @@
 
 #include "api/models/service/ServiceModel.h"
 #include "app/usecase/VPNListUseCase.h"
-#include "platform/async/CancelToken.h"
 #include "screens/base/ViewModel.h"
+#include "screens/common/PagedListLoader.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -23,15 +23,10 @@ public:
 
     static constexpr qint64 pageSize = 10;
 
-    explicit VPNListViewModel(QObject *parent = nullptr);
-    /// Over the given shared objects (tests hand in their own).
+    /// Over the given shared objects.
     explicit VPNListViewModel(const ViewModelShared &shared, QObject *parent = nullptr);
-    ~VPNListViewModel() override;
 
-    ViewStatus viewStatus() const { return m_viewStatus; }
-    double contentHeight() const { return m_contentHeight; }
-    /// Written by the list: the height of its scroll area.
-    void setContentHeight(double height);
+    ViewStatus viewStatus() const { return m_paging.viewStatus<ViewStatus>(); }
     /// The current VPN's service: no entry or one.
     const QList<ServiceModel> &currentService() const { return m_currentService; }
     /// Loaded services that have not ended, in the server's order, without the current one.
@@ -39,41 +34,40 @@ public:
     /// Loaded services that have ended, in the server's order.
     const QList<ServiceModel> &disableService() const { return m_disableService; }
     const VPNListUseCase &usecase() const { return m_usecase; }
+    /// The three lists as the list draws them, with the list area's state and its paging.
+    PagedListModel &rows() { return m_paging.rows(); }
+    /// A page came back empty: the list has ended, whatever the server's total says.
+    bool pagingEnded() const { return m_paging.pagingEnded(); }
 
     /// Reloads from the first page; with the indicator, the loading cover stays at least 1 s.
     QCoro::Task<void> refreshPage(bool withIndicator);
+    /// refreshPage() started by the screen (a show, a button): it runs on its own, bound to this model.
+    void refresh(bool withIndicator);
     /// One page with its guards (one load at a time, none past the last page) and its error
-    /// handling. Never fails.
+    /// handling; unauthorized logs out. Never fails.
     QCoro::Task<void> requestList(bool isRefresh, qint64 size);
-    /// One page: the request (at least 1 s) and the update of the lists. Fails with the request.
-    QCoro::Task<void> loadPage(bool isRefresh, qint64 size);
-    /// Merges one page into the three lists and rebuilds the current row.
-    QCoro::Task<void> applyServices(QList<ServiceModel> services, bool isRefresh);
 
 signals:
     void viewStatusChanged();
-    void contentHeightChanged();
     /// Any of the three lists changed.
     void servicesChanged();
 
 private:
+    PagedListLoader::Source pagingSource();
     void observeNotifications();
+    void publishRows();
     QCoro::Task<void> refreshLater();
-    /// The repeat of a failed load after the network-error routine stopped the tunnel.
-    static QCoro::Task<void> retryVPNListPage(QPointer<VPNListViewModel> self, bool isRefresh, qint64 size);
-    void setViewStatus(ViewStatus status);
+    /// One page of services, to be merged by `applyServices`.
+    QCoro::Task<PagedListPage> requestServices(qint64 page, qint64 size, CancelToken waits);
+    /// Merges one page into the three lists and rebuilds the current row.
+    QCoro::Task<void> applyServices(QList<ServiceModel> services, bool isRefresh);
     bool isEmpty() const;
 
-    ViewStatus m_viewStatus = ViewStatus::list;
-    double m_contentHeight = 0;
     QList<ServiceModel> m_currentService;
     QList<ServiceModel> m_enableService;
     QList<ServiceModel> m_disableService;
     VPNListUseCase m_usecase;
-    /// Bumped by every page that was applied; tells a retry that succeeded apart from one that failed.
-    quint64 m_appliedPages = 0;
-    /// Ends the waits of work still running when the view model goes away.
-    CancelToken m_lifetime = CancelToken::make();
+    PagedListLoader m_paging;
 };
 
 } // namespace kx

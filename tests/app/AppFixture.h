@@ -5,6 +5,7 @@
 // control on the virtual clock.
 
 #include "api/facade/APIManager.h"
+#include "api/models/session/ConnectModel.h"
 #include "app/keychain/KeyChainRepositoryImpl.h"
 #include "app/keychain/TokenFileFolder.h"
 #include "app/manager/AppManager.h"

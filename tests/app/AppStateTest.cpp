@@ -8,6 +8,7 @@
 #include "tests/app/StoreFixture.h"
 #include "tests/support/RunTask.h"
 
+#include <QMetaEnum>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -241,11 +242,15 @@ TEST(PopupTypeTest, EveryCaseHasItsButtonsAndTheRaisersCallback)
         { PopupType(K::failConnect), B::one, "OK" },
         { PopupType(K::launchSysex), B::one, "OK" },
         { PopupType(K::saveFail), B::one, "OK" },
+        { PopupType(K::localDataUnreadable), B::one, "OK" },
+        { PopupType(K::pageOpenFail), B::one, "OK" },
+        { PopupType(K::keyringNotAnswering), B::one, "OK" },
+        { PopupType(K::keyringAbsent), B::one, "OK" },
     };
     int withAction = 0;
     int withAnswer = 0;
     for (const ButtonCase &c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.popup.kind()));
+        SCOPED_TRACE(QMetaEnum::fromType<PopupType::Kind>().valueToKey(int(c.popup.kind())));
         const PopupButtonStyle style = c.popup.buttonStyle();
         EXPECT_EQ(style.kind, c.kind);
         const QString labels = style.kind == B::two ? style.left + QLatin1Char('|') + style.right : style.text;

@@ -3,6 +3,7 @@
 #include "app/keychain/KeyChainRepositoryImpl.h"
 #include "app/keychain/TokenFileFolder.h"
 #include "platform/keychain/Keychain.h"
+#include "platform/keychain/KeychainWorker.h"
 #include "tunnel/config/MainBundle.h"
 #include "tunnel/storage/CryptoError.h"
 #include "tunnel/storage/KeychainStorage.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -129,8 +131,41 @@ TEST_F(KeyChainRepositoryTest, ARenewedTokenInTheFileWinsAndIsTakenOver)
     extensionStore(key).saveRefreshToken(QStringLiteral("renewed"));
 
     EXPECT_EQ(repository.getToken(), QStringLiteral("renewed"));
+    // Written back on the keychain's thread.
+    keychain::KeychainWorker::shared().waitForDone();
     EXPECT_EQ(stored(tokenItem()), QByteArray("renewed").toBase64());
     EXPECT_EQ(extensionStore(key).getRefreshToken(), QStringLiteral("renewed"));
+}
+
+// A write swaps the item's value in one step: the item stays the same one (its D-Bus path is kept), so a
+// write that fails half-way can never leave the keyring without the item.
+TEST_F(KeyChainRepositoryTest, AWriteReplacesTheItemInPlace)
+{
+    struct Case {
+        const char *name;
+        KeychainAttributes item;
+        std::function<void(int)> write;
+    };
+    KeychainAttributes keyItem;
+    keyItem.service = bundleID + QStringLiteral(".cryption");
+    const Case cases[] = {
+        { .name = "refresh token",
+            .item = tokenItem(),
+            .write = [this](int n) { repository.setToken(QStringLiteral("token-%1").arg(n)); } },
+        { .name = "token-file key", .item = keyItem, .write = [this](int) { storeNewKey(); } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.write(1);
+        KeychainItem first;
+        ASSERT_EQ(keychain::Keychain::shared().find(c.item, &first), KeychainStatus::Success);
+        c.write(2);
+        KeychainItem second;
+        ASSERT_EQ(
+            keychain::Keychain::shared().findByReference(first.persistentReference, &second), KeychainStatus::Success);
+        EXPECT_NE(second.value, first.value);
+        EXPECT_EQ(stored(c.item), second.value);
+    }
 }
 
 struct PrecedenceCase {

@@ -162,10 +162,8 @@ TEST(RepositoryFailureTest, StoreErrorsReachTheCaller)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("UserInfo.sqlite"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray("not sqlite").repeated(100));
-    f.close();
+    // A folder in the file's place: SQLite cannot open it, at start or at any call.
+    ASSERT_TRUE(QDir().mkdir(path));
     auto store = std::make_shared<CoreDataStore>(PersistentContainer { .name = "UserInfo", .filePath = path }, false);
     EXPECT_THROW(runTask(ServiceRepositoryImpl(store).setService(service(QStringLiteral("x")))), StoreError);
     EXPECT_THROW(runTask(SettingRepositoryImpl(store).getSaveID()), StoreError);

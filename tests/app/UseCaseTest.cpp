@@ -1,6 +1,6 @@
 // AppManager as the token storage, and the account, login, setting, splash, update,
 // find-user and order use cases against the fake web API.
-#include "app/keychain/KeychainWorker.h"
+#include "api/models/service/ServiceModel.h"
 #include "app/order/OrderRepository.h"
 #include "app/order/StoreRepository.h"
 #include "app/repository/SettingRepositoryImpl.h"
@@ -13,11 +13,15 @@
 #include "app/usecase/SettingUseCase.h"
 #include "app/usecase/UpdateUseCase.h"
 #include "app/utility/Utility.h"
+#include "platform/keychain/KeychainWorker.h"
 #include "platform/keychain/SecretServiceKeychain.h"
 #include "tests/app/AppFixture.h"
+#include "tunnel/storage/KeychainStorage.h"
 #include "vpn/crypto/CryptionManager.h"
 
+#include <QDir>
 #include <QSemaphore>
+#include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -81,6 +85,11 @@ public:
         gate.acquire();
         return real.add(a, v, r);
     }
+    keychain::KeychainStatus save(const keychain::KeychainAttributes &a, const QByteArray &v) override
+    {
+        gate.acquire();
+        return real.save(a, v);
+    }
     keychain::KeychainStatus remove(const keychain::KeychainAttributes &q) override
     {
         gate.acquire();
@@ -122,7 +131,77 @@ TEST_F(UseCaseTest, ASilentKeychainNeverHoldsUpTheEventLoop)
     silent.gate.release(1000);
     EXPECT_TRUE(kxtest::spinUntil([&] { return loaded; }));
     runTask(slow.flushKeychain());
-    EXPECT_EQ(keychain->getToken(), QStringLiteral("R9"));
+    // Read afresh from the keyring, not from any memory of it.
+    EXPECT_EQ(KeyChainRepositoryImpl(silent.real).getToken(), QStringLiteral("R9"));
+}
+
+// The Secret Service of the session, counting the requests that reach it on the event loop's thread.
+class WatchedKeychain : public keychain::Keychain {
+public:
+    keychain::SecretServiceKeychain real;
+    std::atomic<int> onEventLoop = 0;
+
+    keychain::KeychainStatus add(const keychain::KeychainAttributes &a, const QByteArray &v, QByteArray *r) override
+    {
+        watch();
+        return real.add(a, v, r);
+    }
+    keychain::KeychainStatus save(const keychain::KeychainAttributes &a, const QByteArray &v) override
+    {
+        watch();
+        return real.save(a, v);
+    }
+    keychain::KeychainStatus remove(const keychain::KeychainAttributes &q) override
+    {
+        watch();
+        return real.remove(q);
+    }
+    keychain::KeychainStatus find(const keychain::KeychainAttributes &q, keychain::KeychainItem *i) override
+    {
+        watch();
+        return real.find(q, i);
+    }
+    keychain::KeychainStatus findByReference(const QByteArray &r, keychain::KeychainItem *i) override
+    {
+        watch();
+        return real.findByReference(r, i);
+    }
+
+private:
+    void watch()
+    {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            ++onEventLoop;
+    }
+};
+
+// Every token the client asks for is answered from memory and the token file: the keyring is read once on
+// its own thread, and what changes goes back to it there, the extension's renewal included.
+TEST_F(UseCaseTest, TheTokenIsServedWithoutAskingTheKeyringOnTheEventLoop)
+{
+    const SymmetricKey key = CryptionManager::generateKey();
+    keychain->setToken(QStringLiteral("R0"));
+    keychain->setCryptionKey(key);
+    keychain->setTokenFile();
+    WatchedKeychain watched;
+    AppManager app(file.container, std::make_shared<KeyChainRepositoryImpl>(watched), api, vpn);
+    EXPECT_EQ(runTask(app.loadRefreshToken()), QStringLiteral("R0"));
+    EXPECT_EQ(app.getRefreshToken(), QStringLiteral("R0"));
+
+    KeychainStorage extension;
+    extension.initialize(QStringLiteral("KELDRIX"), bundleID, key.bytes(), false);
+    extension.setBaseDirectory(tokenBase.path());
+    extension.saveRefreshToken(QStringLiteral("R1"));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(app.getRefreshToken(), QStringLiteral("R1"));
+    app.saveRefreshToken(QStringLiteral("R2"));
+    EXPECT_EQ(app.getRefreshToken(), QStringLiteral("R2"));
+    runTask(app.flushKeychain());
+    EXPECT_EQ(app.getRefreshToken(), QStringLiteral("R2"));
+
+    EXPECT_EQ(watched.onEventLoop, 0);
+    // Read afresh from the keyring, not from any memory of it.
+    EXPECT_EQ(KeyChainRepositoryImpl(watched.real).getToken(), QStringLiteral("R2"));
 }
 
 TEST(KeychainWorkerTest, AStuckCallDoesNotHoldUpGoingAway)
@@ -131,9 +210,9 @@ TEST(KeychainWorkerTest, AStuckCallDoesNotHoldUpGoingAway)
     auto gate = std::make_shared<QSemaphore>();
     auto ran = std::make_shared<std::atomic<bool>>(false);
     {
-        KeychainWorker worker;
-        worker.post([gate] { gate->acquire(); });
-        worker.post([ran] { *ran = true; });
+        keychain::KeychainWorker worker;
+        worker.submit([gate] { gate->acquire(); });
+        worker.submit([ran] { *ran = true; });
     }
     EXPECT_FALSE(*ran);
     gate->release();
@@ -233,6 +312,31 @@ INSTANTIATE_TEST_SUITE_P(SaveID, LogoutTest,
     ::testing::Values(LogoutCase { "On", true, true }, LogoutCase { "Off", false, false }),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A renewal asked for before a logout and answered after it: the answer's tokens would log the user in
+// again at the next start.
+TEST_F(UseCaseTest, ARenewalAnsweredAfterLogoutLeavesNoTokenBehind)
+{
+    answerLogin(QStringLiteral("main"));
+    ASSERT_TRUE(runTask(login().login(QStringLiteral("alice1"), QStringLiteral("pw"))));
+    runTask(manager->flushKeychain());
+    const QString path = QStringLiteral("/api/v2/app/service/S1");
+    s_api->setRoutes({ Route::on("GET", path)
+                           .whenHeader("QOVA-RT", QStringLiteral("R1"))
+                           .reply(200, "{}", { { "Authorization", "A2" }, { "QOVA-RT", "R2" } }, 400),
+        Route::on("GET", path).reply(401) });
+
+    auto detail = api.requestVPNDetail(QStringLiteral("S1"), APIVersion::v2);
+    ASSERT_TRUE(kxtest::spinUntil([&] { return count("GET", path) == 2; })) << "the renewal is on its way";
+    runTask(manager->accountUseCase().logout());
+    EXPECT_ANY_THROW(runTask(std::move(detail)));
+    runTask(manager->flushKeychain());
+
+    EXPECT_FALSE(manager->getRefreshToken());
+    EXPECT_FALSE(api.accessToken());
+    // Read afresh from the keyring, not from any memory of it.
+    EXPECT_FALSE(KeyChainRepositoryImpl(keychain::Keychain::shared()).getToken());
+}
+
 TEST_F(UseCaseTest, SettingShortcutsStoreGivenKeysAndClearMissingOnes)
 {
     SettingUseCase settings(manager->userRepository(), manager->settingRepository());
@@ -259,11 +363,10 @@ TEST_F(UseCaseTest, SettingShortcutsStoreGivenKeysAndClearMissingOnes)
 TEST_F(UseCaseTest, SettingWritesOnABrokenStoreAreDropped)
 {
     QTemporaryDir dir;
-    QFile broken(dir.filePath(QStringLiteral("UserInfo.sqlite")));
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write(QByteArray("not a database").repeated(50));
-    broken.close();
-    auto store = std::make_shared<CoreDataStore>(PersistentContainer { "UserInfo", broken.fileName() }, false);
+    // A folder in the file's place: the store cannot open it at any call.
+    const QString broken = dir.filePath(QStringLiteral("UserInfo.sqlite"));
+    ASSERT_TRUE(QDir().mkdir(broken));
+    auto store = std::make_shared<CoreDataStore>(PersistentContainer { "UserInfo", broken }, false);
     auto settings = std::make_shared<SettingRepositoryImpl>(store);
     EXPECT_NO_THROW(runTask(SettingUseCase(nullptr, settings).setSettings(true, true)));
     EXPECT_NO_THROW(runTask(SplashUseCase(settings).setSettings(true, std::nullopt)));

@@ -3,9 +3,11 @@
 
 #include "app/update/Appcast.h"
 #include "app/update/UpdateRepositoryImpl.h"
+#include "app/utility/AppNotification.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace kx;
 
@@ -136,26 +138,44 @@ TEST(HelperTest, OrderIdentifiersHaveTheirShape)
     EXPECT_EQ(hexStrings(QByteArray::fromHex("00a1ff0b")), QStringList({ "00", "a1", "ff", "0b" }));
 }
 
-TEST(HelperTest, OnlyHttpsPagesAreOpened)
+TEST(HelperTest, OnlyHttpsPagesAreOpenedAndAPageThatCannotOpenIsTold)
 {
     QList<QUrl> opened;
+    bool browser = true;
     setURLOpener([&](const QUrl &url) {
         opened << url;
-        return true;
+        return browser;
     });
-    const std::pair<const char *, bool> cases[] = {
-        { "https://www.example.com/pay?x=1", true },
-        { "http://www.example.com/", false },
-        { "file:///etc/passwd", false },
-        { "javascript:alert(1)", false },
-        { "not a url", false },
-        { "https://", false },
-        { "", false },
+    QObject context;
+    std::vector<PopupType::Kind> told;
+    NotificationCenter::shared().observe(AppNotification::pushPopup, &context,
+        [&](const Notification &notification) { told.push_back(AppNotification::popup(notification).kind()); });
+    struct Case {
+        const char *text;
+        bool browser; // the desktop can start one
+        bool handedOver;
+        bool opens;
     };
-    for (const auto &[text, opens] : cases) {
+    const Case cases[] = {
+        { .text = "https://www.example.com/pay?x=1", .browser = true, .handedOver = true, .opens = true },
+        { .text = "https://www.example.com/pay?x=1", .browser = false, .handedOver = true, .opens = false },
+        { .text = "http://www.example.com/", .browser = true, .handedOver = false, .opens = false },
+        { .text = "file:///etc/passwd", .browser = true, .handedOver = false, .opens = false },
+        { .text = "javascript:alert(1)", .browser = true, .handedOver = false, .opens = false },
+        { .text = "not a url", .browser = true, .handedOver = false, .opens = false },
+        { .text = "https://", .browser = true, .handedOver = false, .opens = false },
+        { .text = "", .browser = true, .handedOver = false, .opens = false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
         opened.clear();
-        EXPECT_EQ(openURL(QString::fromLatin1(text)), opens) << text;
-        EXPECT_EQ(opened.size(), opens ? 1 : 0) << text;
+        told.clear();
+        browser = c.browser;
+        EXPECT_EQ(openURL(QString::fromLatin1(c.text)), c.opens);
+        EXPECT_EQ(opened.size(), c.handedOver ? 1 : 0);
+        // Only a page that should have opened and did not is worth a word to the user.
+        const bool tell = c.handedOver && !c.opens;
+        EXPECT_EQ(told, tell ? std::vector { PopupType::Kind::pageOpenFail } : std::vector<PopupType::Kind> {});
     }
     setURLOpener([](const QUrl &) { return false; });
 }

@@ -3,13 +3,21 @@
 #include "app/usecase/VPNDetailUseCase.h"
 
 #include "api/facade/APIManager.h"
+#include "api/models/service/ServiceModel.h"
+#include "app/keychain/KeyringTrouble.h"
+#include "app/manager/AppManager.h"
 #include "app/repository/ServiceRepository.h"
+#include "app/state/VPNAttemptState.h"
+#include "app/usecase/AccountUseCase.h"
+#include "platform/keychain/Keychain.h"
+#include "platform/keychain/KeychainWorker.h"
 #include "tests/app/AppFixture.h"
 #include "tunnel/storage/SealedBox.h"
 #include "vpn/connect/APIConnectWebApi.h"
 #include "vpn/connect/ConnectVPN.h"
 #include "vpn/crypto/CryptionManager.h"
 
+#include <QSemaphore>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -25,6 +33,7 @@ const QString terminatedPath = QStringLiteral("/api/v2/app/terminated");
 class VPNDetailUseCaseTest : public kxtest::AppFixture {
 protected:
     APIConnectWebApi connectApi { api };
+    std::unique_ptr<VPNAttemptState> attempts;
     std::unique_ptr<VPNDetailUseCase> useCase;
 
     void SetUp() override
@@ -32,19 +41,18 @@ protected:
         AppFixture::SetUp();
         auto attempt
             = std::make_unique<ConnectVPN>(vpn, connectApi, [] { return std::optional<QString>("00:11:22:33:44:55"); });
-        useCase = std::make_unique<VPNDetailUseCase>(
-            api, vpn, vpn, keychain, std::move(attempt), manager->serviceRepository());
+        attempts = std::make_unique<VPNAttemptState>(vpn, std::move(attempt), manager->serviceRepository());
+        useCase = std::make_unique<VPNDetailUseCase>(api, vpn, vpn, keychain, *attempts, manager->serviceRepository());
         keychain->setToken(QStringLiteral("R1"));
         answer(200);
     }
     void TearDown() override
     {
         // The attempt works on the fake VPN control: let it end before the fixture goes.
-        if (useCase) {
-            useCase->vpn().cancel();
-            EXPECT_TRUE(kxtest::spinUntil([&] { return !useCase->vpn().isRunning(); }));
-        }
+        attempts->vpn().cancel();
+        EXPECT_TRUE(kxtest::spinUntil([&] { return !attempts->isRunning(); }));
         useCase.reset();
+        attempts.reset();
         AppFixture::TearDown();
     }
     // The attempt's terminate request and connection details, and the session report with `terminated`.
@@ -102,6 +110,51 @@ TEST_F(VPNDetailUseCaseTest, EachOpenVPNConnectSealsTheTokenWithANewKeyAndReplac
     EXPECT_FALSE(extensionReads(*firstKey));
     EXPECT_TRUE(vpn.connectTokens[0].isCancelled());
     EXPECT_FALSE(vpn.connectTokens[1].isCancelled());
+}
+
+// The keyring stops answering mid-run (a request outlived the worker's bound): what needs no keyring goes on
+// from memory, an OpenVPN connect is refused with the keyring's reason, and nothing reaches the keyring
+// later, not even writes that were queued.
+TEST_F(VPNDetailUseCaseTest, AKeyringThatStopsAnsweringLeavesTheRestOfTheRunWorking)
+{
+    keychain::KeychainWorker &worker = keychain::KeychainWorker::shared();
+    manager->saveRefreshToken(QStringLiteral("R1"));
+    runTask(manager->flushKeychain());
+    auto gate = std::make_shared<QSemaphore>();
+    const auto stuck = [gate] { gate->acquire(); };
+    // Whatever fails below, the next test starts with a keyring that answers.
+    const std::shared_ptr<void> answering(nullptr, [&worker, gate](void *) {
+        gate->release();
+        worker.waitForDone();
+        worker.resetNotAnswering();
+        worker.setTimeout(keychain::KeychainWorker::defaultTimeout);
+    });
+    worker.setTimeout(std::chrono::milliseconds(200));
+    auto stalled = worker.run(stuck);
+    manager->saveRefreshToken(QStringLiteral("R2")); // queued behind the stuck request
+    EXPECT_THROW(runTask(std::move(stalled)), PlatformError);
+    ASSERT_TRUE(worker.isNotAnswering());
+    EXPECT_EQ(manager->keyringTrouble(), KeyringTrouble::notAnswering);
+
+    EXPECT_EQ(manager->getRefreshToken(), QStringLiteral("R2"));
+    manager->saveRefreshToken(QStringLiteral("R3"));
+    EXPECT_EQ(manager->getRefreshToken(), QStringLiteral("R3"));
+    EXPECT_NO_THROW(runTask(useCase->disconnect(QStringLiteral("S1"))));
+    try {
+        runTask(useCase->connect(VPNType::openVPN, QStringLiteral("S1"), service()));
+        ADD_FAILURE() << "an OpenVPN connect went on without the keyring";
+    } catch (const std::exception &error) {
+        EXPECT_EQ(keyringRefusal(manager->keyringTrouble(), error)->kind(), PopupType::Kind::keyringNotAnswering);
+    }
+    EXPECT_TRUE(vpn.connectTokens.empty());
+    EXPECT_NO_THROW(runTask(manager->accountUseCase().logout()));
+    EXPECT_FALSE(manager->getRefreshToken());
+    EXPECT_FALSE(api.accessToken());
+
+    // The stuck request returns: the write queued behind it is dropped, the keyring keeps what it had.
+    gate->release();
+    worker.waitForDone();
+    EXPECT_EQ(KeyChainRepositoryImpl(keychain::Keychain::shared()).getToken(), QStringLiteral("R1"));
 }
 
 TEST_F(VPNDetailUseCaseTest, DisconnectWithoutTheMarkMakesNoReport)
@@ -222,30 +275,25 @@ TEST_F(VPNDetailUseCaseTest, CancellingTheAttemptCancelsTheWebCallItWaitsFor)
     }
 }
 
-TEST_F(VPNDetailUseCaseTest, AUseCaseDroppedMidAttemptCancelsIt)
+// The attempt is the application's, not the screen's: a use case that goes with its screen leaves it
+// running, and one dropped while its key is made still starts it.
+TEST_F(VPNDetailUseCaseTest, AUseCaseDroppedMidAttemptLeavesItRunning)
 {
     runTask(useCase->connect(VPNType::openVPN, QStringLiteral("S1"), service()));
     waitForLoad(1);
-    QPointer<ConnectVPN> attempt(&useCase->vpn());
     useCase.reset();
-    EXPECT_TRUE(vpn.connectTokens[0].isCancelled());
-    // The attempt winds down first; only then is its object freed.
-    ASSERT_TRUE(attempt);
-    EXPECT_TRUE(kxtest::spinUntil([&] { return attempt.isNull(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(vpn.connectTokens[0].isCancelled());
+    EXPECT_TRUE(attempts->isRunning());
 }
 
-} // namespace
-
-namespace {
-
-TEST_F(VPNDetailUseCaseTest, AUseCaseDroppedWhileItsKeyIsMadeStartsNothing)
+TEST_F(VPNDetailUseCaseTest, AUseCaseDroppedWhileItsKeyIsMadeStillStartsTheAttempt)
 {
     auto connecting = useCase->connect(VPNType::openVPN, QStringLiteral("S1"), service());
     useCase.reset();
     runTask(std::move(connecting));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(vpn.connectTokens.empty());
-    EXPECT_EQ(s_api->requestCount(), 0);
+    waitForLoad(1);
+    EXPECT_TRUE(attempts->isRunning());
 }
 
 } // namespace

@@ -197,6 +197,11 @@ int main(int argc, char **argv)
             .arg(lab->serverIP, settings.value("KX_DEV_TARGET_URL")));
     say(QStringLiteral("keldrix-tunneld on %1").arg(settings.value("KELDRIX_TUNNELD_SOCKET")));
 
+    // An IPv6 address the lab just made gets its local route only once duplicate address detection has
+    // passed; taken before that, the state would differ afterwards by a route no session made.
+    for (int i = 0; i < 50 && !kxtest::NetLab::run("ip", { "-6", "addr", "show", "tentative" }).trimmed().isEmpty();
+         ++i)
+        QThread::msleep(100);
     const QByteArray before = machineState(*e2e);
     int exitCode = 0;
     QProcess session;

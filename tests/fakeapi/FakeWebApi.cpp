@@ -285,6 +285,7 @@ QList<LoggedRequest> FakeWebApi::requests() const
         for (const QJsonValue &item : entry.value("headers").toArray())
             request.headers.append({ item.toArray().at(0).toString(), item.toArray().at(1).toString() });
         request.body = QByteArray::fromBase64(entry.value("body_base64").toString().toLatin1());
+        request.peerPort = entry.value("peer_port").toInt();
         result.append(request);
     }
     return result;

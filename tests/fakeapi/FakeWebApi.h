@@ -78,6 +78,7 @@ struct LoggedRequest {
     QList<std::pair<QString, QString>> queryItems; // decoded, in order
     HeaderList headers;
     QByteArray body;
+    int peerPort = 0; // the client's port: requests over one connection share it
 
     /// A header's value, name matched without regard to letter case.
     std::optional<QString> header(const QString &name) const;

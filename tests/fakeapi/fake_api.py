@@ -138,6 +138,8 @@ class Handler(BaseHTTPRequestHandler):
             "body": body.decode("utf-8", errors="replace"),
             "body_base64": base64.b64encode(body).decode("ascii"),
             "time": time.time(),
+            # Tells apart the connections a client opened: a reused one keeps its port.
+            "peer_port": self.client_address[1],
         }
         self.server.write_log(entry)
 

@@ -9,6 +9,12 @@ set(CMAKE_UNITY_BUILD ON)
 find_package(Qt6 REQUIRED COMPONENTS Core)
 find_package(nlohmann_json 3.10 REQUIRED)
 
+# Built like every other program of ours: the shared settings (warnings, strictness,
+# hardening), checked as in the main project. The sanitizers are the fuzzers' own.
+set(KELDRIX_SANITIZE ON CACHE BOOL "" FORCE)
+include(${KELDRIX_SOURCE_DIR}/cmake/Keldrix.cmake)
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kx_check_settings ${CMAKE_SOURCE_DIR})
+
 set(src ${KELDRIX_SOURCE_DIR})
 file(GLOB json_sources ${src}/api/json/*.cpp ${src}/api/envelope/*.cpp ${src}/api/models/*/*.cpp)
 add_executable(JsonFuzzer
@@ -19,6 +25,7 @@ add_executable(JsonFuzzer
   ${src}/api/client/DebugDump.cpp
   ${src}/platform/async/ErrorText.cpp)
 target_include_directories(JsonFuzzer PRIVATE ${src})
+kx_apply_settings(JsonFuzzer)
 target_link_libraries(JsonFuzzer PRIVATE Qt6::Core nlohmann_json::nlohmann_json)
 target_compile_options(JsonFuzzer PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
 target_link_options(JsonFuzzer PRIVATE -fsanitize=fuzzer,address,undefined)
@@ -28,6 +35,7 @@ add_executable(ProfileFilterFuzzer
   ${KELDRIX_SOURCE_DIR}/tests/fuzz/ProfileFilterFuzzer.cpp
   ${src}/tunnel/openvpn/OpenVPNProfileFilter.cpp)
 target_include_directories(ProfileFilterFuzzer PRIVATE ${src})
+kx_apply_settings(ProfileFilterFuzzer)
 target_link_libraries(ProfileFilterFuzzer PRIVATE Qt6::Core)
 target_compile_options(ProfileFilterFuzzer PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
 target_link_options(ProfileFilterFuzzer PRIVATE -fsanitize=fuzzer,address,undefined)

@@ -13,9 +13,12 @@
 #include "tests/support/RunTask.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLocalServer>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -23,6 +26,19 @@ using namespace kx;
 using kx::design::Localization;
 
 namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void write(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
 
 struct Entry {
     QString text;
@@ -74,14 +90,39 @@ protected:
 TEST_F(TrayMenuTest, entriesFollowTheLoginStateWhenTheMenuOpens)
 {
     struct Case {
+        const char *name;
         QString username;
+        RootStatus root;
         const char *loginKey;
         bool settingEnabled;
     };
-    for (const Case &c :
-        { Case { "", "Login", false }, Case { "alice", "Logout", true }, Case { "", "Login", false } }) {
-        SCOPED_TRACE(c.loginKey);
+    const Case cases[] = {
+        { .name = "starting",
+            .username = "",
+            .root = RootStatus::splash,
+            .loginKey = "Login",
+            .settingEnabled = false },
+        { .name = "logged in",
+            .username = "alice",
+            .root = RootStatus::navigation,
+            .loginKey = "Logout",
+            .settingEnabled = true },
+        { .name = "logged out",
+            .username = "",
+            .root = RootStatus::login,
+            .loginKey = "Login",
+            .settingEnabled = false },
+        // "Save ID" keeps the name across a restart; nobody has logged in yet.
+        { .name = "saved ID after a restart",
+            .username = "alice",
+            .root = RootStatus::login,
+            .loginKey = "Login",
+            .settingEnabled = false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         state->setUsername(c.username);
+        state->setRootView(c.root);
         reopen();
         const QList<Entry> list = entries(*controller->menu());
         ASSERT_EQ(list.size(), 5);
@@ -117,6 +158,7 @@ TEST_F(TrayMenuTest, loginWhileLoggedOutOpensTheLoginScreen)
 TEST_F(TrayMenuTest, settingOpensTheSettingsTabWithOneDestination)
 {
     state->setUsername("alice");
+    state->setRootView(RootStatus::navigation);
     state->navigation().push(Navigation::setting());
     state->navigation().push(Navigation::setting());
     reopen();
@@ -126,12 +168,15 @@ TEST_F(TrayMenuTest, settingOpensTheSettingsTabWithOneDestination)
     EXPECT_EQ(state->navigation().history().size(), 1);
 }
 
-TEST_F(TrayMenuTest, logoutAsksFirstAndEndsOnTheLoginScreen)
+TEST_F(TrayMenuTest, logoutAsksFirstInTheShownWindowAndEndsOnTheLoginScreen)
 {
     state->setUsername("alice");
+    state->setRootView(RootStatus::navigation);
+    window->hide(); // closed to the tray
     reopen();
     entry(*controller->menu(), "Logout")->trigger();
     ASSERT_EQ(state->rootPopup().kind(), PopupType::Kind::logout);
+    EXPECT_TRUE(window->isVisible()); // the question is not asked in a hidden window
     state->rootPopup().answer()(false); // cancelled
     EXPECT_EQ(logouts, 0);
     EXPECT_EQ(state->username(), QString("alice"));
@@ -151,8 +196,6 @@ TEST(MainWindowTest, closingHidesWhileATrayIsThereAndQuitsWithout)
     EXPECT_EQ(window.size(), QSize(MainWindow::width, MainWindow::height));
     EXPECT_EQ(window.minimumSize(), window.maximumSize()); // fixed size
     EXPECT_FALSE(window.accessibleName().isEmpty());
-    ASSERT_NE(window.rootView(), nullptr);
-    EXPECT_FALSE(window.rootView()->accessibleName().isEmpty());
 
     EXPECT_FALSE(window.close()); // hidden, not closed
     EXPECT_FALSE(window.isVisible());
@@ -169,30 +212,118 @@ TEST(MainWindowTest, closingHidesWhileATrayIsThereAndQuitsWithout)
     EXPECT_EQ(quitting, 1);
 }
 
+// Claims on another thread: the claim blocks while it asks, and the first instance answers
+// on this thread's loop.
+SingleInstance::Claim claimBeside(const QString &folder)
+{
+    std::atomic<bool> done = false;
+    SingleInstance::Claim claim = SingleInstance::Claim::failed;
+    std::thread other([&] {
+        SingleInstance instance("KELDRIX", folder);
+        claim = instance.claim();
+        done = true;
+    });
+    EXPECT_TRUE(kxtest::spinUntil([&] { return done.load(); }));
+    other.join();
+    return claim;
+}
+
 TEST(SingleInstanceTest, aSecondStartAsksTheFirstToComeForward)
 {
     QTemporaryDir folder;
     SingleInstance first("KELDRIX", folder.path());
-    ASSERT_TRUE(first.claim());
+    ASSERT_EQ(first.claim(), SingleInstance::Claim::run);
     int asked = 0;
     QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++asked; });
 
-    bool secondRuns = true;
-    // The second start blocks while it asks; the first answers on its own thread's loop.
-    std::thread second([&] {
-        SingleInstance other("KELDRIX", folder.path());
-        secondRuns = other.claim();
-    });
-    ASSERT_TRUE(kxtest::spinUntil([&] { return asked == 1; }));
-    second.join();
-    EXPECT_FALSE(secondRuns);
+    EXPECT_EQ(claimBeside(folder.path()), SingleInstance::Claim::handedOver);
+    EXPECT_EQ(asked, 1);
 
     // A socket file left by a process that died does not stop the next start.
     SingleInstance later("Stale", folder.path());
-    QFile stale(later.socketPath());
-    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-    stale.close();
-    EXPECT_TRUE(later.claim());
+    write(later.socketPath(), {});
+    EXPECT_EQ(later.claim(), SingleInstance::Claim::run);
+}
+
+TEST(SingleInstanceTest, whateverIsLeftAtItsPathsIsClearedWithoutFollowingIt)
+{
+    enum class Leftover { folder, file, linkToAFile, linkToASocket };
+    struct Case {
+        const char *name;
+        bool atLock; // else at the socket's path
+        Leftover leftover;
+    };
+    const Case cases[] = {
+        { .name = "folder at the socket", .atLock = false, .leftover = Leftover::folder },
+        { .name = "file at the socket", .atLock = false, .leftover = Leftover::file },
+        { .name = "link to a file at the socket", .atLock = false, .leftover = Leftover::linkToAFile },
+        { .name = "link to another program's socket", .atLock = false, .leftover = Leftover::linkToASocket },
+        { .name = "folder at the lock", .atLock = true, .leftover = Leftover::folder },
+        { .name = "file that is no lock at the lock", .atLock = true, .leftover = Leftover::file },
+        { .name = "link to a file at the lock", .atLock = true, .leftover = Leftover::linkToAFile },
+        { .name = "link to a socket at the lock", .atLock = true, .leftover = Leftover::linkToASocket },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder, elsewhere;
+        SingleInstance first("KELDRIX", folder.path());
+        const QString at = c.atLock ? first.lockPath() : first.socketPath();
+        const QString kept = elsewhere.filePath("kept");
+        write(kept, "somebody's data");
+        QLocalServer stranger;
+        int strangerCalls = 0;
+        QObject::connect(&stranger, &QLocalServer::newConnection, [&] { ++strangerCalls; });
+        switch (c.leftover) {
+        case Leftover::folder:
+            ASSERT_TRUE(QDir().mkpath(at));
+            write(at + "/inside", "somebody's data");
+            break;
+        case Leftover::file:
+            write(at, "neither a socket nor a lock\n");
+            break;
+        case Leftover::linkToAFile:
+            ASSERT_TRUE(QFile::link(kept, at));
+            break;
+        case Leftover::linkToASocket:
+            ASSERT_TRUE(stranger.listen(elsewhere.filePath("socket")));
+            ASSERT_TRUE(QFile::link(stranger.fullServerName(), at));
+            break;
+        }
+
+        ASSERT_EQ(first.claim(), SingleInstance::Claim::run) << first.errorString().toStdString();
+        // The guard holds: a second start is handed over, not run beside this one.
+        EXPECT_EQ(claimBeside(folder.path()), SingleInstance::Claim::handedOver);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(strangerCalls, 0);
+        EXPECT_EQ(contents(kept), "somebody's data");
+        if (c.leftover == Leftover::folder) {
+            // Moved aside with what it held, never deleted with it.
+            const QStringList aside = QDir(folder.path()).entryList({ "*.aside-*" }, QDir::Dirs);
+            ASSERT_EQ(aside.size(), 1) << QDir(folder.path()).entryList().join(" ").toStdString();
+            EXPECT_EQ(contents(folder.filePath(aside[0] + "/inside")), "somebody's data");
+        }
+    }
+}
+
+TEST(SingleInstanceTest, aGuardThatCannotBeSetUpSaysWhy)
+{
+    QTemporaryDir base;
+    struct Case {
+        const char *name;
+        QString folder;
+    };
+    const Case cases[] = {
+        { .name = "no such folder", .folder = base.filePath("missing") },
+        // The lock can be made, but a socket's path holds at most 107 bytes.
+        { .name = "a path too long to listen on", .folder = base.filePath(QString(110, 'x')) },
+    };
+    ASSERT_TRUE(QDir().mkpath(cases[1].folder));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SingleInstance instance("KELDRIX", c.folder);
+        EXPECT_EQ(instance.claim(), SingleInstance::Claim::failed);
+        EXPECT_TRUE(instance.errorString().contains(c.folder)) << instance.errorString().toStdString();
+    }
 }
 
 } // namespace

@@ -46,10 +46,13 @@ TEST(AssetTest, everyImageIsADrawableSvg)
             for (int x = 0; x < 32 && !drawn; ++x)
                 drawn = qAlpha(image.pixel(x, y)) > 0;
         EXPECT_TRUE(drawn) << "blank image";
+        // What a view learns of the size without drawing is the size a drawing gets.
+        EXPECT_EQ(KELDRIXImages { name }.viewBoxSize(), KELDRIXImages { name }.image().size());
     }
     EXPECT_EQ(KELDRIXAsset::ok.name, "OK");
     EXPECT_EQ(&KELDRIXResources::bundle(), &KELDRIXResources::bundle());
     EXPECT_TRUE(KELDRIXImages { "No_Such_Image" }.frameworkImage().isNull());
+    EXPECT_TRUE(KELDRIXImages { "No_Such_Image" }.viewBoxSize().isEmpty());
 }
 
 TEST(AssetDeathTest, missingAssetsStopTheProgram)

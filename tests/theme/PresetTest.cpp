@@ -52,13 +52,12 @@ TEST(ThemeTokenTest, textStylesFollowTheTypeScale)
 
 TEST(ThemeTokenTest, colourGradientAndSpringTokens)
 {
-    // Every colour token is a real catalogue colour, and the same value on every read.
+    // Every colour token is a real catalogue colour.
     for (const QColor *token : { &Color::primaryMain(), &Color::primaryLight(), &Color::primaryDark(),
              &Color::primaryBase(), &Color::secondaryMain(), &Color::gray60(), &Color::gray70(), &Color::gray75(),
              &Color::gray80(), &Color::gray85(), &Color::gray90(), &Color::gray95(), &Color::dim10(), &Color::dim20(),
              &Color::dim40(), &Color::error() })
         EXPECT_TRUE(token->isValid());
-    EXPECT_EQ(&Color::gray60(), &Color::gray60());
     EXPECT_FALSE(Color::named("No_Such_Colour").isValid());
 
     // Both gradients run leading to trailing and end on the dark primary.

@@ -58,6 +58,18 @@ QList<QJsonObject> HostFixture::probe(
     QStringList arguments { socketPath() };
     for (const auto &request : requests)
         arguments << QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact));
+    return runProbe(arguments, uid, gid, groups);
+}
+
+QJsonObject HostFixture::probeClient(uid_t uid, gid_t gid, const QList<gid_t> &groups) const
+{
+    const auto lines = runProbe({ socketPath(), QStringLiteral("--client") }, uid, gid, groups);
+    return lines.isEmpty() ? QJsonObject {} : lines.first();
+}
+
+QList<QJsonObject> HostFixture::runProbe(
+    const QStringList &arguments, uid_t uid, gid_t gid, const QList<gid_t> &groups) const
+{
     QProcess probe;
     probe.setProgram(probeExecutable());
     probe.setArguments(arguments);

@@ -60,6 +60,9 @@ public:
     /// nothing when it could not connect.
     QList<QJsonObject> probe(
         const QList<QJsonObject> &requests, uid_t uid, gid_t gid, const QList<gid_t> &groups = {}) const;
+    /// What the application's HostClient, running as `uid` with group `gid`
+    /// and the supplementary `groups`, gets for a request: {"result"} or {"error"}.
+    QJsonObject probeClient(uid_t uid, gid_t gid, const QList<gid_t> &groups = {}) const;
     /// The id of group() (root's group when it is missing).
     static gid_t groupId();
 
@@ -68,6 +71,9 @@ public:
     static QString probeExecutable();
 
 private:
+    /// The probe's output lines, run with `arguments` as `uid`.
+    QList<QJsonObject> runProbe(const QStringList &arguments, uid_t uid, gid_t gid, const QList<gid_t> &groups) const;
+
     QTemporaryDir m_dir;
     QProcess m_host;
     std::unique_ptr<kx::hostlink::HostClient> m_client;

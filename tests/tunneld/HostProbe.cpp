@@ -5,11 +5,20 @@
 //
 // An "identifier" of "$saved" in a body stands for the identifier of the
 // profile the last reply carried (so a probe can save, then start its profile).
+//
+//   kx-host-probe <socket> --client
+//
+// asks for the profiles through the application's own HostClient instead and
+// prints {"result": ...} or {"error": ...}: what the application makes of the answer.
 
+#include "platform/async/Detach.h"
 #include "platform/hostlink/FrameCodec.h"
+#include "platform/hostlink/HostClient.h"
 #include "platform/hostlink/Protocol.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 #include <sys/socket.h>
@@ -18,10 +27,36 @@
 
 using namespace kx::hostlink;
 
+namespace {
+
+QCoro::Task<void> callThroughClient(HostClient &client)
+{
+    QJsonObject line;
+    try {
+        line.insert(kResult, co_await client.call(request::loadAll));
+    } catch (const kx::PlatformError &error) {
+        line.insert(kError, error.toJson());
+    }
+    std::puts(QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
+    QCoreApplication::quit();
+}
+
+int runClient(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    HostClient client(QString::fromLocal8Bit(argv[1]));
+    QTimer::singleShot(0, &app, [&app, &client] { kx::detach(&app, callThroughClient(client), "probe call"); });
+    return app.exec();
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     if (argc < 2)
         return 2;
+    if (argc == 3 && std::strcmp(argv[2], "--client") == 0)
+        return runClient(argc, argv);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
@@ -41,8 +76,8 @@ int main(int argc, char **argv)
         }
         frame.insert(kId, i);
         const QByteArray bytes = FrameCodec::encode(frame);
-        if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
-            return 4;
+        // A host that hung up may still have left a frame to read: the read below shows it, then the end.
+        [[maybe_unused]] const auto sent = ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
         std::optional<QJsonObject> reply;
         while (!(reply = codec.next())) {
             char buffer[4096];

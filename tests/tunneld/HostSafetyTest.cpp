@@ -148,16 +148,24 @@ TEST_F(HostSafetyTest, OnlyRootAndMembersOfTheGroupMayUseTheHost)
             EXPECT_TRUE(replies.isEmpty());
             continue;
         }
-        ASSERT_EQ(replies.size(), 2);
-        for (const auto &reply : replies) {
-            if (c.outcome == Case::served) {
+        if (c.outcome == Case::served) {
+            ASSERT_EQ(replies.size(), 2);
+            for (const auto &reply : replies)
                 EXPECT_TRUE(reply.contains(kResult)) << QJsonDocument(reply).toJson().constData();
-            } else {
-                const auto error = errorOf(reply);
-                EXPECT_TRUE(error.is(HostError::domain, HostError::notInGroup)) << error.what();
-                EXPECT_TRUE(error.message().contains(kxtest::HostFixture::group()));
-            }
+            continue;
         }
+        // The refusal, once, and the host hangs up without answering a request.
+        ASSERT_FALSE(replies.isEmpty());
+        EXPECT_EQ(replies[0].value(kEvent).toString(), event::refused);
+        const auto error = PlatformError::fromJson(replies[0].value(kBody).toObject().value(key::error).toObject());
+        EXPECT_TRUE(error.is(HostError::domain, HostError::notInGroup)) << error.what();
+        EXPECT_TRUE(error.message().contains(kxtest::HostFixture::group()));
+        for (const auto &reply : replies.mid(1))
+            EXPECT_TRUE(reply.value(QStringLiteral("closed")).toBool()) << QJsonDocument(reply).toJson().constData();
+        // The application shows that refusal, not a lost link.
+        const auto shown = errorOf(host.probeClient(user->pw_uid, c.gid, c.groups));
+        EXPECT_TRUE(shown.is(HostError::domain, HostError::notInGroup)) << shown.what();
+        EXPECT_TRUE(shown.message().contains(kxtest::HostFixture::group())) << shown.what();
     }
     // Only the member's save went through.
     EXPECT_EQ(QDir(host.profileDirectory()).entryList({ QStringLiteral("*.json") }, QDir::Files).size(), 1);

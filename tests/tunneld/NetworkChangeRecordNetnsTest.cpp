@@ -5,6 +5,7 @@
 #include "platform/tunneld/NetworkChangeRecord.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -115,6 +116,71 @@ TEST_F(NetworkChangeRecordNetnsTest, UndoingIsExactAndHarmlessWhenRepeated)
             EXPECT_EQ(networkState(), before);
         }
     }
+}
+
+TEST_F(NetworkChangeRecordNetnsTest, AChangeInPlaceBeforeTheStartStaysWithItsHolder)
+{
+    // Each change is first made by one holder (or was the machine's), then wanted by a second: the second
+    // must neither record it nor take it away when it ends.
+    const QString resolvConf = dir.filePath("resolv.conf");
+    const QByteArray tunnelDNS = "nameserver 10.9.0.53\n";
+    struct Case {
+        const char *name;
+        NetworkChange change;
+    };
+    const Case cases[] = {
+        { "IPv6 block", NetworkChange::unreachableRoute("::/1", 75) },
+        { "route", NetworkChange::routeTo("0.0.0.0/1", {}, "kxtun0", 75) },
+        { "route via a gateway", NetworkChange::routeTo("10.201.0.7/32", "10.201.0.1", {}, 75) },
+        { "address", NetworkChange::addressOn("kxtun0", "10.8.0.2/24") },
+        { "resolv.conf", NetworkChange::resolvConfRewrite(resolvConf, "nameserver 192.0.2.53\n", tunnelDNS) },
+    };
+    const auto make = [&](const NetworkChange &change) {
+        if (change.kind == NetworkChange::Kind::resolvConf) {
+            QFile file(change.path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(change.written);
+            return;
+        }
+        ipOrFail(change.ipArguments().join(' '));
+    };
+    const auto state = [&] {
+        QFile file(resolvConf);
+        return networkState() + (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile file(resolvConf);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("nameserver 192.0.2.53\n");
+        }
+        const QByteArray before = state();
+        NetworkChangeRecord record({ .path = dir.filePath("state/network-changes.json") });
+        record.open();
+        EXPECT_TRUE(record.add("personal/1000", c.change));
+        make(c.change);
+        const QByteArray made = state();
+
+        EXPECT_FALSE(record.add("tunnel/2/77", c.change)) << "recorded a change that was there already";
+        EXPECT_TRUE(record.changesOf("tunnel/2/77").isEmpty());
+        record.revert("tunnel/2/77");
+        EXPECT_EQ(state(), made) << "the second holder's end took the first one's change";
+
+        record.revert("personal/1000");
+        EXPECT_EQ(state(), before);
+    }
+
+    // Made between the record and `ip` (as another holder could): "File exists" leaves it unrecorded.
+    NetworkChangeRecord record({ .path = dir.filePath("state/network-changes.json") });
+    record.open();
+    const auto block = NetworkChange::unreachableRoute("8000::/1", 75);
+    ASSERT_TRUE(record.add("personal/1000", block));
+    ipOrFail(block.ipArguments().join(' '));
+    record.discard("personal/1000", block);
+    EXPECT_TRUE(record.holders().isEmpty());
+    record.revert("personal/1000");
+    EXPECT_TRUE(state().contains("unreachable 8000::/1")) << "a discarded change was undone";
 }
 
 } // namespace

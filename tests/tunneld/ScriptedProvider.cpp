@@ -12,7 +12,7 @@
 //   --rewrite FILE        before reporting settings, have the host record a
 //                         rewrite of FILE (as of resolv.conf), then rewrite it
 //   --bad-change          ask the host to record a change it must refuse
-// Messages: "none" → no reply data, "hold" → never answered, "exit" → end the
+// Messages: "none" → no reply data, "hold" (and "hold" followed by padding) → never answered, "exit" → end the
 // process unanswered, "reassert:1" / "reassert:0", "cancel", anything else →
 // "echo:" + the message.
 
@@ -113,10 +113,10 @@ public:
     void handleAppMessage(const QByteArray &message, std::function<void(std::optional<QByteArray>)> completion) override
     {
         log(QJsonObject { { QStringLiteral("call"), QStringLiteral("message") },
-            { QStringLiteral("data"), QString::fromUtf8(message) } });
+            { QStringLiteral("data"), QString::fromUtf8(message.left(256)) } });
         if (message == "none")
             completion(std::nullopt);
-        else if (message == "hold")
+        else if (message.startsWith("hold"))
             return;
         else if (message == "exit")
             std::_Exit(0);

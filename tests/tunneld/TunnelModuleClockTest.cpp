@@ -20,15 +20,33 @@ namespace {
 
 const QString kProvider = QStringLiteral("net.kxtest.clock");
 
+/// The host's status events, as they go out.
+class RecordedEvents : public HostEvents {
+public:
+    explicit RecordedEvents(TunnelHost &host)
+        : m_host(host)
+    { }
+    void publish(const QString &event, const QJsonObject &body, uid_t owner) override
+    {
+        bodies.append(body);
+        m_host.publish(event, body, owner);
+    }
+    QList<QJsonObject> bodies;
+
+private:
+    TunnelHost &m_host;
+};
+
 class TunnelModuleClockTest : public ::testing::Test {
 protected:
-    void startHost(const QStringList &providerArguments)
+    void startHost(const QStringList &providerArguments, ProviderSession::Timing timing = {})
     {
         fixture.addProvider(kProvider, providerArguments);
         TunnelModule::Settings settings; // production timing
         settings.profileDirectory = fixture.profileDirectory();
         settings.providerDirectory = fixture.providerDirectory();
-        module = std::make_shared<TunnelModule>(settings, host);
+        settings.timing = timing;
+        module = std::make_shared<TunnelModule>(settings, events);
         module->open();
         host.addModule(module);
         host.listen(fixture.socketPath());
@@ -40,6 +58,7 @@ protected:
     ScopedClock scopedClock { clock };
     kxtest::HostFixture fixture;
     TunnelHost host;
+    RecordedEvents events { host };
     std::shared_ptr<TunnelModule> module;
 };
 
@@ -138,6 +157,46 @@ TEST_F(TunnelModuleClockTest, SleepAndWakeReachTheProviderOrStopItWhenTheProfile
         ASSERT_TRUE(
             spinUntil([&] { return module->connectionState(manager->identifier()).status == VPNStatus::invalid; }));
     }
+}
+
+TEST_F(TunnelModuleClockTest, AStartWaitingForTheMachineExpiresAfterThirtySeconds)
+{
+    // The user's first tunnel takes long to end: its provider ignores the stop for ten minutes.
+    startHost({ QStringLiteral("--ignore-stop") },
+        { .stopGrace = std::chrono::minutes(10), .killGrace = std::chrono::minutes(10) });
+    auto first = fixture.saveProfile(kProvider);
+    auto second = fixture.saveProfile(kProvider);
+    runTask(first->connection().startVPNTunnel());
+    ASSERT_TRUE(spinUntil([&] { return first->connection().status() == VPNStatus::connected; }));
+
+    // The second start stops the first and waits for the machine.
+    runTask(second->connection().startVPNTunnel());
+    ASSERT_TRUE(spinUntil([&] { return !fixture.calls(kProvider, QStringLiteral("stop")).isEmpty(); }));
+    EXPECT_EQ(module->connectionState(second->identifier()).status, VPNStatus::connecting);
+    clock.advance(std::chrono::seconds(30) - std::chrono::milliseconds(1));
+    spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(module->connectionState(second->identifier()).status, VPNStatus::connecting) << "expired early";
+
+    clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(
+        spinUntil([&] { return module->connectionState(second->identifier()).status == VPNStatus::disconnected; }));
+    const auto expiry = std::find_if(events.bodies.crbegin(), events.bodies.crend(), [&](const QJsonObject &body) {
+        return body.value(QStringLiteral("identifier")).toString() == second->identifier();
+    });
+    ASSERT_NE(expiry, events.bodies.crend());
+    EXPECT_EQ(ConnectionState::fromJson(*expiry).status, VPNStatus::disconnected);
+    EXPECT_FALSE(expiry->value(QStringLiteral("lastDisconnectError")).toObject().isEmpty())
+        << "the expiry reaches the status stream without its reason";
+
+    // When the first tunnel finally ends, the expired start stays dropped.
+    for (int wait = 0; wait < 2; ++wait) {
+        ASSERT_TRUE(spinUntil([&] { return clock.sleepers() == 1; }));
+        clock.advance(std::chrono::minutes(10));
+    }
+    ASSERT_TRUE(spinUntil([&] { return first->connection().status() == VPNStatus::disconnected; }));
+    spinUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(launches(), 1) << "the dropped start ran after all";
+    EXPECT_EQ(module->connectionState(second->identifier()).status, VPNStatus::disconnected);
 }
 
 } // namespace

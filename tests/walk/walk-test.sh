@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The walk as a test: KELDRIX against the development service, as keldrix-demo inside the lab's client
 # namespace, driven only through AT-SPI (tools/walk/walk.py checks each step's state and screenshot). The
-# development service checks the client namespace is as before; this checks the machine's own routes, rules,
-# DNS and tunnel processes are, and that nothing of the demo user is left running.
+# development service checks the client namespace is as before; this checks the machine's own routes, rules
+# and DNS are, and that no process of this run is left: everything the run starts (the tunnel host, openvpn,
+# charon, the demo user's session) lives in the lab's namespaces, so what is left in them is this run's, and
+# tunnels other runs on the machine start or end meanwhile are none of its business.
 #   walk-test.sh KELDRIX DEVSERVICE_DIR SHOTS_DIR
 set -uo pipefail
 app="$1" devservice_dir="$2" shots="$3"
@@ -23,11 +25,35 @@ machine() {
   echo "resolv.conf:"
   cat /etc/resolv.conf 2>/dev/null
 }
-tunnel_processes() {
-  for name in openvpn charon charon-systemd keldrix-tunneld; do pgrep -x "$name"; done | sort
-}
 machine_before="$(machine)"
-tunnels_before="$(tunnel_processes)"
+run="$(mktemp -d /tmp/kxwalk.XXXXXX)"
+holder=""
+trap '[[ -z "$holder" ]] || kill "$holder" 2>/dev/null; rm -rf "$run"' EXIT
+
+# Run inside the lab before the session: notes the lab's namespaces by number and holds them open with a
+# process of its own until this script has looked into them, so no namespace made meanwhile by another run
+# can take one of the numbers.
+hold_lab() {
+  local ns
+  for ns in "$LAB_CLI" "$LAB_SRV" "$LAB_TGT"; do stat -L -c %i "/run/netns/$ns"; done >"$run/namespaces"
+  setsid sleep infinity 3<"/run/netns/$LAB_CLI" 4<"/run/netns/$LAB_SRV" 5<"/run/netns/$LAB_TGT" \
+    </dev/null >/dev/null 2>&1 &
+  echo $! >"$run/holder"
+}
+# The processes in this run's namespaces, but the holder.
+left_in_lab() {
+  local entry link pid
+  [[ -s "$run/namespaces" ]] || return 0
+  for entry in /proc/[0-9]*; do
+    pid="${entry#/proc/}"
+    [[ "$pid" == "$holder" ]] && continue
+    link="$(readlink "$entry/ns/net" 2>/dev/null)" || continue
+    grep -qx "${link//[^0-9]/}" "$run/namespaces" && echo "$pid"
+  done
+  return 0
+}
+export -f hold_lab
+export run
 
 bash "$repo/tools/walk/demo-user.sh"
 rm -rf "$shots"
@@ -37,30 +63,28 @@ install -d -o keldrix-demo -g keldrix-demo -m 0755 "$shots"
 export KX_WALK_STEPS=""
 status=0
 KELDRIX_APP="$app" KELDRIX_BUILD_DIR="$(cd "$devservice_dir/../.." && pwd)" \
-  bash "$repo/tools/devservice.sh" --check-restored -- bash "$repo/tools/walk/session.sh" walk "$shots" || status=$?
+  bash "$repo/tools/devservice.sh" --check-restored -- \
+  bash -c 'hold_lab && exec bash "$0" walk "$1"' "$repo/tools/walk/session.sh" "$shots" || status=$?
+holder="$(cat "$run/holder" 2>/dev/null)"
+[[ -n "$holder" ]] || echo "note: the lab's namespaces were never noted; no check of what this run left"
+
 if [[ $status -ne 0 ]]; then
   echo "FAIL: the walk or the development service ended with $status (see above)"
 fi
 
 for _ in $(seq 100); do
-  pgrep -u keldrix-demo >/dev/null || break
+  [[ -z "$(left_in_lab)" ]] && break
   sleep 0.1
 done
-if pgrep -u keldrix-demo >/dev/null; then
-  echo "FAIL: processes of keldrix-demo outlived the session:"
-  ps -o pid,comm,args -u keldrix-demo
+left="$(left_in_lab)"
+if [[ -n "$left" ]]; then
+  echo "FAIL: processes of this run outlived the session:"
+  ps -o pid,user,comm,args -p "$(paste -sd, <<<"$left")"
   status=1
 fi
 if [[ "$(machine)" != "$machine_before" ]]; then
   echo "FAIL: the machine's routes, rules or DNS changed:"
   diff <(echo "$machine_before") <(machine)
-  status=1
-fi
-# Others' tunnels may end meanwhile; none of this run may be left.
-left="$(comm -13 <(echo "$tunnels_before") <(tunnel_processes))"
-if [[ -n "$left" ]]; then
-  echo "FAIL: tunnel processes left behind:"
-  ps -o pid,comm,args -p "$(echo $left | tr ' ' ',')"
   status=1
 fi
 echo "screenshots: $(ls "$shots" | tr '\n' ' ')"

@@ -1,5 +1,7 @@
 #include "theme/asset/AssetImageView.h"
 
+#include "theme/asset/AssetLog.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPainter>
@@ -45,8 +47,11 @@ void installAccessibility()
 AssetImageView::AssetImageView(const KELDRIXImages &asset, QWidget *parent)
     : QWidget(parent)
     , m_asset(asset)
-    , m_natural(asset.image())
+    , m_natural(asset.viewBoxSize())
 {
+    // A name the catalogue lacks stops the program here, as drawing it would.
+    if (m_natural.isEmpty())
+        asset.image();
     installAccessibility();
 }
 
@@ -65,17 +70,35 @@ AssetImageView *AssetImageView::decorative(const KELDRIXImages &asset, QWidget *
 
 QSize AssetImageView::sizeHint() const
 {
-    return m_natural.size();
+    return m_natural;
+}
+
+AssetRenderKey AssetImageView::renderKey() const
+{
+    return { m_natural.scaled(size(), Qt::KeepAspectRatio), devicePixelRatioF(), std::nullopt };
 }
 
 void AssetImageView::paintEvent(QPaintEvent *)
 {
-    if (m_natural.isNull() || width() <= 0 || height() <= 0)
+    if (m_natural.isEmpty() || width() <= 0 || height() <= 0)
         return;
-    const QSize fitted = m_natural.size().scaled(size(), Qt::KeepAspectRatio);
-    const QImage picture = m_asset.image(fitted);
+    // Drawing the SVG costs far more than painting a picture; most paints (hover, a neighbour's
+    // change) leave the key as it was.
+    const AssetRenderKey key = renderKey();
+    if (m_rendering.isNull() || key != m_renderedKey) {
+        m_rendering = renderAsset(m_asset, key);
+        m_renderedKey = key;
+    }
+    if (m_rendering.isNull())
+        return;
     QPainter painter(this);
-    painter.drawImage(QPoint((width() - picture.width()) / 2, (height() - picture.height()) / 2), picture);
+    const QSize fitted = key.size;
+    painter.drawImage(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), m_rendering);
+    if (!m_painted) {
+        m_painted = true;
+        qCDebug(
+            lcAssetPaint, "first paint of %s at %dx%d", qUtf8Printable(m_asset.name), fitted.width(), fitted.height());
+    }
 }
 
 } // namespace kx::theme

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "theme/asset/AssetRendering.h"
 #include "theme/asset/KELDRIXAsset.h"
 
 #include <QWidget>
@@ -7,8 +8,9 @@
 namespace kx::theme {
 
 /// A catalogue image as a view: drawn from its SVG at whatever size the view gets (its aspect
-/// ratio kept, centred). Plain, with an accessibility label, or decorative (hidden from
-/// assistive technology). A name the catalogue lacks stops the program as KELDRIXImages::image does.
+/// ratio kept, centred), drawn again only when its size, the screen's pixel ratio or the tint changes. Plain, with an
+/// accessibility label, or decorative (hidden from assistive technology). A name the catalogue lacks stops the program
+/// as KELDRIXImages::image does.
 class AssetImageView : public QWidget {
     Q_OBJECT
 public:
@@ -24,13 +26,21 @@ public:
 
     QSize sizeHint() const override;
 
+    /// What the next paint draws for: the image fitted into the view, on the view's screen, untinted.
+    AssetRenderKey renderKey() const;
+    /// The picture the last paint drew, kept until the render key changes.
+    const QImage &rendering() const { return m_rendering; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     KELDRIXImages m_asset;
-    QImage m_natural;
+    QSize m_natural;
+    AssetRenderKey m_renderedKey;
+    QImage m_rendering;
     bool m_decorative = false;
+    bool m_painted = false;
 };
 
 } // namespace kx::theme

@@ -62,4 +62,13 @@ QImage KELDRIXImages::frameworkImage(QSize size) const
     return renderAssetImage(name, size);
 }
 
+QSize KELDRIXImages::viewBoxSize() const
+{
+    if (!AssetCatalogue::hasImage(name))
+        return {};
+    const QSvgRenderer renderer(KELDRIXResources::imagePath(name));
+    const QSizeF box = renderer.viewBoxF().size();
+    return box.isEmpty() ? renderer.defaultSize() : box.toSize();
+}
+
 } // namespace kx::theme

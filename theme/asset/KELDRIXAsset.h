@@ -42,6 +42,9 @@ struct KELDRIXImages {
     QImage image(QSize size = {}) const;
     /// The same, or a null image when the catalogue lacks it.
     QImage frameworkImage(QSize size = {}) const;
+    /// The image's own size, read from its SVG's view box without drawing it; empty when the
+    /// catalogue lacks it.
+    QSize viewBoxSize() const;
 };
 
 /// Draws the SVG image named `name` at `size` (its own size when empty). Null when the

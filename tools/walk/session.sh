@@ -40,7 +40,13 @@ if [[ "$mode" == display ]]; then
   chown "$uid:$gid" "$cookie"
   vars+=("DISPLAY=$DISPLAY" "XAUTHORITY=$cookie")
 elif [[ "$mode" == bench ]]; then
-  vars+=("KX_BENCH_REFERENCE=${KX_BENCH_REFERENCE:?}" "KX_BENCH_RUNS=${KX_BENCH_RUNS:-5}")
+  # The root processes' memory maps are root's to read: a meter of its own reads them for the bench.
+  meter_folder="$(mktemp -d /tmp/kx-bench-meter.XXXXXX)"
+  chown "$uid:$gid" "$meter_folder"
+  /usr/bin/python3 "$repo/tools/bench/meter.py" "$meter_folder" &
+  meter=$!
+  vars+=("KX_BENCH_REFERENCE=${KX_BENCH_REFERENCE:?}" "KX_BENCH_FONT=${KX_BENCH_FONT:?}"
+    "KX_BENCH_RUNS=${KX_BENCH_RUNS:-5}" "KX_BENCH_METER=$meter_folder")
 else
   shots="${2:?screenshot folder}"
   vars+=("KX_WALK_SHOTS=$shots" "KX_WALK_STEPS=${KX_WALK_STEPS:-}")
@@ -50,4 +56,9 @@ status=0
 setpriv --reuid="$uid" --regid="$gid" --init-groups \
   env -i "${vars[@]}" "$repo/tests/support/with-secret-service.sh" bash "$here/user-session.sh" "$mode" || status=$?
 [[ -n "$cookie" ]] && rm -f "$cookie"
+if [[ -n "${meter:-}" ]]; then
+  kill "$meter" 2>/dev/null
+  wait "$meter" 2>/dev/null || true # ended by that signal, as meant
+  rm -rf "$meter_folder"
+fi
 exit "$status"

@@ -250,10 +250,25 @@ class Walk:
             position = wait_for("the application's tray icon", self.tray_icon_position, 20)
             click(*position, button=3)
             try:
-                return wait_for("the tray menu", lambda: self.popups.showing(text("Tray_Menu")), 5 if attempt < 2 else 10)
+                return wait_for("the tray menu", lambda: self.popups.showing(text("Tray_Menu"))
+                                or self.top_level_menu(text("Tray_Menu")), 5 if attempt < 2 else 10)
             except StepFailed:
                 if attempt == 2:
                     raise
+
+    def top_level_menu(self, name):
+        """A shown popup menu among the application's top-level objects: where the bus delivered no event
+        of its showing (a busy bus drops some), the menu is still listed there while it is open."""
+        if self.app is None:
+            return None
+        try:
+            self.app.clear_cache()
+            for child in self.app:
+                if child is not None and role_name(child) == "popup menu" and child.name == name and is_showing(child):
+                    return child
+        except Exception:
+            return None
+        return None
 
     def choose(self, menu, name):
         """Clicks a menu's item, as a person does."""
@@ -337,7 +352,59 @@ class Walk:
     def connect_and_wait(self, what):
         self.activate(self.expect("the connect button", text("Do_Connect"), ("push button",)))
         self.confirm_popup(3)
-        return self.expect("%s to connect (the disconnect button)" % what, text("Do_Disconnect"), ("push button",), 90)
+        return self.follow_connect(what)
+
+    def connecting_popup(self):
+        return self.showing(text("Popup_Connect"), contains=True)
+
+    def follow_connect(self, what, timeout=90):
+        """Waits for the disconnect button while holding the screen to the tunnel: once the progress popup
+        has closed, the screen shows the tunnel up; a connect offered in between would tear a working
+        tunnel down."""
+        deadline = time.monotonic() + timeout
+        popup_seen = popup_closed = False
+        while time.monotonic() < deadline:
+            try:
+                if self.connecting_popup():
+                    popup_seen = True
+                elif popup_seen:
+                    popup_closed = True
+                button = self.showing(text("Do_Disconnect"), ("push button",))
+                offered = popup_closed and self.showing(text("Do_Connect"), ("push button",))
+            except Exception:  # the tree changes under us while the application works
+                time.sleep(0.05)
+                continue
+            if button:
+                self.expect("%s shown as connected" % what, text("VPN_Connected"), None, 10)
+                return button
+            if offered:
+                raise StepFailed("the connect button showed after the progress popup closed, before %s "
+                                 "showed as connected" % what)
+            time.sleep(0.05)
+        raise StepFailed("%s did not connect (no disconnect button) within %d s" % (what, timeout))
+
+    def start_connect_and_wait_for_popup(self):
+        """Presses connect and returns once the progress popup covers the window."""
+        # A press that lands while the screen still finishes its last reload is ignored; a person sees
+        # nothing happen and presses again, and so does the walk (only while connect is still offered).
+        for attempt in range(3):
+            self.activate(self.expect("the connect button", text("Do_Connect"), ("push button",)))
+            self.confirm_popup(2)
+            try:
+                wait_for("the connecting popup", self.connecting_popup, 10 if attempt < 2 else 30, 0.05)
+                return
+            except StepFailed:
+                if attempt == 2 or not self.showing(text("Do_Connect"), ("push button",)):
+                    raise
+
+    def no_popup_left(self):
+        """True when no popup is up: nothing the popup layer would hold the window with."""
+        return not self.connecting_popup() and not self.showing(text("OK"), ("push button",)) \
+            and not self.showing(text("Cancel"), ("push button",))
+
+    def open_detail(self):
+        self.activate(self.expect("the services tab", text("Tab_Service"), ("push button", "page tab")))
+        self.activate(self.expect("the service S1 in the list", "S1", None, 30, contains=True))
 
     def connect_time(self):
         """The label showing a connect time as hh:mm:ss."""
@@ -405,6 +472,45 @@ class Walk:
         self.disconnect()
         return "connected over IKEv2 (the target saw %s) and disconnected" % seen, shot
 
+    def step_connecting_settings(self):
+        """Tray "Setting" while connecting: the screen goes, the attempt does not. It ends (no stuck
+        popup, no crash), and the service's screen then shows the tunnel as it is."""
+        self.start_connect_and_wait_for_popup()
+        self.choose(self.tray_menu(), text("Setting"))
+        self.expect("the settings screen", text("Startup_Auto_Run"), None, 30, contains=True)
+        # The attempt's end: its popup closes, or a failure popup says so (answered).
+        wait_for("the attempt to end", lambda: not self.connecting_popup(), 90)
+        failed = self.confirm_popup(2) is not None
+        wait_for("no popup left over the settings", self.no_popup_left, 15)
+        up = bool(wait_for("the tunnel's state", lambda: self.fetch_target() or "down", 20) != "down")
+        self.open_detail()
+        shown = self.expect("S1's detail", text("Do_Disconnect" if up else "Do_Connect"), ("push button",), 30).name
+        if up:
+            self.expect("the connected state", text("VPN_Connected"), None, 30)
+        shot = self.shoot("connecting-settings")
+        if up:
+            self.disconnect()
+        return "the attempt ran on behind the settings (%s); the detail shows %r" % (
+            "failed" if failed else "tunnel up" if up else "tunnel down", shown), shot
+
+    def step_connecting_logout(self):
+        """Tray "Logout" while connecting: the attempt ends without a failure popup, the VPN is stopped, and
+        the login screen is left with no popup over it."""
+        self.start_connect_and_wait_for_popup()
+        self.choose(self.tray_menu(), text("Logout"))
+        self.confirm_popup(10)
+        user = self.expect("the login screen", text("ID"), ("text", "entry"), 30)
+        wait_for("no popup left over the login screen", self.no_popup_left, 30)
+        time.sleep(3)
+        if not self.no_popup_left():
+            raise StepFailed("a popup showed over the login screen after the logout")
+        if self.fetch_target():
+            raise StepFailed("the lab target still answers through a tunnel after the logout")
+        shot = self.shoot("connecting-logout", user)
+        self.step_login()
+        self.expect("the service S1 in the list", "S1", None, 30, contains=True)
+        return "logged out while connecting: no popup left, no tunnel; logged in again", shot
+
     def step_refused(self):
         self.activate(self.expect("the services tab", text("Tab_Service"), ("push button", "page tab")))
         self.activate(self.expect("the service X9 in the list", "X9", None, 30, contains=True))
@@ -460,7 +566,7 @@ class Walk:
         return "KELDRIX quit through its tray menu (%s)" % text("Exit"), None
 
     STEPS = ["start", "splash", "login", "list", "detail", "connect", "connected", "traffic", "disconnect", "ikev2",
-             "refused", "notice", "settings", "logout", "tray", "quit"]
+             "connecting_settings", "connecting_logout", "refused", "notice", "settings", "logout", "tray", "quit"]
     def run(self, steps):
         for name in steps:
             started = time.monotonic()

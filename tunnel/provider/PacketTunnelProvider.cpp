@@ -1,6 +1,7 @@
 #include "tunnel/provider/PacketTunnelProvider.h"
 
 #include "api/facade/APIManager.h"
+#include "api/models/app/AppVersionModel.h"
 #include "platform/async/Clock.h"
 #include "tunnel/config/MainBundle.h"
 #include "tunnel/message/OpenVPNConnectStatus.h"

@@ -3,7 +3,11 @@
 
 #include "api/base/APIClientError.h"
 #include "api/client/URLSession.h"
+#include "api/envelope/BodyModel.h"
+#include "api/envelope/CodeMessageModel.h"
 #include "api/facade/APIManager.h"
+#include "api/models/service/ServiceModel.h"
+#include "api/models/session/ConnectModel.h"
 #include "platform/async/Clock.h"
 #include "platform/async/ErrorText.h"
 #include "tunnel/device/DeviceID.h"

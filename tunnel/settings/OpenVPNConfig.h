@@ -15,21 +15,35 @@ namespace kx {
 /// value; only the debug flag is fixed once made.
 class OpenVPNConfig {
 public:
+    /// What a config is made of, named at the call site: three flags and a number in a row
+    /// read alike.
+    struct Fields {
+        QString vpnName;
+        std::optional<ConnectModel> connectInfo;
+        QString appName;
+        QString bundleID;
+        QString baseURL;
+        std::optional<QByteArray> cryptionKey;
+        OSPlatform os = OSPlatform::macOS;
+        bool isSystemextension = false;
+        bool isAutoConnect = false;
+        std::int64_t secAutoConnect = 0;
+        bool isDebugMode = false;
+    };
+
     /// An absent key is kept as empty bytes.
-    OpenVPNConfig(QString vpnName, std::optional<ConnectModel> connectInfo, QString appName, QString bundleID,
-        QString baseURL, const std::optional<QByteArray> &cryptionKey, OSPlatform os, bool isSystemextension,
-        bool isAutoConnect, std::int64_t secAutoConnect, bool isDebugMode)
-        : vpnName(std::move(vpnName))
-        , connectInfo(std::move(connectInfo))
-        , appName(std::move(appName))
-        , bundleID(std::move(bundleID))
-        , baseURL(std::move(baseURL))
-        , cryptionKey(cryptionKey.value_or(QByteArray()))
-        , os(os)
-        , isSystemextension(isSystemextension)
-        , isAutoConnect(isAutoConnect)
-        , secAutoConnect(secAutoConnect)
-        , m_isDebugMode(isDebugMode)
+    explicit OpenVPNConfig(Fields fields)
+        : vpnName(std::move(fields.vpnName))
+        , connectInfo(std::move(fields.connectInfo))
+        , appName(std::move(fields.appName))
+        , bundleID(std::move(fields.bundleID))
+        , baseURL(std::move(fields.baseURL))
+        , cryptionKey(fields.cryptionKey.value_or(QByteArray()))
+        , os(fields.os)
+        , isSystemextension(fields.isSystemextension)
+        , isAutoConnect(fields.isAutoConnect)
+        , secAutoConnect(fields.secAutoConnect)
+        , m_isDebugMode(fields.isDebugMode)
     { }
 
     /// Sub-ID of the service: the profile's name and the "subID" entry.

@@ -1,6 +1,11 @@
 #include "vpn/connect/APIConnectWebApi.h"
 
+#include "api/envelope/BodyModel.h"
+#include "api/envelope/CodeMessageModel.h"
 #include "api/facade/APIManager.h"
+#include "api/models/errorreport/ErrorReportType.h"
+#include "api/models/service/ServiceModel.h"
+#include "api/models/session/ConnectModel.h"
 
 namespace kx {
 

@@ -2,6 +2,9 @@
 
 #include "api/base/APIClientError.h"
 #include "api/facade/APIManager.h"
+#include "api/models/errorreport/ErrorReportType.h"
+#include "api/models/service/ServiceModel.h"
+#include "api/models/session/ConnectModel.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Detach.h"
 #include "platform/async/ErrorText.h"
@@ -140,6 +143,7 @@ struct ConnectVPN::Attempt {
     bool abandoned = false;
     bool replaced = false; // a newer attempt of the same owner took over
     bool detached = false; // the owner was destroyed
+    bool silenced = false; // the owner ended it without a word
     std::shared_ptr<ConnectWebApi> apiKeepAlive; // the owner's own web-API adapter, when it has one
 
     bool isOpenVPN() const { return type == VPNType::openVPN; }
@@ -209,6 +213,7 @@ void ConnectVPN::connect(VPNType type, QString subID, ServiceModel service, std:
     // The attempt starts at its first suspension point; connect() returns before anything is posted.
     QMetaObject::invokeMethod(
         this, [this, attempt] { detach(this, runConnectTask(attempt), "connect attempt"); }, Qt::QueuedConnection);
+    emit runningChanged();
 }
 
 void ConnectVPN::cancel()
@@ -217,9 +222,18 @@ void ConnectVPN::cancel()
         m_attempt->token.cancel();
 }
 
+void ConnectVPN::abandon()
+{
+    if (!m_attempt || m_attempt->finished)
+        return;
+    // Marked first: the cancelled wait resumes the attempt at once, and it must find itself ended.
+    m_attempt->silenced = true;
+    m_attempt->token.cancel();
+}
+
 void ConnectVPN::ensureCurrent(const Attempt &a)
 {
-    if (a.replaced || a.detached)
+    if (a.replaced || a.detached || a.silenced)
         throw ConnectAttemptGone();
 }
 
@@ -283,6 +297,9 @@ QCoro::Task<void> ConnectVPN::runConnectTask(std::shared_ptr<Attempt> attempt)
         }
     } catch (const ConnectAttemptGone &) { }
     a.finished = true;
+    // A detached attempt's owner is gone.
+    if (!a.detached)
+        emit runningChanged();
 }
 
 QCoro::Task<bool> ConnectVPN::runState(Attempt &a)

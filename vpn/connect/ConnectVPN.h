@@ -39,6 +39,9 @@ public:
     /// Cancels the running attempt (without waiting for it) and starts a new one; returns at once.
     void connect(VPNType type, QString subID, ServiceModel service, std::optional<QByteArray> cryptionKey);
     void cancel();
+    /// Ends the running attempt without a word: it posts nothing more and leaves the VPN as its last finished
+    /// step left it, for the caller to stop (logout and quit, which stop the VPN themselves).
+    void abandon();
 
     /// True while any attempt of this object, a replaced one included, has not ended.
     bool isRunning() const;
@@ -46,6 +49,10 @@ public:
     const VPNStartStep &step() const;
 
     static void postComplete(bool success, const QString &publicIP);
+
+signals:
+    /// An attempt started or ended: isRunning() may have changed.
+    void runningChanged();
 
 private:
     struct Attempt;

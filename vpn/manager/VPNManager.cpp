@@ -84,8 +84,11 @@ void VPNManager::onStatusNotice(const hostlink::VPNStatusNotice &notice)
         updateCurrent([&](CurrentVPN &current) { current.startDate = notice.connectedDate; });
 }
 
-void VPNManager::configure(bool ikev2AutoConnect, OpenVPNConfig openVPNConfig, bool isDebugMode)
+void VPNManager::configure(Configuration configuration)
 {
+    const bool ikev2AutoConnect = configuration.ikev2AutoConnect;
+    const OpenVPNConfig openVPNConfig = std::move(configuration.openVPNConfig);
+    const bool isDebugMode = configuration.isDebugMode;
     m_ikev2AutoConnect = ikev2AutoConnect;
     m_openVPNCofig = openVPNConfig;
     m_isDebugMode = isDebugMode;

@@ -39,7 +39,14 @@ public:
 
     explicit VPNManager(QObject *parent = nullptr);
 
-    void configure(bool ikev2AutoConnect, OpenVPNConfig openVPNConfig, bool isDebugMode);
+    /// The start-up settings, named at the call site: two flags around a config read alike.
+    struct Configuration {
+        bool ikev2AutoConnect = false;
+        OpenVPNConfig openVPNConfig;
+        bool isDebugMode = false;
+    };
+
+    void configure(Configuration configuration);
 
     QCoro::Task<void> load(
         bool isOpenVPN, ConnectModel connectInfo, QString subID, std::optional<QByteArray> cryptionKey) override;

@@ -58,7 +58,8 @@ ViciMessage CharonMessages::loadConnection(uid_t uid, const IKEv2ProtocolRecord 
     conn.set("keyingtries", "1");
     conn.set("dpd_delay", dpdDelay(protocol.deadPeerDetectionRate));
     auto &local = conn.addSection("local");
-    local.set("auth", "eap");
+    // MSCHAPv2 only: a server that may pick the method could ask for the password in clear (EAP-GTC).
+    local.set("auth", "eap-mschapv2");
     local.set("eap_id", protocol.username->toUtf8());
     auto &remote = conn.addSection("remote");
     remote.set("auth", "pubkey");

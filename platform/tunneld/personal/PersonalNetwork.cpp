@@ -165,10 +165,15 @@ void PersonalNetwork::applyChanges(const PersonalTunnel &tunnel, const QStringLi
             // cannot leak it, so the block may fail there.
             for (const char *half : { "::/1", "8000::/1" }) {
                 const auto change = NetworkChange::unreachableRoute(QLatin1String(half), m_options.routeProtocol);
-                m_record->add(m_holder, change);
+                // A block in place already is another holder's: it stays theirs, and ours undoes nothing of it.
+                if (!m_record->add(m_holder, change))
+                    continue;
                 QString error;
-                if (!runIp(m_options.ipProgram, change.ipArguments(), &error))
-                    qInfo().noquote() << "personal VPN: IPv6 block" << half << "not set:" << error;
+                if (runIp(m_options.ipProgram, change.ipArguments(), &error))
+                    continue;
+                if (error.contains(QLatin1String("File exists")))
+                    m_record->discard(m_holder, change);
+                qInfo().noquote() << "personal VPN: IPv6 block" << half << "not set:" << error;
             }
         }
     }
@@ -182,8 +187,9 @@ void PersonalNetwork::applyChanges(const PersonalTunnel &tunnel, const QStringLi
     // A full tunnel: every name is asked of the VPN's servers.
     dns.matchDomains = QStringList { QString() };
     try {
-        if (const auto change = m_dns.changeFor(device, dns))
-            m_record->add(m_holder, *change);
+        // The machine resolves through these servers already: nothing to make, nothing of ours to undo.
+        if (const auto change = m_dns.changeFor(device, dns); change && !m_record->add(m_holder, *change))
+            return;
         m_dns.apply(device, dns);
     } catch (const NetworkSettingsError &error) {
         fail(QStringLiteral("the VPN's DNS servers cannot be set: ") + error.message());

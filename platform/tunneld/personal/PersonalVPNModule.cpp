@@ -3,12 +3,14 @@
 #include "platform/async/Detach.h"
 #include "platform/tunneld/personal/CharonMessages.h"
 #include "platform/tunneld/personal/PersonalLog.h"
+#include "platform/tunneld/personal/PersonalProfileRules.h"
 #include "platform/vici/ViciBlockingClient.h"
 #include "platform/vici/ViciErrors.h"
 
 #include <QCommandLineParser>
 #include <QDebug>
 #include <QFileInfo>
+#include <set>
 
 namespace kx::tunneld {
 
@@ -30,10 +32,31 @@ bool isUp(VPNStatus status)
     return status == VPNStatus::connecting || status == VPNStatus::connected || status == VPNStatus::reasserting;
 }
 
+/// Nothing answers on charon's socket: charon is not running (yet).
+class CharonMissing : public vici::ViciConnectionError {
+public:
+    explicit CharonMissing(const QString &socket)
+        : vici::ViciConnectionError(
+            ("IKEv2 is unavailable until charon runs (nothing answers on " + socket + ")").toStdString())
+    { }
+};
+
 PlatformError daemonUnavailable(const std::exception &error)
 {
+    if (dynamic_cast<const CharonMissing *>(&error))
+        return PlatformError(
+            PersonalVPNError::domain, PersonalVPNError::daemonUnavailable, QString::fromUtf8(error.what()));
     return PlatformError(PersonalVPNError::domain, PersonalVPNError::daemonUnavailable,
         QStringLiteral("the IKEv2 service (charon) cannot be used: ") + QString::fromUtf8(error.what()));
+}
+
+std::optional<uid_t> uidOfName(const QByteArray &name)
+{
+    if (!name.startsWith(kNamePrefix))
+        return std::nullopt;
+    bool ok = false;
+    const uint uid = name.mid(kNamePrefix.size()).toUInt(&ok);
+    return ok ? std::optional<uid_t>(uid_t(uid)) : std::nullopt;
 }
 
 } // namespace
@@ -66,7 +89,15 @@ PersonalVPNModule::PersonalVPNModule(Settings settings, HostEvents &events, QObj
     , m_settings(std::move(settings))
     , m_events(events)
     , m_store(m_settings.profileDirectory)
-{ }
+{
+    if (!m_settings.slot)
+        m_settings.slot = std::make_shared<TunnelSlot>();
+    connect(m_settings.slot.get(), &TunnelSlot::released, this, [this] {
+        for (auto &[uid, runtime] : m_runtimes)
+            runtime.slotWait.cancel();
+    });
+    connect(m_settings.slot.get(), &TunnelSlot::giveWayRequested, this, &PersonalVPNModule::onGiveWay);
+}
 
 PersonalVPNModule::~PersonalVPNModule()
 {
@@ -91,6 +122,8 @@ PersonalVPNModule::~PersonalVPNModule()
         }
         runtime.network.reset();
     }
+    for (const auto &[uid, runtime] : m_runtimes)
+        m_settings.slot->release(holderOf(uid));
 }
 
 void PersonalVPNModule::open()
@@ -106,19 +139,14 @@ void PersonalVPNModule::open()
 QCoro::Task<void> PersonalVPNModule::reconcileCharon()
 {
     QPointer<PersonalVPNModule> self(this);
-    const auto uidOf = [](const QByteArray &name) -> std::optional<uid_t> {
-        if (!name.startsWith(kNamePrefix))
-            return std::nullopt;
-        bool ok = false;
-        const uint uid = name.mid(kNamePrefix.size()).toUInt(&ok);
-        return ok ? std::optional<uid_t>(uid_t(uid)) : std::nullopt;
-    };
+    const auto uidOf = uidOfName;
+    // Sections of the events, with the IKE SA's state where the section tells one.
     const auto sections = [](const std::vector<vici::ViciMessage> &events) {
-        std::vector<QByteArray> names;
+        std::vector<std::pair<QByteArray, QByteArray>> names;
         for (const auto &event : events) {
             for (const auto &entry : event.entries()) {
                 if (entry.kind == vici::ViciMessage::Entry::Kind::Section)
-                    names.push_back(entry.name);
+                    names.emplace_back(entry.name, entry.section->value("state").value_or(QByteArray()));
             }
         }
         return names;
@@ -135,13 +163,14 @@ QCoro::Task<void> PersonalVPNModule::reconcileCharon()
         if (!self)
             co_return;
         std::map<uid_t, bool> found; // uid -> an IKE SA is up
-        for (const auto &name : sections(conns.events)) {
+        for (const auto &[name, state] : sections(conns.events)) {
             if (const auto uid = uidOf(name))
                 found.emplace(*uid, false);
         }
-        for (const auto &name : sections(sas.events)) {
+        // Only an established SA is a tunnel to adopt; one still negotiating was cut off with its host.
+        for (const auto &[name, state] : sections(sas.events)) {
             if (const auto uid = uidOf(name))
-                found[*uid] = true;
+                found[*uid] = found[*uid] || state == "ESTABLISHED";
         }
         for (const auto &entry : found) {
             // Named copies, not a structured binding: lambdas below capture the uid.
@@ -153,14 +182,15 @@ QCoro::Task<void> PersonalVPNModule::reconcileCharon()
             } catch (const PlatformError &) {
                 // a damaged file is still the user's configuration
             }
-            if (saved) {
+            // Only a tunnel that is up is adopted, and only while it can have the machine to itself: anything
+            // else of ours goes, secret included.
+            if (saved && up && (runtime(uid).generation != 0 || runtime(uid).loaded))
+                continue; // already taken up by a request of this run
+            if (saved && up && m_settings.slot->tryClaim(holderOf(uid), uid)) {
                 auto &rt = runtime(uid);
-                if (rt.generation != 0 || rt.loaded)
-                    continue; // already taken up by a request of this run
                 rt.loaded = true;
+                rt.wantsSlot = true;
                 watchEvents();
-                if (!up)
-                    continue;
                 // The host's start undid the tunnel's DNS and IPv6 block with the rest of its record: again.
                 // A request of this run that comes meanwhile decides instead.
                 const auto failure = co_await applyNetwork(uid, [this, uid] { return runtime(uid).generation == 0; });
@@ -174,6 +204,7 @@ QCoro::Task<void> PersonalVPNModule::reconcileCharon()
                 }
                 qWarning().noquote() << "personal VPN of uid" << uid << "taken down:" << failure->message();
                 runtime(uid).lastError = *failure;
+                runtime(uid).wantsSlot = false;
                 const quint64 generation = ++runtime(uid).generation;
                 detach(
                     this, queuedTeardown(uid),
@@ -184,6 +215,8 @@ QCoro::Task<void> PersonalVPNModule::reconcileCharon()
                     "personal VPN teardown");
                 continue;
             }
+            if (m_runtimes.count(uid) && (runtime(uid).generation != 0 || runtime(uid).loaded))
+                continue; // a request of this run decides
             qCWarning(lcPersonal).noquote()
                 << "personal VPN of uid" << uid << "left in charon by an earlier run: unloading";
             co_await client->request("terminate", CharonMessages::terminate(uid, kTerminateTimeoutMs));
@@ -192,6 +225,21 @@ QCoro::Task<void> PersonalVPNModule::reconcileCharon()
             if (!self)
                 co_return;
         }
+        // Secrets of ours without a tunnel that was adopted: by their ids only, the machine's own stay.
+        const auto shared = co_await client->request("get-shared", {});
+        if (!self)
+            co_return;
+        for (const auto &id : shared.list("keys")) {
+            const auto uid = uidOf(id);
+            if (!uid || (m_runtimes.count(*uid) && (runtime(*uid).generation != 0 || runtime(*uid).loaded)))
+                continue;
+            qCWarning(lcPersonal).noquote() << "personal VPN secret of uid" << *uid << "left in charon: unloading";
+            co_await client->request("unload-shared", CharonMessages::unloadSharedSecret(*uid));
+            if (!self)
+                co_return;
+        }
+    } catch (const CharonMissing &error) {
+        qCInfo(lcPersonal).noquote() << "personal VPN:" << error.what();
     } catch (const vici::ViciError &error) {
         // No charon (yet): nothing of ours can be running in it.
         qCInfo(lcPersonal).noquote() << "personal VPN: charon not reconciled at start:" << error.what();
@@ -272,6 +320,7 @@ QJsonObject PersonalVPNModule::save(const QJsonObject &body, uid_t uid)
     if (!value.isObject())
         throw PlatformError(HostError::domain, HostError::badRequest, QStringLiteral("profile missing"));
     const auto profile = PersonalProfile::fromJson(value.toObject());
+    PersonalProfileRules::require(profile);
     m_store.save(uid, profile);
     QJsonObject reply;
     reply.insert(personal::key::profile, profile.toJson());
@@ -285,12 +334,17 @@ QCoro::Task<QJsonObject> PersonalVPNModule::remove(uid_t uid)
     if (isUp(rt.status) || rt.loaded) {
         ++rt.generation;
         rt.restart.cancel();
+        rt.wantsSlot = false;
+        rt.slotWait.cancel();
         setStatus(uid, VPNStatus::disconnecting);
         detach(this, terminateNow(uid), "personal VPN teardown");
         co_await queuedTeardown(uid);
     }
     m_store.remove(uid);
-    m_runtimes.erase(uid);
+    if (!runtime(uid).wantsSlot && !runtime(uid).network) {
+        m_settings.slot->release(holderOf(uid));
+        m_runtimes.erase(uid);
+    }
     m_events.publish(personal::event::status, connection(uid), uid);
     co_return QJsonObject {};
 }
@@ -308,11 +362,19 @@ QJsonObject PersonalVPNModule::start(const QJsonObject &body, uid_t uid)
         throw PlatformError(VPNError::domain, VPNError::configurationDisabled,
             QStringLiteral("the personal VPN configuration is disabled"));
     // Checked now so that a configuration charon cannot use is refused, not started.
+    if (const auto why = PersonalProfileRules::problem(*profile))
+        throw PlatformError(VPNError::domain, VPNError::configurationInvalid,
+            QStringLiteral("the saved personal VPN configuration cannot be used (") + *why
+                + QStringLiteral("); save it again"));
     CharonMessages::loadConnection(uid, *profile->protocolConfiguration);
 
     auto &rt = runtime(uid);
     if (isUp(rt.status))
         return {};
+    // One tunnel for the machine: another user's tunnel of any kind refuses this start; the user's own
+    // other tunnel gives way, and this start keeps the machine meanwhile.
+    const QStringList others = m_settings.slot->claim(holderOf(uid), uid);
+    rt.wantsSlot = true;
     const quint64 generation = ++rt.generation;
     rt.restart.cancel();
     rt.backoff = Duration(0);
@@ -321,6 +383,8 @@ QJsonObject PersonalVPNModule::start(const QJsonObject &body, uid_t uid)
     setStatus(uid, VPNStatus::connecting);
     detach(this, connectTunnel(uid, generation, *profile->protocolConfiguration, password.toString()),
         "personal VPN connect");
+    for (const auto &other : others)
+        m_settings.slot->giveWay(other);
     return {};
 }
 
@@ -328,8 +392,13 @@ QJsonObject PersonalVPNModule::stop(uid_t uid)
 {
     auto &rt = runtime(uid);
     rt.restart.cancel();
-    if (!isUp(rt.status) && !rt.loaded)
+    rt.slotWait.cancel();
+    rt.wantsSlot = false;
+    if (!isUp(rt.status) && !rt.loaded) {
+        if (!rt.network)
+            m_settings.slot->release(holderOf(uid));
         return {};
+    }
     const quint64 generation = ++rt.generation;
     setStatus(uid, VPNStatus::disconnecting);
     // Queue the teardown first, so a start that comes after this stop also runs after it.
@@ -364,7 +433,11 @@ QCoro::Task<std::unique_ptr<vici::ViciClient>> PersonalVPNModule::openVici()
     auto client = std::make_unique<vici::ViciClient>();
     // An initiate may take the whole attempt time; leave room for the daemon's own answer.
     client->setReplyTimeout(m_settings.initiateTimeout + std::chrono::seconds(10));
-    co_await client->connectTo(m_settings.viciSocket);
+    try {
+        co_await client->connectTo(m_settings.viciSocket);
+    } catch (const vici::ViciConnectionError &) {
+        throw CharonMissing(m_settings.viciSocket);
+    }
     co_return client;
 }
 
@@ -420,7 +493,10 @@ void PersonalVPNModule::onViciEvent(const QByteArray &name, const vici::ViciMess
         const bool onDemand = profile && profile->enabled && profile->onDemandEnabled
             && std::any_of(profile->onDemandRules.begin(), profile->onDemandRules.end(),
                 [](const auto &rule) { return rule.action == hostlink::OnDemandRule::Action::connect; });
+        // Its network changes are undone: the machine is free until the restart, which never pre-empts.
+        rt.wantsSlot = false;
         if (onDemand) {
+            releaseSlot(uid);
             rt.backoff
                 = rt.backoff == Duration(0) ? m_settings.backoffBase : std::min(rt.backoff * 2, m_settings.backoffMax);
             rt.restart = CancelToken::make();
@@ -450,11 +526,24 @@ QCoro::Task<void> PersonalVPNModule::restartAfter(uid_t uid, quint64 generation,
     }
     if (!self || runtime(uid).generation != generation)
         co_return;
-    auto &lock = lockFor(uid);
-    co_await lock.lock();
-    AsyncLock::Guard guard(lock);
+    const auto lock = lockFor(uid);
+    co_await lock->lock();
+    AsyncLock::Guard guard(*lock);
     if (!self || runtime(uid).generation != generation)
         co_return;
+    if (!runtime(uid).loaded)
+        co_return; // its secret went to make room for another user's tunnel: only a start brings it back
+    if (!m_settings.slot->tryClaim(holderOf(uid), uid)) {
+        auto &rt = runtime(uid);
+        qCInfo(lcPersonal).noquote() << "personal VPN of uid" << uid
+                                     << "on-demand start skipped: the machine's tunnel is"
+                                     << m_settings.slot->holders().join(QStringLiteral(", "));
+        rt.backoff = std::min(rt.backoff * 2, m_settings.backoffMax);
+        rt.restart = CancelToken::make();
+        detach(this, restartAfter(uid, generation, rt.backoff, rt.restart), "personal VPN restart");
+        co_return;
+    }
+    runtime(uid).wantsSlot = true;
     setStatus(uid, VPNStatus::connecting);
     auto failure = co_await initiate(uid);
     if (!self)
@@ -476,6 +565,9 @@ QCoro::Task<void> PersonalVPNModule::restartAfter(uid_t uid, quint64 generation,
         co_return;
     }
     rt.lastError = *failure;
+    rt.wantsSlot = false;
+    revertNetwork(uid);
+    releaseSlot(uid);
     rt.backoff = std::min(rt.backoff * 2, m_settings.backoffMax);
     rt.restart = CancelToken::make();
     setStatus(uid, VPNStatus::disconnected);
@@ -486,18 +578,31 @@ QCoro::Task<void> PersonalVPNModule::connectTunnel(
     uid_t uid, quint64 generation, personal::IKEv2ProtocolRecord protocol, QString password)
 {
     QPointer<PersonalVPNModule> self(this);
-    auto &lock = lockFor(uid);
-    co_await lock.lock();
-    AsyncLock::Guard guard(lock);
+    std::optional<PlatformError> failure = co_await waitForSlot(uid, generation);
+    if (!self || runtime(uid).generation != generation)
+        co_return;
+    const auto lock = lockFor(uid);
+    co_await lock->lock();
+    AsyncLock::Guard guard(*lock);
     // A stop or a newer start came first: that one decides.
     if (!self || runtime(uid).generation != generation)
         co_return;
-    std::optional<PlatformError> failure;
+    if (failure) {
+        password.fill(QLatin1Char('\0'));
+        runtime(uid).lastError = *failure;
+        runtime(uid).wantsSlot = false;
+        releaseSlot(uid);
+        setStatus(uid, VPNStatus::disconnected);
+        co_return;
+    }
     try {
         co_await watchEvents();
         if (!self)
             co_return;
         auto client = co_await openVici();
+        if (!self || runtime(uid).generation != generation)
+            co_return;
+        co_await unloadOthers(*client, uid);
         if (!self || runtime(uid).generation != generation)
             co_return;
         // A clean slate: whatever an earlier run of the host left for this user.
@@ -537,6 +642,7 @@ QCoro::Task<void> PersonalVPNModule::connectTunnel(
     }
     qCWarning(lcPersonal).noquote() << "personal VPN of uid" << uid << "failed:" << failure->message();
     runtime(uid).lastError = *failure;
+    runtime(uid).wantsSlot = false;
     co_await teardown(uid);
     if (self && runtime(uid).generation == generation)
         setStatus(uid, VPNStatus::disconnected);
@@ -583,6 +689,85 @@ QCoro::Task<void> PersonalVPNModule::teardown(uid_t uid)
         co_return;
     runtime(uid).loaded = false;
     revertNetwork(uid);
+    releaseSlot(uid);
+}
+
+QString PersonalVPNModule::holderOf(uid_t uid)
+{
+    return QStringLiteral("personal/%1").arg(uid);
+}
+
+void PersonalVPNModule::releaseSlot(uid_t uid)
+{
+    const auto it = m_runtimes.find(uid);
+    if (it == m_runtimes.end() || (!it->second.wantsSlot && !it->second.network))
+        m_settings.slot->release(holderOf(uid));
+}
+
+QCoro::Task<std::optional<PlatformError>> PersonalVPNModule::waitForSlot(uid_t uid, quint64 generation)
+{
+    QPointer<PersonalVPNModule> self(this);
+    const QString holder = holderOf(uid);
+    const Duration deadline = Clock::shared().now() + m_settings.queuedStartTimeout;
+    while (!m_settings.slot->holdsAlone(holder)) {
+        if (!m_settings.slot->holds(holder))
+            co_return PlatformError(HostError::domain, HostError::tunnelBusy, TunnelSlot::busyText);
+        const Duration left = deadline - Clock::shared().now();
+        if (left <= Duration(0))
+            co_return PlatformError(VPNError::domain, VPNError::connectionFailed,
+                QStringLiteral("the start waited too long for the other VPN to end"));
+        auto &rt = runtime(uid);
+        rt.slotWait = CancelToken::make();
+        try {
+            co_await Clock::shared().sleep(left, rt.slotWait);
+        } catch (const CancellationError &) {
+            // the slot changed hands, or a stop came: look again
+        }
+        if (!self || runtime(uid).generation != generation)
+            co_return std::nullopt;
+    }
+    co_return std::nullopt;
+}
+
+void PersonalVPNModule::onGiveWay(const QString &holder)
+{
+    for (const auto &[uid, rt] : m_runtimes) {
+        if (holderOf(uid) == holder) {
+            stop(uid);
+            return;
+        }
+    }
+}
+
+QCoro::Task<void> PersonalVPNModule::unloadOthers(vici::ViciClient &client, uid_t uid)
+{
+    QPointer<PersonalVPNModule> self(this);
+    std::set<uid_t> others;
+    for (const auto &[other, rt] : m_runtimes) {
+        if (other != uid && rt.loaded)
+            others.insert(other);
+    }
+    const auto shared = co_await client.request("get-shared", {});
+    if (!self)
+        co_return;
+    for (const auto &id : shared.list("keys")) {
+        if (const auto other = uidOfName(id); other && *other != uid)
+            others.insert(*other);
+    }
+    for (const uid_t other : others) {
+        qCInfo(lcPersonal).noquote() << "personal VPN of uid" << other << "unloaded for uid" << uid;
+        // The SA first: no exchange of the earlier tunnel may run on once the next secret is in.
+        co_await client.request("terminate", CharonMessages::terminate(other, kTerminateTimeoutMs));
+        co_await client.request("unload-conn", CharonMessages::unloadConnection(other));
+        co_await client.request("unload-shared", CharonMessages::unloadSharedSecret(other));
+        if (!self)
+            co_return;
+        const auto it = m_runtimes.find(other);
+        if (it != m_runtimes.end()) {
+            it->second.loaded = false;
+            it->second.restart.cancel();
+        }
+    }
 }
 
 QCoro::Task<std::optional<PlatformError>> PersonalVPNModule::applyNetwork(uid_t uid, std::function<bool()> current)
@@ -624,19 +809,19 @@ void PersonalVPNModule::revertNetwork(uid_t uid)
         it->second.network.reset();
 }
 
-AsyncLock &PersonalVPNModule::lockFor(uid_t uid)
+std::shared_ptr<AsyncLock> PersonalVPNModule::lockFor(uid_t uid)
 {
     auto &lock = m_locks[uid];
     if (!lock)
-        lock = std::make_unique<AsyncLock>();
-    return *lock;
+        lock = std::make_shared<AsyncLock>();
+    return lock;
 }
 
 QCoro::Task<void> PersonalVPNModule::queuedTeardown(uid_t uid)
 {
-    auto &lock = lockFor(uid);
-    co_await lock.lock();
-    AsyncLock::Guard guard(lock);
+    const auto lock = lockFor(uid);
+    co_await lock->lock();
+    AsyncLock::Guard guard(*lock);
     co_await teardown(uid);
 }
 

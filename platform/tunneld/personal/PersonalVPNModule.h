@@ -7,6 +7,7 @@
 #include "platform/tunneld/HostEvents.h"
 #include "platform/tunneld/HostModule.h"
 #include "platform/tunneld/NetworkChangeRecord.h"
+#include "platform/tunneld/TunnelSlot.h"
 #include "platform/tunneld/personal/PersonalNetwork.h"
 #include "platform/tunneld/personal/PersonalProfileStore.h"
 #include "platform/vici/ViciClient.h"
@@ -23,9 +24,12 @@ class QCommandLineParser;
 namespace kx::tunneld {
 
 /// The personal (IKEv2) VPN of the tunnel host: one configuration per user,
-/// connected through strongSwan's charon over its VICI socket. The EAP
-/// password arrives with each start request and goes only into charon's
-/// memory (load-shared); it is unloaded when the tunnel is stopped or removed.
+/// connected through strongSwan's charon over its VICI socket. A tunnel takes
+/// the machine's tunnel slot, shared with the packet tunnels, from its start
+/// until its network changes are undone. The EAP password arrives with each
+/// start request and goes only into charon's memory (load-shared) for that run:
+/// it is unloaded when the tunnel stops, fails or is removed, and every other
+/// user's connection and secret leave charon before a user's are loaded.
 /// While a tunnel is up the module puts the server's DNS servers on the
 /// machine (charon's resolve plugin lists them in a file of the host's) and
 /// blocks IPv6 unless the tunnel carries it, recording each change first.
@@ -49,6 +53,10 @@ public:
         /// The host's record of network changes, shared with its other modules. Without one no tunnel
         /// comes up: its changes could not be undone after a crash.
         std::shared_ptr<NetworkChangeRecord> networkRecord;
+        /// The machine's one tunnel, shared with the host's other modules; one of the module's own when unset.
+        std::shared_ptr<TunnelSlot> slot;
+        /// How long a start waits for the user's other tunnel to give the machine up.
+        Duration queuedStartTimeout = std::chrono::seconds(30);
     };
 
     /// The host's command-line options for this module, and the settings they give.
@@ -75,6 +83,11 @@ private:
         quint64 generation = 0;
         /// The connection and secret are loaded in charon.
         bool loaded = false;
+        /// A start or an on-demand restart keeps the machine's tunnel slot; the slot is given up once this is
+        /// false and the tunnel's network changes are undone.
+        bool wantsSlot = false;
+        /// Wakes a start that waits for the slot.
+        CancelToken slotWait;
         QString username;
         Duration backoff { 0 };
         CancelToken restart;
@@ -97,6 +110,18 @@ private:
     QCoro::Task<std::optional<PlatformError>> applyNetwork(uid_t uid, std::function<bool()> current);
     /// Takes them off again; never throws.
     void revertNetwork(uid_t uid);
+    /// The tunnel slot's name for the user's tunnel (also its holder in the network record).
+    static QString holderOf(uid_t uid);
+    /// Gives the slot up once the user's tunnel no longer wants it; its network changes must be undone.
+    void releaseSlot(uid_t uid);
+    /// Waits until the user's start holds the slot alone; the failure when it does not in time.
+    QCoro::Task<std::optional<PlatformError>> waitForSlot(uid_t uid, quint64 generation);
+    /// Another tunnel of the same user takes the machine: ours stops.
+    void onGiveWay(const QString &holder);
+    /// Takes every other user's tunnel, connection and secret out of charon, so that charon holds one
+    /// user's secret at a time: charon matches a secret's owners loosely, and any of its secrets could
+    /// answer a server.
+    QCoro::Task<void> unloadOthers(vici::ViciClient &client, uid_t uid);
     /// Takes the user's tunnel and secret out of charon. The caller holds the user's lock.
     QCoro::Task<void> teardown(uid_t uid);
     /// teardown() in its turn after the operations already queued for the user.
@@ -104,7 +129,8 @@ private:
     /// Ends an attempt still under way at once, so a stop need not wait for it.
     QCoro::Task<void> terminateNow(uid_t uid);
     /// Serialises the charon operations of one user: load, initiate and teardown never interleave.
-    AsyncLock &lockFor(uid_t uid);
+    /// Shared with the coroutines that hold it, which may outlive the module.
+    std::shared_ptr<AsyncLock> lockFor(uid_t uid);
     QCoro::Task<void> restartAfter(uid_t uid, quint64 generation, Duration delay, CancelToken token);
     QCoro::Task<std::unique_ptr<vici::ViciClient>> openVici();
     QCoro::Task<void> watchEvents();
@@ -122,7 +148,7 @@ private:
     HostEvents &m_events;
     PersonalProfileStore m_store;
     std::map<uid_t, Runtime> m_runtimes;
-    std::map<uid_t, std::unique_ptr<AsyncLock>> m_locks;
+    std::map<uid_t, std::shared_ptr<AsyncLock>> m_locks;
     std::unique_ptr<vici::ViciClient> m_watcher;
     bool m_watching = false;
 };

@@ -161,6 +161,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, RenewalOutcome, testing::ValuesIn(outcomes), [](
     return name;
 });
 
+// The session the renewal was asked for ends while its answer is on the way: the answer's tokens must not
+// bring it back (a logout would otherwise leave a refresh token that logs in again at the next start).
+TEST_F(TokenRenewalTest, ARenewalAnsweredAfterTheSessionEndedStoresNothing)
+{
+    struct Case {
+        const char *name;
+        std::optional<QString> access; // what the storage holds when the answer arrives
+        std::optional<QString> refresh;
+    };
+    const Case cases[] = {
+        { .name = "logout", .access = std::nullopt, .refresh = std::nullopt },
+        { .name = "another login", .access = QStringLiteral("A9"), .refresh = QStringLiteral("R9") },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        storage = {};
+        storage.access = "A1";
+        storage.refresh = "R1";
+        api().clearLog();
+        api().setRoutes(renewingService(Reply(200, "{}", { { "Authorization", "A2" }, { "QOVA-RT", "R2" } }, 400)));
+        auto call = makeClient()->request<BodyModel<ServiceRecord>>(endpoint());
+        // Ends the session as soon as the renewal request has gone out.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (classify(api().requests()).renewals == 0)
+                return;
+            poll.stop();
+            storage.access = c.access;
+            storage.refresh = c.refresh;
+            storage.calls.clear();
+        });
+        poll.start(5);
+        EXPECT_EQ(caseName(clientError(std::move(call))), "unauthorized");
+        EXPECT_TRUE(storage.saves().isEmpty()) << storage.saves().join(' ').toStdString();
+        EXPECT_EQ(storage.access, c.access);
+        EXPECT_EQ(storage.refresh, c.refresh);
+    }
+}
+
 TEST_F(TokenRenewalTest, FailedRenewalDoesNotStickToLaterCalls)
 {
     api().setRoutes(renewingService(Reply(500)));

@@ -219,7 +219,15 @@ TEST(EndpointRecordsTest, EmptyNoticeSearchHasAnEmptyQueryList)
     ASSERT_TRUE(endpoint.queryItem().has_value());
     EXPECT_TRUE(endpoint.queryItem()->isEmpty());
 
-    SearchModel full { "2026-01-01", "2026-02-01", "title", "점검", 1, 10, "regDate,desc" };
+    const SearchModel full({
+        .startDate = "2026-01-01",
+        .endDate = "2026-02-01",
+        .target = "title",
+        .keyword = "점검",
+        .page = 1,
+        .size = 10,
+        .sort = "regDate,desc",
+    });
     QStringList names;
     const auto items = NoticeListEndpoint(base, full, v).queryItem();
     for (const auto &item : items.value_or(QList<QueryItem> {}))

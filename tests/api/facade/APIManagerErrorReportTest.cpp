@@ -1,6 +1,10 @@
 // Error reports: the exact texts each kind sends, and that a report never fails its caller.
 
+#include "api/endpoint/Endpoint.h"
 #include "api/facade/APIManager.h"
+#include "api/models/errorreport/ErrorDataModel.h"
+#include "api/models/errorreport/ErrorReportType.h"
+#include "api/models/service/ServiceModel.h"
 #include "tests/api/facade/FakeApiSuite.h"
 #include "tests/api/facade/RecordingTokenStorage.h"
 #include "tests/fakeapi/FakeWebApi.h"

@@ -2,7 +2,10 @@
 // dump or error report made from the failure may repeat any of them.
 
 #include "api/base/APIClientError.h"
+#include "api/envelope/BodyModel.h"
 #include "api/facade/APIManager.h"
+#include "api/models/service/ServiceModel.h"
+#include "api/models/session/ConnectModel.h"
 #include "platform/async/ErrorText.h"
 #include "tests/api/facade/FakeApiSuite.h"
 #include "tests/api/facade/RecordingTokenStorage.h"

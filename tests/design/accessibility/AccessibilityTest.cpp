@@ -151,3 +151,40 @@ TEST(AccessibilityTest, TogglesCheckBoxesAndTabsShowTheirState)
     tab->setSelect(false);
     EXPECT_FALSE(seen(tab).state.selected);
 }
+
+TEST(AccessibilityTest, ABoxInACheckableButtonReportsTheButtonsStateNotItsMark)
+{
+    // The login form draws its cleared boxes with a grey mark: the mark alone says nothing.
+    struct Case {
+        const char *what;
+        bool checked;
+        bool mark;
+    };
+    const Case cases[] = {
+        { .what = "cleared, grey mark", .checked = false, .mark = true },
+        { .what = "set, coloured mark", .checked = true, .mark = true },
+        { .what = "set, no mark", .checked = true, .mark = false },
+    };
+    for (const Case &c : cases) {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        SquareCheckboxData data;
+        data.font = semiBold16;
+        data.text = QStringLiteral("아이디 저장");
+        data.size = 18;
+        if (c.mark)
+            data.icon = QImage(8, 8, QImage::Format_ARGB32);
+        auto *box = new SquareCheckbox(data);
+        auto *button = new DesignButton(box);
+        button->setCheckable(true);
+        button->setChecked(c.checked);
+        button->setAccessibleName(QStringLiteral("아이디 저장"));
+        layout->addWidget(button);
+        window.show();
+        EXPECT_EQ(seen(box).state.checked, c.checked) << c.what;
+        EXPECT_EQ(seen(button).state.checked, c.checked) << c.what;
+        EXPECT_EQ(seen(button).name, QStringLiteral("아이디 저장")) << c.what;
+        button->toggle();
+        EXPECT_EQ(seen(box).state.checked, !c.checked) << c.what << ", toggled";
+    }
+}

@@ -2,6 +2,7 @@
 #include "design/font/CssFontWeight.h"
 #include "design/font/FontData.h"
 #include "design/font/FontLoader.h"
+#include "design/font/FontTables.h"
 #include "design/font/FontType.h"
 #include "tests/design/support/QtPrinters.h"
 
@@ -263,4 +264,65 @@ TEST(FontLoaderTest, BundleFilesAreMatchedByNameAndRegisteredInRequestOrder)
         FontLoader::loadModuleFont(c.faces, bundle.path());
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.expected) << c.name;
     }
+}
+
+TEST(FontTablesTest, NameAndWeightComeFromTheShippedFilesTables)
+{
+    const struct {
+        const char *file;
+        int weight;
+    } cases[] = {
+        { .file = "Pretendard-Bold.ttf", .weight = 700 },
+        { .file = "Pretendard-SemiBold.ttf", .weight = 600 },
+        { .file = "Pretendard-Medium.ttf", .weight = 500 },
+        { .file = "Pretendard-Regular.ttf", .weight = 400 },
+    };
+    for (const auto &c : cases) {
+        const QString path = DesignBundle::designModule() + '/' + c.file;
+        const auto tables = FontTables::read(path, { "name", "OS/2" });
+        ASSERT_EQ(tables.size(), 2) << c.file;
+        EXPECT_EQ(FontTables::postScriptName(tables.value("name")), QFileInfo(path).completeBaseName()) << c.file;
+        EXPECT_EQ(FontTables::familyName(tables.value("name")), "Pretendard") << c.file;
+        EXPECT_EQ(FontTables::weightClass(tables.value("OS/2"), -1), c.weight) << c.file;
+        EXPECT_FALSE(FontTables::isItalic(tables.value("OS/2"))) << c.file;
+        // The same name as the face Qt itself loads from the file.
+        EXPECT_EQ(FontTables::postScriptName(tables.value("name")), FontLoader::postScriptName(QRawFont(path, 12)))
+            << c.file;
+    }
+}
+
+TEST(FontTablesTest, ATruncatedFileGivesOnlyTheTablesItHoldsWhole)
+{
+    QFile shipped(DesignBundle::designModule() + "/Pretendard-Bold.ttf");
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const QByteArray whole = shipped.readAll();
+    // The face keeps "OS/2" near its start and "name" past its glyphs.
+    const struct {
+        const char *name;
+        qsizetype length;
+        QStringList expected; // tags read
+    } cases[] = {
+        { .name = "empty", .length = 0, .expected = {} },
+        { .name = "cut in the header", .length = 8, .expected = {} },
+        { .name = "cut in the table directory", .length = 100, .expected = {} },
+        { .name = "cut in the glyphs", .length = 1024 * 1024, .expected = { "OS/2" } },
+        { .name = "cut one byte short", .length = whole.size() - 1, .expected = { "OS/2", "name" } },
+    };
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        const QString path = dir.filePath("cut.ttf");
+        QFile cut(path);
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        cut.write(whole.left(c.length));
+        cut.close();
+        const auto tables = FontTables::read(path, { "name", "OS/2" });
+        QStringList read;
+        for (const auto &tag : tables.keys())
+            read << QString::fromLatin1(tag);
+        read.sort();
+        EXPECT_EQ(read, c.expected) << c.name;
+        if (!tables.contains("name"))
+            EXPECT_EQ(FontTables::postScriptName(tables.value("name")), "") << c.name;
+    }
+    EXPECT_TRUE(FontTables::read("/nonexistent/Pretendard-Bold.ttf", { "name" }).isEmpty());
 }

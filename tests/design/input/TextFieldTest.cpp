@@ -199,10 +199,18 @@ TEST_F(TextFieldTest, EyeButtonShowsOnlyForStatesWithAnIcon)
         bool hiddenHasButton;
         bool shownHasButton;
     } cases[] = {
-        { "both icons", true, true, true, true },
-        { "only the hide-state icon", true, false, true, false },
-        { "only the show-state icon", false, true, false, true },
-        { "no icons", false, false, false, false },
+        { .name = "both icons", .enable = true, .disable = true, .hiddenHasButton = true, .shownHasButton = true },
+        { .name = "only the hide-state icon",
+            .enable = true,
+            .disable = false,
+            .hiddenHasButton = true,
+            .shownHasButton = false },
+        { .name = "only the show-state icon",
+            .enable = false,
+            .disable = true,
+            .hiddenHasButton = false,
+            .shownHasButton = true },
+        { .name = "no icons", .enable = false, .disable = false, .hiddenHasButton = false, .shownHasButton = false },
     };
     for (const auto &c : cases) {
         auto data = description();

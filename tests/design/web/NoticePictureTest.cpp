@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QWebEngineView>
 #include <gtest/gtest.h>
 
 using namespace kx::design;
@@ -82,6 +83,11 @@ QByteArray readFile(const QString &path)
     return file.readAll();
 }
 
+QWebEnginePage *pageOf(const HTMLContentViewer *notice)
+{
+    return qobject_cast<QWebEngineView *>(notice->view())->page();
+}
+
 QVariant evaluate(QWebEnginePage *page, const QString &script)
 {
     std::optional<QVariant> result;
@@ -121,7 +127,7 @@ TEST(NoticePictureTest, PicturesFromHttpsAndHttpServersAreRequestedAndLaidOut)
     screen.show();
 
     auto loaded = [&](const char *id) {
-        return evaluate(notice->page(), QString("document.getElementById('%1').naturalWidth").arg(id)).toInt();
+        return evaluate(pageOf(notice), QString("document.getElementById('%1').naturalWidth").arg(id)).toInt();
     };
     EXPECT_TRUE(kxtest::spinUntil([&] { return loaded("secure") == 520; }, 30s)) << "https picture";
     EXPECT_TRUE(kxtest::spinUntil([&] { return loaded("plain") == 90; }, 30s)) << "http picture";
@@ -129,11 +135,39 @@ TEST(NoticePictureTest, PicturesFromHttpsAndHttpServersAreRequestedAndLaidOut)
     EXPECT_EQ(http.requested, QStringList { "/notice/plain.png" });
     // Laid out within the 260-pixel column: the wide picture scaled down to it, keeping its shape.
     const QVariantList box = evaluate(
-        notice->page(), "(r => [r.width, r.height])(document.getElementById('secure').getBoundingClientRect())")
+        pageOf(notice), "(r => [r.width, r.height])(document.getElementById('secure').getBoundingClientRect())")
                                  .toList();
     ASSERT_EQ(box.size(), 2);
     EXPECT_EQ(box[0].toDouble(), 260);
     EXPECT_EQ(box[1].toDouble(), 130);
     // Scripts stay off inside the page all the same.
-    EXPECT_EQ(evaluate(notice->page(), "typeof window.kxRan").toString(), "undefined");
+    EXPECT_EQ(evaluate(pageOf(notice), "typeof window.kxRan").toString(), "undefined");
+}
+
+TEST(NoticePictureTest, ANoticeTakesOnlyPicturesFromTheNetworkAndStaysItself)
+{
+    QTcpServer server;
+    PictureServer remote(&server, QSize(40, 20));
+    const QString origin = QString("http://127.0.0.1:%1").arg(remote.port());
+    // Everything a notice could pull in or be replaced with; only the picture may come.
+    const QString fragment = QString("<meta http-equiv=\"refresh\" content=\"0; url=%1/refresh\">"
+                                     "<link rel=\"stylesheet\" href=\"%1/style.css\">"
+                                     "<iframe src=\"%1/frame\"></iframe>"
+                                     "<object data=\"%1/object\"></object>"
+                                     "<embed src=\"%1/embed\">"
+                                     "<p>점검 안내</p><img id=\"picture\" src=\"%1/picture.png\">")
+                                 .arg(origin);
+    QWidget screen;
+    auto *layout = new QVBoxLayout(&screen);
+    auto *notice = new HTMLContentViewer(fragment, regular15, QColor(0x33, 0x33, 0x33), 20);
+    layout->addWidget(notice);
+    screen.resize(300, 500);
+    screen.show();
+    ASSERT_TRUE(kxtest::spinUntil([&] { return remote.requested.contains("/picture.png"); }, 30s));
+    // Time for the refresh and the embedded pages to be asked for, had they been let through.
+    kxtest::spinUntil([] { return false; }, 3s);
+    EXPECT_EQ(remote.requested, QStringList { "/picture.png" });
+    EXPECT_FALSE(pageOf(notice)->url().toString().startsWith(origin)) << pageOf(notice)->url().toString().toStdString();
+    EXPECT_EQ(evaluate(pageOf(notice), "document.getElementById('picture') !== null").toBool(), true)
+        << "the notice is still shown";
 }

@@ -1,14 +1,17 @@
 #include "design/bundle/DesignBundle.h"
 #include "design/web/CssNumber.h"
 #include "design/web/HTMLContentViewer.h"
-#include "design/web/HTMLViewer.h"
-#include "design/web/HTMLWebViewer.h"
-#include "design/web/LocalFileGuard.h"
 #include "design/web/WebFontLinks.h"
+#include "design/web/WebViewFactory.h"
+#include "design/webengine/HTMLViewer.h"
+#include "design/webengine/HTMLWebViewer.h"
+#include "design/webengine/LocalFileGuard.h"
 #include "tests/design/support/QtPrinters.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -398,4 +401,15 @@ TEST(WebDocumentTest, LocalFileGuardKeepsPagesInsideTheBundle)
     };
     for (const Case &c : cases)
         EXPECT_EQ(guard.allows(c.url), c.allowed) << c.url.toString().toStdString();
+}
+
+TEST(WebDocumentTest, OnlyAProgramOfTheBuildTreeLoadsTheBuildTreesEngineModule)
+{
+    // Installed, only the module installed beside the program is looked for.
+    EXPECT_EQ(WebViewFactory::candidateLocations(QStringLiteral("/usr/bin")),
+        QStringList { QStringLiteral("/usr/lib/keldrix/libkeldrix-web.so") });
+    // This test runs inside the build tree: the tree's own module comes second.
+    const QStringList here = WebViewFactory::candidateLocations(QCoreApplication::applicationDirPath());
+    ASSERT_EQ(here.size(), 2);
+    EXPECT_TRUE(QFileInfo(here[1]).isFile()) << here[1].toStdString();
 }

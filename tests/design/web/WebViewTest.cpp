@@ -1,7 +1,7 @@
 #include "design/web/BasicWebView.h"
-#include "design/web/GifWebView.h"
 #include "design/web/HTMLContentViewer.h"
-#include "design/web/ImageWebView.h"
+#include "design/webengine/GifWebView.h"
+#include "design/webengine/ImageWebView.h"
 #include "tests/design/support/QtPrinters.h"
 #include "tests/support/RunTask.h"
 
@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QWebEngineView>
 #include <gtest/gtest.h>
 
 using namespace kx::design;
@@ -43,8 +44,9 @@ struct ShownNotice {
     QVariant evaluate(const QString &script)
     {
         std::optional<QVariant> result;
-        view.page()->runJavaScript(
-            script, QWebEngineScript::ApplicationWorld, [&](const QVariant &value) { result = value; });
+        qobject_cast<QWebEngineView *>(view.view())
+            ->page()
+            ->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant &value) { result = value; });
         kxtest::spinUntil([&] { return result.has_value(); }, 10s);
         return result.value_or(QVariant());
     }
@@ -157,10 +159,12 @@ TEST(WebViewTest, ViewsWithoutALocationLoadNothing)
     BasicWebView malformed("http://exa mple.com/");
     ImageWebView image("");
     GifWebView gif("no-such-animation");
-    for (const LocationWebView *view :
-        std::initializer_list<const LocationWebView *> { &empty, &malformed, &image, &gif }) {
-        EXPECT_FALSE(view->location().has_value());
-        EXPECT_TRUE(view->url().isEmpty());
+    const std::initializer_list<std::pair<std::optional<QUrl>, const QWidget *>> views { { empty.location(),
+                                                                                             empty.view() },
+        { malformed.location(), malformed.view() }, { image.location(), &image }, { gif.location(), &gif } };
+    for (const auto &[location, view] : views) {
+        EXPECT_FALSE(location.has_value());
+        EXPECT_TRUE(qobject_cast<const QWebEngineView *>(view)->url().isEmpty());
     }
     // A loopback port nobody listens on: the test reaches no other host.
     BasicWebView page("https://127.0.0.1:9/notice");

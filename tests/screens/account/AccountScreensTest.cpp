@@ -8,12 +8,15 @@
 #include "design/localization/Localization.h"
 #include "design/text/StyledText.h"
 #include "design/toggle/OutlineCircleToggle.h"
+#include "design/toggle/SquareCheckbox.h"
 #include "screens/common/TitleViews.h"
 #include "screens/login/LoginView.h"
 #include "screens/login/LoginViewModel.h"
 #include "screens/setting/SettingView.h"
 #include "screens/setting/SettingViewModel.h"
 #include "tests/screens/account/AccountFixture.h"
+#include "theme/preset/InputPresets.h"
+#include "theme/preset/LabelPresets.h"
 #include "theme/token/Theme.h"
 
 #include <QApplication>
@@ -122,6 +125,10 @@ TEST_F(AccountScreensTest, TheErrorLineStandsFortyPointsUnderTheLinksAndAClickCl
     QTest::keyClick(content->idField()->entry(), Qt::Key_Return);
     settleLayout(view);
     EXPECT_TRUE(content->passwordField()->entry()->hasFocus());
+    // The field under the keyboard takes the darker grey outline, the one it left its rest look.
+    EXPECT_EQ(content->passwordField()->data().outlineColor,
+        theme::DescriptionTextFieldPreset::passwordGray75().outlineColor);
+    EXPECT_EQ(content->idField()->data().outlineColor, theme::DescriptionTextFieldPreset::idGray85().outlineColor);
     QTest::keyClicks(content->passwordField()->entry(), "wrong");
     EXPECT_EQ(view.viewModel().password().text, QStringLiteral("wrong"));
     QTest::keyClick(content->passwordField()->entry(), Qt::Key_Return);
@@ -172,6 +179,29 @@ TEST_F(AccountScreensTest, TheBoxesAndTheLinksReachTheModel)
     EXPECT_TRUE(view.viewModel().isCheckSaveID());
     EXPECT_FALSE(view.viewModel().isCheckAutoLogin());
     EXPECT_TRUE(view.content()->saveIDButton()->isChecked());
+    // The look follows the tick: primary when ticked, grey when not.
+    const struct {
+        const char *name;
+        design::SquareCheckbox *box;
+        design::SquareCheckboxData look;
+    } looks[] = {
+        { .name = "save ID ticked",
+            .box = view.content()->saveIDBox(),
+            .look = theme::SquareCheckboxPreset::saveIDPrimary() },
+        { .name = "auto login not ticked",
+            .box = view.content()->autoLoginBox(),
+            .look = theme::SquareCheckboxPreset::autoLoginGray80() },
+    };
+    for (const auto &c : looks) {
+        SCOPED_TRACE(c.name);
+        const design::SquareCheckboxData &shown = c.box->data();
+        EXPECT_EQ(shown.text, c.look.text);
+        EXPECT_EQ(shown.textColor, c.look.textColor);
+        EXPECT_EQ(shown.outlineColor, c.look.outlineColor);
+        EXPECT_EQ(shown.backgroundColor, c.look.backgroundColor);
+        EXPECT_EQ(shown.foregroundColor, c.look.foregroundColor);
+        EXPECT_EQ(shown.icon.has_value(), c.look.icon.has_value());
+    }
     QTest::mouseClick(view.content()->signUpButton(), Qt::LeftButton);
     QTest::mouseClick(view.content()->findUserButton(), Qt::LeftButton);
     settleLayout(view);

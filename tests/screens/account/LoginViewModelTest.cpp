@@ -2,14 +2,15 @@
 // and the stored boxes and ID.
 #include "screens/login/LoginViewModel.h"
 
+#include "app/keychain/KeyChainRepositoryImpl.h"
 #include "app/repository/SettingRepositoryImpl.h"
 #include "app/repository/UserRepositoryImpl.h"
 #include "app/utility/Utility.h"
 #include "design/localization/Localization.h"
 #include "tests/screens/account/AccountFixture.h"
-#include "theme/preset/InputPresets.h"
-#include "theme/preset/LabelPresets.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
@@ -32,12 +33,6 @@ Reply loggedIn(const QString &memberType)
 QString text(const char *key)
 {
     return design::Localization::localized(QString::fromLatin1(key));
-}
-
-bool sameLook(const design::SquareCheckboxData &a, const design::SquareCheckboxData &b)
-{
-    return a.textColor == b.textColor && a.outlineColor == b.outlineColor && a.backgroundColor == b.backgroundColor
-        && a.foregroundColor == b.foregroundColor && a.icon.has_value() == b.icon.has_value();
 }
 
 class LoginViewModelTest : public kxtest::AccountFixture {
@@ -106,10 +101,6 @@ TEST_F(LoginViewModelTest, EmptyFieldsAreMarkedAndNothingIsSent)
         logIn(*model, c.id, c.password);
         EXPECT_EQ(look(model->id()), c.idLook);
         EXPECT_EQ(look(model->password()), c.passwordLook);
-        EXPECT_EQ(model->id().data.placeholder,
-            (c.idLook.first == Status::error ? theme::DescriptionTextFieldPreset::idPrimary()
-                                             : theme::DescriptionTextFieldPreset::idGray75())
-                .placeholder);
         EXPECT_TRUE(s_api->requests().isEmpty());
         EXPECT_TRUE(popups.isEmpty());
         // The keyboard focus follows the login's reset to none: the marks stay, the rest is at rest.
@@ -143,13 +134,42 @@ TEST_F(LoginViewModelTest, FieldsKeepTwentyCharactersAndFollowTheFocus)
 
     runTask(model->action(LoginViewModel::Action::enter(LoginField::id)));
     EXPECT_EQ(model->focusedField(), LoginField::password);
-    EXPECT_EQ(model->password().data.placeholder, theme::DescriptionTextFieldPreset::passwordGray75().placeholder);
+    EXPECT_EQ(model->password().status, Status::focus);
     model->focus(LoginField::id);
     EXPECT_EQ(model->id().status, Status::focus);
     EXPECT_EQ(model->password().status, Status::enable);
     runTask(model->action(LoginViewModel::Action::appear()));
     EXPECT_FALSE(model->focusedField());
     EXPECT_EQ(model->id().status, Status::enable);
+}
+
+TEST_F(LoginViewModelTest, TheTwentyCharacterCutKeepsWholeCharacters)
+{
+    const QString nineteen = QStringLiteral("abcdefghijklmnopqrs");
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // outside the basic plane: two UTF-16 units
+    const QString family
+        = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+    const QString han = QString::fromUtf8("\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB"); // decomposed Hangul
+    struct Case {
+        const char *what;
+        QString typed;
+        QString kept;
+    };
+    const Case cases[] = {
+        { .what = "plain letters", .typed = nineteen + QStringLiteral("tuvw"), .kept = nineteen + QStringLiteral("t") },
+        { .what = "emoji last", .typed = nineteen + emoji + QStringLiteral("x"), .kept = nineteen + emoji },
+        { .what = "joined sequence last", .typed = nineteen + family + QStringLiteral("x"), .kept = nineteen + family },
+        { .what = "decomposed syllables", .typed = han.repeated(21), .kept = han.repeated(20) },
+        { .what = "twenty emoji fit", .typed = emoji.repeated(20), .kept = emoji.repeated(20) },
+    };
+    auto model = make();
+    for (const LoginField field : { LoginField::id, LoginField::password }) {
+        for (const Case &c : cases) {
+            model->setText(field, c.typed);
+            EXPECT_EQ(model->field(field).text, c.kept) << c.what << " in field " << int(field);
+            model->setText(field, QString());
+        }
+    }
 }
 
 TEST_F(LoginViewModelTest, LinksOpenTheServicePages)
@@ -255,9 +275,7 @@ TEST_F(LoginViewModelTest, OptionsAreStoredOnlyByASuccessfulLoginAndComeBack)
     runTask(first->action(LoginViewModel::Action::toggle(LoginViewModel::Checkbox::saveID)));
     runTask(first->action(LoginViewModel::Action::toggle(LoginViewModel::Checkbox::autologin)));
     EXPECT_TRUE(first->isCheckSaveID());
-    EXPECT_EQ(first->dataSaveID().text, theme::SquareCheckboxPreset::saveIDPrimary().text);
-    EXPECT_TRUE(sameLook(first->dataSaveID(), theme::SquareCheckboxPreset::saveIDPrimary()));
-    EXPECT_TRUE(sameLook(first->dataAutoLogin(), theme::SquareCheckboxPreset::autoLoginPrimary()));
+    EXPECT_TRUE(first->isCheckAutoLogin());
     SettingRepositoryImpl stored(file.open());
     EXPECT_FALSE(runTask(stored.getSaveID()));
     logIn(*first, QStringLiteral("member01"));
@@ -268,7 +286,6 @@ TEST_F(LoginViewModelTest, OptionsAreStoredOnlyByASuccessfulLoginAndComeBack)
     EXPECT_TRUE(again->isCheckSaveID());
     EXPECT_TRUE(again->isCheckAutoLogin());
     EXPECT_EQ(again->id().text, QStringLiteral("member01"));
-    EXPECT_TRUE(sameLook(again->dataAutoLogin(), theme::SquareCheckboxPreset::autoLoginPrimary()));
 
     // Save ID off: the stored ID is not read.
     runTask(SettingRepositoryImpl(file.open()).setSaveID(false));
@@ -277,20 +294,64 @@ TEST_F(LoginViewModelTest, OptionsAreStoredOnlyByASuccessfulLoginAndComeBack)
     EXPECT_TRUE(off->id().text.isEmpty());
 }
 
-TEST_F(LoginViewModelTest, ALoginThatCannotStoreItsOptionsStaysOnTheFormAndForgetsItsTokens)
+// The web login went through but this computer cannot keep what it needs: the error line says so (not the
+// network's text), the form stays, and the tokens the login stored are gone, so a restart cannot log in either.
+TEST_F(LoginViewModelTest, ALoginThisComputerCannotKeepSaysSoAndForgetsItsTokens)
 {
     s_api->setRoutes({ Route::on("POST", "/api/login").reply(loggedIn("main")),
         Route::on("GET", "/api/v1/member").reply(200, member01) });
-    refuseWritesTo(QStringLiteral("Setting"));
-    auto model = make();
-    logIn(*model);
-    EXPECT_EQ(popups, (QStringList { "show:indicator", "show:empty" }));
-    EXPECT_EQ(state->rootView(), RootStatus::login);
-    EXPECT_TRUE(state->username().isEmpty());
-    EXPECT_FALSE(api.accessToken());
-    EXPECT_FALSE(api.refreshToken());
-    EXPECT_FALSE(keychain->getToken());
-    EXPECT_EQ(model->status(), APIStatus::idle);
+    const QString holder = QStringLiteral("login-holder");
+    struct Case {
+        const char *name;
+        std::function<void()> fault;
+        std::function<void()> free;
+    };
+    const Case cases[] = {
+        { .name = "the user record is refused",
+            .fault = [&] { refuseWritesTo(QStringLiteral("User")); },
+            .free = [&] { allowWritesTo(QStringLiteral("User")); } },
+        { .name = "the options are refused",
+            .fault = [&] { refuseWritesTo(QStringLiteral("Setting")); },
+            .free = [&] { allowWritesTo(QStringLiteral("Setting")); } },
+        { .name = "another program holds the store",
+            .fault =
+                [&] {
+                    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holder);
+                    db.setDatabaseName(file.container.filePath);
+                    ASSERT_TRUE(db.open());
+                    QSqlQuery query(db);
+                    ASSERT_TRUE(query.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+                    ASSERT_TRUE(query.exec(QStringLiteral("DELETE FROM User")));
+                },
+            .free =
+                [&] {
+                    {
+                        QSqlDatabase db = QSqlDatabase::database(holder, false);
+                        QSqlQuery(QStringLiteral("ROLLBACK"), db);
+                        db.close();
+                    }
+                    QSqlDatabase::removeDatabase(holder);
+                } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto model = make();
+        runTask(model->action(LoginViewModel::Action::toggle(LoginViewModel::Checkbox::autologin)));
+        c.fault();
+        logIn(*model);
+        c.free();
+        EXPECT_EQ(model->description(), text("Login_Local_Error"));
+        EXPECT_EQ(popups, (QStringList { "show:indicator", "show:empty" }));
+        EXPECT_EQ(state->rootView(), RootStatus::login);
+        EXPECT_TRUE(state->username().isEmpty());
+        EXPECT_EQ(model->status(), APIStatus::idle);
+        EXPECT_FALSE(api.accessToken());
+        EXPECT_FALSE(api.refreshToken());
+        EXPECT_FALSE(keychain->getToken());
+        // What a restart reads for its auto-login: no token in the keyring.
+        EXPECT_FALSE(KeyChainRepositoryImpl().getToken());
+        popups.clear();
+    }
 }
 
 } // namespace

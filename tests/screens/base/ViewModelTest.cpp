@@ -2,6 +2,7 @@
 // recovery of a stopped tunnel with the screen's retry.
 #include "screens/base/ViewModel.h"
 
+#include "api/base/APIClientError.h"
 #include "tests/screens/support/ScreenFixture.h"
 
 #include <gtest/gtest.h>

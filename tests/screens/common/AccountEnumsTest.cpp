@@ -1,6 +1,5 @@
 #include "screens/common/AccountEnums.h"
 
-#include "design/input/TextFieldData.h"
 #include "design/localization/Localization.h"
 #include "screens/common/TextFieldValue.h"
 
@@ -67,17 +66,9 @@ TEST(AccountEnumsTest, loginMessageTextBelongsToItsCase)
 
 TEST(AccountEnumsTest, textFieldValueCopiesAreIndependent)
 {
-    design::DescriptionTextFieldData enable, focus, error;
-    enable.placeholder = QStringLiteral("enable");
-    focus.placeholder = QStringLiteral("focus");
-    error.placeholder = QStringLiteral("error");
-    TextFieldValue<design::DescriptionTextFieldData> first { .text = QStringLiteral("kim"),
-        .status = TextFieldStatus::enable,
-        .message = LoginMessage::emptyMessage(),
-        .data = enable,
-        .enable = enable,
-        .focus = focus,
-        .error = error };
+    TextFieldValue<> first {
+        .text = QStringLiteral("kim"), .status = TextFieldStatus::enable, .message = LoginMessage::emptyMessage()
+    };
     auto copy = first;
     copy.text = QStringLiteral("lee");
     copy.status = TextFieldStatus::error;
@@ -85,6 +76,4 @@ TEST(AccountEnumsTest, textFieldValueCopiesAreIndependent)
     EXPECT_EQ(first.text, QStringLiteral("kim"));
     EXPECT_EQ(first.status, TextFieldStatus::enable);
     EXPECT_EQ(first.message, LoginMessage::emptyMessage());
-    // Only the status changed: the look stays until the owner copies the matching preset.
-    EXPECT_EQ(copy.data.placeholder, QStringLiteral("enable"));
 }

@@ -208,3 +208,23 @@ TEST(RootBackgroundTest, backdropFillsTheWindowBehindTheContent)
     EXPECT_EQ(shot.pixelColor(5, 5).alpha(), 255);
     EXPECT_EQ(shot.pixelColor(625, 607).alpha(), 255);
 }
+
+TEST(RootBackgroundTest, backdropsOfOneSizeShareOnePicture)
+{
+    auto *first = rootBackground(new QWidget);
+    auto *second = rootBackground(new QWidget);
+    Host one(first, { 400, 680 });
+    Host two(second, { 400, 680 });
+    grabImage(&one.window);
+    grabImage(&two.window);
+    ASSERT_FALSE(first->picture().isNull());
+    EXPECT_EQ(first->picture().cacheKey(), second->picture().cacheKey()) << "each backdrop drew its own copy";
+
+    // A backdrop of another size draws its own picture; the first keeps the one it has.
+    auto *larger = rootBackground(new QWidget);
+    Host three(larger, { 630, 612 });
+    grabImage(&three.window);
+    EXPECT_NE(larger->picture().cacheKey(), first->picture().cacheKey());
+    EXPECT_EQ(larger->picture().size(), larger->imageRect().size());
+    EXPECT_EQ(first->picture().size(), first->imageRect().size());
+}

@@ -34,7 +34,6 @@ struct ServiceJson {
 
 class DetailFixture : public ScreenFixture {
 protected:
-    kx::APIConnectWebApi connectApi { api };
     std::vector<std::unique_ptr<kx::VPNDetailViewModel>> models;
     QStringList opened; // pages handed to the browser
 
@@ -49,11 +48,6 @@ protected:
     }
     void TearDown() override
     {
-        // Attempts work on the fake control: let them end before the fixture goes.
-        for (auto &model : models) {
-            model->usecase().vpn().cancel();
-            EXPECT_TRUE(spinUntil([&] { return !model->usecase().vpn().isRunning(); }));
-        }
         models.clear();
         clock.setAutoAdvance(true);
         settle();
@@ -82,14 +76,12 @@ protected:
         models.push_back(buildModel(subID, over));
         return *models.back();
     }
-    /// A model the caller owns (a screen takes it); the caller lets its attempt end.
+    /// A model the caller owns (a screen takes it); its attempt is the fixture's.
     std::unique_ptr<kx::VPNDetailViewModel> buildModel(
         const QString &subID = QStringLiteral("S1"), kx::APIManager *over = nullptr)
     {
-        auto attempt = std::make_unique<kx::ConnectVPN>(
-            vpn, connectApi, [] { return std::optional<QString>(QStringLiteral("00:11:22:33:44:55")); });
         auto usecase = std::make_unique<kx::VPNDetailUseCase>(
-            over ? *over : api, vpn, vpn, keychain, std::move(attempt), manager->serviceRepository());
+            over ? *over : api, vpn, vpn, keychain, *attempts, manager->serviceRepository());
         kx::ViewModelShared objects = shared();
         auto model = std::make_unique<kx::VPNDetailViewModel>(subID,
             kx::ViewModelShared { objects.manager, objects.appState, over ? *over : api, vpn, keychain },

@@ -4,6 +4,7 @@
 
 #include "app/bundle/AppConstants.h"
 #include "app/repository/ServiceRepository.h"
+#include "app/usecase/AccountUseCase.h"
 #include "app/utility/Utility.h"
 #include "platform/hostlink/VPNStatusNotice.h"
 #include "screens/detail/VPNDetailTexts.h"
@@ -131,24 +132,61 @@ TEST_F(VPNDetailViewModelTest, ReloadFailures)
         EXPECT_FALSE(keychain->getToken()) << "the stored login is gone";
         EXPECT_TRUE(log.popups().empty());
     }
-    // A transport failure (nothing listens) with no VPN and no record: the error body, no button.
-    // With a VPN in use the button stays a way out.
-    for (const bool up : { false, true }) {
-        SCOPED_TRACE(up ? "VPN up" : "no VPN");
+}
+
+// No network (nothing listens) is what the network-error routine is for, as an API error is: the popup
+// says so, and a screen that had its record keeps it and its button; a connect checked offline starts
+// nothing.
+TEST_F(VPNDetailViewModelTest, TransportFailuresGoThroughTheNetworkErrorRoutine)
+{
+    struct Case {
+        const char *name;
+        bool vpnUp;
+        bool hadRecord;
+    };
+    const Case cases[] = {
+        { .name = "no VPN, no record", .vpnUp = false, .hadRecord = false },
+        { .name = "another VPN up, no record", .vpnUp = true, .hadRecord = false },
+        { .name = "record shown, then offline", .vpnUp = false, .hadRecord = true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         log.clear();
-        vpn.currentVPN.reset();
-        if (up)
+        vpn = kxtest::FakeVPNControl();
+        if (c.vpnUp)
             vpn.setUp(VPNType::ikev2, QStringLiteral("S9"));
-        APIManager dead;
-        dead.initialize(QStringLiteral("https://127.0.0.1:1"), QStringLiteral("A1"), QStringLiteral("R1"), *s_session,
-            OSPlatform::macOS, false, *manager);
-        Model &model = makeModel(QStringLiteral("S1"), &dead);
+        APIManager switchable;
+        const auto point = [&](const QString &url) {
+            switchable.initialize(
+                url, QStringLiteral("A1"), QStringLiteral("R1"), *s_session, OSPlatform::macOS, false, *manager);
+        };
+        point(c.hadRecord ? s_api->baseURL().toString() : QStringLiteral("https://127.0.0.1:1"));
+        Model &model = makeModel(QStringLiteral("S1"), &switchable);
         show(model);
-        EXPECT_EQ(model.viewStatus(), Model::ViewStatus::error);
-        EXPECT_EQ(model.buttonStatus(), up ? Model::ButtonStatus::onlyDisconnect : Model::ButtonStatus::empty);
+        const Model::ButtonStatus button = model.buttonStatus();
+        if (c.hadRecord) {
+            ASSERT_TRUE(model.serviceData());
+            ASSERT_EQ(button, Model::ButtonStatus::connect);
+            point(QStringLiteral("https://127.0.0.1:1"));
+            log.clear();
+            runTask(model.perform(Model::Action::refresh));
+        }
+        EXPECT_EQ(log.names(), QStringList({ popupName(Kind::networkError) }));
         EXPECT_FALSE(model.isShowIndicator());
-        EXPECT_TRUE(log.popups().empty());
-        models.pop_back(); // before `dead` goes
+        EXPECT_EQ(model.viewStatus(), Model::ViewStatus::content);
+        EXPECT_EQ(model.serviceData().has_value(), c.hadRecord);
+        EXPECT_EQ(model.buttonStatus(), button);
+
+        if (c.hadRecord) {
+            log.clear();
+            runTask(model.perform(Model::Action::connect));
+            ASSERT_TRUE(spinUntil([&] { return !model.isBusy(); }));
+            EXPECT_EQ(log.names(), QStringList({ popupName(Kind::networkError) }));
+            EXPECT_TRUE(model.serviceData()) << "the record stays";
+            EXPECT_EQ(model.buttonStatus(), Model::ButtonStatus::connect);
+            EXPECT_TRUE(vpn.holds.empty()) << "nothing connects";
+        }
+        models.pop_back(); // before `switchable` goes
     }
 }
 
@@ -184,13 +222,46 @@ struct ConnectCase {
 TEST_F(VPNDetailViewModelTest, ConnectWithNoVPNUp)
 {
     const ConnectCase cases[] = {
-        { "OpenVPN", VPNType::openVPN, true, false, std::nullopt, 1, true, {} },
-        { "IKEv2", VPNType::ikev2, true, false, std::nullopt, 0, true, {} },
-        { "OpenVPN, extension off", VPNType::openVPN, false, false, std::nullopt, 1, false,
-            { popupName(Kind::launchSysex) } },
-        { "in use elsewhere, OK", VPNType::ikev2, true, true, true, 0, true, { popupName(Kind::duplicateDevice) } },
-        { "in use elsewhere, Cancel", VPNType::openVPN, true, true, false, 0, false,
-            { popupName(Kind::duplicateDevice) } },
+        { .name = "OpenVPN",
+            .type = VPNType::openVPN,
+            .extensionActive = true,
+            .inUse = false,
+            .deviceAnswer = std::nullopt,
+            .installs = 1,
+            .attempts = true,
+            .popups = {} },
+        { .name = "IKEv2",
+            .type = VPNType::ikev2,
+            .extensionActive = true,
+            .inUse = false,
+            .deviceAnswer = std::nullopt,
+            .installs = 0,
+            .attempts = true,
+            .popups = {} },
+        { .name = "OpenVPN, extension off",
+            .type = VPNType::openVPN,
+            .extensionActive = false,
+            .inUse = false,
+            .deviceAnswer = std::nullopt,
+            .installs = 1,
+            .attempts = false,
+            .popups = { popupName(Kind::launchSysex) } },
+        { .name = "in use elsewhere, OK",
+            .type = VPNType::ikev2,
+            .extensionActive = true,
+            .inUse = true,
+            .deviceAnswer = true,
+            .installs = 0,
+            .attempts = true,
+            .popups = { popupName(Kind::duplicateDevice) } },
+        { .name = "in use elsewhere, Cancel",
+            .type = VPNType::openVPN,
+            .extensionActive = true,
+            .inUse = true,
+            .deviceAnswer = false,
+            .installs = 0,
+            .attempts = false,
+            .popups = { popupName(Kind::duplicateDevice) } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -358,10 +429,14 @@ struct SwitchCase {
 TEST_F(VPNDetailViewModelTest, ConnectWhileAnotherServiceIsUp)
 {
     const SwitchCase cases[] = {
-        { "Cancel", false, false, std::nullopt, false },
-        { "OK, not in use", true, false, std::nullopt, true },
-        { "OK, in use, OK", true, true, true, true },
-        { "OK, in use, Cancel", true, true, false, false },
+        { .name = "Cancel", .duplicateOK = false, .inUse = false, .deviceAnswer = std::nullopt, .switches = false },
+        { .name = "OK, not in use",
+            .duplicateOK = true,
+            .inUse = false,
+            .deviceAnswer = std::nullopt,
+            .switches = true },
+        { .name = "OK, in use, OK", .duplicateOK = true, .inUse = true, .deviceAnswer = true, .switches = true },
+        { .name = "OK, in use, Cancel", .duplicateOK = true, .inUse = true, .deviceAnswer = false, .switches = false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -451,7 +526,7 @@ TEST_F(VPNDetailViewModelTest, TimerCountsThisServicesConnectionOnly)
     hostlink::VPNStatusNotice { QStringLiteral("profile"), VPNStatus::connected, std::nullopt }.post();
     ASSERT_TRUE(spinUntil([&] { return !model.connectDate().isEmpty(); }));
     EXPECT_EQ(model.connectDate(), QStringLiteral("01:02:05"));
-    EXPECT_EQ(model.vpnConnect(), Model::statusText(VPNStatus::connected));
+    EXPECT_EQ(model.vpnConnect(), Model::vpnStatusText(VPNStatus::connected));
     EXPECT_EQ(vpn.status, VPNStatus::connected) << "the status is written back";
     clock.advance(std::chrono::seconds(1));
     ASSERT_TRUE(spinUntil([&] { return model.connectDate() == QStringLiteral("01:02:06"); }));
@@ -469,7 +544,7 @@ TEST_F(VPNDetailViewModelTest, TimerCountsThisServicesConnectionOnly)
     // Reasserting: the timer stops and the text empties.
     hostlink::VPNStatusNotice { QStringLiteral("profile"), VPNStatus::reasserting, std::nullopt }.post();
     ASSERT_TRUE(spinUntil([&] { return model.connectDate().isEmpty(); }));
-    EXPECT_EQ(model.vpnConnect(), Model::statusText(VPNStatus::connecting));
+    EXPECT_EQ(model.vpnConnect(), Model::vpnStatusText(VPNStatus::connecting));
     EXPECT_FALSE(model.hasTimer());
 
     // Another service's connection is not timed on this screen.
@@ -510,18 +585,220 @@ TEST_F(VPNDetailViewModelTest, SuccessfulCompleteWithoutAnAddressKeepsTheRecord)
     EXPECT_TRUE(model.hasTimer());
 }
 
-TEST_F(VPNDetailViewModelTest, ModelGoneWhileItsWorkWaits)
+// The screen follows the tunnel: when the attempt ends with the tunnel up, the screen says so before
+// its reload (which takes a second or more) has even started, and offers no connect meanwhile.
+TEST_F(VPNDetailViewModelTest, ScreenShowsTheTunnelUpAsSoonAsTheAttemptEnds)
 {
     Model &model = makeModel();
     show(model);
     runTask(model.perform(Model::Action::connect));
     ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));
-    ConnectVPN::postComplete(false, QString()); // a completion is on its way
-    model.usecase().vpn().cancel();
-    ASSERT_TRUE(spinUntil([&] { return !model.usecase().vpn().isRunning(); }));
+    clock.setAutoAdvance(false);
+    const int reloads = detailRequests();
+    vpn.release(true);
+    // Time moves only as far as the attempt needs to end (its one-second polls).
+    for (int i = 0; i < 50 && log.count(complete) == 0; ++i) {
+        settle();
+        if (log.count(complete) == 0)
+            clock.advanceToNext();
+    }
+    ASSERT_EQ(log.count(complete), 1);
+    settle();
+    EXPECT_EQ(detailRequests(), reloads) << "the reload has not run yet";
+    EXPECT_EQ(model.buttonStatus(), Model::ButtonStatus::disconnect);
+    EXPECT_EQ(model.vpnConnect(), Model::vpnStatusText(VPNStatus::connected));
+    EXPECT_TRUE(model.isCurrentVPN());
+    EXPECT_EQ(model.serviceData()->publicIP, QStringLiteral("198.51.100.7"));
+    clock.setAutoAdvance(true);
+    ASSERT_TRUE(spinUntil([&] { return !model.isBusy() && !model.isShowIndicator(); }));
+    EXPECT_EQ(model.buttonStatus(), Model::ButtonStatus::disconnect);
+}
+
+// Whether an attempt runs is the application's: a screen opened while one runs offers no action on the
+// VPN and takes no press (the progress popup's cancel stops an attempt), and offers them again once the
+// attempt has ended.
+TEST_F(VPNDetailViewModelTest, ScreenOpenedWhileAnAttemptRunsOffersNoConnect)
+{
+    Model &first = makeModel();
+    show(first);
+    runTask(first.perform(Model::Action::connect));
+    ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));
+
+    Model &second = makeModel();
+    show(second);
+    EXPECT_TRUE(second.isAttemptRunning());
+    EXPECT_FALSE(second.canPressAction());
+    runTask(second.perform(Model::Action::connect));
+    settle(50);
+    EXPECT_EQ(vpn.holds.size(), 1u) << "the press is ignored";
+
+    failAttempt(first);
+    ASSERT_TRUE(spinUntil([&] { return !second.isBusy(); }));
+    EXPECT_TRUE(second.canPressAction());
+}
+
+// The protocol list's index follows the protocol a running connection forces, so choosing the other
+// row later is a change.
+TEST_F(VPNDetailViewModelTest, RadioIndexFollowsTheRunningProtocol)
+{
+    struct Case {
+        VPNType running;
+        qint64 index;
+        qint64 other;
+        VPNType chosen;
+    };
+    const Case cases[] = {
+        { .running = VPNType::ikev2, .index = 1, .other = 0, .chosen = VPNType::openVPN },
+        { .running = VPNType::openVPN, .index = 0, .other = 1, .chosen = VPNType::ikev2 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(VPNType(c.running).rawValue().toStdString());
+        vpn = kxtest::FakeVPNControl();
+        vpn.setUp(c.running, QStringLiteral("S1"));
+        Model &model = makeModel();
+        show(model);
+        EXPECT_EQ(model.radio().type, c.running);
+        EXPECT_EQ(model.radioIndex(), c.index);
+        // The tunnel went down elsewhere; the user picks the other protocol.
+        vpn.currentVPN.reset();
+        ConnectVPN::postComplete(false, QString());
+        ASSERT_TRUE(spinUntil([&] { return model.radio().isEnable && !model.isShowIndicator(); }));
+        model.setRadioIndex(c.other);
+        EXPECT_EQ(model.radio().type, c.chosen);
+    }
+}
+
+// A screen that goes while its attempt runs leaves the attempt running: it ends as it would have, its
+// outcome is posted for the root view's popups, and the record of a service that came up is stored with
+// its address. Run under ASan: the model dies while the attempt holds a connect or sleeps between polls,
+// and a cancelled wait resumes its coroutine at once.
+TEST_F(VPNDetailViewModelTest, AttemptOutlivesItsScreen)
+{
+    enum class Gone { holdingConnect, sleepingBetweenPolls };
+    enum class End { up, fails, cancelled }; // cancelled: the progress popup's cancel, after the screen went
+    struct Case {
+        const char *name;
+        Gone when;
+        End end;
+    };
+    const Case cases[] = {
+        { .name = "gone at connect, comes up", .when = Gone::holdingConnect, .end = End::up },
+        { .name = "gone at connect, fails", .when = Gone::holdingConnect, .end = End::fails },
+        { .name = "gone at connect, cancelled", .when = Gone::holdingConnect, .end = End::cancelled },
+        { .name = "gone between polls, comes up", .when = Gone::sleepingBetweenPolls, .end = End::up },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        vpn = kxtest::FakeVPNControl();
+        runTask(manager->serviceRepository()->deleteService());
+        Model &model = makeModel();
+        show(model);
+        runTask(model.perform(Model::Action::connect));
+        ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));
+        log.clear();
+        if (c.when == Gone::sleepingBetweenPolls) {
+            clock.setAutoAdvance(false);
+            vpn.release(c.end == End::up);
+            ASSERT_TRUE(spinUntil([&] { return clock.sleepers() > 0; })) << "the attempt sleeps before its poll";
+        }
+        models.clear();
+        settle();
+        EXPECT_TRUE(attempts->isRunning()) << "the screen going cancels nothing";
+        if (c.end == End::cancelled)
+            NotificationCenter::shared().post(ConnectionNotification::connectVPNCancel);
+        else if (c.when == Gone::holdingConnect)
+            vpn.release(c.end == End::up);
+        clock.setAutoAdvance(true);
+        ASSERT_TRUE(spinUntil([&] {
+            if (vpn.waiting())
+                vpn.release(false);
+            return !attempts->isRunning();
+        }));
+        std::optional<ConnectVPNStatus> last;
+        for (const auto &n : log.posted)
+            if (const auto status = ConnectionNotification::status(n))
+                last = status;
+        if (c.end == End::up) {
+            EXPECT_EQ(last, ConnectVPNStatus::connected);
+            ASSERT_TRUE(spinUntil([&] { return runTask(manager->serviceRepository()->getService()).has_value(); }));
+            const auto stored = runTask(manager->serviceRepository()->getService());
+            EXPECT_EQ(stored->subID, QStringLiteral("S1"));
+            EXPECT_EQ(stored->publicIP, QStringLiteral("198.51.100.7"));
+            EXPECT_EQ(vpn.currentVPN->subID, QStringLiteral("S1"));
+        } else if (c.end == End::fails) {
+            EXPECT_EQ(last, ConnectVPNStatus::disconnected) << "the failure is posted for the root's popup";
+            EXPECT_FALSE(vpn.currentVPN) << "the attempt removed its VPN";
+            EXPECT_FALSE(runTask(manager->serviceRepository()->getService()));
+        } else {
+            EXPECT_FALSE(last) << "a cancel posts no failure";
+            EXPECT_FALSE(runTask(manager->serviceRepository()->getService()));
+        }
+    }
+}
+
+// A switch goes on when its screen goes while the other service's VPN is being stopped: the attempt
+// starts, its own popup replaces the disconnect popup, and it ends.
+TEST_F(VPNDetailViewModelTest, SwitchCompletesWithoutItsScreen)
+{
+    vpn.setUp(VPNType::ikev2, QStringLiteral("S2"));
+    Model &model = makeModel();
+    show(model);
+    runTask(model.perform(Model::Action::connect));
+    ASSERT_TRUE(spinUntil([&] { return !model.isBusy(); }));
+    clock.setAutoAdvance(false);
+    lastPopup(Kind::duplicateConnect).answer()(true);
+    // Time moves only until the other service's VPN is being stopped (past the extension's check).
+    ASSERT_TRUE(spinUntil([&] {
+        if (vpn.disconnects == 1)
+            return clock.sleepers() > 0;
+        clock.advanceToNext();
+        return false;
+    }));
+    ASSERT_EQ(log.popupKinds().back(), Kind::disconnect);
+    log.clear();
     models.clear();
-    settle(100);
-    SUCCEED();
+    settle();
+    clock.setAutoAdvance(true);
+    ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; })) << "the switch started its attempt";
+    ASSERT_TRUE(ConnectionNotification::status(log.posted.front()));
+    EXPECT_EQ(*ConnectionNotification::status(log.posted.front()), ConnectVPNStatus::connecting);
+    vpn.release(true);
+    ASSERT_TRUE(spinUntil([&] { return !attempts->isRunning(); }));
+    EXPECT_EQ(vpn.currentVPN->subID, QStringLiteral("S1"));
+    EXPECT_EQ(log.count(complete), 1);
+}
+
+// Logout and quit end a running attempt without a word (no failure for the popups, no completion),
+// then stop the VPN; a connect popup does not outlive the logout.
+TEST_F(VPNDetailViewModelTest, LogoutAndQuitEndTheAttemptSilently)
+{
+    for (const bool quit : { true, false }) {
+        SCOPED_TRACE(quit ? "quit" : "logout");
+        vpn = kxtest::FakeVPNControl();
+        keychain->setToken(QStringLiteral("R1"));
+        Model &model = makeModel();
+        show(model);
+        runTask(model.perform(Model::Action::connect));
+        ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));
+        state->showPopup(PopupType::connect([] {}));
+        log.clear();
+        const int disconnects = vpn.disconnects;
+        if (quit) {
+            runTask(attempts->endForQuit());
+        } else {
+            runTask(manager->accountUseCase().logout());
+            state->resetForLogout();
+            EXPECT_FALSE(state->isRootPopup()) << "the connect popup went with its attempt";
+        }
+        ASSERT_TRUE(spinUntil([&] { return !attempts->isRunning(); }));
+        settle(50);
+        EXPECT_EQ(log.count(QStringLiteral("Connect_VPN_Status")), 0);
+        EXPECT_EQ(log.count(complete), 0);
+        EXPECT_EQ(vpn.disconnects, disconnects + 1);
+        EXPECT_FALSE(vpn.currentVPN);
+        models.clear();
+        state->setRootView(RootStatus::navigation);
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // loading cover and the connect shortcut that follows the settings.
 #include "screens/detail/VPNDetailView.h"
 
+#include "api/client/URLSession.h"
 #include "app/bundle/AppConstants.h"
 #include "design/button/DesignButton.h"
 #include "design/dropdown/BoxDropdown.h"
@@ -159,23 +160,72 @@ TEST_F(VPNDetailViewTest, EachStateDrawsItsRows)
     const QString days = VPNDetailTexts::remainingTime(ServiceJson().endDate);
     const QString recurring = design::Localization::localized(QStringLiteral("Recurring_Payment"));
     const StateCase cases[] = {
-        { "disconnected", ServiceJson(), std::nullopt, "VPN_Disconnect", false,
-            { product, "203.0.113.5", days, "2099-01-01", "00:00:00" }, true, true, true, true,
-            Model::ButtonStatus::connect },
-        { "connecting", ServiceJson(), VPNStatus::connecting, "VPN_Connecting", false,
-            { product, "203.0.113.5", days, "2099-01-01", "00:00:00" }, true, true, true, false,
-            Model::ButtonStatus::disconnect },
-        { "connected", ServiceJson(), VPNStatus::connected, "VPN_Connected", true,
-            { product, "203.0.113.5", days, "2099-01-01", "<time>" }, true, true, true, false,
-            Model::ButtonStatus::disconnect },
-        { "dynamic, recurring, disconnected", dynamicBilling, std::nullopt, "VPN_Disconnect", false,
-            { dynamicProduct, "-", "-", recurring, "00:00:00" }, false, false, true, true,
-            Model::ButtonStatus::connect },
-        { "dynamic, recurring, connected", dynamicBilling, VPNStatus::connected, "VPN_Connected", true,
-            { dynamicProduct, "203.0.113.5", "-", recurring, "<time>" }, false, false, true, false,
-            Model::ButtonStatus::disconnect },
-        { "ended", ended, std::nullopt, "VPN_Disconnect", false, { "-", "203.0.113.5", "00:00", "-", "-" }, true, true,
-            false, true, Model::ButtonStatus::serviceApply },
+        { .name = "disconnected",
+            .record = ServiceJson(),
+            .up = std::nullopt,
+            .status = "VPN_Disconnect",
+            .greenDot = false,
+            .values = { product, "203.0.113.5", days, "2099-01-01", "00:00:00" },
+            .ipLink = true,
+            .payLink = true,
+            .radioRow = true,
+            .boxEnabled = true,
+            .button = Model::ButtonStatus::connect },
+        { .name = "connecting",
+            .record = ServiceJson(),
+            .up = VPNStatus::connecting,
+            .status = "VPN_Connecting",
+            .greenDot = false,
+            .values = { product, "203.0.113.5", days, "2099-01-01", "00:00:00" },
+            .ipLink = true,
+            .payLink = true,
+            .radioRow = true,
+            .boxEnabled = false,
+            .button = Model::ButtonStatus::disconnect },
+        { .name = "connected",
+            .record = ServiceJson(),
+            .up = VPNStatus::connected,
+            .status = "VPN_Connected",
+            .greenDot = true,
+            .values = { product, "203.0.113.5", days, "2099-01-01", "<time>" },
+            .ipLink = true,
+            .payLink = true,
+            .radioRow = true,
+            .boxEnabled = false,
+            .button = Model::ButtonStatus::disconnect },
+        { .name = "dynamic, recurring, disconnected",
+            .record = dynamicBilling,
+            .up = std::nullopt,
+            .status = "VPN_Disconnect",
+            .greenDot = false,
+            .values = { dynamicProduct, "-", "-", recurring, "00:00:00" },
+            .ipLink = false,
+            .payLink = false,
+            .radioRow = true,
+            .boxEnabled = true,
+            .button = Model::ButtonStatus::connect },
+        { .name = "dynamic, recurring, connected",
+            .record = dynamicBilling,
+            .up = VPNStatus::connected,
+            .status = "VPN_Connected",
+            .greenDot = true,
+            .values = { dynamicProduct, "203.0.113.5", "-", recurring, "<time>" },
+            .ipLink = false,
+            .payLink = false,
+            .radioRow = true,
+            .boxEnabled = false,
+            .button = Model::ButtonStatus::disconnect },
+        { .name = "ended",
+            .record = ended,
+            .up = std::nullopt,
+            .status = "VPN_Disconnect",
+            .greenDot = false,
+            .values = { "-", "203.0.113.5", "00:00", "-", "-" },
+            .ipLink = true,
+            .payLink = true,
+            .radioRow = false,
+            .boxEnabled = true,
+            .button = Model::ButtonStatus::serviceApply },
     };
     const QRegularExpression clock(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"));
     for (const auto &c : cases) {
@@ -231,8 +281,10 @@ TEST_F(VPNDetailViewTest, EachStateDrawsItsRows)
 
 TEST_F(VPNDetailViewTest, ErrorShowsThePlaceholderAndNoButton)
 {
+    // A failure that is no network trouble: the server's certificate is not trusted.
+    URLSession untrusting;
     APIManager dead;
-    dead.initialize(QStringLiteral("https://127.0.0.1:1"), QStringLiteral("A1"), QStringLiteral("R1"), *s_session,
+    dead.initialize(s_api->baseURL().toString(), QStringLiteral("A1"), QStringLiteral("R1"), untrusting,
         OSPlatform::macOS, false, *manager);
     VPNDetailView &screen = open(&dead);
     VPNDetailConnectView &info = *screen.contentView()->connectView();
@@ -345,6 +397,21 @@ TEST_F(VPNDetailViewTest, ConnectShortcutFollowsTheSettingAndTheButton)
     failAttempt(screen.viewModel());
 }
 
+// F5 (or Ctrl+R) reloads the record, as on the lists.
+TEST_F(VPNDetailViewTest, RefreshKeyReloadsTheRecord)
+{
+    VPNDetailView &screen = open();
+    ASSERT_TRUE(screen.reloadShortcut());
+    EXPECT_EQ(screen.reloadShortcut()->key(), QKeySequence(QKeySequence::Refresh));
+    const int before = detailRequests();
+    ServiceJson ended;
+    ended.ended = true;
+    answer(ended);
+    emit screen.reloadShortcut()->activated();
+    ASSERT_TRUE(spinUntil([&] { return detailRequests() == before + 1 && !screen.viewModel().isShowIndicator(); }));
+    EXPECT_EQ(screen.viewModel().viewStatus(), Model::ViewStatus::noService);
+}
+
 TEST_F(VPNDetailViewTest, ButtonRowFollowsTheModel)
 {
     VPNDetailView &screen = open();
@@ -373,16 +440,51 @@ struct ButtonCase {
 TEST_F(VPNDetailViewTest, ActionButtonTable)
 {
     const ButtonCase cases[] = {
-        { "ended, nothing up", true, std::nullopt, Model::ButtonStatus::serviceApply, "Do_Service_Apply", false, false,
-            false, true },
-        { "running, nothing up", false, std::nullopt, Model::ButtonStatus::connect, "Do_Connect", true, true, false,
-            false },
-        { "running, up here", false, QStringLiteral("S1"), Model::ButtonStatus::disconnect, "Do_Disconnect", true,
-            false, true, false },
-        { "ended, up here", true, QStringLiteral("S1"), Model::ButtonStatus::onlyDisconnect, "Do_Disconnect", false,
-            false, true, false },
-        { "running, another up", false, QStringLiteral("S2"), Model::ButtonStatus::connect, "Do_Connect", true, true,
-            false, false },
+        { .name = "ended, nothing up",
+            .ended = true,
+            .up = std::nullopt,
+            .status = Model::ButtonStatus::serviceApply,
+            .label = "Do_Service_Apply",
+            .statusLook = false,
+            .pressConnects = false,
+            .disconnects = false,
+            .opensPayment = true },
+        { .name = "running, nothing up",
+            .ended = false,
+            .up = std::nullopt,
+            .status = Model::ButtonStatus::connect,
+            .label = "Do_Connect",
+            .statusLook = true,
+            .pressConnects = true,
+            .disconnects = false,
+            .opensPayment = false },
+        { .name = "running, up here",
+            .ended = false,
+            .up = QStringLiteral("S1"),
+            .status = Model::ButtonStatus::disconnect,
+            .label = "Do_Disconnect",
+            .statusLook = true,
+            .pressConnects = false,
+            .disconnects = true,
+            .opensPayment = false },
+        { .name = "ended, up here",
+            .ended = true,
+            .up = QStringLiteral("S1"),
+            .status = Model::ButtonStatus::onlyDisconnect,
+            .label = "Do_Disconnect",
+            .statusLook = false,
+            .pressConnects = false,
+            .disconnects = true,
+            .opensPayment = false },
+        { .name = "running, another up",
+            .ended = false,
+            .up = QStringLiteral("S2"),
+            .status = Model::ButtonStatus::connect,
+            .label = "Do_Connect",
+            .statusLook = true,
+            .pressConnects = true,
+            .disconnects = false,
+            .opensPayment = false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

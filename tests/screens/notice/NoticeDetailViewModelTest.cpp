@@ -62,11 +62,14 @@ TEST_F(NoticeDetailViewModelTest, Failures)
     struct Case {
         const char *name;
         bool withIndicator;
+        bool noNetwork; // nothing listens, instead of an error answer
         QStringList popups;
     };
+    const QString networkError = popupName(PopupType::Kind::networkError);
     const Case cases[] = {
-        { "with the cover: one network-error popup", true, { popupName(PopupType::Kind::networkError) } },
-        { "pulled reload: silent", false, {} },
+        { "with the cover: one network-error popup", true, false, { networkError } },
+        { "no network, with the cover: the same popup", true, true, { networkError } },
+        { "pulled reload: silent", false, false, {} },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,7 +77,15 @@ TEST_F(NoticeDetailViewModelTest, Failures)
         s_api->clearLog();
         log.clear();
         auto detail = model();
+        const QString server = s_api->baseURL().toString();
+        const auto pointAt = [&](const QString &url) {
+            api.initialize(
+                url, QStringLiteral("A1"), QStringLiteral("R1"), *s_session, OSPlatform::macOS, false, *manager);
+        };
+        if (c.noNetwork)
+            pointAt(QStringLiteral("https://127.0.0.1:1"));
         runTask(detail->refreshPage(c.withIndicator));
+        pointAt(server);
         EXPECT_EQ(log.names(), c.popups);
         EXPECT_FALSE(detail->data());
         EXPECT_FALSE(detail->isShowIndicator());
@@ -83,7 +94,7 @@ TEST_F(NoticeDetailViewModelTest, Failures)
         answer();
         runTask(detail->refreshPage(false));
         EXPECT_TRUE(detail->data());
-        EXPECT_EQ(s_api->requestCount(), 2);
+        EXPECT_EQ(s_api->requestCount(), c.noNetwork ? 1 : 2);
     }
 }
 
@@ -102,6 +113,45 @@ TEST_F(NoticeDetailViewModelTest, StoppedTunnelIsRecoveredAndTheNoticeAskedAgain
     EXPECT_EQ(s_api->requestCount(), 2);
     EXPECT_TRUE(detail->data());
     EXPECT_EQ(log.names(), QStringList({ popupName(PopupType::Kind::disconnect), QStringLiteral("Push_Popup:close") }));
+}
+
+TEST_F(NoticeDetailViewModelTest, GoneWhileItsNoticeLoads)
+{
+    // Where the load is when the screen goes: on the server, under the cover (answered, the
+    // clock standing), in the network-error routine's pause before its retry.
+    enum class Phase { onTheServer, underTheCover, retryPause };
+    for (const Phase phase : { Phase::onTheServer, Phase::underTheCover, Phase::retryPause }) {
+        SCOPED_TRACE(int(phase));
+        s_api->clearLog();
+        log.clear();
+        clock.setAutoAdvance(false);
+        if (phase == Phase::retryPause) {
+            vpn.setUp(VPNType::openVPN, QStringLiteral("S1"));
+            vpn.statusReply = [] { return std::optional(OpenVPNMessageResponse::stop()); };
+            s_api->setRoutes({ Route::on("GET", detailPath).reply(500, R"({"code":"E","message":"down"})") });
+        } else {
+            answer(phase == Phase::onTheServer ? 300 : 0);
+        }
+        auto detail = model();
+        auto load = detail->refreshPage(true);
+        ASSERT_TRUE(kxtest::spinUntil([&] { return s_api->requestCount() == 1; }));
+        if (phase == Phase::retryPause) {
+            // The failure is handled once the cover's second is over.
+            kxtest::spinUntil([] { return false; }, std::chrono::milliseconds(150));
+            clock.advance(std::chrono::seconds(1));
+            ASSERT_TRUE(kxtest::spinUntil([&] { return vpn.disconnects == 1 && clock.sleepers() > 0; }));
+        } else if (phase == Phase::underTheCover)
+            kxtest::spinUntil([] { return false; }, std::chrono::milliseconds(150));
+
+        detail.reset();
+        clock.setAutoAdvance(true);
+        runTask(std::move(load));
+        settle();
+        EXPECT_EQ(s_api->requestCount(), 1) << "the notice was asked for again after its screen had gone";
+        const auto popups = log.popupKinds();
+        if (!popups.empty())
+            EXPECT_EQ(popups.back(), PopupType::Kind::empty) << "the routine's popup stayed up";
+    }
 }
 
 } // namespace

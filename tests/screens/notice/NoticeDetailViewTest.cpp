@@ -5,6 +5,7 @@
 #include "app/state/Navigation.h"
 #include "design/button/DesignButton.h"
 #include "design/text/StyledText.h"
+#include "design/web/HTMLContentViewer.h"
 #include "screens/backdrop/ScreenLoadingCover.h"
 #include "screens/common/TitleViews.h"
 #include "screens/notice/NoticeDetailContentView.h"
@@ -14,8 +15,11 @@
 #include "tests/screens/support/ListPages.h"
 #include "tests/screens/support/ScreenFixture.h"
 
+#include <QAccessible>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -92,6 +96,44 @@ TEST_F(NoticeDetailViewTest, HeaderOverTheBodyAtItsMeasuredHeight)
     EXPECT_FALSE(content->viewer()->isEnabled());
     kxtest::ScreenFixture::settle();
     EXPECT_GT(content->bodyBox()->verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(NoticeDetailViewTest, ATallNoticeScrollsInsideAViewOfAtMostTheCap)
+{
+    // Millions of pixels: sized to the page, the view took gigabytes and crashed the engine.
+    show(QStringLiteral("<p>위</p><div style=\"height:4000000px\"></div><p>아래</p>"));
+    ASSERT_TRUE(kxtest::spinUntil([&] { return !view->viewModel().isRefresh(); }));
+    auto *content = view->content();
+    ASSERT_TRUE(kxtest::spinUntil([&] { return content->bodyHeight() > 0; }, std::chrono::seconds(30)));
+    EXPECT_GT(content->bodyHeight(), 4000000);
+    EXPECT_EQ(content->viewer()->height(), design::HTMLContentViewer::maximumViewHeight);
+    // The page scrolls inside, so the view takes the wheel.
+    EXPECT_TRUE(content->viewer()->isEnabled());
+    // The engine lives on and paints the capped view.
+    bool ended = false;
+    QObject::connect(qobject_cast<QWebEngineView *>(content->viewer()->view())->page(),
+        &QWebEnginePage::renderProcessTerminated, [&] { ended = true; });
+    EXPECT_FALSE(kxtest::spinUntil([&] { return ended; }, std::chrono::seconds(3))) << "the page's process ended";
+    EXPECT_FALSE(view->grab().isNull());
+}
+
+TEST_F(NoticeDetailViewTest, TitleAndBodyAreReadable)
+{
+    show(QStringLiteral("<p>12월 <b>정기 점검</b></p><ul><li>서버 교체</li></ul>"));
+    ASSERT_TRUE(kxtest::spinUntil([&] { return !view->viewModel().isRefresh(); }));
+    kxtest::ScreenFixture::settle();
+    auto *content = view->content();
+    ASSERT_TRUE(content->titleText());
+    QAccessibleInterface *title = QAccessible::queryAccessibleInterface(content->titleText());
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(QAccessible::Name), QStringLiteral("<i>점검</i> 안내"));
+    QAccessibleInterface *body = QAccessible::queryAccessibleInterface(content->bodyBox());
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->text(QAccessible::Name), QStringLiteral("공지 내용"));
+    const QString read = body->text(QAccessible::Description);
+    EXPECT_TRUE(read.contains(QStringLiteral("12월 정기 점검"))) << read.toStdString();
+    EXPECT_TRUE(read.contains(QStringLiteral("서버 교체"))) << read.toStdString();
+    EXPECT_FALSE(read.contains(QLatin1Char('<'))) << "plain text, no markup";
 }
 
 TEST_F(NoticeDetailViewTest, BackLeavesTheNotice)

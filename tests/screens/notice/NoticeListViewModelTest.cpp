@@ -74,6 +74,27 @@ TEST_F(NoticeListViewModelTest, PagesComeOneAtATimeNewestFirst)
     EXPECT_EQ(requestedPages(), QStringList({ "1", "2", "3", "1" }));
 }
 
+TEST_F(NoticeListViewModelTest, AnEmptyPageEndsPagingWhateverTheTotalSays)
+{
+    // The total promises a hundred pages; the second one is empty.
+    s_api->setRoutes({ Route::on("GET", noticePath)
+                           .whenQuery(QStringLiteral("page"), QStringLiteral("1"))
+                           .reply(200, pageBody(noticesFrom(1, 15), 1500, 100)),
+        Route::on("GET", noticePath).reply(200, pageBody(QList<NoticeModel>(), 1500, 100)) });
+    auto notices = model();
+    runTask(notices->requestList(true, noticeListPageSize));
+    EXPECT_TRUE(notices->rows().canFetchMore());
+    for (int i = 0; i < 3; ++i)
+        runTask(notices->requestList(false, noticeListPageSize));
+    EXPECT_EQ(requestedPages(), QStringList({ "1", "2" }));
+    EXPECT_FALSE(notices->rows().canFetchMore());
+    EXPECT_EQ(notices->list().size(), 15);
+    // A refresh starts the list anew, paging included.
+    runTask(notices->requestList(true, noticeListPageSize));
+    EXPECT_TRUE(notices->rows().canFetchMore());
+    EXPECT_EQ(requestedPages(), QStringList({ "1", "2", "1" }));
+}
+
 TEST_F(NoticeListViewModelTest, NoNoticesShowsTheEmptyStateAndAsksNoMore)
 {
     s_api->setRoutes({ Route::on("GET", noticePath).reply(200, pageBody(QList<NoticeModel>(), 0, 0)) });
@@ -100,7 +121,7 @@ TEST_F(NoticeListViewModelTest, FailedPages)
         { "server error, nothing loaded", false, 500, NoticeListViewModel::ViewStatus::error, true },
         { "refused token, nothing loaded", false, 401, NoticeListViewModel::ViewStatus::error, true },
         { "server error with rows", true, 500, NoticeListViewModel::ViewStatus::list, true },
-        { "no connection, nothing loaded", false, 0, NoticeListViewModel::ViewStatus::error, false },
+        { "no connection, nothing loaded", false, 0, NoticeListViewModel::ViewStatus::error, true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

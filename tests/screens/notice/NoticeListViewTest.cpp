@@ -7,6 +7,7 @@
 #include "design/localization/Localization.h"
 #include "design/text/StyledText.h"
 #include "screens/backdrop/ScreenLoadingCover.h"
+#include "screens/common/PagedListView.h"
 #include "screens/common/TitleViews.h"
 #include "screens/notice/NoticeListContentView.h"
 #include "screens/notice/NoticeListViewModel.h"
@@ -56,6 +57,9 @@ protected:
     }
     QRect in(const QWidget *part) const { return QRect(part->mapTo(view.get(), QPoint(0, 0)), part->size()); }
     QList<QWidget *> rows() const { return view->content()->rows(); }
+    int rowCount() const { return view->viewModel().rows().rowCount(); }
+    /// Row `index`'s widget; null while the row is out of view.
+    QWidget *row(int index) const { return view->content()->list()->rowWidget(index); }
 };
 
 TEST_F(NoticeListViewTest, RowsGrowAPageAtATimeAndOpenTheirNotice)
@@ -78,17 +82,23 @@ TEST_F(NoticeListViewTest, RowsGrowAPageAtATimeAndOpenTheirNotice)
     EXPECT_EQ(view->header()->secondText()->text(), QStringLiteral(" 20"));
     EXPECT_EQ(in(view->header()).topLeft(), QPoint(30, 62));
 
-    ASSERT_EQ(rows().size(), 15);
+    ASSERT_EQ(rowCount(), 15);
+    // Widgets are made for the rows in view (and a little beyond), not for all.
+    EXPECT_LT(rows().size(), 15);
+    ASSERT_TRUE(row(0) && row(1));
     const QRect content = in(view->content());
-    const QRect first = in(rows()[0]);
+    const QRect first = in(row(0));
     EXPECT_EQ(first.left(), 30);
     EXPECT_EQ(first.top(), content.top() + 1);
     EXPECT_EQ(first.height(), 94);
-    EXPECT_EQ(in(rows()[1]).top() - first.bottom() - 1, 4);
+    EXPECT_EQ(in(row(1)).top() - first.bottom() - 1, 4);
 
     auto *bar = view->content()->verticalScrollBar();
     bar->setValue(bar->maximum());
-    ASSERT_TRUE(kxtest::spinUntil([&] { return rows().size() == 20; }));
+    ASSERT_TRUE(kxtest::spinUntil([&] { return rowCount() == 20; }));
+    bar->setValue(bar->maximum());
+    settle();
+    EXPECT_TRUE(row(19)) << "the rows of the new page show at the end";
     EXPECT_EQ(s_api->requestCount(), 2);
     // Every page is there: reaching the end again asks for nothing.
     bar->setValue(0);
@@ -97,7 +107,10 @@ TEST_F(NoticeListViewTest, RowsGrowAPageAtATimeAndOpenTheirNotice)
     settle();
     EXPECT_EQ(s_api->requestCount(), 2);
 
-    qobject_cast<QAbstractButton *>(rows()[3])->click();
+    bar->setValue(0);
+    settle();
+    ASSERT_TRUE(row(3));
+    qobject_cast<QAbstractButton *>(row(3))->click();
     EXPECT_EQ(state->navigation().path(), QList<Navigation>({ Navigation::noticeDetail(4) }));
 }
 
@@ -114,6 +127,7 @@ TEST_F(NoticeListViewTest, NoNoticesShowTheEmptyTextInTheVisibleHeight)
         = QRect(view->content()->viewport()->mapTo(view.get(), QPoint(0, 0)), view->content()->viewport()->size());
     EXPECT_LE(std::abs(in(text).center().y() - visible.center().y()), 1);
     EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(view->content()->verticalScrollBar()->maximum(), 0) << "the placeholder fits: nothing scrolls";
 }
 
 TEST_F(NoticeListViewTest, FailedFirstLoadShowsThePlaceholderThenRefreshLoads)
@@ -123,9 +137,10 @@ TEST_F(NoticeListViewTest, FailedFirstLoadShowsThePlaceholderThenRefreshLoads)
     waitForLoad();
     ASSERT_TRUE(view->content()->errorView());
     EXPECT_EQ(view->content()->errorView()->height(), view->content()->viewport()->height());
+    EXPECT_EQ(view->content()->verticalScrollBar()->maximum(), 0) << "the placeholder fits: nothing scrolls";
     s_api->setRoutes({ Route::on("GET", noticePath).reply(200, pageBody(noticesFrom(1, 2), 2, 1)) });
     view->header()->refreshButton()->click();
-    ASSERT_TRUE(kxtest::spinUntil([&] { return rows().size() == 2; }));
+    ASSERT_TRUE(kxtest::spinUntil([&] { return rowCount() == 2; }));
     EXPECT_EQ(view->content()->errorView(), nullptr);
 }
 

@@ -86,6 +86,12 @@ std::vector<Case> catalogue()
         { "saveFail", PopupType(Kind::saveFail), Look::card, { { "OK", false } }, "Popup_Save_Fail" },
         { "shortcutFail", PopupType(Kind::shortcutFail), Look::card, { { "OK", false } }, "Popup_Shortcut_Fail" },
         { "launchSysex", PopupType(Kind::launchSysex), Look::card, { { "OK", false } }, "Popup_Sysex_Enable" },
+        { "localDataUnreadable", PopupType(Kind::localDataUnreadable), Look::card, { { "OK", false } },
+            "Popup_Local_Data_Unreadable" },
+        { "pageOpenFail", PopupType(Kind::pageOpenFail), Look::card, { { "OK", false } }, "Popup_Page_Open_Fail" },
+        { "keyringNotAnswering", PopupType(Kind::keyringNotAnswering), Look::card, { { "OK", false } },
+            "Popup_Keyring_Not_Answering" },
+        { "keyringAbsent", PopupType(Kind::keyringAbsent), Look::card, { { "OK", false } }, "Popup_Keyring_Absent" },
     };
 }
 
@@ -95,7 +101,7 @@ TEST(PopupViewTest, everyCaseIsDrawnWithItsLayout)
 {
     kxtest::PopupWindow host;
     const std::vector<Case> cases = catalogue();
-    ASSERT_EQ(cases.size() + 1, 26u) << "every case but the receipt (its own test)";
+    ASSERT_EQ(cases.size() + 1, 30u) << "every case but the receipt (its own test)";
     const QColor dimmed = over(theme::Color::dim20(), Qt::white);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,18 +4,20 @@
 #include "screens/root/RootViewModel.h"
 
 #include "app/bundle/AppConstants.h"
-#include "app/keychain/KeychainWorker.h"
 #include "app/repository/SettingRepository.h"
 #include "app/repository/SettingRepositoryImpl.h"
 #include "app/repository/UserRepository.h"
 #include "app/repository/UserRepositoryImpl.h"
 #include "app/state/AppState.h"
+#include "app/store/CoreDataStore.h"
+#include "app/store/LocalDataNotice.h"
 #include "app/update/UpdateRepositoryImpl.h"
 #include "app/usecase/UpdateUseCase.h"
 #include "app/usecase/VPNDetailUseCase.h"
 #include "app/utility/AppNotification.h"
 #include "app/utility/Utility.h"
 #include "platform/hostlink/PlatformError.h"
+#include "platform/keychain/KeychainWorker.h"
 #include "screens/root/SplashViewModel.h"
 #include "screens/root/TabbarViewModel.h"
 #include "tests/screens/support/ScreenFixture.h"
@@ -25,7 +27,9 @@
 #include "vpn/crypto/CryptionManager.h"
 #include "vpn/types/ConnectionNotification.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -63,7 +67,7 @@ protected:
     }
     void TearDown() override
     {
-        KeychainWorker::shared().waitForDone();
+        keychain::KeychainWorker::shared().waitForDone();
         ScreenFixture::TearDown();
     }
     QString tokenPath() const
@@ -115,7 +119,7 @@ protected:
     }
     bool tokenFileGone()
     {
-        KeychainWorker::shared().waitForDone();
+        keychain::KeychainWorker::shared().waitForDone();
         return !QFile::exists(tokenPath()) && !keychain->getCryptionKey();
     }
     static void post(const QString &name, const QVariant &object = {}, const QVariantMap &userInfo = {})
@@ -273,10 +277,7 @@ TEST_F(RootViewModelTest, TheApplicationsShortcutDisconnectEndsTheSessionWithThe
 {
     const QString terminated = QStringLiteral("/api/v2/app/terminated");
     s_api->setRoutes({ Route::on("POST", terminated).reply(200) });
-    APIConnectWebApi connectApi(api);
-    auto useCase = std::make_shared<VPNDetailUseCase>(api, vpn, vpn, keychain,
-        std::make_unique<ConnectVPN>(vpn, connectApi, [] { return std::optional<QString>("00:11:22:33:44:55"); }),
-        manager->serviceRepository());
+    auto useCase = std::make_shared<VPNDetailUseCase>(api, vpn, vpn, keychain, *attempts, manager->serviceRepository());
     RootViewModel application(
         *state, keychain, [] { return QCoro::Task<void>([]() -> QCoro::Task<void> { co_return; }()); },
         [] { return std::optional<QString>(QStringLiteral("S1")); },
@@ -294,6 +295,47 @@ TEST_F(RootViewModelTest, TheApplicationsShortcutDisconnectEndsTheSessionWithThe
     EXPECT_EQ(count("POST", terminated), 2);
     EXPECT_FALSE(state->isRootPopup());
     EXPECT_FALSE(application.isDisconnecting());
+}
+
+// A store that kept a damaged file aside is told once, when the window shows nothing else: never over the
+// splash or another popup, and never lost to a popup that was shown after it was raised.
+TEST_F(RootViewModelTest, AStoreStartedAfreshIsToldOnceTheWindowIsFree)
+{
+    using K = PopupType::Kind;
+    LocalDataNotice::shared().take();
+    QTemporaryDir dir;
+    const PersistentContainer damaged { .name = QStringLiteral("UserInfo"),
+        .filePath = dir.filePath(QStringLiteral("UserInfo.sqlite")) };
+    const auto damageAndOpen = [&] {
+        QFile f(damaged.filePath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("not a database").repeated(64));
+        f.close();
+        CoreDataStore store(damaged, false);
+    };
+    const auto settle = [] { QCoreApplication::processEvents(); };
+
+    damageAndOpen();
+    settle();
+    EXPECT_NE(state->rootPopup().kind(), K::localDataUnreadable) << "not over the splash";
+    state->showPopup(PopupType(K::indicator));
+    state->setRootView(RootStatus::login);
+    settle();
+    EXPECT_EQ(state->rootPopup().kind(), K::indicator);
+    state->showPopup(PopupType());
+    EXPECT_TRUE(spinUntil([&] { return state->rootPopup().kind() == K::localDataUnreadable; }));
+    state->showPopup(PopupType());
+    settle();
+    EXPECT_FALSE(state->isRootPopup()) << "once";
+
+    // Raised before this window's model existed: told as soon as it is made.
+    model.reset();
+    damageAndOpen();
+    RootViewModel later(
+        *state, keychain, [] { return QCoro::Task<void>([]() -> QCoro::Task<void> { co_return; }()); },
+        [] { return std::nullopt; },
+        [](QString) { return QCoro::Task<void>([]() -> QCoro::Task<void> { co_return; }()); });
+    EXPECT_EQ(state->rootPopup().kind(), K::localDataUnreadable);
 }
 
 // --- splash ---------------------------------------------------------------------------------------------------------

@@ -58,6 +58,7 @@ protected:
                 co_await vpn.disconnect();
             },
         });
+        root->addPopupLayer();
         window->setRootView(root);
         window->show();
         settle();

@@ -4,10 +4,10 @@
 // every connect is held until the test releases it, so presses and switches really overlap.
 
 #include "platform/async/Clock.h"
-#include "platform/async/Latch.h"
 #include "screens/base/ScreenVPNControl.h"
 
 #include <QDateTime>
+#include <coroutine>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -18,11 +18,26 @@ namespace kxtest {
 
 class FakeVPNControl : public kx::ScreenVPNControl {
 public:
-    /// One connect call, waiting for the test's word.
+    /// One connect call, waiting for the test's word. Like the real one (a sleep on the attempt's token),
+    /// it resumes at once, inside the caller's stack, when it is released or its token is cancelled.
     struct Hold {
         bool isOpenVPN = false;
         bool up = false;
-        std::shared_ptr<kx::Latch> gate = std::make_shared<kx::Latch>();
+        bool open = false;
+        std::coroutine_handle<> waiter;
+
+        void wake()
+        {
+            open = true;
+            if (const auto handle = std::exchange(waiter, {}))
+                handle.resume();
+        }
+    };
+    struct HoldAwaiter {
+        std::shared_ptr<Hold> hold;
+        bool await_ready() const { return hold->open; }
+        void await_suspend(std::coroutine_handle<> handle) { hold->waiter = handle; }
+        void await_resume() const { }
     };
 
     // What the VPN manager would hold.
@@ -40,6 +55,7 @@ public:
     kx::Duration upFor = std::chrono::seconds(0);
 
     int disconnects = 0;
+    int stopAndRemoves = 0;
     int installs = 0;
     int statusAsks = 0;
     int dateAsks = 0;
@@ -56,17 +72,17 @@ public:
     {
         int n = 0;
         for (const auto &hold : holds)
-            n += !hold->gate->isOpen();
+            n += !hold->open;
         return n;
     }
     /// Lets the oldest waiting connect go on: the tunnel comes up, or fails when `up` is false.
     void release(bool up = true)
     {
         for (const auto &hold : holds) {
-            if (hold->gate->isOpen())
+            if (hold->open)
                 continue;
             hold->up = up;
-            hold->gate->open();
+            hold->wake();
             return;
         }
         throw std::logic_error("no connect is waiting");
@@ -91,12 +107,15 @@ public:
         hold->isOpenVPN = isOpenVPN;
         holds.push_back(hold);
         if (auto *source = token.source())
-            QObject::connect(source, &kx::CancelSource::cancelled, hold->gate.get(), [gate = hold->gate] {
-                if (!gate->isOpen())
-                    gate->open();
+            QObject::connect(source, &kx::CancelSource::cancelled, source, [weak = std::weak_ptr<Hold>(hold)] {
+                if (const auto held = weak.lock(); held && !held->open)
+                    held->wake();
             });
+        // A named awaiter: this compiler destroys a braced temporary inside co_await twice.
+        HoldAwaiter awaiter { hold };
         if (!token.isCancelled())
-            co_await hold->gate->wait();
+            co_await awaiter;
+        hold->open = true;
         token.check();
         if (!hold->up)
             throw std::runtime_error("the tunnel did not come up");
@@ -123,7 +142,13 @@ public:
         co_return kx::OpenVPNMessageResponse::disconnected();
     }
     QCoro::Task<std::optional<kx::VPNStatus>> getStatus(bool) override { co_return status; }
-    QCoro::Task<void> stopAndRemove(bool) override { co_return; }
+    QCoro::Task<void> stopAndRemove(bool) override
+    {
+        ++stopAndRemoves;
+        currentVPN.reset();
+        status = kx::VPNStatus::disconnected;
+        co_return;
+    }
     bool isNeedTerminated() const override { return needTerminated; }
     void setIsNeedTerminated(bool on) override { needTerminated = on; }
     bool isDebugMode() const override { return false; }

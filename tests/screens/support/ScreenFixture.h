@@ -2,7 +2,8 @@
 
 // The ground of a view-model test: the fake web API (real HTTPS), the local store in a
 // fresh SQLite file, the test session's Secret Service, a token folder of its own, the
-// application's state, the VPN control fake and the virtual clock. Notifications posted
+// application's state, the application's connect attempt (a real one, over the VPN control fake), the
+// VPN control fake and the virtual clock. Notifications posted
 // meanwhile are recorded in order.
 
 #include "api/facade/APIManager.h"
@@ -10,6 +11,7 @@
 #include "app/keychain/TokenFileFolder.h"
 #include "app/manager/AppManager.h"
 #include "app/state/AppState.h"
+#include "app/state/VPNAttemptState.h"
 #include "app/utility/AppNotification.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Detach.h"
@@ -21,12 +23,31 @@
 #include "tests/support/RunTask.h"
 #include "tunnel/config/MainBundle.h"
 #include "tunnel/storage/KeychainStorage.h"
+#include "vpn/connect/APIConnectWebApi.h"
+#include "vpn/connect/ConnectVPN.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMetaEnum>
+
+namespace kx {
+/// gtest prints a popup case by name where a comparison of cases fails.
+inline void PrintTo(PopupType::Kind kind, std::ostream *out)
+{
+    *out << QMetaEnum::fromType<PopupType::Kind>().valueToKey(int(kind));
+}
+} // namespace kx
 
 namespace kxtest {
+
+/// How a popup appears in `NotificationLog::names()`: by its case's name, so a
+/// failure reads "Push_Popup:failConnect" rather than a position in the catalogue.
+inline QString popupName(kx::PopupType::Kind kind)
+{
+    return QStringLiteral("Push_Popup:")
+        + QLatin1String(QMetaEnum::fromType<kx::PopupType::Kind>().valueToKey(int(kind)));
+}
 
 /// Every notification posted while it lives, in order.
 class NotificationLog : public QObject {
@@ -38,16 +59,15 @@ public:
     }
     std::vector<kx::Notification> posted;
 
-    /// The names, popups shown as "Push_Popup:<kind>" ("Push_Popup:close" for a close).
+    /// The names, popups shown as "Push_Popup:<case>" ("Push_Popup:noReceipt"; "Push_Popup:close" for a close).
     QStringList names() const
     {
         QStringList out;
         for (const auto &n : posted) {
             if (n.name == kx::AppNotification::pushPopup) {
                 const auto popup = kx::AppNotification::popup(n);
-                out << (popup.kind() == kx::PopupType::Kind::empty
-                        ? QStringLiteral("Push_Popup:close")
-                        : QStringLiteral("Push_Popup:") + QString::number(int(popup.kind())));
+                out << (popup.kind() == kx::PopupType::Kind::empty ? QStringLiteral("Push_Popup:close")
+                                                                   : popupName(popup.kind()));
             } else {
                 out << n.name;
             }
@@ -80,11 +100,6 @@ public:
     void clear() { posted.clear(); }
 };
 
-inline QString popupName(kx::PopupType::Kind kind)
-{
-    return QStringLiteral("Push_Popup:") + QString::number(int(kind));
-}
-
 class ScreenFixture : public FakeApiSuite {
 protected:
     static inline const QString bundleID = QStringLiteral("net.ZORVENTIAL.KELDRIXforMac");
@@ -98,6 +113,9 @@ protected:
     std::shared_ptr<kx::KeyChainRepositoryImpl> keychain = std::make_shared<kx::KeyChainRepositoryImpl>();
     std::unique_ptr<kx::AppManager> manager;
     std::unique_ptr<kx::AppState> state;
+    kx::APIConnectWebApi connectApi { api };
+    /// The application's one connect attempt, in use as the shared one while the test runs.
+    std::unique_ptr<kx::VPNAttemptState> attempts;
     NotificationLog log;
 
     void SetUp() override
@@ -122,16 +140,25 @@ protected:
         manager = std::make_unique<kx::AppManager>(file.container, keychain, api, vpn);
         api.initialize(s_api->baseURL().toString(), QStringLiteral("A1"), QStringLiteral("R1"), *s_session,
             kx::OSPlatform::macOS, false, *manager);
+        attempts = std::make_unique<kx::VPNAttemptState>(vpn,
+            std::make_unique<kx::ConnectVPN>(
+                vpn, connectApi, [] { return std::optional<QString>(QStringLiteral("00:11:22:33:44:55")); }),
+            manager->serviceRepository());
+        kx::VPNAttemptState::setShared(attempts.get());
         state = std::make_unique<kx::AppState>(manager->userRepository(), manager->settingRepository());
         ASSERT_TRUE(spinUntil([&] { return !state->isLoading(); }));
         state->setRootView(kx::RootStatus::navigation);
     }
     void TearDown() override
     {
+        // The attempt works on the fake control and this fixture's API: it ends before they go.
+        attempts->vpn().cancel();
+        EXPECT_TRUE(spinUntil([&] { return !attempts->isRunning(); })) << "the attempt did not end";
         // A screen's detached work (a reload after a failed connect, say) may still wait on an
         // answer of this fixture's API manager: the manager must outlive it.
         spinUntil([] { return kx::runningDetachedTasks().isEmpty(); }, std::chrono::seconds(5));
         state.reset();
+        attempts.reset();
         runTask(manager->flushKeychain());
         kx::setTokenFileBaseDirectory(kx::KeychainStorage::defaultBaseDirectory);
         kx::setSharedDirectoryRequest({});

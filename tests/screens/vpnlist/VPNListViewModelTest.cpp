@@ -239,7 +239,7 @@ TEST_F(VPNListViewModelTest, FailedLoads)
     const FailureCase cases[] = {
         { "server error, nothing loaded", false, 500, VPNListViewModel::ViewStatus::error, { networkError } },
         { "server error with rows", true, 500, VPNListViewModel::ViewStatus::list, { networkError } },
-        { "no connection, nothing loaded", false, 0, VPNListViewModel::ViewStatus::error, {} },
+        { "no connection, nothing loaded", false, 0, VPNListViewModel::ViewStatus::error, { networkError } },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,6 +8,7 @@
 #include "design/text/StyledText.h"
 #include "screens/backdrop/ScreenLoadingCover.h"
 #include "screens/common/NetworkErrorView.h"
+#include "screens/common/PagedListView.h"
 #include "screens/common/TitleViews.h"
 #include "screens/vpnlist/VPNListContentView.h"
 #include "screens/vpnlist/VPNListEmptyItemView.h"
@@ -18,6 +19,8 @@
 #include "tests/screens/support/ScreenFixture.h"
 #include "theme/token/Theme.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QLayout>
 #include <QScrollBar>
 #include <gtest/gtest.h>
@@ -66,6 +69,9 @@ protected:
     }
     QRect in(const QWidget *part) const { return QRect(part->mapTo(view.get(), QPoint(0, 0)), part->size()); }
     QList<QWidget *> rows() const { return view->content()->rows(); }
+    int rowCount() const { return view->viewModel().rows().rowCount(); }
+    /// Row `index`'s widget; null while the row is out of view.
+    QWidget *row(int index) const { return view->content()->list()->rowWidget(index); }
 };
 
 TEST_F(VPNListViewTest, CoverHidesTheScreenUntilTheFirstAnswer)
@@ -83,6 +89,7 @@ TEST_F(VPNListViewTest, CoverHidesTheScreenUntilTheFirstAnswer)
     waitForLoad();
     EXPECT_FALSE(view->loadingCover()->isVisible());
     EXPECT_EQ(rows().size(), 3);
+    EXPECT_EQ(rowCount(), 3);
 }
 
 TEST_F(VPNListViewTest, LongListWithTheCurrentRowFirst)
@@ -110,16 +117,18 @@ TEST_F(VPNListViewTest, LongListWithTheCurrentRowFirst)
     EXPECT_EQ(content.left(), 0);
     EXPECT_EQ(content.bottom(), screenSize.height() - 1);
 
-    ASSERT_EQ(rows().size(), 10);
-    auto *current = qobject_cast<design::DesignButton *>(rows().first());
+    ASSERT_EQ(rowCount(), 10);
+    // Widgets are made for the rows in view (and a little beyond), not for all.
+    EXPECT_LT(rows().size(), 10);
+    auto *current = qobject_cast<design::DesignButton *>(row(0));
     ASSERT_TRUE(current);
     auto *currentLook = qobject_cast<VPNListItemView *>(current->label());
     ASSERT_TRUE(currentLook);
     EXPECT_TRUE(currentLook->isCurrentVPN());
     EXPECT_EQ(currentLook->data().subID, QStringLiteral("S4"));
     // Rows 30 in from the sides, 1 below the top, 4 apart.
-    const QRect first = in(rows()[0]);
-    const QRect second = in(rows()[1]);
+    const QRect first = in(row(0));
+    const QRect second = in(row(1));
     EXPECT_EQ(first.left(), 30);
     EXPECT_EQ(first.top(), content.top() + 1);
     EXPECT_EQ(first.height(), 94);
@@ -131,15 +140,88 @@ TEST_F(VPNListViewTest, LongListWithTheCurrentRowFirst)
 
     // The last row comes into view: the next page follows, ended rows last.
     view->content()->verticalScrollBar()->setValue(view->content()->verticalScrollBar()->maximum());
-    ASSERT_TRUE(kxtest::spinUntil([&] { return rows().size() == 14; }));
-    EXPECT_TRUE(qobject_cast<VPNListEmptyItemView *>(rows().last()));
-    EXPECT_TRUE(qobject_cast<VPNListEmptyItemView *>(rows()[12]));
+    ASSERT_TRUE(kxtest::spinUntil([&] { return rowCount() == 14; }));
+    view->content()->verticalScrollBar()->setValue(view->content()->verticalScrollBar()->maximum());
+    settle();
+    EXPECT_TRUE(qobject_cast<VPNListEmptyItemView *>(row(13)));
+    EXPECT_TRUE(qobject_cast<VPNListEmptyItemView *>(row(12)));
     EXPECT_EQ(s_api->requestCount(), 2);
 
-    // A click opens the detail of the row's sub-ID; ended rows are no buttons.
-    qobject_cast<QAbstractButton *>(rows()[2])->click();
+    // A click opens the detail of the row's sub-ID; ended rows are no buttons and take no press.
+    EXPECT_FALSE(qobject_cast<QAbstractButton *>(row(13)));
+    QAccessibleInterface *ended = QAccessible::queryAccessibleInterface(row(13));
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->text(QAccessible::Name), QStringLiteral("S14"));
+    EXPECT_FALSE(ended->actionInterface()
+        && ended->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    EXPECT_FALSE(view->viewModel().rows().flags(view->viewModel().rows().index(13)) & Qt::ItemIsEnabled);
+    view->content()->verticalScrollBar()->setValue(0);
+    settle();
+    // Pressed as assistive technology (and the walk) press it: a named item with a press action.
+    ASSERT_TRUE(row(2));
+    QAccessibleInterface *item = QAccessible::queryAccessibleInterface(row(2));
+    ASSERT_TRUE(item && item->actionInterface());
+    EXPECT_EQ(item->text(QAccessible::Name), QStringLiteral("S2"));
+    item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(state->navigation().path(), QList<Navigation>({ Navigation::serviceDetail(QStringLiteral("S2")) }));
-    EXPECT_FALSE(qobject_cast<QAbstractButton *>(rows().last()));
+}
+
+TEST_F(VPNListViewTest, ARefreshRemakesOnlyTheRowsThatChanged)
+{
+    QList<ServiceModel> services = servicesFrom(1, 5);
+    s_api->setRoutes({ Route::on("GET", listPath).reply(200, pageBody(services, 5, 1)) });
+    show();
+    waitForLoad();
+    QList<QPointer<QWidget>> before;
+    for (QWidget *row : rows())
+        before << row;
+    ASSERT_EQ(before.size(), 5);
+    int resets = 0;
+    QObject::connect(&view->viewModel().rows(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+
+    // The same services again (as after every connect and disconnect): every row stays.
+    NotificationCenter::shared().post(AppNotification::listRefresh);
+    ASSERT_TRUE(kxtest::spinUntil([&] { return s_api->requestCount() == 2 && !view->viewModel().isRefresh(); }));
+    settle();
+    for (int i = 0; i < before.size(); ++i)
+        EXPECT_TRUE(before[i] && rows().value(i) == before[i]) << "row " << i << " was made anew";
+
+    // One service changed its address: its row alone is made anew.
+    services[2].publicIP = QStringLiteral("203.0.113.99");
+    s_api->setRoutes({ Route::on("GET", listPath).reply(200, pageBody(services, 5, 1)) });
+    view->refreshAction();
+    ASSERT_TRUE(kxtest::spinUntil([&] { return s_api->requestCount() == 3 && !view->viewModel().isRefresh(); }));
+    settle();
+    for (int i = 0; i < before.size(); ++i)
+        EXPECT_EQ(bool(before[i]) && rows().value(i) == before[i], i != 2) << "row " << i;
+    EXPECT_TRUE(rows().value(2)->accessibleDescription().contains(QStringLiteral("203.0.113.99")));
+    EXPECT_EQ(resets, 0);
+}
+
+TEST_F(VPNListViewTest, AnEmptyPageEndsPagingWhateverTheTotalSays)
+{
+    // The total promises a hundred pages; from the second on they are empty.
+    s_api->setRoutes({ Route::on("GET", listPath)
+                           .whenQuery(QStringLiteral("page"), QStringLiteral("1"))
+                           .reply(200, pageBody(servicesFrom(1, 10), 1000, 100)),
+        Route::on("GET", listPath).reply(200, pageBody(QList<ServiceModel>(), 1000, 100)) });
+    show();
+    waitForLoad();
+    auto *bar = view->content()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(kxtest::spinUntil([&] { return s_api->requestCount() >= 2; }));
+    // Time for a loop to show itself: the pages' one-second waits pass on the virtual clock.
+    EXPECT_FALSE(kxtest::spinUntil([&] { return s_api->requestCount() > 2; }, std::chrono::seconds(2)))
+        << s_api->requestCount() << " requests";
+    // Reaching the end again asks nothing more either.
+    bar->setValue(0);
+    settle();
+    bar->setValue(bar->maximum());
+    settle();
+    EXPECT_EQ(s_api->requestCount(), 2);
+    // A refresh starts the list anew.
+    view->refreshAction();
+    ASSERT_TRUE(kxtest::spinUntil([&] { return s_api->requestCount() == 3; }));
 }
 
 TEST_F(VPNListViewTest, NoServicesLeaveTheAreaEmpty)
@@ -151,6 +233,7 @@ TEST_F(VPNListViewTest, NoServicesLeaveTheAreaEmpty)
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_EQ(view->content()->errorView(), nullptr);
     EXPECT_EQ(view->header()->secondText()->text(), QStringLiteral(" 0"));
+    EXPECT_EQ(view->content()->verticalScrollBar()->maximum(), 0) << "the empty area fits: nothing scrolls";
 }
 
 TEST_F(VPNListViewTest, FailedFirstLoadShowsThePlaceholderInTheVisibleHeight)
@@ -160,14 +243,14 @@ TEST_F(VPNListViewTest, FailedFirstLoadShowsThePlaceholderInTheVisibleHeight)
     waitForLoad();
     ASSERT_TRUE(view->content()->errorView());
     const int visible = view->content()->viewport()->height();
-    EXPECT_EQ(view->viewModel().contentHeight(), visible);
     EXPECT_EQ(view->content()->errorView()->height(), visible);
+    EXPECT_EQ(view->content()->verticalScrollBar()->maximum(), 0) << "the placeholder fits: nothing scrolls";
     EXPECT_TRUE(rows().isEmpty());
 
     // The header's button loads anew; rows replace the placeholder.
     s_api->setRoutes({ Route::on("GET", listPath).reply(200, pageBody(servicesFrom(1, 2), 2, 1)) });
     view->header()->refreshButton()->click();
-    ASSERT_TRUE(kxtest::spinUntil([&] { return rows().size() == 2; }));
+    ASSERT_TRUE(kxtest::spinUntil([&] { return rowCount() == 2; }));
     EXPECT_EQ(view->content()->errorView(), nullptr);
 }
 

@@ -30,8 +30,19 @@ OpenVPNConfig makeConfig(const QString &subID, bool withInfo = true, bool system
     if (withInfo)
         info = ConnectModel { QStringLiteral("198.51.100.7"), QStringLiteral("10.201.0.1"), QStringLiteral("u1"),
             QStringLiteral("secret"), QStringLiteral("client\n") };
-    return OpenVPNConfig(subID, info, QStringLiteral("KELDRIX"), kBundle, QStringLiteral("https://adm.kx.test"), key,
-        OSPlatform::macOS, systemExtension, autoConnect, 0, false);
+    return OpenVPNConfig({
+        .vpnName = subID,
+        .connectInfo = info,
+        .appName = QStringLiteral("KELDRIX"),
+        .bundleID = kBundle,
+        .baseURL = QStringLiteral("https://adm.kx.test"),
+        .cryptionKey = key,
+        .os = OSPlatform::macOS,
+        .isSystemextension = systemExtension,
+        .isAutoConnect = autoConnect,
+        .secAutoConnect = 0,
+        .isDebugMode = false,
+    });
 }
 
 class OpenVPNServiceTest : public ::testing::Test {

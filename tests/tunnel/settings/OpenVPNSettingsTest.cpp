@@ -8,8 +8,19 @@ using namespace kx;
 TEST(OpenVPNConfigTest, AbsentKeyIsKeptAsEmptyBytes)
 {
     auto make = [](std::optional<QByteArray> key) {
-        return OpenVPNConfig(QString(), std::nullopt, QStringLiteral("KELDRIX"), QStringLiteral("net.example.App"),
-            QStringLiteral("https://adm.example.net"), key, OSPlatform::macOS, true, true, 0, false);
+        return OpenVPNConfig({
+            .vpnName = QString(),
+            .connectInfo = std::nullopt,
+            .appName = QStringLiteral("KELDRIX"),
+            .bundleID = QStringLiteral("net.example.App"),
+            .baseURL = QStringLiteral("https://adm.example.net"),
+            .cryptionKey = key,
+            .os = OSPlatform::macOS,
+            .isSystemextension = true,
+            .isAutoConnect = true,
+            .secAutoConnect = 0,
+            .isDebugMode = false,
+        });
     };
     EXPECT_EQ(make(std::nullopt).cryptionKey, QByteArray());
     EXPECT_EQ(make(QByteArray(32, 'k')).cryptionKey, QByteArray(32, 'k'));

@@ -7,6 +7,7 @@
 // 3 the attempt ended without connecting and without a notice.
 #include "api/client/URLSession.h"
 #include "api/facade/APIManager.h"
+#include "api/models/service/ServiceModel.h"
 #include "platform/async/Detach.h"
 #include "platform/async/NotificationCenter.h"
 #include "platform/hostlink/HostClient.h"
@@ -109,9 +110,20 @@ int main(int argc, char **argv)
     APIManager::shared().initialize(
         baseURL, std::nullopt, refreshToken, session, OSPlatform::macOS, debug, manager.keychain());
 
-    OpenVPNConfig config(
-        QString(), std::nullopt, appName, bundleID, baseURL, key, OSPlatform::macOS, true, true, 5, debug);
-    manager.configure(false, config, debug);
+    const OpenVPNConfig config({
+        .vpnName = QString(),
+        .connectInfo = std::nullopt,
+        .appName = appName,
+        .bundleID = bundleID,
+        .baseURL = baseURL,
+        .cryptionKey = key,
+        .os = OSPlatform::macOS,
+        .isSystemextension = true,
+        .isAutoConnect = true,
+        .secAutoConnect = 5,
+        .isDebugMode = debug,
+    });
+    manager.configure({ .ikev2AutoConnect = false, .openVPNConfig = config, .isDebugMode = debug });
 
     ConnectVPN attempt;
     int exitCode = -1;

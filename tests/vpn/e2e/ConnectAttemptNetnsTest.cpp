@@ -305,24 +305,18 @@ TEST_F(ConnectAttemptNetnsTest, IKEv2AttemptEndsAsTheWebAPIAnswers)
                 leftClean();
                 EXPECT_TRUE(errorReports().isEmpty()) << requestLog().toStdString();
             } },
-        { "the connection details name no server: the host refuses the start and the report says why",
+        { "the connection details name no server: the host refuses the profile when it is saved, and the attempt "
+          "ends without a report",
             [&](E2ELab::Answers &a) {
                 ikev2Answers(a);
                 a.serverIP.clear();
             },
-            { "Connect_VPN_Status connecting", "Connect_VPN_Status disconnected error", "Complete_VPN false " }, 1,
+            { "Connect_VPN_Status connecting", "Complete_VPN false ", "Connect_VPN_Status disconnected error" }, 1,
             [] {},
             [&] {
                 leftClean();
-                const QList<ApiRequest> reports = errorReports();
-                ASSERT_EQ(reports.size(), 1) << requestLog().toStdString();
-                EXPECT_EQ(reports[0].method, QStringLiteral("POST"));
-                // The host's refusal, with its code among the VPN errors (1: configuration invalid).
-                const QJsonObject expected { { "errorType", "NEVPNErrorDomain" },
-                    { "errorMessage", "code:1 the personal VPN has no server address" }, { "subId", "S1" },
-                    { "protocol", "ikev2" }, { "srvType", "static" }, { "pubIp", "198.51.100.7" },
-                    { "os", reports[0].body.value("os") } };
-                EXPECT_EQ(reports[0].body, expected) << QJsonDocument(reports[0].body).toJson().toStdString();
+                // A profile that cannot be saved aborts the attempt; only a tunnel that failed to run is reported.
+                EXPECT_TRUE(errorReports().isEmpty()) << requestLog().toStdString();
             } },
     };
 

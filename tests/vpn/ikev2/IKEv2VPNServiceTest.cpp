@@ -149,6 +149,7 @@ protected:
         settings.network.dns.resolvConfPath = m_dir.filePath("resolv.conf");
         settings.network.dns.resolvedSocketPath = m_dir.filePath("no-resolved");
         settings.networkRecord = m_record;
+        settings.slot = m_slot;
         return settings;
     }
 
@@ -170,6 +171,7 @@ protected:
 
     QTemporaryDir m_dir;
     std::shared_ptr<tunneld::NetworkChangeRecord> m_record;
+    std::shared_ptr<tunneld::TunnelSlot> m_slot = std::make_shared<tunneld::TunnelSlot>();
     VirtualClock m_clock;
     ScopedClock m_scoped { m_clock };
     keychain::SecretServiceKeychain m_keychain;
@@ -584,4 +586,70 @@ TEST_F(IKEv2VPNServiceTest, HostStartTakesStockOfWhatAnEarlierRunLeftInCharon)
             return p.name == "terminate" && p.message.value("ike") == std::optional<QByteArray>(ours);
         });
     }));
+}
+
+TEST_F(IKEv2VPNServiceTest, AStartTheHostCannotServeSaysWhyInTheHostsWords)
+{
+    IKEv2VPNService service(config(), false, false, m_manager.get(), m_keychain);
+    m_clock.setAutoAdvance(true);
+    kxtest::runTask(service.load(config()));
+
+    // Another user's tunnel holds the machine: the host's own refusal reaches the application unchanged.
+    m_slot->claim(QStringLiteral("tunnel/of-another-user"), ::getuid() + 1);
+    try {
+        kxtest::runTask(service.start());
+        ADD_FAILURE() << "started beside another user's tunnel";
+    } catch (const PlatformError &error) {
+        EXPECT_TRUE(error.is(HostError::domain, HostError::tunnelBusy)) << error.what();
+        EXPECT_EQ(error.message(), QStringLiteral("another user's VPN is connected"));
+    }
+    EXPECT_EQ(m_charon->count("load-shared"), 0);
+    m_slot->release(QStringLiteral("tunnel/of-another-user"));
+
+    // No charon: the attempt ends saying so, not with the socket's own error.
+    m_charon.reset();
+    kxtest::runTask(service.start());
+    ASSERT_TRUE(kxtest::spinUntil([&] {
+        return m_manager->status() == VPNStatus::disconnected && m_manager->lastDisconnectError().has_value();
+    }));
+    EXPECT_EQ(m_manager->lastDisconnectError()->code(), personal::PersonalVPNError::daemonUnavailable);
+    EXPECT_TRUE(m_manager->lastDisconnectError()->message().startsWith(
+        QStringLiteral("IKEv2 is unavailable until charon runs")))
+        << m_manager->lastDisconnectError()->message().toStdString();
+    m_clock.setAutoAdvance(false);
+}
+
+TEST_F(IKEv2VPNServiceTest, ALostTunnelsRestartWaitsWhileAnotherUsersTunnelHoldsTheMachine)
+{
+    IKEv2VPNService service(config(), true, false, m_manager.get(), m_keychain);
+    connect(service);
+    const int initiatesBefore = m_charon->count("initiate");
+    m_charon->pushIkeDown("keldrix-personal-" + QByteArray::number(uint(::getuid())));
+    ASSERT_TRUE(kxtest::spinUntil([&] {
+        return m_manager->status() == VPNStatus::disconnected && m_manager->lastDisconnectError().has_value();
+    }));
+    EXPECT_TRUE(m_slot->holders().isEmpty()) << "a lost tunnel keeps the machine until its restart";
+
+    // Another user's tunnel starts meanwhile: every restart that comes due steps aside.
+    const QString other = QStringLiteral("tunnel/of-another-user");
+    m_slot->claim(other, ::getuid() + 1);
+    for (int due = 0; due < 4; ++due) {
+        ASSERT_TRUE(kxtest::spinUntil([&] { return m_clock.sleepers() == 1; })) << "the restart gave up";
+        m_clock.advance(10min);
+        kxtest::spinUntil([] { return false; }, 50ms);
+    }
+    EXPECT_EQ(m_charon->count("initiate"), initiatesBefore) << "a restart pushed in beside another user's tunnel";
+    EXPECT_EQ(m_slot->holders(), QStringList { other });
+
+    // Once the machine is free, the next one comes back.
+    m_slot->release(other);
+    ASSERT_TRUE(kxtest::spinUntil([&] { return m_clock.sleepers() == 1; }));
+    m_clock.advance(10min);
+    ASSERT_TRUE(kxtest::spinUntil([&] { return m_manager->status() == VPNStatus::connected; }));
+    EXPECT_EQ(m_charon->count("initiate"), initiatesBefore + 1);
+    service.stop();
+    ASSERT_TRUE(kxtest::spinUntil([&] { return m_manager->status() == VPNStatus::disconnected; }));
+    m_clock.setAutoAdvance(true);
+    kxtest::runTask(service.disableProfile(false));
+    m_clock.setAutoAdvance(false);
 }

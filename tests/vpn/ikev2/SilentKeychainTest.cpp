@@ -23,6 +23,7 @@ protected:
     {
         if (!qEnvironmentVariableIsSet("KELDRIX_SILENT_SECRET_SERVICE"))
             GTEST_SKIP() << "run through tests/support/with-silent-secret-service.sh";
+        keychain::KeychainWorker::shared().resetNotAnswering();
         keychain::KeychainWorker::shared().setTimeout(limit);
         QObject::connect(&ticker, &QTimer::timeout, [this] { ++ticks; });
         ticker.start(20);
@@ -32,9 +33,9 @@ protected:
     {
         // Let the stuck request run out (the bus gives up on the activation after a few seconds), so that the
         // process does not end with the keychain thread still inside libsecret.
-        keychain::KeychainWorker::shared().setTimeout(30s);
-        std::function<void()> nothing = [] {};
-        kxtest::runTask(keychain::KeychainWorker::shared().run(std::move(nothing)));
+        keychain::KeychainWorker::shared().waitForDone();
+        keychain::KeychainWorker::shared().resetNotAnswering();
+        keychain::KeychainWorker::shared().setTimeout(keychain::KeychainWorker::defaultTimeout);
     }
 
     // Runs `task` and expects the keychain's time-out error, with the loop turning while it waited.
@@ -70,6 +71,28 @@ TEST_F(SilentKeychainTest, aLookupEndsInTheTimeOutError)
         return secrets.find(query, &item);
     };
     expectTimeOut(keychain::KeychainWorker::shared().run(std::move(lookup)));
+}
+
+TEST_F(SilentKeychainTest, afterATimeOutNothingMoreRunsBehindTheStuckRequest)
+{
+    keychain::KeychainWorker &worker = keychain::KeychainWorker::shared();
+    std::function<keychain::KeychainStatus()> lookup = [this] {
+        keychain::KeychainItem item;
+        return secrets.find(keychain::KeychainAttributes {}, &item);
+    };
+    auto ran = std::make_shared<std::atomic<int>>(0);
+    std::function<void()> count = [ran] { ++*ran; };
+    auto stuck = worker.run(std::move(lookup));
+    // Queued behind the request before it timed out: dropped, not run once the request returns.
+    ASSERT_TRUE(worker.submit(count));
+    expectTimeOut(std::move(stuck));
+    EXPECT_TRUE(worker.isNotAnswering());
+
+    // Asked after the time-out: refused on the spot, the keyring counts as gone for the run.
+    EXPECT_THROW(kxtest::runTask(worker.run(count)), PlatformError);
+    EXPECT_FALSE(worker.submit(count));
+    worker.waitForDone();
+    EXPECT_EQ(*ran, 0);
 }
 
 TEST_F(SilentKeychainTest, anIKEv2LoadEndsInTheTimeOutError)

@@ -37,8 +37,19 @@ constexpr auto kLimit = std::chrono::seconds(20);
 OpenVPNConfig standingConfig(bool autoConnect = true)
 {
     // What the application configures at start-up: no name, no details.
-    return OpenVPNConfig(QString(), std::nullopt, QStringLiteral("KELDRIX"), kBundle,
-        QStringLiteral("https://adm.kx.test"), kStandingKey, OSPlatform::macOS, true, autoConnect, 0, false);
+    return OpenVPNConfig({
+        .vpnName = QString(),
+        .connectInfo = std::nullopt,
+        .appName = QStringLiteral("KELDRIX"),
+        .bundleID = kBundle,
+        .baseURL = QStringLiteral("https://adm.kx.test"),
+        .cryptionKey = kStandingKey,
+        .os = OSPlatform::macOS,
+        .isSystemextension = true,
+        .isAutoConnect = autoConnect,
+        .secAutoConnect = 0,
+        .isDebugMode = false,
+    });
 }
 
 ConnectModel details()
@@ -152,7 +163,7 @@ protected:
     /// The connect path: standing settings, the sub-ID's profile, the tunnel started and connected.
     void connectThroughTheManager(const QString &subID)
     {
-        manager().configure(false, standingConfig(), false);
+        manager().configure({ .ikev2AutoConnect = false, .openVPNConfig = standingConfig(), .isDebugMode = false });
         ASSERT_TRUE(spinUntil([] { return manager().openVPN() != nullptr; }));
         settleRefresh();
         runTask(manager().load(true, details(), subID, kNewKey), kLimit);
@@ -193,7 +204,7 @@ TEST_F(VPNManagerHostTest, StartUpRefreshTakesTheProfileTheHostKeeps)
             ASSERT_EQ(connectedDate.has_value(), c.host == Host::connected);
         }
 
-        manager().configure(false, standingConfig(), false);
+        manager().configure({ .ikev2AutoConnect = false, .openVPNConfig = standingConfig(), .isDebugMode = false });
         EXPECT_FALSE(manager().current()) << "the refresh runs after configure returns";
         ASSERT_TRUE(spinUntil([] { return manager().openVPN() != nullptr; }));
         if (c.ikev2Service) {
@@ -222,7 +233,7 @@ TEST_F(VPNManagerHostTest, StartUpRefreshWithTheHostDownEndsWithNothingFound)
     // The application may start before the host: the profiles cannot be read, and with them goes any
     // personal VPN, which the same host keeps. The refresh ends quietly after making the tunnel service.
     s_host->stop();
-    manager().configure(false, standingConfig(), false);
+    manager().configure({ .ikev2AutoConnect = false, .openVPNConfig = standingConfig(), .isDebugMode = false });
     const bool made = spinUntil([] { return bool(manager().openVPN()); });
     spinUntil([] { return false; }, std::chrono::milliseconds(300));
     ASSERT_TRUE(s_host->start());
@@ -250,7 +261,7 @@ TEST_F(VPNManagerHostTest, LoadWritesTheSubIDsProfileFromTheStandingSettings)
         SCOPED_TRACE(c.name);
         reset();
         manager().keychain().setTokenCryptKey(SymmetricKey(kEarlierKey));
-        manager().configure(false, standingConfig(), false);
+        manager().configure({ .ikev2AutoConnect = false, .openVPNConfig = standingConfig(), .isDebugMode = false });
         ASSERT_TRUE(spinUntil([] { return manager().openVPN() != nullptr; }));
         settleRefresh();
 
@@ -297,7 +308,7 @@ TEST_F(VPNManagerHostTest, LoadWritesTheSubIDsProfileFromTheStandingSettings)
 
 TEST_F(VPNManagerHostTest, ConnectRecordsTheStartedTunnelAndForwardsMessages)
 {
-    manager().configure(false, standingConfig(), false);
+    manager().configure({ .ikev2AutoConnect = false, .openVPNConfig = standingConfig(), .isDebugMode = false });
     ASSERT_TRUE(spinUntil([] { return manager().openVPN() != nullptr; }));
     settleRefresh();
     runTask(manager().load(true, details(), QStringLiteral("S1"), kNewKey), kLimit);
@@ -357,16 +368,70 @@ TEST_F(VPNManagerHostTest, EachStopLeavesTheHostAndTheManagerAsDesigned)
         bool statusFileDeleted;
     };
     const Case cases[] = {
-        { "disconnect", Tunnel::connectedByManager, Op::disconnect, false, true, true, true, true },
-        { "stop and remove", Tunnel::connectedByManager, Op::stopAndRemove, false, true, true, true, true },
-        { "stop keeps the profile, on-demand off", Tunnel::connectedByManager, Op::stop, true, true, true, true, true },
-        { "reset from the settings", Tunnel::connectedByManager, Op::stopAll, false, true, true, true, true },
-        { "remove only removes", Tunnel::connectedByManager, Op::remove, false, true, false, false, false },
-        { "disconnect after a restart", Tunnel::foundAtStartUp, Op::disconnect, false, true, true, true, true },
-        { "reset without services finds the host's profile", Tunnel::runningElsewhere, Op::stopAll, false, true, true,
-            true, true },
-        { "disconnect without services leaves the host alone", Tunnel::runningElsewhere, Op::disconnect, true, false,
-            true, true, false },
+        { .name = "disconnect",
+            .tunnel = Tunnel::connectedByManager,
+            .op = Op::disconnect,
+            .profileKept = false,
+            .tunnelStopped = true,
+            .currentCleared = true,
+            .serviceDropped = true,
+            .statusFileDeleted = true },
+        { .name = "stop and remove",
+            .tunnel = Tunnel::connectedByManager,
+            .op = Op::stopAndRemove,
+            .profileKept = false,
+            .tunnelStopped = true,
+            .currentCleared = true,
+            .serviceDropped = true,
+            .statusFileDeleted = true },
+        { .name = "stop keeps the profile, on-demand off",
+            .tunnel = Tunnel::connectedByManager,
+            .op = Op::stop,
+            .profileKept = true,
+            .tunnelStopped = true,
+            .currentCleared = true,
+            .serviceDropped = true,
+            .statusFileDeleted = true },
+        { .name = "reset from the settings",
+            .tunnel = Tunnel::connectedByManager,
+            .op = Op::stopAll,
+            .profileKept = false,
+            .tunnelStopped = true,
+            .currentCleared = true,
+            .serviceDropped = true,
+            .statusFileDeleted = true },
+        { .name = "remove only removes",
+            .tunnel = Tunnel::connectedByManager,
+            .op = Op::remove,
+            .profileKept = false,
+            .tunnelStopped = true,
+            .currentCleared = false,
+            .serviceDropped = false,
+            .statusFileDeleted = false },
+        { .name = "disconnect after a restart",
+            .tunnel = Tunnel::foundAtStartUp,
+            .op = Op::disconnect,
+            .profileKept = false,
+            .tunnelStopped = true,
+            .currentCleared = true,
+            .serviceDropped = true,
+            .statusFileDeleted = true },
+        { .name = "reset without services finds the host's profile",
+            .tunnel = Tunnel::runningElsewhere,
+            .op = Op::stopAll,
+            .profileKept = false,
+            .tunnelStopped = true,
+            .currentCleared = true,
+            .serviceDropped = true,
+            .statusFileDeleted = true },
+        { .name = "disconnect without services leaves the host alone",
+            .tunnel = Tunnel::runningElsewhere,
+            .op = Op::disconnect,
+            .profileKept = true,
+            .tunnelStopped = false,
+            .currentCleared = true,
+            .serviceDropped = true,
+            .statusFileDeleted = false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -377,7 +442,7 @@ TEST_F(VPNManagerHostTest, EachStopLeavesTheHostAndTheManagerAsDesigned)
                 return;
         } else if (c.tunnel == Tunnel::foundAtStartUp) {
             profileOfAnotherClient(true);
-            manager().configure(false, standingConfig(), false);
+            manager().configure({ .ikev2AutoConnect = false, .openVPNConfig = standingConfig(), .isDebugMode = false });
             ASSERT_TRUE(spinUntil([] { return manager().ikev2VPN() != nullptr; }));
             settleRefresh();
             ASSERT_TRUE(manager().current());
@@ -461,7 +526,7 @@ TEST_F(VPNManagerHostTest, IKEv2StopsWithoutPersonalConfigurationEndQuietlyAndSp
         reset();
         const auto tunnel = profileOfAnotherClient(true);
         // With a profile in the host, the start-up refresh also makes the IKEv2 service.
-        manager().configure(true, standingConfig(), false);
+        manager().configure({ .ikev2AutoConnect = true, .openVPNConfig = standingConfig(), .isDebugMode = false });
         ASSERT_TRUE(spinUntil([] { return manager().ikev2VPN() != nullptr; }));
         settleRefresh();
         ASSERT_TRUE(manager().current());

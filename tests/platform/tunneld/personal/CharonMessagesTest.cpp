@@ -41,7 +41,8 @@ TEST(CharonMessagesTest, ConnectionRequiresTheServerAddressAsIdentityAndPinsTheC
     EXPECT_EQ(conn->section("remote")->value("id"), QByteArray("192.0.2.1"));
     EXPECT_EQ(conn->section("remote")->list("cacerts"), (QList<QByteArray> { *protocol().certificateAuthority }));
     ASSERT_NE(conn->section("local"), nullptr);
-    EXPECT_EQ(conn->section("local")->value("auth"), QByteArray("eap"));
+    // Not plain "eap": the server would choose the method, EAP-GTC (the password in clear) among them.
+    EXPECT_EQ(conn->section("local")->value("auth"), QByteArray("eap-mschapv2"));
     EXPECT_EQ(conn->section("local")->value("eap_id"), QByteArray("alice"));
     ASSERT_NE(conn->section("children"), nullptr);
     ASSERT_NE(conn->section("children")->section("keldrix-personal-1000"), nullptr);

@@ -1,0 +1,116 @@
+#include "app/state/VPNAttemptState.h"
+
+#include "app/manager/AppManager.h"
+#include "app/repository/ServiceRepository.h"
+#include "app/utility/AppLog.h"
+#include "platform/async/Detach.h"
+#include "platform/async/NotificationCenter.h"
+#include "vpn/connect/ConnectVPN.h"
+#include "vpn/manager/VPNManager.h"
+#include "vpn/types/ConnectionNotification.h"
+
+#include <QDebug>
+
+namespace kx {
+
+namespace {
+
+VPNAttemptState *g_installed = nullptr;
+VPNAttemptState *g_own = nullptr;
+
+} // namespace
+
+VPNAttemptState &VPNAttemptState::shared()
+{
+    if (g_installed)
+        return *g_installed;
+    if (!g_own)
+        g_own = new VPNAttemptState(
+            VPNManager::shared(), std::make_unique<ConnectVPN>(), AppManager::shared().serviceRepository());
+    return *g_own;
+}
+
+VPNAttemptState *VPNAttemptState::existing()
+{
+    return g_installed ? g_installed : g_own;
+}
+
+void VPNAttemptState::setShared(VPNAttemptState *state)
+{
+    g_installed = state;
+}
+
+VPNAttemptState::VPNAttemptState(VPNControl &vpnManager, std::unique_ptr<ConnectVPN> vpn,
+    std::shared_ptr<ServiceRepository> service, QObject *parent)
+    : QObject(parent)
+    , m_vpnManager(vpnManager)
+    , m_vpn(std::move(vpn))
+    , m_service(std::move(service))
+{
+    connect(m_vpn.get(), &ConnectVPN::runningChanged, this, &VPNAttemptState::runningChanged);
+    NotificationCenter::shared().observe(ConnectionNotification::completeVPN, this, [this](const Notification &n) {
+        const QString publicIP = ConnectionNotification::publicIP(n);
+        if (!ConnectionNotification::isSuccess(n) || publicIP.isEmpty() || !m_record)
+            return;
+        ServiceModel record = *m_record;
+        record.publicIP = publicIP;
+        detach(this, saveService(m_service, std::move(record)), "save the connected service");
+    });
+}
+
+VPNAttemptState::~VPNAttemptState()
+{
+    if (g_installed == this)
+        g_installed = nullptr;
+    if (g_own == this)
+        g_own = nullptr;
+}
+
+void VPNAttemptState::start(VPNType type, QString subID, ServiceModel service, std::optional<QByteArray> cryptionKey)
+{
+    m_record = service;
+    m_vpn->connect(type, std::move(subID), std::move(service), std::move(cryptionKey));
+}
+
+bool VPNAttemptState::isRunning() const
+{
+    return m_vpn->isRunning();
+}
+
+void VPNAttemptState::startInEra(
+    quint64 era, VPNType type, QString subID, ServiceModel service, std::optional<QByteArray> cryptionKey)
+{
+    if (era != m_era)
+        return;
+    start(type, std::move(subID), std::move(service), std::move(cryptionKey));
+}
+
+bool VPNAttemptState::abandon()
+{
+    ++m_era;
+    if (!m_vpn->isRunning())
+        return false;
+    m_record.reset();
+    m_vpn->abandon();
+    return true;
+}
+
+QCoro::Task<void> VPNAttemptState::endForQuit()
+{
+    VPNControl &vpnManager = m_vpnManager;
+    if (!abandon())
+        co_return;
+    co_await vpnManager.disconnect();
+}
+
+QCoro::Task<void> VPNAttemptState::saveService(std::shared_ptr<ServiceRepository> repository, ServiceModel record)
+{
+    try {
+        co_await repository->setService(std::move(record));
+    } catch (const std::exception &error) {
+        // The next reload of the record corrects it.
+        qCWarning(lcAppState) << "VPN attempt: saving the connected service failed:" << error.what();
+    }
+}
+
+} // namespace kx

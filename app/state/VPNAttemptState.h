@@ -1,0 +1,73 @@
+#pragma once
+
+#include "api/models/service/ServiceModel.h"
+#include "vpn/types/VPNType.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace kx {
+
+class ConnectVPN;
+class ServiceRepository;
+class VPNControl;
+
+/// The application's one connect attempt, shared by every screen. Screens start it and watch it, but it
+/// runs here, so it outlives the screen that started it: a screen that closes leaves it running, and the
+/// next detail screen sees it. A new start replaces the attempt before it, and "Connect_VPN_Cancel" still
+/// reaches it. When an attempt comes up with an address, the service's record is stored with that
+/// address (the start-up check of ended dynamic services reads it), whether a screen is there or not.
+///
+/// Logout and quit end the attempt without a word (no failure popup), then stop the VPN.
+class VPNAttemptState : public QObject {
+    Q_OBJECT
+public:
+    /// The one in use: set by setShared, or else the application's own, made on first use.
+    static VPNAttemptState &shared();
+    /// The one in use when there is one: with none made yet, no attempt can be running.
+    static VPNAttemptState *existing();
+    /// Puts `state` in use (tests); the caller keeps ownership. nullptr goes back to the application's own.
+    static void setShared(VPNAttemptState *state);
+
+    VPNAttemptState(VPNControl &vpnManager, std::unique_ptr<ConnectVPN> vpn, std::shared_ptr<ServiceRepository> service,
+        QObject *parent = nullptr);
+    ~VPNAttemptState() override;
+    VPNAttemptState(const VPNAttemptState &) = delete;
+    VPNAttemptState &operator=(const VPNAttemptState &) = delete;
+
+    /// Starts an attempt for `service`, replacing a running one; returns at once.
+    void start(VPNType type, QString subID, ServiceModel service, std::optional<QByteArray> cryptionKey);
+    bool isRunning() const;
+    /// Ends a running attempt without a word, and any start still being prepared (a connect making its
+    /// key, a switch stopping the other VPN) starts nothing; true when an attempt was running.
+    bool abandon();
+    /// Counts abandon(): a start prepared across a change of era is dropped.
+    quint64 era() const { return m_era; }
+    /// start(), unless abandon() ran since `era` was read.
+    void startInEra(
+        quint64 era, VPNType type, QString subID, ServiceModel service, std::optional<QByteArray> cryptionKey);
+    /// Quit: ends a running attempt without a word and stops the VPN it may have started.
+    QCoro::Task<void> endForQuit();
+
+    ConnectVPN &vpn() const { return *m_vpn; }
+
+signals:
+    /// An attempt started or ended.
+    void runningChanged();
+
+private:
+    static QCoro::Task<void> saveService(std::shared_ptr<ServiceRepository> repository, ServiceModel record);
+
+    VPNControl &m_vpnManager;
+    std::unique_ptr<ConnectVPN> m_vpn;
+    std::shared_ptr<ServiceRepository> m_service;
+    /// The service of the attempt started last.
+    std::optional<ServiceModel> m_record;
+    quint64 m_era = 0;
+};
+
+} // namespace kx

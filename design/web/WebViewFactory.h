@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace kx::design {
+
+/// Makes the web engine's views. The engine and every view of it live in a module of their own
+/// (libkeldrix-web.so), loaded the first time a view is made: the engine's libraries take tens of
+/// megabytes and start an OpenGL context, which a run that shows no page never pays for. The
+/// module stays loaded for the rest of the run.
+class WebViewFactory {
+public:
+    /// The module's entry point: returns the factory, or null when the module refuses to run
+    /// (said on the log). Called once, on the GUI thread, after the application object exists.
+    using Entry = WebViewFactory *(*)();
+    static constexpr const char *entryName = "keldrix_web_view_factory";
+    static constexpr const char *moduleName = "libkeldrix-web.so";
+
+    virtual ~WebViewFactory() = default;
+
+    /// A sealed page of `document`, loaded from `base`; `heightChanged` gets the document's height
+    /// after each finished load.
+    virtual QWidget *contentView(
+        const QString &document, const QUrl &base, std::function<void(double)> heightChanged, QWidget *parent)
+        = 0;
+    /// A page that loads `location`, or nothing when there is none.
+    virtual QWidget *locationView(const std::optional<QUrl> &location, QWidget *parent) = 0;
+    /// Zooms a view this factory made.
+    virtual void setZoomFactor(QWidget *view, double factor) = 0;
+
+    /// The factory of the module, loaded on the first call; null when the module cannot be
+    /// loaded or refuses to run, which is said once on the log.
+    static WebViewFactory *engine();
+    /// Where the module is looked for, in order: the installed layout beside the program
+    /// (<program dir>/../lib/keldrix), then, for a program inside the build tree it was built
+    /// in, that tree's module.
+    static QStringList candidateLocations(const QString &executableDir);
+};
+
+} // namespace kx::design

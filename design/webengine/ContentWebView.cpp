@@ -1,0 +1,64 @@
+#include "design/webengine/ContentWebView.h"
+
+#include "design/bundle/DesignBundle.h"
+#include "design/webengine/FragmentPage.h"
+
+#include <QPointer>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+
+namespace kx::design {
+
+namespace {
+
+bool isNumber(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+ContentWebView::ContentWebView(const QString &document, const QUrl &base, QWidget *parent)
+    : QWebEngineView(parent)
+{
+    // Start with no height: a page shorter than its view measures as the view's height.
+    resize(width(), 0);
+    setPage(new FragmentPage(DesignBundle::designModule(), FragmentPage::Sealing::sealed, this));
+    page()->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+    connect(this, &QWebEngineView::loadFinished, this, [this](bool ok) {
+        if (ok)
+            measure();
+    });
+    setHtml(document, base);
+}
+
+void ContentWebView::measure()
+{
+    QPointer<ContentWebView> self(this);
+    // The document's own height, margins included; a page shorter than its view does not
+    // report the view's height.
+    page()->runJavaScript(QStringLiteral("Math.ceil(document.documentElement.getBoundingClientRect().height)"),
+        QWebEngineScript::ApplicationWorld, [self](const QVariant &result) {
+            if (!self || !isNumber(result))
+                return;
+            const double height = result.toDouble();
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, height] {
+                    if (self)
+                        emit self->heightChanged(height);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+} // namespace kx::design

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/hostlink/PersonalProtocol.h"
+
+#include <QString>
+#include <optional>
+
+namespace kx::tunneld {
+
+/// What a personal-VPN configuration must be for charon to be handed it: the
+/// server one host (a DNS name in its ASCII form, or one IP address) and
+/// nothing charon would read as many (`%any`, ranges, subnets, lists), a
+/// remote identity that is no wildcard, a CA that is one PEM certificate, and
+/// every number one of its enumeration's values. A save is checked against
+/// these rules, and so is a start, since a file saved before them may break them.
+class PersonalProfileRules {
+public:
+    /// Why `profile` breaks the rules, in words for its user; nothing when it keeps them.
+    static std::optional<QString> problem(const personal::PersonalProfile &profile);
+
+    /// Throws PlatformError (VPNError::configurationInvalid) with problem()'s text.
+    static void require(const personal::PersonalProfile &profile);
+
+    static constexpr int maxHostNameLength = 253;
+    static constexpr int maxLabelLength = 63;
+    /// Room for a CA certificate with long names and extensions; real ones are a few KiB.
+    static constexpr qsizetype maxCertificateBytes = 16 * 1024;
+    /// Names, identities and references: far above any real one.
+    static constexpr qsizetype maxTextLength = 1024;
+};
+
+} // namespace kx::tunneld

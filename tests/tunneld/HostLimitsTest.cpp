@@ -1,0 +1,395 @@
+// The real keldrix-tunneld against members of its group, not just strangers:
+// a member flooding their tunnel with messages, many uids holding every
+// connection they may, and callers the host refuses. The host's memory stays
+// bounded, the tunnel stays up, and root is served throughout.
+
+#include "platform/hostlink/FrameCodec.h"
+#include "platform/hostlink/Protocol.h"
+#include "platform/hostlink/VPNStatus.h"
+#include "platform/tunneld/ProviderSession.h"
+#include "platform/tunneld/TunnelHost.h"
+#include "platform/tunneld/TunnelModule.h"
+#include "tests/support/RunTask.h"
+#include "tests/tunneld/HostFixture.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <linux/sockios.h>
+#include <map>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kx;
+using namespace kx::hostlink;
+using kx::tunneld::ProviderSession;
+using kx::tunneld::TunnelModule;
+using kxtest::runTask;
+using kxtest::spinUntil;
+
+namespace {
+
+const QString kProvider = QStringLiteral("net.kxtest.app.systemextension");
+
+int connectTo(const QByteArray &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.constData(), sizeof(address.sun_path) - 1);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+/// Resident memory of a process, in bytes.
+qint64 residentBytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const auto &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+/// One raw connection of the test, sending its requests as fast as the host
+/// takes them and collecting the replies by id.
+struct RawConnection {
+    int fd = -1;
+    QByteArray out;
+    qsizetype sent = 0;
+    FrameCodec in;
+    std::map<qint64, QJsonObject> replies;
+    bool closed = false;
+};
+
+/// Pumps every connection until all is sent and nothing more came for `quiet`.
+void pump(std::vector<RawConnection> &connections, std::chrono::milliseconds quiet)
+{
+    QElapsedTimer sinceLast;
+    sinceLast.start();
+    char buffer[65536];
+    while (sinceLast.elapsed() < quiet.count()) {
+        std::vector<pollfd> entries;
+        for (const auto &c : connections)
+            entries.push_back({ c.closed ? -1 : c.fd, short(POLLIN | (c.sent < c.out.size() ? POLLOUT : 0)), 0 });
+        if (::poll(entries.data(), entries.size(), 50) <= 0)
+            continue;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            auto &c = connections[i];
+            if (entries[i].revents & POLLOUT) {
+                const auto count = ::send(
+                    c.fd, c.out.constData() + c.sent, size_t(c.out.size() - c.sent), MSG_DONTWAIT | MSG_NOSIGNAL);
+                if (count > 0) {
+                    c.sent += count;
+                    sinceLast.restart();
+                }
+            }
+            if (entries[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+                const auto count = ::recv(c.fd, buffer, sizeof(buffer), MSG_DONTWAIT);
+                if (count <= 0 && !(count < 0 && errno == EAGAIN)) {
+                    c.closed = true;
+                    continue;
+                }
+                if (count > 0)
+                    c.in.append(QByteArray(buffer, count));
+                while (auto frame = c.in.next())
+                    if (frame->contains(kId))
+                        c.replies[frame->value(kId).toInteger()] = *frame;
+                sinceLast.restart();
+            }
+        }
+    }
+}
+
+class HostLimitsTest : public ::testing::Test {
+protected:
+    void SetUp() override { host.addProvider(kProvider); }
+    void TearDown() override { EXPECT_TRUE(host.running()) << "keldrix-tunneld ended during the test"; }
+
+    kxtest::HostFixture host;
+};
+
+TEST_F(HostLimitsTest, MessageFloodWithASlowProviderLeavesTheHostBoundedAndTheTunnelUp)
+{
+    ASSERT_TRUE(host.start());
+    auto manager = host.saveProfile(kProvider);
+    const QString identifier = manager->profile().identifier;
+    runTask(host.client().call(request::start, { { key::identifier, identifier } }));
+    const auto status = [&] {
+        return runTask(host.client().call(request::status, { { key::identifier, identifier } }))
+            .value(key::status)
+            .toInt();
+    };
+    ASSERT_TRUE(spinUntil([&] { return status() == int(VPNStatus::connected); }));
+    const qint64 residentBefore = residentBytes(host.hostPid());
+
+    // The provider never answers "hold": every message it takes stays in
+    // flight, so the cases add up.
+    struct Case {
+        const char *name;
+        int connections;
+        int messagesEach;
+        int padding;
+    };
+    const Case cases[] = {
+        { .name = "large messages on many connections", .connections = 8, .messagesEach = 12, .padding = 600 << 10 },
+        { .name = "many small messages on one connection", .connections = 1, .messagesEach = 60, .padding = 0 },
+        { .name = "small messages on many connections", .connections = 8, .messagesEach = 20, .padding = 0 },
+    };
+    int heldInAll = 0;
+    qint64 heldBytes = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray data = "hold" + QByteArray(c.padding, 'x');
+        const QString encoded = QString::fromLatin1(data.toBase64());
+        std::vector<RawConnection> connections(size_t(c.connections));
+        for (auto &connection : connections) {
+            connection.fd = connectTo(QFile::encodeName(host.socketPath()));
+            ASSERT_GE(connection.fd, 0);
+            for (int id = 1; id <= c.messagesEach; ++id)
+                connection.out += FrameCodec::encode(QJsonObject { { kId, id }, { kRequest, request::message },
+                    { kBody, QJsonObject { { key::identifier, identifier }, { key::data, encoded } } } });
+        }
+        pump(connections, std::chrono::milliseconds(1500));
+        int held = 0;
+        for (const auto &connection : connections) {
+            EXPECT_FALSE(connection.closed);
+            EXPECT_EQ(connection.sent, connection.out.size());
+            const int heldHere = c.messagesEach - int(connection.replies.size());
+            EXPECT_LE(heldHere, TunnelModule::maxMessagesInFlight);
+            held += heldHere;
+            // Every message over a limit is answered at once with the error, never dropped.
+            for (const auto &[id, reply] : connection.replies) {
+                const auto error = PlatformError::fromJson(reply.value(kError).toObject());
+                EXPECT_TRUE(error.is(HostError::domain, HostError::limitExceeded)) << error.what();
+            }
+        }
+        EXPECT_GT(held, 0) << "the provider was never handed a message";
+        heldInAll += held;
+        heldBytes += qint64(held) * encoded.size();
+        EXPECT_LE(heldInAll, ProviderSession::maxQueuedMessages);
+        EXPECT_LE(heldBytes, ProviderSession::maxQueuedMessageBytes);
+        for (const auto &connection : connections)
+            ::close(connection.fd);
+    }
+    EXPECT_EQ(status(), int(VPNStatus::connected));
+#ifndef __SANITIZE_ADDRESS__
+    // Eight connections sent 55 MiB of messages: unbounded, the host would hold several times that.
+    EXPECT_LT(residentBytes(host.hostPid()) - residentBefore, qint64(100) << 20);
+#else
+    (void)residentBefore;
+#endif
+    runTask(host.client().call(request::stop, { { key::identifier, identifier } }));
+}
+
+/// What a forked caller saw of its connections.
+struct Report {
+    int connected = 0;
+    int refusals = 0; ///< connections that received the host's refusal
+    int hungUp = 0; ///< connections the host closed
+    qint64 heldBytes = 0; ///< bytes the host has read from connections still open
+};
+
+char s_padding[64 << 10];
+
+/// Runs in a forked child, so only system calls: becomes `uid`, opens up to
+/// 32 connections, starts a 1 MiB frame on each with `bytes` of it, watches
+/// for a while which ones the host closes, reports, and holds the rest open
+/// until `release` ends.
+[[noreturn]] void floodAs(
+    uid_t uid, gid_t gid, gid_t group, bool carryGroup, const char *socketPath, int bytes, int report, int release)
+{
+    const gid_t groups[] = { group };
+    if (::setgroups(carryGroup ? 1 : 0, groups) != 0 || ::setresgid(gid, gid, gid) != 0
+        || ::setresuid(uid, uid, uid) != 0)
+        ::_exit(90);
+    constexpr int kConnections = 32;
+    pollfd entries[kConnections];
+    qint64 sentOn[kConnections] = {};
+    Report seen;
+    for (int i = 0; i < kConnections; ++i) {
+        entries[i] = { -1, POLLIN, 0 };
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socketPath, sizeof(address.sun_path) - 1);
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {
+            ::close(fd);
+            continue;
+        }
+        ++seen.connected;
+        entries[i].fd = fd;
+        const unsigned char header[4] = { 0, 0x10, 0, 0 }; // a frame of 1 MiB, never finished
+        sentOn[i] = ::send(fd, header, sizeof(header), MSG_DONTWAIT | MSG_NOSIGNAL) == 4 ? 4 : 0;
+        while (sentOn[i] > 0 && sentOn[i] < bytes) {
+            const auto count = ::send(fd, s_padding, size_t(std::min<qint64>(sizeof(s_padding), bytes - sentOn[i])),
+                MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (count <= 0)
+                break;
+            sentOn[i] += count;
+        }
+    }
+    // Watched until the host has done nothing to them for two seconds: on a
+    // busy machine it may take a while to come to every connection.
+    timespec last {};
+    ::clock_gettime(CLOCK_MONOTONIC, &last);
+    for (;;) {
+        timespec now {};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec - last.tv_sec >= 2)
+            break;
+        if (::poll(entries, kConnections, 100) <= 0)
+            continue;
+        last = now;
+        for (auto &entry : entries) {
+            if (entry.fd < 0 || !entry.revents)
+                continue;
+            char buffer[4096];
+            const auto count = ::recv(entry.fd, buffer, sizeof(buffer), MSG_DONTWAIT);
+            if (count > 0) {
+                if (::memmem(buffer, size_t(count), "host.refused", 12))
+                    ++seen.refusals;
+                continue;
+            }
+            if (count < 0 && errno == EAGAIN)
+                continue;
+            ++seen.hungUp;
+            ::close(entry.fd);
+            entry.fd = -1;
+        }
+    }
+    for (int i = 0; i < kConnections; ++i) {
+        if (entries[i].fd < 0)
+            continue;
+        // What the host has taken: a busy host may not have read all that was sent yet, and bytes
+        // still in the socket are the kernel's, not the host's.
+        int unread = 0;
+        if (::ioctl(entries[i].fd, SIOCOUTQ, &unread) != 0)
+            unread = 0;
+        seen.heldBytes += std::max<qint64>(0, sentOn[i] - unread);
+    }
+    if (::write(report, &seen, sizeof(seen)) != sizeof(seen))
+        ::_exit(91);
+    char byte;
+    while (::read(release, &byte, 1) > 0) { }
+    ::_exit(0);
+}
+
+TEST_F(HostLimitsTest, ManyUidsAndRefusedPeersLeaveRootServed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as other uids";
+    // The service's own descriptor limit: the host derives its caps from it.
+    ASSERT_TRUE(
+        host.start({}, { QStringLiteral("prlimit"), QStringLiteral("--nofile=512:512"), QStringLiteral("--") }));
+    const QByteArray socketPath = QFile::encodeName(host.socketPath());
+    const gid_t member = kxtest::HostFixture::groupId();
+    const gid_t outsiderGroup = 65534;
+
+    struct Flood {
+        const char *name;
+        int callers;
+        uid_t firstUid;
+        gid_t gid;
+        bool carryGroup; ///< in the group only through the process's supplementary groups
+        bool refused;
+    };
+    // Members by their group (as a subordinate uid range of one member would
+    // be), and callers the system does not list in the group.
+    const Flood floods[] = {
+        { .name = "40 member uids",
+            .callers = 40,
+            .firstUid = 420000,
+            .gid = member,
+            .carryGroup = false,
+            .refused = false },
+        { .name = "8 refused uids",
+            .callers = 8,
+            .firstUid = 421000,
+            .gid = outsiderGroup,
+            .carryGroup = true,
+            .refused = true },
+    };
+    int release[2];
+    ASSERT_EQ(::pipe2(release, O_CLOEXEC), 0);
+    struct Child {
+        const Flood *flood;
+        pid_t pid;
+        int report;
+    };
+    std::vector<Child> children;
+    for (const auto &flood : floods) {
+        for (int i = 0; i < flood.callers; ++i) {
+            int report[2];
+            ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::close(release[1]);
+                floodAs(flood.firstUid + uid_t(i), flood.gid, member, flood.carryGroup, socketPath.constData(),
+                    256 << 10, report[1], release[0]);
+            }
+            ::close(report[1]);
+            children.push_back({ &flood, pid, report[0] });
+        }
+    }
+    ::close(release[0]);
+
+    std::map<const Flood *, Report> seen;
+    for (auto &child : children) {
+        pollfd entry { child.report, POLLIN, 0 };
+        Report report;
+        ASSERT_GT(::poll(&entry, 1, 30000), 0) << "a flooding caller did not report";
+        ASSERT_EQ(::read(child.report, &report, sizeof(report)), ssize_t(sizeof(report)));
+        auto &total = seen[child.flood];
+        total.connected += report.connected;
+        total.refusals += report.refusals;
+        total.hungUp += report.hungUp;
+        total.heldBytes += report.heldBytes;
+        ::close(child.report);
+    }
+
+    // While the flood holds what it may, root is answered at once.
+    QElapsedTimer answered;
+    answered.start();
+    EXPECT_NO_THROW(runTask(host.client().call(request::loadAll, {}), std::chrono::seconds(5)));
+    EXPECT_LT(answered.elapsed(), 5000);
+
+    const kx::tunneld::TunnelHost::Settings limits;
+    const auto &members = seen[&floods[0]];
+    const auto &refused = seen[&floods[1]];
+    EXPECT_EQ(members.refusals, 0);
+    EXPECT_LE(members.connected - members.hungUp, limits.maxConnections);
+    // The buffer cap holds, give or take the frame that passed it.
+    EXPECT_LE(members.heldBytes, limits.maxBufferedBytes + (256 << 10));
+    EXPECT_GT(refused.connected, 0);
+    EXPECT_EQ(refused.refusals, refused.connected) << "a refused caller got no refusal";
+    EXPECT_EQ(refused.hungUp, refused.connected) << "a refused caller was left connected";
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_LT(residentBytes(host.hostPid()), limits.maxBufferedBytes + (qint64(96) << 20));
+#endif
+
+    ::close(release[1]);
+    for (const auto &child : children) {
+        int status = 0;
+        ::waitpid(child.pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a flooding caller failed: " << status;
+    }
+    EXPECT_NO_THROW(runTask(host.client().call(request::loadAll, {}), std::chrono::seconds(5)));
+}
+
+} // namespace
