@@ -5,8 +5,13 @@
 #include "platform/hostlink/Protocol.h"
 
 #include <QLocalSocket>
+#include <atomic>
 
 namespace kx::hostlink {
+
+namespace {
+std::atomic<quint64> g_receivedFrames { 0 };
+}
 
 /// A request waiting for its reply; finish() is called once, after result or
 /// error has been set.
@@ -14,6 +19,7 @@ class PendingReply {
 public:
     std::optional<QJsonObject> result;
     std::optional<PlatformError> error;
+    quint64 sequence = 0;
     Latch done;
     void finish() { done.open(); }
 };
@@ -61,7 +67,17 @@ qint64 FrameChannel::bufferedBytes() const
     return m_codec.buffered() + socketBytes;
 }
 
+quint64 FrameChannel::receivedFrames()
+{
+    return g_receivedFrames.load();
+}
+
 QCoro::Task<QJsonObject> FrameChannel::request(const QString &name, const QJsonObject &body)
+{
+    co_return (co_await exchange(name, body)).result;
+}
+
+QCoro::Task<FrameChannel::Reply> FrameChannel::exchange(const QString &name, const QJsonObject &body)
 {
     if (m_closed)
         throw PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("link closed"));
@@ -77,7 +93,7 @@ QCoro::Task<QJsonObject> FrameChannel::request(const QString &name, const QJsonO
     co_await pending->done.wait();
     if (pending->error)
         throw *pending->error;
-    co_return *pending->result;
+    co_return Reply { *pending->result, pending->sequence };
 }
 
 void FrameChannel::reply(qint64 id, const QJsonObject &result)
@@ -159,6 +175,7 @@ void FrameChannel::onReadyRead()
 
 void FrameChannel::dispatch(const QJsonObject &frame)
 {
+    const quint64 sequence = ++g_receivedFrames;
     const auto id = frame.value(kId);
     if (frame.contains(kRequest)) {
         const auto name = frame.value(kRequest);
@@ -185,6 +202,7 @@ void FrameChannel::dispatch(const QJsonObject &frame)
     m_pending.erase(it);
     const auto result = frame.value(kResult);
     const auto error = frame.value(kError);
+    waiter->sequence = sequence;
     if (result.isObject())
         waiter->result = result.toObject();
     else if (error.isObject())

@@ -31,9 +31,22 @@ public:
     static FrameChannel *fromDescriptor(int descriptor, QObject *parent = nullptr);
     ~FrameChannel() override;
 
+    /// A reply's result and its place among every frame this process received.
+    struct Reply {
+        QJsonObject result;
+        quint64 sequence = 0;
+    };
+
     /// Sends a request and waits for its reply's result. Throws the reply's
     /// PlatformError, or HostError::notConnected when the link closes first.
     QCoro::Task<QJsonObject> request(const QString &name, const QJsonObject &body = {});
+    /// The same, with the reply's sequence: a waiter resumes after the frames
+    /// read with its reply have been handled, so an event that followed the
+    /// reply on the link may already have been acted on.
+    QCoro::Task<Reply> exchange(const QString &name, const QJsonObject &body = {});
+    /// How many frames every channel of this process has handled so far; while
+    /// a frame is handled, its own sequence.
+    static quint64 receivedFrames();
 
     void reply(qint64 id, const QJsonObject &result = {});
     void replyError(qint64 id, const PlatformError &error);

@@ -100,11 +100,16 @@ QCoro::Task<void> HostClient::ensureConnected()
 
 QCoro::Task<QJsonObject> HostClient::call(QString request, QJsonObject body)
 {
+    co_return (co_await exchange(std::move(request), std::move(body))).result;
+}
+
+QCoro::Task<FrameChannel::Reply> HostClient::exchange(QString request, QJsonObject body)
+{
     co_await ensureConnected();
     QPointer<FrameChannel> channel = m_channel;
     if (!channel)
         throw PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("link closed"));
-    co_return co_await channel->request(request, body);
+    co_return co_await channel->exchange(request, body);
 }
 
 void HostClient::onEvent(const QString &name, const QJsonObject &body)

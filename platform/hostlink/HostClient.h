@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/hostlink/ConnectionState.h"
+#include "platform/hostlink/FrameChannel.h"
 #include "platform/hostlink/PlatformError.h"
 #include "platform/hostlink/ProviderStatus.h"
 #include "platform/hostlink/VPNStatusNotice.h"
@@ -36,6 +37,9 @@ public:
     /// PlatformError, or HostError::notConnected when the host cannot be
     /// reached or the link breaks before the reply.
     QCoro::Task<QJsonObject> call(QString request, QJsonObject body = {});
+    /// call() with the reply's sequence among received frames, to tell a
+    /// snapshot in a reply from an event handled before the caller resumed.
+    QCoro::Task<FrameChannel::Reply> exchange(QString request, QJsonObject body = {});
 
     /// Asks the host whether the provider `bundleIdentifier` is registered
     /// and safe to run. Throws like call().

@@ -12,14 +12,19 @@ TunnelProviderManager::TunnelProviderManager(HostClient *client)
 {
     connect(m_client, &HostClient::tunnelStatusChanged, this,
         [this](const QString &identifier, const ConnectionState &state) {
-            if (!identifier.isEmpty() && identifier == m_profile.identifier)
-                m_connection.setState(state);
+            if (identifier.isEmpty() || identifier != m_profile.identifier)
+                return;
+            m_stateSequence = FrameChannel::receivedFrames();
+            m_connection.setState(state);
         });
 }
 
-void TunnelProviderManager::apply(const QJsonObject &profile)
+void TunnelProviderManager::apply(const QJsonObject &profile, quint64 sequence)
 {
     m_profile = TunnelProfile::fromJson(profile);
+    if (sequence < m_stateSequence)
+        return;
+    m_stateSequence = sequence;
     m_connection.setState(ConnectionState::fromJson(profile.value(key::connection).toObject()));
 }
 
@@ -30,11 +35,11 @@ QCoro::Task<QList<std::shared_ptr<TunnelProviderManager>>> TunnelProviderManager
     QJsonObject body;
     if (!applicationIdentifier.isEmpty())
         body.insert(key::bundleIdentifier, applicationIdentifier);
-    const auto reply = co_await host->call(request::loadAll, body);
+    const auto reply = co_await host->exchange(request::loadAll, body);
     QList<std::shared_ptr<TunnelProviderManager>> managers;
-    for (const auto &item : reply.value(key::profiles).toArray()) {
+    for (const auto &item : reply.result.value(key::profiles).toArray()) {
         auto manager = std::make_shared<TunnelProviderManager>(host.data());
-        manager->apply(item.toObject());
+        manager->apply(item.toObject(), reply.sequence);
         managers.append(manager);
     }
     co_return managers;
@@ -45,15 +50,15 @@ QCoro::Task<void> TunnelProviderManager::loadFromPreferences()
     if (m_profile.identifier.isEmpty())
         co_return;
     QJsonObject body { { key::identifier, m_profile.identifier } };
-    const auto reply = co_await m_client->call(request::load, body);
-    apply(reply.value(key::profile).toObject());
+    const auto reply = co_await m_client->exchange(request::load, body);
+    apply(reply.result.value(key::profile).toObject(), reply.sequence);
 }
 
 QCoro::Task<void> TunnelProviderManager::saveToPreferences()
 {
     QJsonObject body { { key::profile, m_profile.toJson() } };
-    const auto reply = co_await m_client->call(request::save, body);
-    apply(reply.value(key::profile).toObject());
+    const auto reply = co_await m_client->exchange(request::save, body);
+    apply(reply.result.value(key::profile).toObject(), reply.sequence);
 }
 
 QCoro::Task<void> TunnelProviderManager::removeFromPreferences()

@@ -49,11 +49,14 @@ public:
     HostClient &client() const { return *m_client; }
 
 private:
-    void apply(const QJsonObject &reply);
+    /// Takes a profile snapshot read from a reply; its connection state only
+    /// when no status event newer than the reply has been taken already.
+    void apply(const QJsonObject &profile, quint64 sequence);
 
     QPointer<HostClient> m_client;
     TunnelProfile m_profile;
     TunnelConnection m_connection { *this };
+    quint64 m_stateSequence = 0;
 };
 
 } // namespace kx::hostlink

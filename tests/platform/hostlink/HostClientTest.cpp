@@ -1,9 +1,15 @@
-// The application's link to the tunnel host when no host answers.
+// The application's link to the tunnel host: no host answering, and a host
+// whose status events cross the replies that carry a status snapshot.
 #include "platform/hostlink/HostClient.h"
 
+#include "platform/hostlink/FrameCodec.h"
 #include "platform/hostlink/Protocol.h"
+#include "platform/hostlink/TunnelProviderManager.h"
 #include "tests/support/RunTask.h"
 
+#include <QJsonArray>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -63,6 +69,82 @@ TEST(HostClientTest, HostThatIsNotRunningFailsEveryWaitingCallAtOnce)
         EXPECT_TRUE(kxtest::spinUntil([&] { return failed == 3; }, std::chrono::seconds(20))) << "calls never ended";
         EXPECT_FALSE(client.isConnected());
     }
+}
+
+/// A host that answers every request with `answer(request)` followed, in the
+/// same write, by whatever frames `after(request)` adds.
+class ScriptedHost {
+public:
+    using Script = std::function<QList<QJsonObject>(const QString &request, const QJsonObject &body)>;
+
+    explicit ScriptedHost(Script script)
+        : m_script(std::move(script))
+    {
+        m_server.listen(m_dir.filePath(QStringLiteral("host")));
+        QObject::connect(&m_server, &QLocalServer::newConnection, [this] {
+            auto *socket = m_server.nextPendingConnection();
+            auto codec = std::make_shared<FrameCodec>();
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket, codec] {
+                codec->append(socket->readAll());
+                while (auto frame = codec->next()) {
+                    const auto id = frame->value(kId);
+                    QByteArray out = FrameCodec::encode(QJsonObject { { kId, id }, { kResult, QJsonObject {} } });
+                    const auto frames = m_script(frame->value(kRequest).toString(), frame->value(kBody).toObject());
+                    if (!frames.isEmpty()) {
+                        out.clear();
+                        for (auto reply : frames) {
+                            if (!reply.contains(kEvent))
+                                reply.insert(kId, id);
+                            out += FrameCodec::encode(reply);
+                        }
+                    }
+                    socket->write(out);
+                }
+            });
+        });
+    }
+    QString path() const { return m_server.fullServerName(); }
+
+private:
+    QTemporaryDir m_dir;
+    QLocalServer m_server;
+    Script m_script;
+};
+
+QJsonObject profileIn(VPNStatus status)
+{
+    return QJsonObject { { key::identifier, QStringLiteral("p1") },
+        { key::connection, QJsonObject { { key::status, int(status) } } } };
+}
+
+TEST(HostClientTest, AStatusEventNewerThanAReplysSnapshotStands)
+{
+    // The host stops the tunnel while the application reloads the profile: the
+    // reply carries "disconnecting", the event right behind it "disconnected".
+    // The reply's waiter resumes later than the event is handled; the older
+    // snapshot must not overwrite the newer status (nothing else will come).
+    ScriptedHost host([](const QString &request, const QJsonObject &) -> QList<QJsonObject> {
+        if (request == request::loadAll)
+            return { QJsonObject {
+                { kResult, QJsonObject { { key::profiles, QJsonArray { profileIn(VPNStatus::connected) } } } } } };
+        if (request == request::load)
+            return {
+                QJsonObject { { kResult, QJsonObject { { key::profile, profileIn(VPNStatus::disconnecting) } } } },
+                QJsonObject { { kEvent, event::tunnelStatus },
+                    { kBody,
+                        QJsonObject { { key::identifier, QStringLiteral("p1") },
+                            { key::status, int(VPNStatus::disconnected) } } } },
+            };
+        return {};
+    });
+    HostClient client(host.path());
+    const auto managers = kxtest::runTask(TunnelProviderManager::loadAllFromPreferences(&client));
+    ASSERT_EQ(managers.size(), 1);
+    const auto &manager = managers.first();
+    EXPECT_EQ(manager->connection().status(), VPNStatus::connected);
+
+    kxtest::runTask(manager->loadFromPreferences());
+    EXPECT_EQ(manager->connection().status(), VPNStatus::disconnected);
 }
 
 } // namespace
