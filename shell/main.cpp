@@ -12,6 +12,7 @@
 #include "app/state/VPNAttemptState.h"
 #include "app/store/StoreOpening.h"
 #include "platform/async/Detach.h"
+#include "platform/keychain/KeychainWorker.h"
 #include "shell/DesktopPages.h"
 #include "shell/MainApp.h"
 #include "shell/MainWindow.h"
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -111,6 +113,14 @@ int main(int argc, char **argv)
     if (kx::VPNAttemptState *attempts = kx::VPNAttemptState::existing(); attempts && attempts->isRunning()) {
         auto end = attempts->endForQuit();
         QCoro::waitFor(end);
+    }
+    // Keychain work still running reads the application's name and bundle identifier, which go with the
+    // application object and the static data: it ends first (a token write among it lands). A request stuck
+    // in the Secret Service is not waited for; the process then ends without running the destructors that
+    // request could run into once it returns.
+    if (!kx::keychain::KeychainWorker::shared().waitForDone(kx::keychain::KeychainWorker::shutdownWait)) {
+        std::fflush(nullptr);
+        std::_Exit(code);
     }
     return code;
 }

@@ -37,17 +37,27 @@ KeychainWorker &KeychainWorker::shared()
     return *worker;
 }
 
-void KeychainWorker::enterKeychainThread()
+namespace {
+
+// libsecret and GDBus tie their sources and signal callbacks to the thread-default main context. Without
+// one of its own the keychain thread would share the global default context, which the Qt event loop of
+// the main thread iterates, and callbacks of the keychain thread's objects would run there concurrently.
+GMainContext *keychainThreadContext()
 {
-    // libsecret and GDBus tie their sources and signal callbacks to the thread-default main context. Without
-    // one of its own this thread would share the global default context, which the Qt event loop of the
-    // main thread iterates, and callbacks of the keychain thread's objects would run there concurrently.
-    static thread_local GMainContext *context = [] {
-        GMainContext *own = g_main_context_new();
-        g_main_context_push_thread_default(own);
-        return own;
-    }();
-    Q_UNUSED(context);
+    static thread_local GMainContext *context = g_main_context_new();
+    return context;
+}
+
+} // namespace
+
+KeychainWorker::ThreadContext::ThreadContext()
+{
+    g_main_context_push_thread_default(keychainThreadContext());
+}
+
+KeychainWorker::ThreadContext::~ThreadContext()
+{
+    g_main_context_pop_thread_default(keychainThreadContext());
 }
 
 bool KeychainWorker::submit(std::function<void()> job)
@@ -56,7 +66,7 @@ bool KeychainWorker::submit(std::function<void()> job)
     if (*m_notAnswering)
         return false;
     m_pool->start([job = std::move(job), notAnswering = m_notAnswering] {
-        enterKeychainThread();
+        const ThreadContext context;
         if (*notAnswering)
             return;
         try {
@@ -72,6 +82,11 @@ bool KeychainWorker::submit(std::function<void()> job)
 void KeychainWorker::waitForDone()
 {
     m_pool->waitForDone();
+}
+
+bool KeychainWorker::waitForDone(std::chrono::milliseconds bound)
+{
+    return m_pool->waitForDone(int(bound.count()));
 }
 
 PlatformError KeychainWorker::timedOut()

@@ -63,10 +63,20 @@ public:
 
     /// Waits until every queued request has run.
     void waitForDone();
+    /// The same for at most `bound`; false when a request is still running then.
+    bool waitForDone(std::chrono::milliseconds bound);
 
 private:
-    /// Called first in every job: gives the keychain thread a GLib main context of its own.
-    static void enterKeychainThread();
+    /// Makes the keychain thread's own GLib main context its thread-default one while a job runs. It is
+    /// given back at the job's end: the thread may end (a pool that is waited for lets its threads go), and
+    /// Qt's dispatcher of that thread then takes its own context off the stack.
+    class ThreadContext {
+    public:
+        ThreadContext();
+        ~ThreadContext();
+        ThreadContext(const ThreadContext &) = delete;
+        ThreadContext &operator=(const ThreadContext &) = delete;
+    };
 
     /// Let go of, not deleted, when a request does not end in time at going away.
     QThreadPool *m_pool;
@@ -84,16 +94,18 @@ template <typename F> QCoro::Task<std::invoke_result_t<F>> KeychainWorker::run(F
     QFuture<T> future = promise->future();
     promise->start();
     m_pool->start([promise, job = std::move(job), notAnswering = m_notAnswering]() mutable {
-        enterKeychainThread();
-        try {
-            if (*notAnswering)
-                throw timedOut();
-            if constexpr (std::is_void_v<T>)
-                job();
-            else
-                promise->addResult(job());
-        } catch (...) {
-            promise->setException(std::current_exception());
+        {
+            const ThreadContext context;
+            try {
+                if (*notAnswering)
+                    throw timedOut();
+                if constexpr (std::is_void_v<T>)
+                    job();
+                else
+                    promise->addResult(job());
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
         }
         promise->finish();
     });
