@@ -56,7 +56,7 @@ protected:
         settle();
     }
     QRect in(const QWidget *part) const { return QRect(part->mapTo(view.get(), QPoint(0, 0)), part->size()); }
-    QList<QWidget *> rows() const { return view->content()->rows(); }
+    QList<QWidget *> rows() const { return view->content()->list()->rows(); }
     int rowCount() const { return view->viewModel().rows().rowCount(); }
     /// Row `index`'s widget; null while the row is out of view.
     QWidget *row(int index) const { return view->content()->list()->rowWidget(index); }
@@ -93,12 +93,14 @@ TEST_F(NoticeListViewTest, RowsGrowAPageAtATimeAndOpenTheirNotice)
     EXPECT_EQ(first.height(), 94);
     EXPECT_EQ(in(row(1)).top() - first.bottom() - 1, 4);
 
-    auto *bar = view->content()->verticalScrollBar();
+    auto *bar = view->content()->list()->verticalScrollBar();
     bar->setValue(bar->maximum());
     ASSERT_TRUE(kxtest::spinUntil([&] { return rowCount() == 20; }));
-    bar->setValue(bar->maximum());
-    settle();
-    EXPECT_TRUE(row(19)) << "the rows of the new page show at the end";
+    // The list lays the new rows out on a later turn of the event loop: the end moves down once it has.
+    EXPECT_TRUE(kxtest::spinUntil([&] {
+        bar->setValue(bar->maximum());
+        return row(19) != nullptr;
+    })) << "the rows of the new page show at the end";
     EXPECT_EQ(s_api->requestCount(), 2);
     // Every page is there: reaching the end again asks for nothing.
     bar->setValue(0);
@@ -123,11 +125,11 @@ TEST_F(NoticeListViewTest, NoNoticesShowTheEmptyTextInTheVisibleHeight)
     auto *text = qobject_cast<design::StyledText *>(view->content()->emptyView());
     ASSERT_TRUE(text);
     EXPECT_EQ(text->text(), design::Localization::localized(QStringLiteral("Announcement_Empty")));
-    const QRect visible
-        = QRect(view->content()->viewport()->mapTo(view.get(), QPoint(0, 0)), view->content()->viewport()->size());
+    const QRect visible = QRect(view->content()->list()->viewport()->mapTo(view.get(), QPoint(0, 0)),
+        view->content()->list()->viewport()->size());
     EXPECT_LE(std::abs(in(text).center().y() - visible.center().y()), 1);
     EXPECT_TRUE(rows().isEmpty());
-    EXPECT_EQ(view->content()->verticalScrollBar()->maximum(), 0) << "the placeholder fits: nothing scrolls";
+    EXPECT_EQ(view->content()->list()->verticalScrollBar()->maximum(), 0) << "the placeholder fits: nothing scrolls";
 }
 
 TEST_F(NoticeListViewTest, FailedFirstLoadShowsThePlaceholderThenRefreshLoads)
@@ -136,8 +138,8 @@ TEST_F(NoticeListViewTest, FailedFirstLoadShowsThePlaceholderThenRefreshLoads)
     show();
     waitForLoad();
     ASSERT_TRUE(view->content()->errorView());
-    EXPECT_EQ(view->content()->errorView()->height(), view->content()->viewport()->height());
-    EXPECT_EQ(view->content()->verticalScrollBar()->maximum(), 0) << "the placeholder fits: nothing scrolls";
+    EXPECT_EQ(view->content()->errorView()->height(), view->content()->list()->viewport()->height());
+    EXPECT_EQ(view->content()->list()->verticalScrollBar()->maximum(), 0) << "the placeholder fits: nothing scrolls";
     s_api->setRoutes({ Route::on("GET", noticePath).reply(200, pageBody(noticesFrom(1, 2), 2, 1)) });
     view->header()->refreshButton()->click();
     ASSERT_TRUE(kxtest::spinUntil([&] { return rowCount() == 2; }));

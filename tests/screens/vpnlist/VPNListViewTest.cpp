@@ -68,7 +68,7 @@ protected:
         settle();
     }
     QRect in(const QWidget *part) const { return QRect(part->mapTo(view.get(), QPoint(0, 0)), part->size()); }
-    QList<QWidget *> rows() const { return view->content()->rows(); }
+    QList<QWidget *> rows() const { return view->content()->list()->rows(); }
     int rowCount() const { return view->viewModel().rows().rowCount(); }
     /// Row `index`'s widget; null while the row is out of view.
     QWidget *row(int index) const { return view->content()->list()->rowWidget(index); }
@@ -133,16 +133,20 @@ TEST_F(VPNListViewTest, LongListWithTheCurrentRowFirst)
     EXPECT_EQ(first.top(), content.top() + 1);
     EXPECT_EQ(first.height(), 94);
     EXPECT_EQ(second.top() - first.bottom() - 1, 4);
-    EXPECT_EQ(first.right(), view->content()->viewport()->width() - 31);
+    EXPECT_EQ(first.right(), view->content()->list()->viewport()->width() - 31);
     const QImage image = view->grab().toImage();
     EXPECT_EQ(image.pixelColor(first.left(), first.center().y()), Color::gray85());
     EXPECT_EQ(image.pixelColor(first.left() + 20 + 4, first.top() + 20 + 13), Color::secondaryMain());
 
     // The last row comes into view: the next page follows, ended rows last.
-    view->content()->verticalScrollBar()->setValue(view->content()->verticalScrollBar()->maximum());
+    view->content()->list()->verticalScrollBar()->setValue(view->content()->list()->verticalScrollBar()->maximum());
     ASSERT_TRUE(kxtest::spinUntil([&] { return rowCount() == 14; }));
-    view->content()->verticalScrollBar()->setValue(view->content()->verticalScrollBar()->maximum());
-    settle();
+    // The list lays the new rows out on a later turn of the event loop: the end moves down once it has.
+    QScrollBar *bar = view->content()->list()->verticalScrollBar();
+    EXPECT_TRUE(kxtest::spinUntil([&] {
+        bar->setValue(bar->maximum());
+        return row(13) != nullptr;
+    }));
     EXPECT_TRUE(qobject_cast<VPNListEmptyItemView *>(row(13)));
     EXPECT_TRUE(qobject_cast<VPNListEmptyItemView *>(row(12)));
     EXPECT_EQ(s_api->requestCount(), 2);
@@ -155,7 +159,7 @@ TEST_F(VPNListViewTest, LongListWithTheCurrentRowFirst)
     EXPECT_FALSE(ended->actionInterface()
         && ended->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     EXPECT_FALSE(view->viewModel().rows().flags(view->viewModel().rows().index(13)) & Qt::ItemIsEnabled);
-    view->content()->verticalScrollBar()->setValue(0);
+    view->content()->list()->verticalScrollBar()->setValue(0);
     settle();
     // Pressed as assistive technology (and the walk) press it: a named item with a press action.
     ASSERT_TRUE(row(2));
@@ -207,7 +211,7 @@ TEST_F(VPNListViewTest, AnEmptyPageEndsPagingWhateverTheTotalSays)
         Route::on("GET", listPath).reply(200, pageBody(QList<ServiceModel>(), 1000, 100)) });
     show();
     waitForLoad();
-    auto *bar = view->content()->verticalScrollBar();
+    auto *bar = view->content()->list()->verticalScrollBar();
     bar->setValue(bar->maximum());
     ASSERT_TRUE(kxtest::spinUntil([&] { return s_api->requestCount() >= 2; }));
     // Time for a loop to show itself: the pages' one-second waits pass on the virtual clock.
@@ -233,7 +237,7 @@ TEST_F(VPNListViewTest, NoServicesLeaveTheAreaEmpty)
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_EQ(view->content()->errorView(), nullptr);
     EXPECT_EQ(view->header()->secondText()->text(), QStringLiteral(" 0"));
-    EXPECT_EQ(view->content()->verticalScrollBar()->maximum(), 0) << "the empty area fits: nothing scrolls";
+    EXPECT_EQ(view->content()->list()->verticalScrollBar()->maximum(), 0) << "the empty area fits: nothing scrolls";
 }
 
 TEST_F(VPNListViewTest, FailedFirstLoadShowsThePlaceholderInTheVisibleHeight)
@@ -242,9 +246,9 @@ TEST_F(VPNListViewTest, FailedFirstLoadShowsThePlaceholderInTheVisibleHeight)
     show();
     waitForLoad();
     ASSERT_TRUE(view->content()->errorView());
-    const int visible = view->content()->viewport()->height();
+    const int visible = view->content()->list()->viewport()->height();
     EXPECT_EQ(view->content()->errorView()->height(), visible);
-    EXPECT_EQ(view->content()->verticalScrollBar()->maximum(), 0) << "the placeholder fits: nothing scrolls";
+    EXPECT_EQ(view->content()->list()->verticalScrollBar()->maximum(), 0) << "the placeholder fits: nothing scrolls";
     EXPECT_TRUE(rows().isEmpty());
 
     // The header's button loads anew; rows replace the placeholder.
@@ -259,7 +263,7 @@ TEST_F(VPNListViewTest, ScrollToTopAnnouncementScrollsBack)
     s_api->setRoutes({ Route::on("GET", listPath).reply(200, pageBody(servicesFrom(1, 10), 10, 1)) });
     show();
     waitForLoad();
-    auto *bar = view->content()->verticalScrollBar();
+    auto *bar = view->content()->list()->verticalScrollBar();
     bar->setValue(bar->maximum());
     ASSERT_GT(bar->value(), 0);
     NotificationCenter::shared().post(AppNotification::scrollTo);
