@@ -180,11 +180,6 @@ QCoro::Task<void> AppManager::flushKeychain()
     }
 }
 
-QCoro::Task<void> AppManager::updateMemberType()
-{
-    co_await updateMemberType(AppState::shared());
-}
-
 QCoro::Task<void> AppManager::updateMemberType(AppState &state)
 {
     QPointer<AppState> target(&state);

@@ -65,9 +65,8 @@ public:
     /// the trouble affects; none after that or without trouble.
     std::optional<PopupType> takeKeyringNotice();
 
-    /// Copies the stored member type into the state; a sub account lands on the VPN tab.
+    /// Copies the stored member type into `state`; a sub account lands on the VPN tab.
     /// A failed lookup changes nothing.
-    QCoro::Task<void> updateMemberType();
     QCoro::Task<void> updateMemberType(AppState &state);
 
     const std::shared_ptr<UserRepository> &userRepository() const { return m_userRepository; }
