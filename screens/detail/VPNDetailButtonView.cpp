@@ -105,18 +105,18 @@ void VPNDetailButtonView::clicked()
     VPNDetailViewModel &model = *m_viewModel;
     switch (model.buttonStatus()) {
     case ButtonStatus::serviceApply:
-        model.send(VPNDetailViewModel::Action::servicePayment);
+        model.perform(VPNDetailViewModel::Action::servicePayment);
         break;
     case ButtonStatus::connect:
-        model.send(VPNDetailViewModel::Action::connect);
+        model.perform(VPNDetailViewModel::Action::connect);
         break;
     case ButtonStatus::disconnect:
         // Only this service's running connection is stopped from here.
         if (model.isConnectedVPN() && model.isCurrentVPN())
-            model.send(VPNDetailViewModel::Action::disconnect);
+            model.perform(VPNDetailViewModel::Action::disconnect);
         break;
     case ButtonStatus::onlyDisconnect:
-        model.send(VPNDetailViewModel::Action::disconnect);
+        model.perform(VPNDetailViewModel::Action::disconnect);
         break;
     case ButtonStatus::empty:
         break;

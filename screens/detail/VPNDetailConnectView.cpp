@@ -81,12 +81,12 @@ VPNDetailConnectView::VPNDetailConnectView(VPNDetailViewModel *viewModel, QWidge
 
     connect(m_ipChange, &QAbstractButton::clicked, this, [this] {
         if (m_viewModel)
-            m_viewModel->send(VPNDetailViewModel::Action::ipChange);
+            m_viewModel->perform(VPNDetailViewModel::Action::ipChange);
     });
     connect(m_payment, &QAbstractButton::clicked, this, [this] {
         // The page follows the record; without a record and its kind there is nothing to pay.
         if (m_viewModel && m_viewModel->serviceData() && m_viewModel->serviceData()->serviceType)
-            m_viewModel->send(VPNDetailViewModel::Action::servicePayment);
+            m_viewModel->perform(VPNDetailViewModel::Action::servicePayment);
     });
     if (viewModel)
         connect(viewModel, &VPNDetailViewModel::changed, this, &VPNDetailConnectView::refresh);

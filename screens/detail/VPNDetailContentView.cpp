@@ -88,7 +88,7 @@ VPNDetailRadioView::VPNDetailRadioView(VPNDetailViewModel *viewModel, QWidget *p
     row->addWidget(m_button, 0, Qt::AlignVCenter);
     connect(m_button, &QAbstractButton::clicked, this, [this] {
         if (m_viewModel)
-            m_viewModel->send(VPNDetailViewModel::Action::toggleRadio);
+            m_viewModel->perform(VPNDetailViewModel::Action::toggleRadio);
     });
     // Any move of the box, of this row or of the row inside the card moves the list with it.
     m_button->installEventFilter(this);

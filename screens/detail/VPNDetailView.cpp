@@ -61,7 +61,7 @@ VPNDetailView::VPNDetailView(std::unique_ptr<VPNDetailViewModel> viewModel, AppS
     // F5 (or Ctrl+R) reloads the record, as on the lists.
     m_reload = new QShortcut(QKeySequence::Refresh, this);
     connect(m_reload, &QShortcut::activated, m_viewModel.get(),
-        [model = m_viewModel.get()] { model->send(VPNDetailViewModel::Action::refresh); });
+        [model = m_viewModel.get()] { model->perform(VPNDetailViewModel::Action::refresh); });
     connect(m_viewModel.get(), &VPNDetailViewModel::changed, this, &VPNDetailView::refresh);
     connect(m_viewModel.get(), &ViewModel::isShowIndicatorChanged, this, &VPNDetailView::refresh);
     connect(&appState, &AppState::connectShortcutChanged, this, &VPNDetailView::rebuildShortcut);
@@ -88,7 +88,7 @@ void VPNDetailView::build()
         Localization::localized(QStringLiteral("Tab_Service")), isMain,
         [model] {
             if (model)
-                model->send(VPNDetailViewModel::Action::refresh);
+                model->perform(VPNDetailViewModel::Action::refresh);
         },
         [state] {
             if (state)
@@ -178,7 +178,7 @@ void VPNDetailView::connectByShortcut()
     // The same say as the button: a loaded, running service, and the button not switched off.
     if (!service || service->isEndService || !model.canPressAction())
         return;
-    m_viewModel->send(VPNDetailViewModel::Action::connect);
+    m_viewModel->perform(VPNDetailViewModel::Action::connect);
 }
 
 void VPNDetailView::paintEvent(QPaintEvent *)
@@ -203,14 +203,14 @@ void VPNDetailView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        m_viewModel->send(VPNDetailViewModel::Action::syncStatus);
+        m_viewModel->perform(VPNDetailViewModel::Action::syncStatus);
 }
 
 void VPNDetailView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     if (!event->spontaneous())
-        m_viewModel->send(VPNDetailViewModel::Action::cancelTimer);
+        m_viewModel->perform(VPNDetailViewModel::Action::cancelTimer);
 }
 
 } // namespace kx

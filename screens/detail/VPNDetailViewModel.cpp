@@ -186,7 +186,7 @@ QString VPNDetailViewModel::vpnStatusText(VPNStatus status)
 
 // ---- actions -------------------------------------------------------------------------------
 
-QCoro::Task<void> VPNDetailViewModel::perform(Action action)
+QCoro::Task<void> VPNDetailViewModel::action(Action action)
 {
     switch (action) {
     case Action::servicePayment:
@@ -218,9 +218,9 @@ QCoro::Task<void> VPNDetailViewModel::perform(Action action)
     }
 }
 
-void VPNDetailViewModel::send(Action action)
+void VPNDetailViewModel::perform(Action action)
 {
-    detach(this, perform(action), "VPN detail action");
+    detach(this, this->action(action), "VPN detail action");
 }
 
 bool VPNDetailViewModel::isBusy() const

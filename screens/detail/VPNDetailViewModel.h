@@ -45,9 +45,9 @@ public:
     ~VPNDetailViewModel() override;
 
     /// The views' one way to start work; connect and disconnect return at once.
-    QCoro::Task<void> perform(Action action);
-    /// Starts perform() without waiting (what a view does on a click).
-    void send(Action action);
+    QCoro::Task<void> action(Action action);
+    /// How the screen hands over an event: the handling runs on its own, bound to this model.
+    void perform(Action action);
 
     const QString &subID() const { return m_subID; }
     ViewStatus viewStatus() const { return m_viewStatus; }

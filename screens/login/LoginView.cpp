@@ -168,25 +168,23 @@ LoginContentView::LoginContentView(LoginViewModel &viewModel, QWidget *parent)
     connect(m_passwordField, &design::TextFieldBase::textChanged, this,
         [this](const QString &text) { m_viewModel.setText(LoginField::password, text); });
     connect(m_idField->entry(), &QLineEdit::returnPressed, this,
-        [this] { send(LoginViewModel::Action::enter(LoginField::id)); });
+        [this] { m_viewModel.perform(LoginViewModel::Action::enter(LoginField::id)); });
     connect(m_passwordField->entry(), &QLineEdit::returnPressed, this,
-        [this] { send(LoginViewModel::Action::enter(LoginField::password)); });
+        [this] { m_viewModel.perform(LoginViewModel::Action::enter(LoginField::password)); });
     connect(m_passwordField, &design::DescriptionSecureField::isShowPasswordChanged, this,
         [this](bool shown) { m_viewModel.setIsShowPassword(shown); });
-    connect(m_loginButton, &QAbstractButton::clicked, this, [this] { send(LoginViewModel::Action::login()); });
+    connect(m_loginButton, &QAbstractButton::clicked, this,
+        [this] { m_viewModel.perform(LoginViewModel::Action::login()); });
     connect(m_saveIDButton, &QAbstractButton::clicked, this,
-        [this] { send(LoginViewModel::Action::toggle(LoginViewModel::Checkbox::saveID)); });
+        [this] { m_viewModel.perform(LoginViewModel::Action::toggle(LoginViewModel::Checkbox::saveID)); });
     connect(m_autoLoginButton, &QAbstractButton::clicked, this,
-        [this] { send(LoginViewModel::Action::toggle(LoginViewModel::Checkbox::autologin)); });
-    connect(m_findUserButton, &QAbstractButton::clicked, this, [this] { send(LoginViewModel::Action::findUser()); });
-    connect(m_signUpButton, &QAbstractButton::clicked, this, [this] { send(LoginViewModel::Action::signup()); });
+        [this] { m_viewModel.perform(LoginViewModel::Action::toggle(LoginViewModel::Checkbox::autologin)); });
+    connect(m_findUserButton, &QAbstractButton::clicked, this,
+        [this] { m_viewModel.perform(LoginViewModel::Action::findUser()); });
+    connect(m_signUpButton, &QAbstractButton::clicked, this,
+        [this] { m_viewModel.perform(LoginViewModel::Action::signup()); });
     connect(&m_viewModel, &LoginViewModel::changed, this, &LoginContentView::render);
     render();
-}
-
-void LoginContentView::send(const auto &action)
-{
-    m_viewModel.perform(action);
 }
 
 void LoginContentView::showField(design::TextFieldBase *view, LoginField which)
@@ -271,7 +269,7 @@ bool LoginContentView::eventFilter(QObject *watched, QEvent *event)
 void LoginContentView::mousePressEvent(QMouseEvent *event)
 {
     // The backdrop and the card's free area: clicks no control took.
-    send(LoginViewModel::Action::clear());
+    m_viewModel.perform(LoginViewModel::Action::clear());
     event->accept();
 }
 

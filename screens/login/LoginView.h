@@ -64,7 +64,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void send(const auto &action);
     void render();
     void placeErrorLine();
     std::optional<LoginField> keyboardFocus() const;

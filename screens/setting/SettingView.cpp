@@ -43,11 +43,6 @@ design::Animation switchAnimation()
     return { QEasingCurve::OutQuad, 0.24, 1 };
 }
 
-void send(SettingViewModel &model, SettingViewModel::Action action)
-{
-    model.perform(action);
-}
-
 /// A white card: its rows and buttons on white, a one-point gray 90 outline around it.
 class SettingStage : public QWidget {
 public:
@@ -87,7 +82,7 @@ SettingContentView::SettingContentView(SettingViewModel &viewModel, QWidget *par
     m_logout->setAccessibleName(localized("Logout"));
     account->layout()->addWidget(m_logout);
     connect(
-        m_logout, &QAbstractButton::clicked, this, [this] { send(m_viewModel, SettingViewModel::Action::logout()); });
+        m_logout, &QAbstractButton::clicked, this, [this] { m_viewModel.perform(SettingViewModel::Action::logout()); });
     connect(&viewModel.appState(), &AppState::usernameChanged, this,
         [this] { m_username->setText(m_viewModel.appState().username()); });
 
@@ -101,7 +96,7 @@ SettingContentView::SettingContentView(SettingViewModel &viewModel, QWidget *par
         line->layout()->addWidget(toggle);
         // The switch takes the click itself and the model follows: one flip per click.
         connect(toggle, &design::OutlineCircleToggle::isOnChanged, this,
-            [this, type] { send(m_viewModel, SettingViewModel::Action::toggle(type)); });
+            [this, type] { m_viewModel.perform(SettingViewModel::Action::toggle(type)); });
         return toggle;
     };
     m_autoLogin = switchRow("Auto_Login", viewModel.isAutoLogin(), SettingCheckboxType::autoLogin);
@@ -141,8 +136,9 @@ SettingContentView::SettingContentView(SettingViewModel &viewModel, QWidget *par
             look<design::OutlineBoxLabel>(OutlineBoxLabelPreset::plainBase())),
         this);
     column->addWidget(m_save);
-    connect(m_reset, &QAbstractButton::clicked, this, [this] { send(m_viewModel, SettingViewModel::Action::reset()); });
-    connect(m_save, &QAbstractButton::clicked, this, [this] { send(m_viewModel, SettingViewModel::Action::save()); });
+    connect(
+        m_reset, &QAbstractButton::clicked, this, [this] { m_viewModel.perform(SettingViewModel::Action::reset()); });
+    connect(m_save, &QAbstractButton::clicked, this, [this] { m_viewModel.perform(SettingViewModel::Action::save()); });
 
     connect(&viewModel, &SettingViewModel::changed, this, &SettingContentView::render);
     render();
@@ -195,7 +191,7 @@ void SettingContentView::render()
         delete toggle->parentWidget()->layout()->replaceWidget(toggle, fresh);
         const auto type = toggle == m_autoLogin ? SettingCheckboxType::autoLogin : SettingCheckboxType::startup;
         connect(fresh, &design::OutlineCircleToggle::isOnChanged, this,
-            [this, type] { send(m_viewModel, SettingViewModel::Action::toggle(type)); });
+            [this, type] { m_viewModel.perform(SettingViewModel::Action::toggle(type)); });
         toggle->hide();
         toggle->deleteLater();
         toggle = fresh;

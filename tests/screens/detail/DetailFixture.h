@@ -89,7 +89,7 @@ protected:
         return model;
     }
     /// The screen came up: status read, record loaded.
-    void show(kx::VPNDetailViewModel &model) { runTask(model.perform(kx::VPNDetailViewModel::Action::syncStatus)); }
+    void show(kx::VPNDetailViewModel &model) { runTask(model.action(kx::VPNDetailViewModel::Action::syncStatus)); }
 
     /// Fails every connect of the running attempt (it retries a few times) until it ends.
     void failAttempt(kx::VPNDetailViewModel &model)

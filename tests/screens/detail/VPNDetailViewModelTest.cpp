@@ -169,7 +169,7 @@ TEST_F(VPNDetailViewModelTest, TransportFailuresGoThroughTheNetworkErrorRoutine)
             ASSERT_EQ(button, Model::ButtonStatus::connect);
             point(QStringLiteral("https://127.0.0.1:1"));
             log.clear();
-            runTask(model.perform(Model::Action::refresh));
+            runTask(model.action(Model::Action::refresh));
         }
         EXPECT_EQ(log.names(), QStringList({ popupName(Kind::networkError) }));
         EXPECT_FALSE(model.isShowIndicator());
@@ -179,7 +179,7 @@ TEST_F(VPNDetailViewModelTest, TransportFailuresGoThroughTheNetworkErrorRoutine)
 
         if (c.hadRecord) {
             log.clear();
-            runTask(model.perform(Model::Action::connect));
+            runTask(model.action(Model::Action::connect));
             ASSERT_TRUE(spinUntil([&] { return !model.isBusy(); }));
             EXPECT_EQ(log.names(), QStringList({ popupName(Kind::networkError) }));
             EXPECT_TRUE(model.serviceData()) << "the record stays";
@@ -275,7 +275,7 @@ TEST_F(VPNDetailViewModelTest, ConnectWithNoVPNUp)
         model.setRadioIndex(c.type == VPNType::ikev2 ? 1 : 0);
         log.clear();
 
-        runTask(model.perform(Model::Action::connect));
+        runTask(model.action(Model::Action::connect));
         ASSERT_TRUE(spinUntil([&] { return !log.posted.empty() || vpn.waiting() == 1; }));
         if (c.deviceAnswer) {
             ASSERT_EQ(log.popupKinds(), std::vector<Kind>({ Kind::duplicateDevice }));
@@ -314,7 +314,7 @@ TEST_F(VPNDetailViewModelTest, AttemptThatComesUpSettlesTheScreenAndSavesTheAddr
         show(model);
         model.setRadioIndex(type == VPNType::ikev2 ? 1 : 0);
         log.clear();
-        runTask(model.perform(Model::Action::connect));
+        runTask(model.action(Model::Action::connect));
         ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));
         vpn.release(true);
         ASSERT_TRUE(spinUntil([&] { return model.buttonStatus() == Model::ButtonStatus::disconnect; }));
@@ -339,12 +339,12 @@ TEST_F(VPNDetailViewModelTest, SecondPressWhileTheFirstWaitsIsIgnored)
 {
     Model &model = makeModel();
     show(model);
-    runTask(model.perform(Model::Action::connect));
+    runTask(model.action(Model::Action::connect));
     ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));
     const int checks = detailRequests();
     const int disconnects = vpn.disconnects;
-    runTask(model.perform(Model::Action::connect));
-    runTask(model.perform(Model::Action::disconnect));
+    runTask(model.action(Model::Action::connect));
+    runTask(model.action(Model::Action::disconnect));
     settle(50);
     EXPECT_EQ(vpn.holds.size(), 1u) << "one attempt only";
     EXPECT_EQ(detailRequests(), checks) << "no second server check";
@@ -354,7 +354,7 @@ TEST_F(VPNDetailViewModelTest, SecondPressWhileTheFirstWaitsIsIgnored)
     ASSERT_TRUE(spinUntil([&] { return !model.isBusy(); }));
     // Free again once the attempt has ended.
     const size_t holds = vpn.holds.size();
-    runTask(model.perform(Model::Action::connect));
+    runTask(model.action(Model::Action::connect));
     ASSERT_TRUE(spinUntil([&] { return vpn.holds.size() == holds + 1; }));
     failAttempt(model);
 }
@@ -365,7 +365,7 @@ TEST_F(VPNDetailViewModelTest, ConnectWithNoRecordDoesNothing)
     show(model);
     answer(ServiceJson(), 500);
     log.clear();
-    runTask(model.perform(Model::Action::connect));
+    runTask(model.action(Model::Action::connect));
     ASSERT_TRUE(spinUntil([&] { return !model.isBusy(); }));
     EXPECT_TRUE(log.posted.empty());
     EXPECT_FALSE(model.serviceData());
@@ -388,7 +388,7 @@ TEST_F(VPNDetailViewModelTest, ConnectOnThisServicesVPNDisconnects)
         QObject context;
         NotificationCenter::shared().observe(
             complete, &context, [&](const Notification &) { ipAtComplete = model.serviceData()->publicIP; });
-        runTask(model.perform(action));
+        runTask(model.action(action));
         ASSERT_TRUE(spinUntil([&] { return log.names().contains(closed); }));
         EXPECT_EQ(log.names(), QStringList({ popupName(Kind::disconnect), complete, listReset, closed }));
         EXPECT_EQ(vpn.disconnects, 1);
@@ -409,7 +409,7 @@ TEST_F(VPNDetailViewModelTest, DisconnectAnsweredUnauthorizedLogsOut)
     show(model);
     s_api->setRoutes({ Route::on("POST", "/api/v2/app/terminated").reply(401) });
     log.clear();
-    runTask(model.perform(Model::Action::disconnect));
+    runTask(model.action(Model::Action::disconnect));
     ASSERT_TRUE(spinUntil([&] { return state->rootView() == RootStatus::login; }));
     ASSERT_TRUE(spinUntil([&] { return !model.isBusy(); }));
     EXPECT_EQ(log.count(listReset), 0);
@@ -449,7 +449,7 @@ TEST_F(VPNDetailViewModelTest, ConnectWhileAnotherServiceIsUp)
         record.connectType = c.inUse ? QStringLiteral("connected") : QStringLiteral("disconnected");
         answer(record);
         log.clear();
-        runTask(model.perform(Model::Action::connect));
+        runTask(model.action(Model::Action::connect));
         ASSERT_TRUE(spinUntil([&] { return !model.isBusy(); }));
         ASSERT_EQ(log.popupKinds(), std::vector<Kind>({ Kind::duplicateConnect }));
         EXPECT_EQ(lastPopup(Kind::duplicateConnect).subID(), QStringLiteral("S2"));
@@ -481,7 +481,7 @@ TEST_F(VPNDetailViewModelTest, SwitchWithoutARecordFails)
     vpn.setUp(VPNType::ikev2, QStringLiteral("S2"));
     Model &model = makeModel();
     show(model);
-    runTask(model.perform(Model::Action::connect));
+    runTask(model.action(Model::Action::connect));
     ASSERT_TRUE(spinUntil([&] { return !model.isBusy(); }));
     // The server check fails (the record goes); the reload after the failure works.
     s_api->setRoutes({ Route::on("GET", "/api/v2/app/service/S1").reply(500).reply(200, ServiceJson().body()) });
@@ -501,11 +501,11 @@ TEST_F(VPNDetailViewModelTest, PaymentAndIPChangePages)
         answer(record);
         Model &model = makeModel();
         show(model);
-        runTask(model.perform(Model::Action::servicePayment));
+        runTask(model.action(Model::Action::servicePayment));
     }
     Model &none = makeModel(QStringLiteral("S3"));
-    runTask(none.perform(Model::Action::servicePayment));
-    runTask(none.perform(Model::Action::ipChange));
+    runTask(none.action(Model::Action::servicePayment));
+    runTask(none.action(Model::Action::ipChange));
     EXPECT_EQ(opened,
         QStringList({ AppConstants::servicePaymentURL(), AppConstants::paymentURL(), AppConstants::paymentURL(),
             AppConstants::ipChangeURL() }));
@@ -534,7 +534,7 @@ TEST_F(VPNDetailViewModelTest, TimerCountsThisServicesConnectionOnly)
     ASSERT_TRUE(spinUntil([&] { return model.connectDate() == QStringLiteral("01:02:07"); }));
 
     // The screen goes: the timer stops, the text stays; a new connected status counts again.
-    runTask(model.perform(Model::Action::cancelTimer));
+    runTask(model.action(Model::Action::cancelTimer));
     clock.advance(std::chrono::seconds(5));
     settle();
     EXPECT_EQ(model.connectDate(), QStringLiteral("01:02:07"));
@@ -591,7 +591,7 @@ TEST_F(VPNDetailViewModelTest, ScreenShowsTheTunnelUpAsSoonAsTheAttemptEnds)
 {
     Model &model = makeModel();
     show(model);
-    runTask(model.perform(Model::Action::connect));
+    runTask(model.action(Model::Action::connect));
     ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));
     clock.setAutoAdvance(false);
     const int reloads = detailRequests();
@@ -621,14 +621,14 @@ TEST_F(VPNDetailViewModelTest, ScreenOpenedWhileAnAttemptRunsOffersNoConnect)
 {
     Model &first = makeModel();
     show(first);
-    runTask(first.perform(Model::Action::connect));
+    runTask(first.action(Model::Action::connect));
     ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));
 
     Model &second = makeModel();
     show(second);
     EXPECT_TRUE(second.isAttemptRunning());
     EXPECT_FALSE(second.canPressAction());
-    runTask(second.perform(Model::Action::connect));
+    runTask(second.action(Model::Action::connect));
     settle(50);
     EXPECT_EQ(vpn.holds.size(), 1u) << "the press is ignored";
 
@@ -693,7 +693,7 @@ TEST_F(VPNDetailViewModelTest, AttemptOutlivesItsScreen)
         runTask(manager->serviceRepository()->deleteService());
         Model &model = makeModel();
         show(model);
-        runTask(model.perform(Model::Action::connect));
+        runTask(model.action(Model::Action::connect));
         ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));
         log.clear();
         if (c.when == Gone::sleepingBetweenPolls) {
@@ -743,7 +743,7 @@ TEST_F(VPNDetailViewModelTest, SwitchCompletesWithoutItsScreen)
     vpn.setUp(VPNType::ikev2, QStringLiteral("S2"));
     Model &model = makeModel();
     show(model);
-    runTask(model.perform(Model::Action::connect));
+    runTask(model.action(Model::Action::connect));
     ASSERT_TRUE(spinUntil([&] { return !model.isBusy(); }));
     clock.setAutoAdvance(false);
     lastPopup(Kind::duplicateConnect).answer()(true);
@@ -778,7 +778,7 @@ TEST_F(VPNDetailViewModelTest, LogoutAndQuitEndTheAttemptSilently)
         keychain->setToken(QStringLiteral("R1"));
         Model &model = makeModel();
         show(model);
-        runTask(model.perform(Model::Action::connect));
+        runTask(model.action(Model::Action::connect));
         ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));
         state->showPopup(PopupType::connect([] {}));
         log.clear();

@@ -383,7 +383,7 @@ TEST_F(VPNDetailViewTest, ConnectShortcutFollowsTheSettingAndTheButton)
 
     // A running service: the key connects, once, while the first waits.
     answer(ServiceJson());
-    screen.viewModel().send(Model::Action::refresh);
+    screen.viewModel().perform(Model::Action::refresh);
     ASSERT_TRUE(spinUntil([&] { return screen.viewModel().buttonStatus() == Model::ButtonStatus::connect; }));
     ASSERT_TRUE(spinUntil([&] { return !screen.viewModel().isShowIndicator(); }));
     emit screen.connectShortcut()->activated();

@@ -172,7 +172,7 @@ TEST_F(ConnectingWindowTest, TheScreenGoesWhileItsConnectRuns)
             vpn.setUp(VPNType::ikev2, QStringLiteral("S2"));
         VPNDetailView &screen = openDetail(QStringLiteral("S1"));
         log.clear();
-        screen.viewModel().send(VPNDetailViewModel::Action::connect);
+        screen.viewModel().perform(VPNDetailViewModel::Action::connect);
         if (c.switching) {
             ASSERT_TRUE(spinUntil([&] { return state->rootPopup().kind() == Kind::duplicateConnect; }));
             clock.setAutoAdvance(false);

@@ -83,7 +83,7 @@ TEST_F(NoKeyringTest, AnOpenVPNConnectThatCannotHandOverATokenIsRefusedWithTheRe
         model.setRadioIndex(0);
         log.clear();
 
-        runTask(model.perform(VPNDetailViewModel::Action::connect));
+        runTask(model.action(VPNDetailViewModel::Action::connect));
         ASSERT_TRUE(spinUntil([&] { return log.count(QStringLiteral("Complete_VPN")) == 1 || vpn.waiting() == 1; }));
         if (c.attempt) {
             ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));
