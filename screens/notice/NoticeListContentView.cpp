@@ -56,29 +56,9 @@ NoticeListContentView::NoticeListContentView(
     layout->addWidget(m_list);
 }
 
-QList<QWidget *> NoticeListContentView::rows() const
-{
-    return m_list->rows();
-}
-
-QWidget *NoticeListContentView::pageIndicator() const
-{
-    return m_list->pageIndicator();
-}
-
 QWidget *NoticeListContentView::errorView() const
 {
     return m_viewModel.viewStatus() == NoticeListViewModel::ViewStatus::error ? m_list->placeholder() : nullptr;
-}
-
-QWidget *NoticeListContentView::viewport() const
-{
-    return m_list->viewport();
-}
-
-QScrollBar *NoticeListContentView::verticalScrollBar() const
-{
-    return m_list->verticalScrollBar();
 }
 
 QWidget *NoticeListContentView::makeRow(int index)

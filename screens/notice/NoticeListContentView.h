@@ -5,8 +5,6 @@
 #include <QPointer>
 #include <QWidget>
 
-class QScrollBar;
-
 namespace kx {
 
 class NoticeListViewModel;
@@ -27,15 +25,11 @@ public:
 
     NoticeListContentView(NoticeListViewModel &viewModel, NavigationStore &navigation, QWidget *parent = nullptr);
 
-    /// The scrolling list itself.
+    /// The scrolling list itself: its rows in view, page indicator, viewport and scroll bar.
     PagedListView *list() const { return m_list; }
-    /// The row buttons in view, in the order of the list.
-    QList<QWidget *> rows() const;
-    QWidget *pageIndicator() const;
+    /// The network-error placeholder; null unless the list failed with nothing loaded.
     QWidget *errorView() const;
     QWidget *emptyView() const { return m_emptyView; }
-    QWidget *viewport() const;
-    QScrollBar *verticalScrollBar() const;
 
 private:
     QWidget *makeRow(int index);

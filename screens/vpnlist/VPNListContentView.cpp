@@ -56,29 +56,9 @@ VPNListContentView::VPNListContentView(
         AppNotification::scrollTo, this, [this](const Notification &) { scrollToTop(); });
 }
 
-QList<QWidget *> VPNListContentView::rows() const
-{
-    return m_list->rows();
-}
-
-QWidget *VPNListContentView::pageIndicator() const
-{
-    return m_list->pageIndicator();
-}
-
 QWidget *VPNListContentView::errorView() const
 {
     return m_viewModel.viewStatus() == VPNListViewModel::ViewStatus::error ? m_list->placeholder() : nullptr;
-}
-
-QWidget *VPNListContentView::viewport() const
-{
-    return m_list->viewport();
-}
-
-QScrollBar *VPNListContentView::verticalScrollBar() const
-{
-    return m_list->verticalScrollBar();
 }
 
 QWidget *VPNListContentView::rowWidget(const PagedListRow &row)

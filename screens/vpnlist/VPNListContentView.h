@@ -6,8 +6,6 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-class QScrollBar;
-
 namespace kx {
 
 class PagedListView;
@@ -34,16 +32,10 @@ public:
     VPNListContentView(
         VPNListViewModel &viewModel, NavigationStore &navigation, const Style &style, QWidget *parent = nullptr);
 
-    /// The scrolling list itself.
+    /// The scrolling list itself: its rows in view, page indicator, viewport and scroll bar.
     PagedListView *list() const { return m_list; }
-    /// The view standing for each row in view, in the order drawn (row buttons and ended rows).
-    QList<QWidget *> rows() const;
-    /// The small indicator under the rows; null when not shown.
-    QWidget *pageIndicator() const;
     /// The network-error placeholder; null unless the list failed with nothing loaded.
     QWidget *errorView() const;
-    QWidget *viewport() const;
-    QScrollBar *verticalScrollBar() const;
 
     /// The widget drawn for a row: a button for the current and the active services, a plain
     /// box for an ended one. Not yet connected to anything.

@@ -7,6 +7,7 @@
 #include "app/store/StoreOpening.h"
 #include "platform/async/Clock.h"
 #include "tests/app/StoreFixture.h"
+#include "tests/support/Files.h"
 #include "tests/support/RunTask.h"
 
 #include <QCoreApplication>
@@ -28,6 +29,7 @@
 #include <unistd.h>
 
 using namespace kx;
+using kxtest::contents;
 using kxtest::runTask;
 
 namespace {
@@ -283,12 +285,6 @@ private:
     static inline int s_count = 0;
     QString m_name;
 };
-
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QStringList keptCopies(const QString &path)
 {

@@ -4,6 +4,7 @@
 
 #include "app/utility/AppNotification.h"
 #include "app/utility/Utility.h"
+#include "tests/support/Files.h"
 #include "tests/support/RunTask.h"
 
 #include <QFile>
@@ -12,28 +13,17 @@
 #include <vector>
 
 using namespace kx;
+using kxtest::contents;
+using kxtest::writeFile;
 
 namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void write(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
 
 TEST(DesktopPagesTest, pagesGoToTheDesktopsOpenerAndTheUserHearsWhenNoneCanOpenThem)
 {
     QTemporaryDir bin, empty;
     const QString record = bin.filePath("opened");
     // The desktop's opener as a script of our own that notes what it was asked to open.
-    write(bin.filePath("xdg-open"), "#!/bin/sh\nprintf '%s' \"$1\" > '" + record.toUtf8() + "'\n");
+    ASSERT_TRUE(writeFile(bin.filePath("xdg-open"), "#!/bin/sh\nprintf '%s' \"$1\" > '" + record.toUtf8() + "'\n"));
     QFile::setPermissions(bin.filePath("xdg-open"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray path = qgetenv("PATH");
     qunsetenv("BROWSER");

@@ -10,6 +10,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/StatusBarController.h"
 #include "tests/app/StoreFixture.h"
+#include "tests/support/Files.h"
 #include "tests/support/RunTask.h"
 
 #include <QApplication>
@@ -24,21 +25,10 @@
 
 using namespace kx;
 using kx::design::Localization;
+using kxtest::contents;
+using kxtest::writeFile;
 
 namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void write(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
 
 struct Entry {
     QString text;
@@ -241,7 +231,7 @@ TEST(SingleInstanceTest, aSecondStartAsksTheFirstToComeForward)
 
     // A socket file left by a process that died does not stop the next start.
     SingleInstance later("Stale", folder.path());
-    write(later.socketPath(), {});
+    ASSERT_TRUE(writeFile(later.socketPath(), {}));
     EXPECT_EQ(later.claim(), SingleInstance::Claim::run);
 }
 
@@ -269,17 +259,17 @@ TEST(SingleInstanceTest, whateverIsLeftAtItsPathsIsClearedWithoutFollowingIt)
         SingleInstance first("KELDRIX", folder.path());
         const QString at = c.atLock ? first.lockPath() : first.socketPath();
         const QString kept = elsewhere.filePath("kept");
-        write(kept, "somebody's data");
+        ASSERT_TRUE(writeFile(kept, "somebody's data"));
         QLocalServer stranger;
         int strangerCalls = 0;
         QObject::connect(&stranger, &QLocalServer::newConnection, [&] { ++strangerCalls; });
         switch (c.leftover) {
         case Leftover::folder:
             ASSERT_TRUE(QDir().mkpath(at));
-            write(at + "/inside", "somebody's data");
+            ASSERT_TRUE(writeFile(at + "/inside", "somebody's data"));
             break;
         case Leftover::file:
-            write(at, "neither a socket nor a lock\n");
+            ASSERT_TRUE(writeFile(at, "neither a socket nor a lock\n"));
             break;
         case Leftover::linkToAFile:
             ASSERT_TRUE(QFile::link(kept, at));

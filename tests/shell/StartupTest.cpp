@@ -40,6 +40,36 @@ using kxtest::spinUntil;
 
 namespace {
 
+/// The application's objects over a fresh store file and the session's keychain, made in the
+/// order the program makes them; the application itself once asked for.
+struct Application {
+    /// With `holdStore`, the store waits to be opened, as in the program before its first frame.
+    explicit Application(bool holdStore = false)
+        : storeHeld(holdStore && (StoreOpening::shared().hold(), true))
+    { }
+    ~Application() { runTask(manager.flushKeychain()); }
+
+    MainApp &app()
+    {
+        if (!m_app)
+            m_app.emplace(manager, api, vpn, state, keychain, session);
+        return *m_app;
+    }
+
+    kxtest::StoreFile file;
+    bool storeHeld;
+    APIManager api;
+    VPNManager vpn;
+    URLSession session;
+    std::shared_ptr<KeyChainRepositoryImpl> keychain = std::make_shared<KeyChainRepositoryImpl>();
+    AppManager manager { file.container, keychain, api, vpn };
+    std::shared_ptr<CoreDataStore> store = file.open();
+    AppState state { std::make_shared<UserRepositoryImpl>(store), std::make_shared<SettingRepositoryImpl>(store) };
+
+private:
+    std::optional<MainApp> m_app;
+};
+
 struct Stored {
     QString subID;
     QString type;
@@ -66,24 +96,15 @@ TEST(StartupTaskTest, marksOnlyARunningDynamicServiceThatIsStored)
     MainBundle::setIdentifier(QStringLiteral("net.ZORVENTIAL.KELDRIXforMac"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        kxtest::StoreFile file;
-        APIManager api;
-        VPNManager vpn;
-        URLSession session;
-        auto keychain = std::make_shared<KeyChainRepositoryImpl>();
-        AppManager manager(file.container, keychain, api, vpn);
-        auto store = file.open();
-        AppState state(std::make_shared<UserRepositoryImpl>(store), std::make_shared<SettingRepositoryImpl>(store));
+        Application parts;
         if (c.stored)
-            runTask(manager.serviceRepository()->setService(ServiceModel(1, c.stored->subID, c.stored->type,
+            runTask(parts.manager.serviceRepository()->setService(ServiceModel(1, c.stored->subID, c.stored->type,
                 "203.0.113.9", "", "", ServiceConnectType::connected, false, "", false)));
         if (c.current)
-            vpn.setCurrent(CurrentVPN { VPNType::openVPN, *c.current, std::nullopt });
+            parts.vpn.setCurrent(CurrentVPN { VPNType::openVPN, *c.current, std::nullopt });
 
-        MainApp app(manager, api, vpn, state, keychain, session);
-        runTask(app.startupTask());
-        EXPECT_EQ(vpn.isNeedTerminated(), c.marked);
-        runTask(manager.flushKeychain());
+        runTask(parts.app().startupTask());
+        EXPECT_EQ(parts.vpn.isNeedTerminated(), c.marked);
     }
 }
 
@@ -106,15 +127,9 @@ TEST(NetworkPathTest, aTunnelComingUpOrGoingDownFreshensTheWebAPIConnections)
         { .tunnel = "personal", .status = VPNStatus::connected, .freshened = true },
         { .tunnel = "personal", .status = VPNStatus::invalid, .freshened = true },
     };
-    kxtest::StoreFile file;
-    APIManager api;
-    VPNManager vpn;
-    URLSession session;
-    auto keychain = std::make_shared<KeyChainRepositoryImpl>();
-    AppManager manager(file.container, keychain, api, vpn);
-    auto store = file.open();
-    AppState state(std::make_shared<UserRepositoryImpl>(store), std::make_shared<SettingRepositoryImpl>(store));
-    MainApp app(manager, api, vpn, state, keychain, session);
+    Application parts;
+    parts.app();
+    URLSession &session = parts.session;
     for (const Step &step : steps) {
         SCOPED_TRACE(std::string(step.tunnel) + " " + std::to_string(int(step.status)));
         // Held so a replaced manager's address is not handed out again meanwhile.
@@ -122,32 +137,22 @@ TEST(NetworkPathTest, aTunnelComingUpOrGoingDownFreshensTheWebAPIConnections)
         hostlink::VPNStatusNotice { step.tunnel, step.status, std::nullopt }.post();
         EXPECT_EQ(&session.manager() != before.data(), step.freshened);
     }
-    runTask(manager.flushKeychain());
 }
 
 TEST(RootContextTest, theScreensWorkOnTheObjectsTheApplicationWasGiven)
 {
-    kxtest::StoreFile file;
-    APIManager api;
-    VPNManager vpn;
-    URLSession session;
-    auto keychain = std::make_shared<KeyChainRepositoryImpl>();
-    AppManager manager(file.container, keychain, api, vpn);
-    auto store = file.open();
-    AppState state(std::make_shared<UserRepositoryImpl>(store), std::make_shared<SettingRepositoryImpl>(store));
+    Application parts;
     const CurrentVPN running { .type = VPNType::openVPN, .subID = QStringLiteral("S7"), .startDate = std::nullopt };
-    vpn.setCurrent(running);
+    parts.vpn.setCurrent(running);
 
-    MainApp app(manager, api, vpn, state, keychain, session);
-    const RootContext context = app.rootContext();
-    EXPECT_EQ(&context.shared.apiManager, &api);
-    EXPECT_EQ(&context.shared.manager, &manager);
-    EXPECT_EQ(&context.shared.appState, &state);
+    const RootContext context = parts.app().rootContext();
+    EXPECT_EQ(&context.shared.apiManager, &parts.api);
+    EXPECT_EQ(&context.shared.manager, &parts.manager);
+    EXPECT_EQ(&context.shared.appState, &parts.state);
     // The screens' VPN control reads and writes the manager the application was given, not the process's.
     EXPECT_EQ(context.shared.vpnManager.current(), running);
     context.shared.vpnManager.setVpnStatus(VPNStatus::connected);
-    EXPECT_EQ(vpn.vpnStatus(), VPNStatus::connected);
-    runTask(manager.flushKeychain());
+    EXPECT_EQ(parts.vpn.vpnStatus(), VPNStatus::connected);
 }
 
 /// What stood at the first paint of any widget in the application's window, and whether a
@@ -196,18 +201,9 @@ TEST(WindowFirstTest, theSplashIsPaintedBeforeTheStoreTheTrayAndAnyTextAndTheRes
 {
     QCoreApplication::setApplicationName(QStringLiteral("KELDRIX"));
     MainBundle::setIdentifier(QStringLiteral("net.ZORVENTIAL.KELDRIXforMac"));
-    kxtest::StoreFile file;
-    // As the application does before it makes its stores.
-    StoreOpening::shared().hold();
-    APIManager api;
-    VPNManager vpn;
-    URLSession session;
-    auto keychain = std::make_shared<KeyChainRepositoryImpl>();
-    AppManager manager(file.container, keychain, api, vpn);
-    auto store = file.open();
-    AppState state(std::make_shared<UserRepositoryImpl>(store), std::make_shared<SettingRepositoryImpl>(store));
-    MainApp app(manager, api, vpn, state, keychain, session);
-    FirstPaint probe(app, file.container.filePath);
+    Application parts(true);
+    MainApp &app = parts.app();
+    FirstPaint probe(app, parts.file.container.filePath);
 
     runTask(app.initialize());
     app.launch();
@@ -225,9 +221,8 @@ TEST(WindowFirstTest, theSplashIsPaintedBeforeTheStoreTheTrayAndAnyTextAndTheRes
     ASSERT_NE(root, nullptr);
     EXPECT_NE(root->popupLayer(), nullptr);
     EXPECT_FALSE(StoreOpening::shared().isHeld());
-    EXPECT_TRUE(spinUntil([&] { return QFile::exists(file.container.filePath); }));
+    EXPECT_TRUE(spinUntil([&] { return QFile::exists(parts.file.container.filePath); }));
     StoreOpening::shared().release();
-    runTask(manager.flushKeychain());
 }
 
 TEST(AppConstantsTest, pagesVersionAndBaseURL)
