@@ -31,6 +31,7 @@ import types
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "walk"))
 import walk  # noqa: E402  (the walk's AT-SPI driver)
+import meter  # noqa: E402  (the root processes' meter, beside this file)
 
 RUNS = max(2, int(os.environ.get("KX_BENCH_RUNS", "5")))
 APP = os.environ["KELDRIX_APP"]
@@ -86,18 +87,12 @@ class Run:
 
 def memory(pid):
     """RSS, PSS and USS in KiB, threads and mapped shared objects of a process of this user."""
-    fields = {}
-    with open("/proc/%d/smaps_rollup" % pid) as rollup:
-        for line in rollup:
-            parts = line.split()
-            if len(parts) >= 2 and parts[0].endswith(":") and parts[1].isdigit():
-                fields[parts[0][:-1]] = int(parts[1])
+    sizes = meter.memory(pid)
     with open("/proc/%d/maps" % pid) as maps:
         paths = {line.split()[-1] for line in maps if len(line.split()) >= 6}
     with open("/proc/%d/status" % pid) as status:
         threads = next(int(line.split()[1]) for line in status if line.startswith("Threads:"))
-    return {"rss": fields.get("Rss", 0), "pss": fields.get("Pss", 0),
-            "uss": fields.get("Private_Clean", 0) + fields.get("Private_Dirty", 0), "threads": threads,
+    return {"rss": sizes["rss"], "pss": sizes["pss"], "uss": sizes["uss"], "threads": threads,
             "objects": sum(1 for path in paths if ".so" in os.path.basename(path)),
             "web": any("WebEngine" in path for path in paths)}
 
