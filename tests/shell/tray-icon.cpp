@@ -70,9 +70,9 @@ Window findIcon(Display *display, const char *name)
     return found;
 }
 
-bool waitFor(const std::function<bool()> &condition)
+bool waitFor(const std::function<bool()> &condition, int tries = 300)
 {
-    for (int tries = 0; tries < 300; ++tries) {
+    for (; tries > 0; --tries) {
         if (condition())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -152,9 +152,11 @@ int main(int argc, char **argv)
     } else if (std::strcmp(argv[1], "menu") == 0) {
         const Window icon = findIcon(display, name);
         const int before = popups(display, name);
-        if (icon) {
+        // A click that reaches an icon Qt has not begun to serve yet (a busy machine) is lost: it is
+        // made again every three seconds while no menu shows, for 30 seconds in all.
+        for (int clicks = 0; icon && clicks < 10 && status != 0; ++clicks) {
             rightClick(display, icon);
-            if (waitFor([&] { return popups(display, name) > before; })) {
+            if (waitFor([&] { return popups(display, name) > before; }, 30)) {
                 std::printf("menu\n");
                 status = 0;
             }

@@ -211,8 +211,8 @@ char s_padding[64 << 10];
 /// 32 connections, starts a 1 MiB frame on each with `bytes` of it, watches
 /// for a while which ones the host closes, reports, and holds the rest open
 /// until `release` ends.
-[[noreturn]] void floodAs(
-    uid_t uid, gid_t gid, gid_t group, bool carryGroup, const char *socketPath, int bytes, int report, int release)
+[[noreturn]] void floodAs(uid_t uid, gid_t gid, gid_t group, bool carryGroup, bool refused, const char *socketPath,
+    int bytes, int report, int release)
 {
     const gid_t groups[] = { group };
     if (::setgroups(carryGroup ? 1 : 0, groups) != 0 || ::setresgid(gid, gid, gid) != 0
@@ -245,14 +245,23 @@ char s_padding[64 << 10];
         }
     }
     // Watched until the host has done nothing to them for two seconds: on a
-    // busy machine it may take a while to come to every connection.
-    timespec last {};
-    ::clock_gettime(CLOCK_MONOTONIC, &last);
+    // busy machine it may take a while to come to every connection. A refused
+    // caller waits for its every connection to end (30 s at most): the host
+    // reaches the last of them only after accepting the whole flood before.
+    timespec start {};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    timespec last = start;
     for (;;) {
         timespec now {};
         ::clock_gettime(CLOCK_MONOTONIC, &now);
-        if (now.tv_sec - last.tv_sec >= 2)
+        if (refused) {
+            const bool allEnded
+                = std::all_of(std::begin(entries), std::end(entries), [](const pollfd &entry) { return entry.fd < 0; });
+            if (allEnded || now.tv_sec - start.tv_sec >= 30)
+                break;
+        } else if (now.tv_sec - last.tv_sec >= 2) {
             break;
+        }
         if (::poll(entries, kConnections, 100) <= 0)
             continue;
         last = now;
@@ -340,8 +349,8 @@ TEST_F(HostLimitsTest, ManyUidsAndRefusedPeersLeaveRootServed)
             const pid_t pid = ::fork();
             if (pid == 0) {
                 ::close(release[1]);
-                floodAs(flood.firstUid + uid_t(i), flood.gid, member, flood.carryGroup, socketPath.constData(),
-                    256 << 10, report[1], release[0]);
+                floodAs(flood.firstUid + uid_t(i), flood.gid, member, flood.carryGroup, flood.refused,
+                    socketPath.constData(), 256 << 10, report[1], release[0]);
             }
             ::close(report[1]);
             children.push_back({ &flood, pid, report[0] });
@@ -353,7 +362,7 @@ TEST_F(HostLimitsTest, ManyUidsAndRefusedPeersLeaveRootServed)
     for (auto &child : children) {
         pollfd entry { child.report, POLLIN, 0 };
         Report report;
-        ASSERT_GT(::poll(&entry, 1, 30000), 0) << "a flooding caller did not report";
+        ASSERT_GT(::poll(&entry, 1, 45000), 0) << "a flooding caller did not report";
         ASSERT_EQ(::read(child.report, &report, sizeof(report)), ssize_t(sizeof(report)));
         auto &total = seen[child.flood];
         total.connected += report.connected;

@@ -213,7 +213,9 @@ TEST_F(TokenRenewalTest, FailedRenewalDoesNotStickToLaterCalls)
 
 TEST_F(TokenRenewalTest, CancellingTheStarterDoesNotStopTheSharedRenewal)
 {
-    api().setRoutes(renewingService(Reply(200, "{}", { { "Authorization", "A2" }, { "QOVA-RT", "R2" } }, 600)));
+    // The renewal's answer takes long enough for the joiner's own 401 to come back first, even on a
+    // busy machine (its call opens a connection of its own).
+    api().setRoutes(renewingService(Reply(200, "{}", { { "Authorization", "A2" }, { "QOVA-RT", "R2" } }, 1500)));
     auto client = makeClient();
     CancelToken cancel = CancelToken::make();
     auto starter = client->request<BodyModel<ServiceRecord>>(endpoint(1), cancel);
