@@ -54,8 +54,13 @@ endfunction()
 # WRAP runs the test through a command, for example tests/support/with-secret-service.sh.
 # WEB_ENGINE marks a test that runs Qt WebEngine in its process: under the
 # sanitizers, the engine's mismatched new/delete pairs are not reported there.
+# FAST_UNWIND marks a test whose process never enters the keyring's libraries:
+# its allocations are recorded with frame-pointer stacks. A full unwind at every
+# allocation makes each TLS handshake with the fake web API take most of a second,
+# and a few at once then run into the calls' own time-outs on a small machine;
+# the suppressed libraries still stand first in such a stack.
 function(kx_test name)
-  cmake_parse_arguments(ARG "WEB_ENGINE" "LABEL;TIMEOUT" "SOURCES;LINKS;ENV;WRAP" ${ARGN})
+  cmake_parse_arguments(ARG "WEB_ENGINE;FAST_UNWIND" "LABEL;TIMEOUT" "SOURCES;LINKS;ENV;WRAP" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
   endif()
@@ -100,6 +105,9 @@ function(kx_test name)
     set(asan_options ${KELDRIX_ASAN_OPTIONS})
     if(ARG_WEB_ENGINE)
       string(APPEND asan_options ":new_delete_type_mismatch=0")
+    endif()
+    if(ARG_FAST_UNWIND)
+      string(REPLACE "fast_unwind_on_malloc=0" "fast_unwind_on_malloc=1" asan_options "${asan_options}")
     endif()
     # Programs the test starts (the tunnel host, the extension) inherit the same options.
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
