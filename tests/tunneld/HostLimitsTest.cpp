@@ -212,7 +212,7 @@ char s_padding[64 << 10];
 /// for a while which ones the host closes, reports, and holds the rest open
 /// until `release` ends.
 [[noreturn]] void floodAs(uid_t uid, gid_t gid, gid_t group, bool carryGroup, bool refused, const char *socketPath,
-    int bytes, int report, int release)
+    int bytes, int report, int go, int release)
 {
     const gid_t groups[] = { group };
     if (::setgroups(carryGroup ? 1 : 0, groups) != 0 || ::setresgid(gid, gid, gid) != 0
@@ -244,10 +244,16 @@ char s_padding[64 << 10];
             sentOn[i] += count;
         }
     }
+    // Connected: the test then has root call the host, whose answer means the
+    // host has accepted every connection made before (and closed at once what
+    // it does not serve), and lets the callers watch.
+    if (::write(report, "c", 1) != 1)
+        ::_exit(92);
+    char started;
+    while (::read(go, &started, 1) > 0) { }
     // Watched until the host has done nothing to them for two seconds: on a
     // busy machine it may take a while to come to every connection. A refused
-    // caller waits for its every connection to end (30 s at most): the host
-    // reaches the last of them only after accepting the whole flood before.
+    // caller waits for its every connection to end (30 s at most).
     timespec start {};
     ::clock_gettime(CLOCK_MONOTONIC, &start);
     timespec last = start;
@@ -336,6 +342,8 @@ TEST_F(HostLimitsTest, ManyUidsAndRefusedPeersLeaveRootServed)
     };
     int release[2];
     ASSERT_EQ(::pipe2(release, O_CLOEXEC), 0);
+    int go[2];
+    ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
     struct Child {
         const Flood *flood;
         pid_t pid;
@@ -349,14 +357,29 @@ TEST_F(HostLimitsTest, ManyUidsAndRefusedPeersLeaveRootServed)
             const pid_t pid = ::fork();
             if (pid == 0) {
                 ::close(release[1]);
+                ::close(go[1]);
                 floodAs(flood.firstUid + uid_t(i), flood.gid, member, flood.carryGroup, flood.refused,
-                    socketPath.constData(), 256 << 10, report[1], release[0]);
+                    socketPath.constData(), 256 << 10, report[1], go[0], release[0]);
             }
             ::close(report[1]);
             children.push_back({ &flood, pid, report[0] });
         }
     }
     ::close(release[0]);
+    ::close(go[0]);
+    for (auto &child : children) {
+        pollfd entry { child.report, POLLIN, 0 };
+        char connected = 0;
+        ASSERT_GT(::poll(&entry, 1, 30000), 0) << "a flooding caller did not connect";
+        ASSERT_EQ(::read(child.report, &connected, 1), 1);
+    }
+
+    // While the flood holds what it may, root is answered at once.
+    QElapsedTimer answered;
+    answered.start();
+    EXPECT_NO_THROW(runTask(host.client().call(request::loadAll, {}), std::chrono::seconds(5)));
+    EXPECT_LT(answered.elapsed(), 5000);
+    ::close(go[1]);
 
     std::map<const Flood *, Report> seen;
     for (auto &child : children) {
@@ -371,12 +394,6 @@ TEST_F(HostLimitsTest, ManyUidsAndRefusedPeersLeaveRootServed)
         total.heldBytes += report.heldBytes;
         ::close(child.report);
     }
-
-    // While the flood holds what it may, root is answered at once.
-    QElapsedTimer answered;
-    answered.start();
-    EXPECT_NO_THROW(runTask(host.client().call(request::loadAll, {}), std::chrono::seconds(5)));
-    EXPECT_LT(answered.elapsed(), 5000);
 
     const kx::tunneld::TunnelHost::Settings limits;
     const auto &members = seen[&floods[0]];
