@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <net/if.h>
+#include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,31 +39,24 @@ QString errnoText()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-bool runQuietly(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(1000);
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 /// The program's standard output when it ran and succeeded; nothing otherwise.
-QByteArray outputOf(const QString &program, const QStringList &arguments)
+std::optional<QByteArray> outputOf(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForFinished(10000)) {
         process.kill();
         process.waitForFinished(1000);
-        return {};
+        return std::nullopt;
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {};
+        return std::nullopt;
     return process.readAllStandardOutput().trimmed();
+}
+
+bool runQuietly(const QString &program, const QStringList &arguments)
+{
+    return outputOf(program, arguments).has_value();
 }
 
 /// The `ip` arguments that list exactly the change, when it is in place.
@@ -214,7 +208,7 @@ bool NetworkChangeRecord::isInPlace(const NetworkChange &change) const
     switch (change.kind) {
     case NetworkChange::Kind::address:
     case NetworkChange::Kind::route:
-        return !outputOf(m_options.ipProgram, ipShowArguments(change)).isEmpty();
+        return !outputOf(m_options.ipProgram, ipShowArguments(change)).value_or(QByteArray()).isEmpty();
     case NetworkChange::Kind::resolvConf: {
         QFile file(change.path);
         return file.open(QIODevice::ReadOnly) && file.read(change.written.size() + 1) == change.written;
