@@ -1,6 +1,7 @@
 // The KELDRIX application: wiring only. Start-up runs in this order: one instance per
 // user, the facade, the window with the splash; after its first frame the fonts, the tray
-// menu, the local store, the keyring's read and the root view's start-up task.
+// menu, the local store, the splash's checks (its web request loads the TLS backend), the
+// keyring's read and the root view's start-up task.
 
 #include "api/client/TrustFile.h"
 #include "api/client/URLSession.h"

@@ -4,6 +4,7 @@
 #include "app/keychain/KeyringTrouble.h"
 #include "app/manager/AppManager.h"
 #include "app/state/AppState.h"
+#include "app/store/StoreOpening.h"
 #include "app/update/UpdateRepositoryImpl.h"
 #include "app/usecase/SettingUseCase.h"
 #include "app/usecase/UpdateUseCase.h"
@@ -91,8 +92,14 @@ QCoro::Task<bool> SplashViewModel::needsUpdate()
 
 QCoro::Task<SplashViewModel::Outcome> SplashViewModel::runChecks()
 {
+    QPointer<SplashViewModel> self(this);
     const CancelToken wait = CancelToken::make();
     m_wait = wait;
+    // The application's start holds the store until the window's first frame is on the screen: the
+    // checks (the first web request among them, which loads the TLS backend) come after it.
+    co_await StoreOpening::shared().whenReleased();
+    if (!self)
+        co_return Outcome::login;
     // All three start now and run side by side.
     QCoro::Task<bool> autoLogin = checkAutoLogin();
     QCoro::Task<bool> update = needsUpdate();

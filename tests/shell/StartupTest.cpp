@@ -28,6 +28,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -159,9 +161,10 @@ TEST(RootContextTest, theScreensWorkOnTheObjectsTheApplicationWasGiven)
 /// placeholder root was ever made.
 class FirstPaint : public QObject {
 public:
-    FirstPaint(MainApp &app, QString storePath)
+    FirstPaint(MainApp &app, QString storePath, URLSession &session)
         : m_app(app)
         , m_storePath(std::move(storePath))
+        , m_session(session)
     {
         qApp->installEventFilter(this);
     }
@@ -172,6 +175,8 @@ public:
     bool trayThen = false;
     std::optional<RootStatus> rootThen;
     qsizetype textWidgetsThen = 0;
+    /// Web requests on their way (the first one loads the TLS backend).
+    qsizetype requestsThen = 0;
     bool placeholderMade = false;
 
 protected:
@@ -189,21 +194,25 @@ protected:
         if (auto *root = qobject_cast<RootView *>(window->rootView()))
             rootThen = root->shownStatus();
         textWidgetsThen = window->findChildren<QLabel *>().size() + window->findChildren<QAbstractButton *>().size();
+        requestsThen = m_session.manager().findChildren<QNetworkReply *>().size();
         return false;
     }
 
 private:
     MainApp &m_app;
     QString m_storePath;
+    URLSession &m_session;
 };
 
-TEST(WindowFirstTest, theSplashIsPaintedBeforeTheStoreTheTrayAndAnyTextAndTheRestFollows)
+TEST(WindowFirstTest, theSplashIsPaintedBeforeTheStoreTheTrayAnyTextAndAnyRequestAndTheRestFollows)
 {
     QCoreApplication::setApplicationName(QStringLiteral("KELDRIX"));
+    // With a version the splash asks the web API for the newest one.
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
     MainBundle::setIdentifier(QStringLiteral("net.ZORVENTIAL.KELDRIXforMac"));
     Application parts(true);
     MainApp &app = parts.app();
-    FirstPaint probe(app, parts.file.container.filePath);
+    FirstPaint probe(app, parts.file.container.filePath, parts.session);
 
     runTask(app.initialize());
     app.launch();
@@ -213,6 +222,7 @@ TEST(WindowFirstTest, theSplashIsPaintedBeforeTheStoreTheTrayAndAnyTextAndTheRes
     EXPECT_FALSE(probe.trayThen);
     EXPECT_EQ(probe.rootThen, RootStatus::splash);
     EXPECT_EQ(probe.textWidgetsThen, 0);
+    EXPECT_EQ(probe.requestsThen, 0);
     EXPECT_FALSE(probe.placeholderMade);
 
     // After the first frame: the popup layer, the store (the state's stored values are read) and the
