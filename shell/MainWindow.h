@@ -16,6 +16,8 @@ public:
     /// The size of the first root screen, the window's size until the root view sets its own.
     static constexpr int width = 430;
     static constexpr int height = 612;
+    /// How long the rest of the start waits for a window that is never exposed.
+    static constexpr std::chrono::milliseconds unexposedStartWait { 3000 };
 
     explicit MainWindow(std::function<bool()> keepsRunning, QWidget *parent = nullptr);
 
@@ -26,7 +28,8 @@ public:
     void showAppIcon();
 
 signals:
-    /// The window's first frame is on the screen: sent once, after the frame was painted.
+    /// The window's first frame is on the screen: sent once, after the frame was painted (or, for a
+    /// window never exposed, once `unexposedStartWait` has passed).
     void firstFrameShown();
 
 protected:
@@ -40,8 +43,6 @@ private:
     QWidget *m_root = nullptr;
     void markFrameShown();
 
-    /// How long the rest of the start waits for a window that is never exposed.
-    static constexpr std::chrono::milliseconds unexposedStartWait { 3000 };
     bool m_watchingExpose = false;
     bool m_frameShown = false;
 };

@@ -15,10 +15,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
@@ -200,6 +202,54 @@ TEST(MainWindowTest, closingHidesWhileATrayIsThereAndQuitsWithout)
     watchdog.start(5000);
     EXPECT_EQ(QCoreApplication::exec(), 0); // the close ended the event loop
     EXPECT_EQ(quitting, 1);
+}
+
+/// Keeps the platform's exposures of one window from everyone, as a desktop that maps nothing would.
+class ExposureBlock : public QObject {
+public:
+    explicit ExposureBlock(QWidget &window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ExposureBlock() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        return event->type() == QEvent::Expose && watched == static_cast<QObject *>(m_window.windowHandle());
+    }
+
+private:
+    QWidget &m_window;
+};
+
+TEST(MainWindowTest, theFirstFrameIsToldOnceExposedOrNot)
+{
+    struct Case {
+        const char *name;
+        bool exposed;
+    };
+    const Case cases[] = { { "exposed", true }, { "never exposed", false } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindow window([] { return false; });
+        std::optional<ExposureBlock> block;
+        if (!c.exposed)
+            block.emplace(window);
+        int told = 0;
+        QObject::connect(&window, &MainWindow::firstFrameShown, &window, [&] { ++told; });
+        QElapsedTimer shown;
+        shown.start();
+        window.show();
+        ASSERT_TRUE(kxtest::spinUntil([&] { return told > 0; }, std::chrono::seconds(10)));
+        // Without an exposure the tray, the store and the keyring still come, after the wait.
+        EXPECT_EQ(shown.elapsed() >= MainWindow::unexposedStartWait.count(), !c.exposed);
+        window.hide();
+        window.show();
+        kxtest::spinUntil([] { return false; }, MainWindow::unexposedStartWait + std::chrono::milliseconds(500));
+        EXPECT_EQ(told, 1);
+    }
 }
 
 // Claims on another thread: the claim blocks while it asks, and the first instance answers
