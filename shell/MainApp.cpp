@@ -9,7 +9,6 @@
 #include "app/manager/AppManager.h"
 #include "app/repository/ServiceRepository.h"
 #include "app/state/AppState.h"
-#include "app/state/VPNAttemptState.h"
 #include "app/store/StoreOpening.h"
 #include "app/usecase/AccountUseCase.h"
 #include "app/usecase/VPNDetailUseCase.h"
@@ -19,6 +18,7 @@
 #include "platform/keychain/KeychainWorker.h"
 #include "screens/base/ScreenVPNControl.h"
 #include "screens/root/RootView.h"
+#include "screens/setting/VPNResetControl.h"
 #include "shell/MainWindow.h"
 #include "shell/NetworkPathWatch.h"
 #include "shell/StatusBarController.h"
@@ -30,15 +30,18 @@
 namespace kx {
 
 MainApp::MainApp(AppManager &manager, APIManager &apiManager, VPNManager &vpnManager, AppState &appState,
-    std::shared_ptr<KeyChainRepository> keychainRepository, URLSession &session, QObject *parent)
+    VPNAttemptState &attempts, std::shared_ptr<KeyChainRepository> keychainRepository, URLSession &session,
+    QObject *parent)
     : QObject(parent)
     , m_manager(manager)
     , m_apiManager(apiManager)
     , m_vpnManager(vpnManager)
     , m_appState(appState)
+    , m_attempts(attempts)
     , m_keychainRepository(std::move(keychainRepository))
     , m_session(session)
     , m_vpnControl(std::make_unique<VPNManagerControl>(vpnManager))
+    , m_vpnReset(std::make_unique<VPNManagerResetControl>(vpnManager))
 {
     // Calls sent right after a tunnel came up or went down would otherwise wait on connections
     // the new routes lead nowhere.
@@ -98,13 +101,14 @@ RootContext MainApp::rootContext()
 {
     VPNManager *vpn = &m_vpnManager;
     AppManager *manager = &m_manager;
-    ViewModelShared shared { m_manager, m_appState, m_apiManager, *m_vpnControl, m_keychainRepository };
+    ViewModelShared shared { m_manager, m_appState, m_apiManager, *m_vpnControl, m_keychainRepository, *m_vpnReset,
+        m_attempts };
     // The shortcut's disconnect is the detail screen's, over the same objects the screens get; the use
     // case is made on first use. The connect attempt is the application's one.
     auto detail = std::make_shared<std::unique_ptr<VPNDetailUseCase>>();
     auto makeDetail = [shared] {
         return std::make_unique<VPNDetailUseCase>(shared.apiManager, shared.vpnManager, shared.vpnManager,
-            shared.keychainRepository, VPNAttemptState::shared(), shared.manager.serviceRepository());
+            shared.keychainRepository, shared.attempts, shared.manager.serviceRepository());
     };
     return RootContext {
         shared,

@@ -16,8 +16,10 @@ class KeyChainRepository;
 class MainWindow;
 class RootView;
 class URLSession;
+class VPNAttemptState;
 class VPNManager;
 class VPNManagerControl;
+class VPNManagerResetControl;
 struct RootContext;
 
 /// The application's start-up: wires the long-lived objects once, initialises the web-API
@@ -27,8 +29,10 @@ struct RootContext;
 class MainApp : public QObject {
     Q_OBJECT
 public:
+    /// `attempts` is the application's connect attempt, run on `vpnManager`.
     MainApp(AppManager &manager, APIManager &apiManager, VPNManager &vpnManager, AppState &appState,
-        std::shared_ptr<KeyChainRepository> keychainRepository, URLSession &session, QObject *parent = nullptr);
+        VPNAttemptState &attempts, std::shared_ptr<KeyChainRepository> keychainRepository, URLSession &session,
+        QObject *parent = nullptr);
     ~MainApp() override;
 
     /// The facade, without a refresh token until the keyring's read lands.
@@ -55,10 +59,13 @@ private:
     APIManager &m_apiManager;
     VPNManager &m_vpnManager;
     AppState &m_appState;
+    VPNAttemptState &m_attempts;
     std::shared_ptr<KeyChainRepository> m_keychainRepository;
     URLSession &m_session;
     /// The screens' view of m_vpnManager; it outlives the window whose screens use it.
     std::unique_ptr<VPNManagerControl> m_vpnControl;
+    /// The settings screen's reset over m_vpnManager, as long-lived.
+    std::unique_ptr<VPNManagerResetControl> m_vpnReset;
     std::unique_ptr<MainWindow> m_window;
     QPointer<RootView> m_root;
     QPointer<StatusBarController> m_statusBar;

@@ -104,7 +104,8 @@ int main(int argc, char **argv)
     // The stores are made now and opened after the window's first frame (MainApp).
     kx::StoreOpening::shared().hold();
     kx::MainApp app(kx::AppManager::shared(), kx::APIManager::shared(), kx::VPNManager::shared(),
-        kx::AppState::shared(), std::make_shared<kx::KeyChainRepositoryImpl>(), *session);
+        kx::AppState::shared(), kx::VPNAttemptState::shared(), std::make_shared<kx::KeyChainRepositoryImpl>(),
+        *session);
     QObject::connect(&instance, &kx::SingleInstance::activationRequested, &app, &kx::MainApp::showWindow);
 
     QTimer::singleShot(0, &app, [&app] { kx::detach(&app, start(&app), "start-up"); });

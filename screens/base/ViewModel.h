@@ -16,6 +16,8 @@ class AppState;
 class KeyChainRepository;
 class ScreenVPNControl;
 class URLError;
+class VPNAttemptState;
+class VPNResetControl;
 
 /// The long-lived objects every screen's view model works with.
 struct ViewModelShared {
@@ -24,6 +26,10 @@ struct ViewModelShared {
     APIManager &apiManager;
     ScreenVPNControl &vpnManager;
     std::shared_ptr<KeyChainRepository> keychainRepository;
+    /// The settings screen's VPN reset, over the VPN manager behind vpnManager.
+    VPNResetControl &vpnReset;
+    /// The application's one connect attempt, run on vpnManager.
+    VPNAttemptState &attempts;
 
     /// The process's shared objects and a new keychain repository.
     static ViewModelShared production();

@@ -3,7 +3,6 @@
 #include "app/manager/AppManager.h"
 #include "app/state/AppState.h"
 #include "app/state/Navigation.h"
-#include "app/state/VPNAttemptState.h"
 #include "app/usecase/VPNDetailUseCase.h"
 #include "design/layout/NavigationDestinations.h"
 #include "screens/base/ScreenVPNControl.h"
@@ -18,7 +17,6 @@
 #include "screens/popup/PopupView.h"
 #include "screens/setting/SettingView.h"
 #include "screens/setting/SettingViewModel.h"
-#include "screens/setting/VPNResetControl.h"
 #include "screens/vpnlist/VPNListView.h"
 #include "screens/vpnlist/VPNListViewModel.h"
 
@@ -58,7 +56,7 @@ QWidget *vpnDetailView(const QString &subID, const ViewModelShared &shared, QWid
     // The detail's VPN actions run on the same VPN control and web API as its model; its connect attempt is
     // the application's one.
     auto usecase = std::make_unique<VPNDetailUseCase>(shared.apiManager, shared.vpnManager, shared.vpnManager,
-        shared.keychainRepository, VPNAttemptState::shared(), shared.manager.serviceRepository());
+        shared.keychainRepository, shared.attempts, shared.manager.serviceRepository());
     auto *screen
         = new VPNDetailView(std::make_unique<VPNDetailViewModel>(subID, shared, std::move(usecase)), shared.appState);
     return adopt(named(screen, "VPNDetailView"), parent);
@@ -78,7 +76,7 @@ QWidget *noticeDetailView(qint64 no, const ViewModelShared &shared, QWidget *par
 
 QWidget *settingView(const ViewModelShared &shared, QWidget *parent)
 {
-    auto *model = new SettingViewModel(shared, VPNResetControl::shared(), AutostartEntry::forApplication());
+    auto *model = new SettingViewModel(shared, shared.vpnReset, AutostartEntry::forApplication());
     return adopt(named(new SettingView(model), "SettingView"), parent);
 }
 

@@ -4,12 +4,6 @@
 
 namespace kx {
 
-VPNResetControl &VPNResetControl::shared()
-{
-    static VPNManagerResetControl control(VPNManager::shared());
-    return control;
-}
-
 std::optional<QString> VPNManagerResetControl::currentSubID() const
 {
     return m_manager.getCurrentSubID();

@@ -21,9 +21,6 @@ public:
     virtual void setIsNeedTerminated(bool on) = 0;
     /// Asks for the extension's removal; the outcome is not awaited.
     virtual void uninstallSystemExtension() = 0;
-
-    /// The shared VPN manager's.
-    static VPNResetControl &shared();
 };
 
 /// The VPN manager as the reset sees it.

@@ -12,15 +12,19 @@
 #include "app/repository/SettingRepositoryImpl.h"
 #include "app/repository/UserRepositoryImpl.h"
 #include "app/state/AppState.h"
+#include "app/state/VPNAttemptState.h"
 #include "app/store/StoreOpening.h"
 #include "platform/hostlink/VPNStatusNotice.h"
 #include "screens/base/ScreenVPNControl.h"
 #include "screens/root/RootView.h"
+#include "screens/setting/VPNResetControl.h"
 #include "shell/MainApp.h"
 #include "shell/MainWindow.h"
 #include "tests/app/StoreFixture.h"
 #include "tests/support/RunTask.h"
 #include "tunnel/config/MainBundle.h"
+#include "vpn/connect/APIConnectWebApi.h"
+#include "vpn/connect/ConnectVPN.h"
 #include "vpn/manager/VPNManager.h"
 
 #include <QAbstractButton>
@@ -54,7 +58,7 @@ struct Application {
     MainApp &app()
     {
         if (!m_app)
-            m_app.emplace(manager, api, vpn, state, keychain, session);
+            m_app.emplace(manager, api, vpn, state, attempts, keychain, session);
         return *m_app;
     }
 
@@ -67,6 +71,10 @@ struct Application {
     AppManager manager { file.container, keychain, api, vpn };
     std::shared_ptr<CoreDataStore> store = file.open();
     AppState state { std::make_shared<UserRepositoryImpl>(store), std::make_shared<SettingRepositoryImpl>(store) };
+    APIConnectWebApi connectApi { api };
+    VPNAttemptState attempts { vpn,
+        std::make_unique<ConnectVPN>(vpn, connectApi, [] { return std::optional<QString>(); }),
+        manager.serviceRepository() };
 
 private:
     std::optional<MainApp> m_app;
@@ -151,10 +159,12 @@ TEST(RootContextTest, theScreensWorkOnTheObjectsTheApplicationWasGiven)
     EXPECT_EQ(&context.shared.apiManager, &parts.api);
     EXPECT_EQ(&context.shared.manager, &parts.manager);
     EXPECT_EQ(&context.shared.appState, &parts.state);
+    EXPECT_EQ(&context.shared.attempts, &parts.attempts);
     // The screens' VPN control reads and writes the manager the application was given, not the process's.
     EXPECT_EQ(context.shared.vpnManager.current(), running);
     context.shared.vpnManager.setVpnStatus(VPNStatus::connected);
     EXPECT_EQ(parts.vpn.vpnStatus(), VPNStatus::connected);
+    EXPECT_EQ(context.shared.vpnReset.currentSubID(), QStringLiteral("S7"));
 }
 
 /// What stood at the first paint of any widget in the application's window, and whether a

@@ -6,7 +6,6 @@
 #include "app/state/AppState.h"
 #include "app/utility/AppNotification.h"
 #include "platform/async/NotificationCenter.h"
-#include "screens/setting/VPNResetControl.h"
 #include "tests/screens/support/ScreenFixture.h"
 
 #include <QSqlDatabase>
@@ -14,30 +13,6 @@
 #include <QStringList>
 
 namespace kxtest {
-
-/// The VPN manager as the settings screen's reset sees it.
-class FakeReset : public kx::VPNResetControl {
-public:
-    std::optional<QString> subID;
-    bool needTerminated = false;
-    bool stopFails = false;
-    int stops = 0;
-    int uninstalls = 0;
-
-    std::optional<QString> currentSubID() const override { return subID; }
-    QCoro::Task<void> stopAll() override
-    {
-        ++stops;
-        // The real passes wait between their steps.
-        co_await kx::Clock::shared().sleep(std::chrono::milliseconds(1400));
-        if (stopFails)
-            throw std::runtime_error("the tunnel host refused the stop");
-        subID.reset();
-    }
-    bool isNeedTerminated() const override { return needTerminated; }
-    void setIsNeedTerminated(bool on) override { needTerminated = on; }
-    void uninstallSystemExtension() override { ++uninstalls; }
-};
 
 inline const char *popupCaseName(kx::PopupType::Kind kind)
 {
@@ -72,7 +47,6 @@ inline const char *popupCaseName(kx::PopupType::Kind kind)
 
 class AccountFixture : public ScreenFixture {
 protected:
-    FakeReset reset;
     /// "show:<case>" for AppState.showPopup, "post:<case>" for a posted popup, "post:List_Refresh".
     QStringList popups;
     QTemporaryDir config;

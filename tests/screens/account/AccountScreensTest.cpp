@@ -12,6 +12,7 @@
 #include "screens/common/TitleViews.h"
 #include "screens/login/LoginView.h"
 #include "screens/login/LoginViewModel.h"
+#include "screens/root/ScreenFactory.h"
 #include "screens/setting/SettingView.h"
 #include "screens/setting/SettingViewModel.h"
 #include "tests/screens/account/AccountFixture.h"
@@ -333,6 +334,25 @@ TEST_F(SettingScreenTest, AClickOnASwitchFlipsItOnce)
     QTest::mouseClick(view->content()->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(kxtest::spinUntil([&] { return popups.contains(QStringLiteral("show:saveSetting")); }));
     EXPECT_TRUE(QFileInfo::exists(autostartPath()));
+}
+
+TEST_F(SettingScreenTest, TheFactorysScreenResetsTheVPNOfTheObjectsItIsHanded)
+{
+    reset.subID = QStringLiteral("sub-1");
+    std::unique_ptr<QWidget> screen(ScreenFactory::settingView(shared()));
+    auto *view = qobject_cast<SettingView *>(screen.get());
+    ASSERT_TRUE(view);
+    view->resize(480, 612);
+    ASSERT_TRUE(kxtest::spinUntil([&] { return view->viewModel().isLoaded(); }));
+    settleLayout(*view);
+
+    QTest::mouseClick(view->content()->resetButton(), Qt::LeftButton);
+    ASSERT_TRUE(kxtest::spinUntil([&] { return popups.contains(QStringLiteral("show:reset")); }));
+    state->rootPopup().answer()(true);
+    // The fixture's reset control, not the process's VPN manager.
+    ASSERT_TRUE(kxtest::spinUntil([&] { return reset.uninstalls == 1; }));
+    EXPECT_EQ(reset.stops, 1);
+    EXPECT_FALSE(reset.subID);
 }
 
 } // namespace

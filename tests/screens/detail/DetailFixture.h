@@ -84,7 +84,8 @@ protected:
             over ? *over : api, vpn, vpn, keychain, *attempts, manager->serviceRepository());
         kx::ViewModelShared objects = shared();
         auto model = std::make_unique<kx::VPNDetailViewModel>(subID,
-            kx::ViewModelShared { objects.manager, objects.appState, over ? *over : api, vpn, keychain },
+            kx::ViewModelShared {
+                objects.manager, objects.appState, over ? *over : api, vpn, keychain, reset, *attempts },
             std::move(usecase));
         return model;
     }

@@ -462,7 +462,7 @@ TEST_F(SplashTest, NoServiceAtAllMeansNoUpdate)
     offline.initialize(QStringLiteral("https://127.0.0.1:1"), std::nullopt, std::nullopt, *s_session, OSPlatform::macOS,
         false, *manager);
     SplashViewModel model(
-        kx::ViewModelShared { *manager, *state, offline, vpn, keychain }, [] {}, updater);
+        kx::ViewModelShared { *manager, *state, offline, vpn, keychain, reset, *attempts }, [] {}, updater);
     runTask(model.start());
     EXPECT_EQ(state->rootView(), RootStatus::login);
     EXPECT_FALSE(state->isRootPopup());

@@ -3,7 +3,7 @@
 // The ground of a view-model test: the fake web API (real HTTPS), the local store in a
 // fresh SQLite file, the test session's Secret Service, a token folder of its own, the
 // application's state, the application's connect attempt (a real one, over the VPN control fake), the
-// VPN control fake and the virtual clock. Notifications posted
+// VPN control fake, the VPN reset fake and the virtual clock. Notifications posted
 // meanwhile are recorded in order.
 
 #include "api/facade/APIManager.h"
@@ -19,6 +19,7 @@
 #include "screens/base/ViewModel.h"
 #include "tests/api/facade/FakeApiSuite.h"
 #include "tests/app/StoreFixture.h"
+#include "tests/screens/support/FakeReset.h"
 #include "tests/screens/support/FakeVPNControl.h"
 #include "tests/support/RunTask.h"
 #include "tunnel/config/MainBundle.h"
@@ -109,6 +110,8 @@ protected:
     QTemporaryDir tokenBase;
     StoreFile file;
     FakeVPNControl vpn;
+    /// The settings screen's VPN reset.
+    FakeReset reset;
     kx::APIManager api;
     std::shared_ptr<kx::KeyChainRepositoryImpl> keychain = std::make_shared<kx::KeyChainRepositoryImpl>();
     std::unique_ptr<kx::AppManager> manager;
@@ -164,7 +167,10 @@ protected:
         kx::setSharedDirectoryRequest({});
     }
 
-    kx::ViewModelShared shared() { return kx::ViewModelShared { *manager, *state, api, vpn, keychain }; }
+    kx::ViewModelShared shared()
+    {
+        return kx::ViewModelShared { *manager, *state, api, vpn, keychain, reset, *attempts };
+    }
 
     /// Lets queued work run without moving the clock further than it must.
     static void settle(int rounds = 20)
