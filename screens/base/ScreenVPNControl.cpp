@@ -4,12 +4,6 @@
 
 namespace kx {
 
-ScreenVPNControl &ScreenVPNControl::shared()
-{
-    static VPNManagerControl control(VPNManager::shared());
-    return control;
-}
-
 QCoro::Task<void> VPNManagerControl::disconnect()
 {
     return m_manager.disconnect();

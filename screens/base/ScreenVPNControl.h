@@ -24,9 +24,6 @@ public:
     virtual void setVpnStatus(VPNStatus status) = 0;
     /// When the VPN in use came up, as its tunnel or profile reports it; nothing when none is up.
     virtual QCoro::Task<std::optional<QDateTime>> getConnectionDate() = 0;
-
-    /// The shared VPN manager behind this interface.
-    static ScreenVPNControl &shared();
 };
 
 /// ScreenVPNControl over a VPN manager.

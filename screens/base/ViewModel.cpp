@@ -2,17 +2,13 @@
 
 #include "api/client/URLError.h"
 #include "api/facade/APIManager.h"
-#include "app/keychain/KeyChainRepositoryImpl.h"
 #include "app/manager/AppManager.h"
 #include "app/state/AppState.h"
-#include "app/state/VPNAttemptState.h"
 #include "app/usecase/AccountUseCase.h"
 #include "app/utility/AppNotification.h"
 #include "platform/async/Clock.h"
 #include "screens/base/ScreenVPNControl.h"
 #include "screens/base/ScreensLog.h"
-#include "screens/setting/VPNResetControl.h"
-#include "vpn/manager/VPNManager.h"
 
 #include <QPointer>
 
@@ -25,13 +21,6 @@ namespace {
 constexpr auto retryPause = std::chrono::milliseconds(300);
 
 } // namespace
-
-ViewModelShared ViewModelShared::production()
-{
-    static VPNManagerResetControl vpnReset(VPNManager::shared());
-    return ViewModelShared { AppManager::shared(), AppState::shared(), APIManager::shared(), ScreenVPNControl::shared(),
-        std::make_shared<KeyChainRepositoryImpl>(), vpnReset, VPNAttemptState::shared() };
-}
 
 ViewModel::ViewModel(const ViewModelShared &shared, QObject *parent)
     : QObject(parent)

@@ -30,9 +30,6 @@ struct ViewModelShared {
     VPNResetControl &vpnReset;
     /// The application's one connect attempt, run on vpnManager.
     VPNAttemptState &attempts;
-
-    /// The process's shared objects and a new keychain repository.
-    static ViewModelShared production();
 };
 
 /// The base of every screen's view model: the request flags, the paging position, the
