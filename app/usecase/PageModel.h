@@ -10,6 +10,8 @@ struct PageModel {
     qint64 totalCount = 0;
     std::optional<qint64> totalPage;
     qint64 page = 1;
+
+    friend bool operator==(const PageModel &, const PageModel &) = default;
 };
 
 } // namespace kx

@@ -7,6 +7,7 @@
 #include "app/usecase/AccountUseCase.h"
 #include "app/utility/AppNotification.h"
 #include "platform/async/Clock.h"
+#include "screens/base/Assign.h"
 #include "screens/base/ScreenVPNControl.h"
 #include "screens/base/ScreensLog.h"
 
@@ -48,6 +49,12 @@ void ViewModel::setIsShowIndicator(bool on)
         return;
     m_isShowIndicator = on;
     emit isShowIndicatorChanged();
+}
+
+void ViewModel::setPageData(const PageModel &page)
+{
+    if (assign(m_pageData, page))
+        emit pageDataChanged();
 }
 
 void ViewModel::setStatus(APIStatus status)

@@ -39,6 +39,7 @@ class ViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isRefresh READ isRefresh WRITE setIsRefresh NOTIFY isRefreshChanged)
     Q_PROPERTY(bool isShowIndicator READ isShowIndicator WRITE setIsShowIndicator NOTIFY isShowIndicatorChanged)
+    Q_PROPERTY(qint64 totalCount READ totalCount NOTIFY pageDataChanged)
 public:
     /// A screen's repeat of its failed request; it may throw (what it throws is dropped).
     using Retry = std::function<QCoro::Task<void>()>;
@@ -52,8 +53,10 @@ public:
     void setIsShowIndicator(bool on);
     APIStatus status() const { return m_status; }
     void setStatus(APIStatus status);
-    PageModel &pageData() { return m_pageData; }
     const PageModel &pageData() const { return m_pageData; }
+    void setPageData(const PageModel &page);
+    /// The list's total as the server last reported it (a list screen's header shows it).
+    qint64 totalCount() const { return m_pageData.totalCount; }
 
     AppManager &manager() const { return m_manager; }
     AppState &appState() const { return m_appState; }
@@ -83,6 +86,7 @@ signals:
     void isRefreshChanged();
     void isShowIndicatorChanged();
     void statusChanged();
+    void pageDataChanged();
 
 private:
     bool m_isRefresh = false;

@@ -4,6 +4,7 @@
 #include "api/client/URLError.h"
 #include "platform/async/Clock.h"
 #include "platform/async/Detach.h"
+#include "screens/base/Assign.h"
 #include "screens/base/MinimumWait.h"
 #include "screens/base/ViewModel.h"
 
@@ -80,7 +81,7 @@ QCoro::Task<void> PagedListLoader::requestList(bool isRefresh, qint64 size)
     if (m_owner.status() != APIStatus::idle)
         co_return;
     if (isRefresh && m_source.restartCountOnRefresh)
-        m_owner.pageData() = PageModel();
+        m_owner.setPageData(PageModel());
     // A reload starts over; a further page only while the list has not ended.
     if (!isRefresh && !mayLoadNextPage())
         co_return;
@@ -153,10 +154,11 @@ QCoro::Task<void> PagedListLoader::loadPage(bool isRefresh, qint64 size)
     next.totalCount = answer.pagination.totalElements;
     next.totalPage = answer.pagination.totalPages;
     next.page = page + 1;
-    m_owner.pageData() = next;
+    m_owner.setPageData(next);
     // An empty page ends the list even when the total promises more (a total that lied would
     // have the list ask for ever).
-    m_pagingEnded = answer.empty;
+    if (assign(m_pagingEnded, answer.empty))
+        emit pagingEndedChanged();
     co_await answer.apply(isRefresh);
     if (!self)
         throw CancellationError();

@@ -84,6 +84,9 @@ public:
     /// One page with its guards and its error handling. Never fails.
     QCoro::Task<void> requestList(bool isRefresh, qint64 size);
 
+signals:
+    void pagingEndedChanged();
+
 private:
     /// One page: the request (at least 1 s) and the merge. Fails with the request.
     QCoro::Task<void> loadPage(bool isRefresh, qint64 size);

@@ -2,13 +2,20 @@
 
 #include "screens/common/AccountEnums.h"
 
+#include <QObject>
 #include <QString>
 #include <type_traits>
 
 namespace kx {
 
+namespace textfield {
+Q_NAMESPACE
 /// The state of one form field.
-enum class TextFieldStatus { enable, focus, error };
+enum class Status { enable, focus, error };
+Q_ENUM_NS(Status)
+} // namespace textfield
+
+using TextFieldStatus = textfield::Status;
 
 /// One input field of a form as a view model keeps it: the text, the status and the message shown
 /// with it. The view picks the field's look from the status. A plain value: copies are independent.
@@ -21,5 +28,3 @@ template <typename Message = LoginMessage> struct TextFieldValue {
 };
 
 } // namespace kx
-
-Q_DECLARE_METATYPE(kx::TextFieldStatus)

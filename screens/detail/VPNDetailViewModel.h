@@ -27,6 +27,13 @@ class VPNDetailViewModel : public ViewModel {
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
     Q_PROPERTY(StatusColorRole statusColorRole READ statusColorRole NOTIFY changed)
     Q_PROPERTY(bool isMainAccount READ isMainAccount NOTIFY isMainAccountChanged)
+    Q_PROPERTY(ViewStatus viewStatus READ viewStatus NOTIFY changed)
+    Q_PROPERTY(ButtonStatus buttonStatus READ buttonStatus NOTIFY changed)
+    Q_PROPERTY(bool isDisableButton READ isDisableButton NOTIFY changed)
+    Q_PROPERTY(bool isConnectedVPN READ isConnectedVPN NOTIFY changed)
+    Q_PROPERTY(bool isCurrentVPN READ isCurrentVPN NOTIFY changed)
+    Q_PROPERTY(bool isShowRadio READ isShowRadio WRITE setIsShowRadio NOTIFY changed)
+    Q_PROPERTY(QString connectDate READ connectDate NOTIFY connectDateChanged)
 public:
     enum class ViewStatus { noService, content, error };
     Q_ENUM(ViewStatus)

@@ -88,12 +88,11 @@ LoginContentView::LoginContentView(LoginViewModel &viewModel, QWidget *parent)
     auto *form = new QVBoxLayout;
     form->setSpacing(int(spacing));
     card->addLayout(form);
-    m_idField = new design::DescriptionTextField(viewModel.id().text, viewModel.id().message.message(),
-        fieldLook(LoginField::id, viewModel.id().status), m_card);
+    m_idField = new design::DescriptionTextField(
+        viewModel.idText(), viewModel.idMessage(), fieldLook(LoginField::id, viewModel.idStatus()), m_card);
     m_idField->entry()->setAccessibleName(design::Localization::localized(QStringLiteral("ID")));
-    m_passwordField
-        = new design::DescriptionSecureField(viewModel.password().text, viewModel.password().message.message(),
-            fieldLook(LoginField::password, viewModel.password().status), viewModel.isShowPassword(), m_card);
+    m_passwordField = new design::DescriptionSecureField(viewModel.passwordText(), viewModel.passwordMessage(),
+        fieldLook(LoginField::password, viewModel.passwordStatus()), viewModel.isShowPassword(), m_card);
     m_passwordField->entry()->setAccessibleName(design::Localization::localized(QStringLiteral("Password")));
     for (auto [field, icon] :
         { std::pair<design::TextFieldBase *, const KELDRIXImages *> { m_idField, &KELDRIXAsset::person },
@@ -187,19 +186,14 @@ LoginContentView::LoginContentView(LoginViewModel &viewModel, QWidget *parent)
     render();
 }
 
-void LoginContentView::showField(design::TextFieldBase *view, LoginField which)
-{
-    const LoginViewModel::Field &field = m_viewModel.field(which);
-    view->setText(field.text);
-    view->setDescription(field.message.message());
-}
-
 void LoginContentView::render()
 {
-    showField(m_idField, LoginField::id);
-    showField(m_passwordField, LoginField::password);
-    m_idField->setData(fieldLook(LoginField::id, m_viewModel.id().status));
-    m_passwordField->setData(fieldLook(LoginField::password, m_viewModel.password().status));
+    m_idField->setText(m_viewModel.idText());
+    m_idField->setDescription(m_viewModel.idMessage());
+    m_passwordField->setText(m_viewModel.passwordText());
+    m_passwordField->setDescription(m_viewModel.passwordMessage());
+    m_idField->setData(fieldLook(LoginField::id, m_viewModel.idStatus()));
+    m_passwordField->setData(fieldLook(LoginField::password, m_viewModel.passwordStatus()));
     m_passwordField->setIsShowPassword(m_viewModel.isShowPassword());
     m_saveIDBox->setData(saveIDLook(m_viewModel.isCheckSaveID()));
     m_autoLoginBox->setData(autoLoginLook(m_viewModel.isCheckAutoLogin()));

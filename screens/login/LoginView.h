@@ -16,7 +16,6 @@ class DescriptionTextField;
 class DesignButton;
 class SquareCheckbox;
 class StyledText;
-class TextFieldBase;
 } // namespace design
 
 class LoginViewModel;
@@ -70,7 +69,6 @@ private:
     void keyboardFocusChanged();
     void modelFocusChanged();
     void setKeyboardFocus(std::optional<LoginField> field);
-    void showField(design::TextFieldBase *view, LoginField which);
 
     LoginViewModel &m_viewModel;
     QWidget *m_card;

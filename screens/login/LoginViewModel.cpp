@@ -13,6 +13,7 @@
 #include "platform/async/Clock.h"
 #include "platform/async/Detach.h"
 #include "platform/keychain/KeychainWorker.h"
+#include "screens/base/Assign.h"
 #include "screens/base/ScreensLog.h"
 
 #include <QDebug>
@@ -181,14 +182,14 @@ void LoginViewModel::focus(std::optional<LoginField> field)
 
 void LoginViewModel::setFocusedField(std::optional<LoginField> field)
 {
-    m_focusedField = field;
-    emit changed();
+    if (assign(m_focusedField, field))
+        emit changed();
 }
 
 void LoginViewModel::setIsShowPassword(bool on)
 {
-    m_isShowPassword = on;
-    emit changed();
+    if (assign(m_isShowPassword, on))
+        emit changed();
 }
 
 void LoginViewModel::setState(Field &field, TextFieldStatus status, LoginMessage message)

@@ -13,6 +13,18 @@ namespace kx {
 /// that ends by switching the window to the main screen. One `changed` signal for every field.
 class LoginViewModel : public ViewModel {
     Q_OBJECT
+    Q_PROPERTY(QString idText READ idText NOTIFY changed)
+    Q_PROPERTY(kx::textfield::Status idStatus READ idStatus NOTIFY changed)
+    Q_PROPERTY(QString idMessage READ idMessage NOTIFY changed)
+    Q_PROPERTY(QString passwordText READ passwordText NOTIFY changed)
+    Q_PROPERTY(kx::textfield::Status passwordStatus READ passwordStatus NOTIFY changed)
+    Q_PROPERTY(QString passwordMessage READ passwordMessage NOTIFY changed)
+    Q_PROPERTY(QString description READ description NOTIFY changed)
+    Q_PROPERTY(bool isCheckSaveID READ isCheckSaveID NOTIFY changed)
+    Q_PROPERTY(bool isCheckAutoLogin READ isCheckAutoLogin NOTIFY changed)
+    Q_PROPERTY(bool isShowPassword READ isShowPassword WRITE setIsShowPassword NOTIFY changed)
+    Q_PROPERTY(int focusedFieldIndex READ focusedFieldIndex NOTIFY changed)
+    Q_PROPERTY(bool isRestored READ isRestored NOTIFY restored)
 public:
     using Field = TextFieldValue<>;
 
@@ -51,10 +63,19 @@ public:
     void focus(std::optional<LoginField> field);
 
     std::optional<LoginField> focusedField() const { return m_focusedField; }
+    /// focusedField() as the property gives it: -1 for none, else the field's `LoginField` value.
+    int focusedFieldIndex() const { return m_focusedField ? int(*m_focusedField) : -1; }
     void setFocusedField(std::optional<LoginField> field);
     const Field &id() const { return m_id; }
     const Field &password() const { return m_password; }
     const Field &field(LoginField which) const { return which == LoginField::id ? m_id : m_password; }
+    /// The fields as the form shows them: the text, the look's status, the message under the field.
+    const QString &idText() const { return m_id.text; }
+    TextFieldStatus idStatus() const { return m_id.status; }
+    QString idMessage() const { return m_id.message.message(); }
+    const QString &passwordText() const { return m_password.text; }
+    TextFieldStatus passwordStatus() const { return m_password.status; }
+    QString passwordMessage() const { return m_password.message.message(); }
     /// A text edit of a field: stored, then handled as `input` (its look, the 20-character cut).
     void setText(LoginField which, const QString &text);
     /// The error line under the form, already localised.

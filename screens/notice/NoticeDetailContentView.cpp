@@ -86,9 +86,10 @@ NoticeDetailContentView::NoticeDetailContentView(NoticeDetailViewModel &viewMode
 
 void NoticeDetailContentView::showData()
 {
-    const auto &data = m_viewModel.data();
-    if (!data)
+    if (!m_viewModel.hasData())
         return;
+    const QString title = m_viewModel.title();
+    const QString date = m_viewModel.registDate();
     auto *column = static_cast<QVBoxLayout *>(layout());
     if (m_header)
         m_header->deleteLater();
@@ -97,11 +98,11 @@ void NoticeDetailContentView::showData()
     lines->setSpacing(noticeContentSpacing);
     lines->setContentsMargins(noticeHeaderPadding, noticeHeaderPadding, noticeHeaderPadding, noticeHeaderPadding);
     m_date = new design::StyledText(
-        DateTextFormatting::convertHyhpenDate(data->registDate), Font::regular14(), Color::gray75(), header);
+        DateTextFormatting::convertHyhpenDate(date), Font::regular14(), Color::gray75(), header);
     m_date->setWordWrap(false);
-    m_title = new NoticeTitleText(data->title, !DateTextFormatting::isPassWeek(data->registDate), header);
+    m_title = new NoticeTitleText(title, !DateTextFormatting::isPassWeek(date), header);
     // Painted text: a screen reader has only the name to read.
-    m_title->setAccessibleName(data->title);
+    m_title->setAccessibleName(title);
     lines->addWidget(m_date, 0, Qt::AlignLeft);
     lines->addWidget(m_title);
     header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -112,9 +113,10 @@ void NoticeDetailContentView::showData()
     if (m_viewer)
         return;
     // The page itself is drawn by the web engine; its text is read from here.
-    m_body->setAccessibleDescription(QTextDocumentFragment::fromHtml(data->content).toPlainText().simplified());
+    const QString content = m_viewModel.content();
+    m_body->setAccessibleDescription(QTextDocumentFragment::fromHtml(content).toPlainText().simplified());
     auto *viewer = new design::HTMLContentViewer(
-        data->content, Font::regular14(), Color::gray60(), 0, noticeBodyMargin, noticeBodyMargin);
+        content, Font::regular14(), Color::gray60(), 0, noticeBodyMargin, noticeBodyMargin);
     viewer->setEnabled(false);
     viewer->setFixedHeight(0);
     connect(viewer, &design::HTMLContentViewer::heightChanged, this, [this, viewer](double height) {

@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 #include <QPointer>
+#include <QString>
 #include <optional>
 
 namespace kx {
@@ -13,6 +14,10 @@ namespace kx {
 /// One notice of the service, fetched by its number.
 class NoticeDetailViewModel : public ViewModel {
     Q_OBJECT
+    Q_PROPERTY(bool hasData READ hasData NOTIFY dataChanged)
+    Q_PROPERTY(QString title READ title NOTIFY dataChanged)
+    Q_PROPERTY(QString registDate READ registDate NOTIFY dataChanged)
+    Q_PROPERTY(QString content READ content NOTIFY dataChanged)
 public:
     /// Over the given shared objects.
     NoticeDetailViewModel(qint64 no, const ViewModelShared &shared, QObject *parent = nullptr);
@@ -21,6 +26,13 @@ public:
     qint64 no() const { return m_no; }
     /// The last notice received; nothing until the first answer, never cleared.
     const std::optional<NoticeDetailModel> &data() const { return m_data; }
+    /// A notice has been received: the page shows it.
+    bool hasData() const { return m_data.has_value(); }
+    /// The notice's title, its date as the service sent it and its body (a web page); empty
+    /// until the first answer.
+    QString title() const { return m_data ? m_data->title : QString(); }
+    QString registDate() const { return m_data ? m_data->registDate : QString(); }
+    QString content() const { return m_data ? m_data->content : QString(); }
 
     /// Loads the notice; with the indicator the loading cover stays at least 1 s and a failure
     /// is reported, without it a failure is silent.

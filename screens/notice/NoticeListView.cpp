@@ -44,7 +44,7 @@ NoticeListView::NoticeListView(NoticeListViewModel *viewModel, NavigationStore &
     column->setContentsMargins(0, noticeListTop, 0, 0);
 
     m_header = new ListTitleView(
-        Localization::localized(QStringLiteral("Tab_Notice")), noticeCountText(m_viewModel->pageData().totalCount),
+        Localization::localized(QStringLiteral("Tab_Notice")), noticeCountText(m_viewModel->totalCount()),
         Localization::localized(QStringLiteral("개")), [this] { m_viewModel->refresh(true); }, noticeHeaderIconSize);
     auto *headerRow = new QHBoxLayout;
     headerRow->setContentsMargins(noticeListHorizontal, 0, noticeListHorizontal, 0);
@@ -62,11 +62,7 @@ NoticeListView::NoticeListView(NoticeListViewModel *viewModel, NavigationStore &
     auto *refresh = new QShortcut(QKeySequence::Refresh, this);
     connect(refresh, &QShortcut::activated, this, &NoticeListView::refreshAction);
 
-    // The count follows every change the screen is redrawn for.
-    for (auto signal : { &NoticeListViewModel::listChanged, &NoticeListViewModel::viewStatusChanged })
-        connect(m_viewModel, signal, this, &NoticeListView::updateHeader);
-    connect(m_viewModel, &ViewModel::isRefreshChanged, this, &NoticeListView::updateHeader);
-    connect(m_viewModel, &ViewModel::statusChanged, this, &NoticeListView::updateHeader);
+    connect(m_viewModel, &ViewModel::pageDataChanged, this, &NoticeListView::updateHeader);
     connect(m_viewModel, &ViewModel::isShowIndicatorChanged, this, &NoticeListView::updateCover);
     updateCover();
 }
@@ -85,7 +81,7 @@ void NoticeListView::showEvent(QShowEvent *event)
 
 void NoticeListView::updateHeader()
 {
-    m_header->secondText()->setText(noticeCountText(m_viewModel->pageData().totalCount));
+    m_header->secondText()->setText(noticeCountText(m_viewModel->totalCount()));
 }
 
 void NoticeListView::updateCover()

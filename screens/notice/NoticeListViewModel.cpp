@@ -22,6 +22,7 @@ NoticeListViewModel::NoticeListViewModel(const ViewModelShared &shared, QObject 
     , m_paging(*this, pagingSource())
 {
     connect(&rows(), &PagedListModel::areaChanged, this, &NoticeListViewModel::viewStatusChanged);
+    connect(&m_paging, &PagedListLoader::pagingEndedChanged, this, &NoticeListViewModel::pagingEndedChanged);
 }
 
 PagedListLoader::Source NoticeListViewModel::pagingSource()

@@ -16,6 +16,9 @@ inline constexpr qint64 noticeListPageSize = 15;
 /// The service's notices, newest first, a page at a time as the list scrolls to its end.
 class NoticeListViewModel : public ViewModel {
     Q_OBJECT
+    Q_PROPERTY(ViewStatus viewStatus READ viewStatus NOTIFY viewStatusChanged)
+    Q_PROPERTY(kx::PagedListModel *rows READ rowsModel CONSTANT)
+    Q_PROPERTY(bool pagingEnded READ pagingEnded NOTIFY pagingEndedChanged)
 public:
     /// What the list area shows.
     enum class ViewStatus { empty, list, error };
@@ -29,6 +32,8 @@ public:
     ViewStatus viewStatus() const { return m_paging.viewStatus<ViewStatus>(); }
     /// The notices as the list draws them, with the list area's state and its paging.
     PagedListModel &rows() { return m_paging.rows(); }
+    /// rows() as the property gives it: the same model for the model's whole life.
+    PagedListModel *rowsModel() { return &m_paging.rows(); }
     /// A page came back empty: the list has ended, whatever the server's total says.
     bool pagingEnded() const { return m_paging.pagingEnded(); }
 
@@ -43,6 +48,7 @@ public:
 signals:
     void listChanged();
     void viewStatusChanged();
+    void pagingEndedChanged();
 
 private:
     PagedListLoader::Source pagingSource();

@@ -12,6 +12,7 @@
 #include "app/utility/Utility.h"
 #include "design/localization/Localization.h"
 #include "platform/async/Detach.h"
+#include "screens/base/Assign.h"
 #include "screens/base/ScreensLog.h"
 #include "screens/setting/VPNResetControl.h"
 
@@ -257,26 +258,26 @@ QString SettingViewModel::keyText(std::optional<int> index) const
 
 void SettingViewModel::setIndexConnect(std::optional<int> index)
 {
-    m_indexConnect = validIndex(index);
-    emit changed();
+    if (assign(m_indexConnect, validIndex(index)))
+        emit changed();
 }
 
 void SettingViewModel::setIndexDisconnect(std::optional<int> index)
 {
-    m_indexDisconnect = validIndex(index);
-    emit changed();
+    if (assign(m_indexDisconnect, validIndex(index)))
+        emit changed();
 }
 
 void SettingViewModel::setIsShowConnectList(bool on)
 {
-    m_isShowConnectList = on;
-    emit changed();
+    if (assign(m_isShowConnectList, on))
+        emit changed();
 }
 
 void SettingViewModel::setIsShowDisconnectList(bool on)
 {
-    m_isShowDisconnectList = on;
-    emit changed();
+    if (assign(m_isShowDisconnectList, on))
+        emit changed();
 }
 
 } // namespace kx

@@ -19,6 +19,15 @@ class VPNResetControl;
 /// logout. Nothing is stored before `save`; one `changed` signal for every field.
 class SettingViewModel : public ViewModel {
     Q_OBJECT
+    Q_PROPERTY(bool isAutoLogin READ isAutoLogin NOTIFY changed)
+    Q_PROPERTY(bool isSaveID READ isSaveID NOTIFY changed)
+    Q_PROPERTY(bool isCheckStartup READ isCheckStartup NOTIFY changed)
+    Q_PROPERTY(QStringList keyList READ keyList CONSTANT)
+    Q_PROPERTY(int connectIndex READ connectIndex NOTIFY changed)
+    Q_PROPERTY(int disconnectIndex READ disconnectIndex NOTIFY changed)
+    Q_PROPERTY(bool isShowConnectList READ isShowConnectList WRITE setIsShowConnectList NOTIFY changed)
+    Q_PROPERTY(bool isShowDisconnectList READ isShowDisconnectList WRITE setIsShowDisconnectList NOTIFY changed)
+    Q_PROPERTY(bool isLoaded READ isLoaded NOTIFY loaded)
 public:
     /// The user's events of the screen.
     struct Action {
@@ -53,6 +62,9 @@ public:
     void setIndexConnect(std::optional<int> index);
     std::optional<int> indexDisconnect() const { return m_indexDisconnect; }
     void setIndexDisconnect(std::optional<int> index);
+    /// indexConnect() and indexDisconnect() as the properties give them: -1 for none.
+    int connectIndex() const { return m_indexConnect.value_or(-1); }
+    int disconnectIndex() const { return m_indexDisconnect.value_or(-1); }
     bool isShowConnectList() const { return m_isShowConnectList; }
     void setIsShowConnectList(bool on);
     bool isShowDisconnectList() const { return m_isShowDisconnectList; }

@@ -41,7 +41,7 @@ VPNListView::VPNListView(VPNListViewModel *viewModel, NavigationStore &navigatio
     column->setContentsMargins(0, int(m_style.top), 0, 0);
 
     m_header = new ListTitleView(
-        Localization::localized(QStringLiteral("서브아이디")), serviceCountText(m_viewModel->pageData().totalCount),
+        Localization::localized(QStringLiteral("서브아이디")), serviceCountText(m_viewModel->totalCount()),
         Localization::localized(QStringLiteral("개")), [this] { m_viewModel->refresh(true); }, serviceHeaderIconSize);
     auto *headerRow = new QHBoxLayout;
     headerRow->setContentsMargins(int(m_style.horizontal), 0, int(m_style.horizontal), 0);
@@ -59,8 +59,7 @@ VPNListView::VPNListView(VPNListViewModel *viewModel, NavigationStore &navigatio
     auto *refresh = new QShortcut(QKeySequence::Refresh, this);
     connect(refresh, &QShortcut::activated, this, &VPNListView::refreshAction);
 
-    connect(m_viewModel, &VPNListViewModel::servicesChanged, this, &VPNListView::updateHeader);
-    connect(m_viewModel, &VPNListViewModel::viewStatusChanged, this, &VPNListView::updateHeader);
+    connect(m_viewModel, &ViewModel::pageDataChanged, this, &VPNListView::updateHeader);
     connect(m_viewModel, &ViewModel::isShowIndicatorChanged, this, &VPNListView::updateCover);
     updateCover();
 }
@@ -79,7 +78,7 @@ void VPNListView::showEvent(QShowEvent *event)
 
 void VPNListView::updateHeader()
 {
-    m_header->secondText()->setText(serviceCountText(m_viewModel->pageData().totalCount));
+    m_header->secondText()->setText(serviceCountText(m_viewModel->totalCount()));
 }
 
 void VPNListView::updateCover()

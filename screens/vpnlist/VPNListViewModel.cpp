@@ -64,6 +64,7 @@ void VPNListViewModel::publishRows()
     connect(this, &VPNListViewModel::servicesChanged, this,
         [this] { rows().setRows(VPNListRows::make(m_currentService, m_enableService, m_disableService)); });
     connect(&rows(), &PagedListModel::areaChanged, this, &VPNListViewModel::viewStatusChanged);
+    connect(&m_paging, &PagedListLoader::pagingEndedChanged, this, &VPNListViewModel::pagingEndedChanged);
 }
 
 void VPNListViewModel::observeNotifications()

@@ -16,6 +16,9 @@ namespace kx {
 /// list is announced stale ("List_Reset", "List_Refresh").
 class VPNListViewModel : public ViewModel {
     Q_OBJECT
+    Q_PROPERTY(ViewStatus viewStatus READ viewStatus NOTIFY viewStatusChanged)
+    Q_PROPERTY(kx::PagedListModel *rows READ rowsModel CONSTANT)
+    Q_PROPERTY(bool pagingEnded READ pagingEnded NOTIFY pagingEndedChanged)
 public:
     /// What the list area shows.
     enum class ViewStatus { empty, list, error };
@@ -36,6 +39,8 @@ public:
     const VPNListUseCase &usecase() const { return m_usecase; }
     /// The three lists as the list draws them, with the list area's state and its paging.
     PagedListModel &rows() { return m_paging.rows(); }
+    /// rows() as the property gives it: the same model for the model's whole life.
+    PagedListModel *rowsModel() { return &m_paging.rows(); }
     /// A page came back empty: the list has ended, whatever the server's total says.
     bool pagingEnded() const { return m_paging.pagingEnded(); }
 
@@ -51,6 +56,7 @@ signals:
     void viewStatusChanged();
     /// Any of the three lists changed.
     void servicesChanged();
+    void pagingEndedChanged();
 
 private:
     PagedListLoader::Source pagingSource();

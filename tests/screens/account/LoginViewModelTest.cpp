@@ -8,6 +8,7 @@
 #include "app/utility/Utility.h"
 #include "design/localization/Localization.h"
 #include "tests/screens/account/AccountFixture.h"
+#include "tests/screens/support/EveryChangeTold.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 using namespace kx;
+using kxtest::expectEveryChangeTold;
 using kxtest::Reply;
 using kxtest::Route;
 using kxtest::runTask;
@@ -351,6 +353,58 @@ TEST_F(LoginViewModelTest, ALoginThisComputerCannotKeepSaysSoAndForgetsItsTokens
         // What a restart reads for its auto-login: no token in the keyring.
         EXPECT_FALSE(KeyChainRepositoryImpl().getToken());
         popups.clear();
+    }
+}
+
+// What the form shows moves only with its signal: the view redraws on `changed` and would otherwise
+// keep showing the old text, mark or box.
+TEST_F(LoginViewModelTest, EveryChangeTheFormShowsIsTold)
+{
+    s_api->setRoutes({ Route::on("POST", "/api/login").reply(401, R"({"code":"E401","message":"bad"})") });
+    using Step = std::function<void(LoginViewModel &)>;
+    struct Case {
+        const char *name;
+        Step before;
+        Step action;
+        QStringList moves;
+    };
+    const auto act = [](LoginViewModel::Action action) {
+        return [action](LoginViewModel &model) { runTask(model.action(action)); };
+    };
+    const Case cases[] = {
+        { "typing past twenty characters", {},
+            [](LoginViewModel &model) { model.setText(LoginField::id, QString(25, QLatin1Char('a'))); },
+            { "idText", "idStatus" } },
+        { "enter on the ID", [](LoginViewModel &model) { model.setText(LoginField::id, QStringLiteral("member01")); },
+            act(LoginViewModel::Action::enter(LoginField::id)), { "focusedFieldIndex", "idStatus", "passwordStatus" } },
+        { "the boxes ticked", {},
+            [&](LoginViewModel &model) {
+                act(LoginViewModel::Action::toggle(LoginViewModel::Checkbox::saveID))(model);
+                act(LoginViewModel::Action::toggle(LoginViewModel::Checkbox::autologin))(model);
+            },
+            { "isCheckSaveID", "isCheckAutoLogin" } },
+        { "the password shown", {}, [](LoginViewModel &model) { model.setIsShowPassword(true); },
+            { "isShowPassword" } },
+        { "a login with empty fields", {}, [this](LoginViewModel &model) { logIn(model, QString(), QString()); },
+            { "idStatus", "idMessage", "passwordStatus", "passwordMessage" } },
+        { "a refused login",
+            [](LoginViewModel &model) {
+                model.setText(LoginField::id, QStringLiteral("member01"));
+                model.setText(LoginField::password, QStringLiteral("pw-1234"));
+            },
+            act(LoginViewModel::Action::login()), { "description", "passwordText" } },
+        { "a click beside the marked fields", [this](LoginViewModel &model) { logIn(model, QString(), QString()); },
+            act(LoginViewModel::Action::clear()), { "idStatus", "idMessage", "passwordStatus", "passwordMessage" } },
+        { "the screen shown again", [](LoginViewModel &model) { model.focus(LoginField::id); },
+            act(LoginViewModel::Action::appear()), { "focusedFieldIndex", "idStatus" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto model = make();
+        if (c.before)
+            c.before(*model);
+        expectEveryChangeTold(
+            *model, [&] { c.action(*model); }, c.moves);
     }
 }
 

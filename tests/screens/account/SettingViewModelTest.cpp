@@ -5,11 +5,13 @@
 #include "app/repository/UserRepositoryImpl.h"
 #include "design/localization/Localization.h"
 #include "tests/screens/account/AccountFixture.h"
+#include "tests/screens/support/EveryChangeTold.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace kx;
+using kxtest::expectEveryChangeTold;
 using kxtest::Route;
 using kxtest::runTask;
 
@@ -369,6 +371,53 @@ TEST_F(SettingViewModelTest, LogoutAfterOKReturnsToTheLoginScreen)
     EXPECT_FALSE(keychain->getToken());
     // Save ID was off: the stored user is gone too.
     EXPECT_FALSE(runTask(UserRepositoryImpl(file.open()).getUserID()));
+}
+
+// What the card shows moves only with its signal: the view redraws its switches, boxes and lists on
+// `changed` and would otherwise keep showing the old choice.
+TEST_F(SettingViewModelTest, EveryChangeTheCardShowsIsTold)
+{
+    using Step = std::function<void(SettingViewModel &)>;
+    struct Case {
+        const char *name;
+        Step before;
+        Step action;
+        QStringList moves;
+    };
+    const auto toggle = [](SettingCheckboxType type) {
+        return [type](SettingViewModel &model) { runTask(model.action(SettingViewModel::Action::toggle(type))); };
+    };
+    const Case cases[] = {
+        { "the switches turned", {},
+            [&](SettingViewModel &model) {
+                for (const auto type :
+                    { SettingCheckboxType::autoLogin, SettingCheckboxType::startup, SettingCheckboxType::saveID })
+                    toggle(type)(model);
+            },
+            { "isAutoLogin", "isCheckStartup", "isSaveID" } },
+        { "keys chosen", {},
+            [](SettingViewModel &model) {
+                model.setIndexConnect(3);
+                model.setIndexDisconnect(4);
+            },
+            { "connectIndex", "disconnectIndex" } },
+        { "an index that names no entry", [](SettingViewModel &model) { model.setIndexConnect(3); },
+            [](SettingViewModel &model) { model.setIndexConnect(15); }, { "connectIndex" } },
+        { "a list opened", {}, [](SettingViewModel &model) { model.setIsShowDisconnectList(true); },
+            { "isShowDisconnectList" } },
+        { "the stored choices read again",
+            [this](SettingViewModel &) { store(QStringLiteral("Q"), QStringLiteral("W"), true); },
+            [](SettingViewModel &model) { runTask(model.action(SettingViewModel::Action::appear())); },
+            { "connectIndex", "disconnectIndex", "isAutoLogin" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto model = make();
+        if (c.before)
+            c.before(*model);
+        expectEveryChangeTold(
+            *model, [&] { c.action(*model); }, c.moves);
+    }
 }
 
 } // namespace

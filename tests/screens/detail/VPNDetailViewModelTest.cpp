@@ -9,11 +9,13 @@
 #include "platform/hostlink/VPNStatusNotice.h"
 #include "screens/detail/VPNDetailTexts.h"
 #include "tests/screens/detail/DetailFixture.h"
+#include "tests/screens/support/EveryChangeTold.h"
 #include "vpn/types/ConnectionNotification.h"
 
 #include <gtest/gtest.h>
 
 using namespace kx;
+using kxtest::expectEveryChangeTold;
 using kxtest::popupName;
 using kxtest::Route;
 using kxtest::runTask;
@@ -824,6 +826,66 @@ TEST(VPNDetailTextsTest, RemainingTime)
     for (const auto &c : cases)
         EXPECT_EQ(kx::VPNDetailTexts::remainingTime(QString::fromUtf8(c.end), now), QString::fromUtf8(c.shown))
             << c.end;
+}
+
+// What the screen shows moves only with its signal: the button, the status line and its colour
+// follow the attempt and the tunnel, which change behind the model's back.
+TEST_F(VPNDetailViewModelTest, EveryChangeTheScreenShowsIsTold)
+{
+    using Step = std::function<void(Model &)>;
+    struct Case {
+        const char *name;
+        Step before;
+        Step action;
+        QStringList moves;
+    };
+    const auto connecting = [this](Model &model) {
+        runTask(model.action(Model::Action::connect));
+        ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));
+    };
+    const Case cases[] = {
+        { "the first reload", {}, [this](Model &model) { show(model); }, { "isShowIndicator", "buttonStatus" } },
+        { "the protocol list opened", {}, [](Model &model) { runTask(model.action(Model::Action::toggleRadio)); },
+            { "isShowRadio" } },
+        { "the account kind known", {}, [this](Model &) { state->setUserMemberType(QStringLiteral("main")); },
+            { "isMainAccount" } },
+        { "an attempt running", [this](Model &model) { show(model); }, connecting, { "canPressAction" } },
+        { "an attempt ended in failure",
+            [&](Model &model) {
+                show(model);
+                connecting(model);
+            },
+            [this](Model &model) {
+                failAttempt(model);
+                ASSERT_TRUE(spinUntil([&] { return !model.isBusy(); }));
+            },
+            { "canPressAction" } },
+        // Last: the tunnel stays up.
+        { "the tunnel up",
+            [&](Model &model) {
+                show(model);
+                connecting(model);
+            },
+            [this](Model &model) {
+                vpn.release(true);
+                ASSERT_TRUE(spinUntil([&] {
+                    return model.buttonStatus() == Model::ButtonStatus::disconnect && !model.isBusy()
+                        && !model.isShowIndicator();
+                }));
+            },
+            { "statusText", "statusColorRole", "buttonStatus", "isConnectedVPN", "isCurrentVPN" } },
+    };
+    vpn.upFor = std::chrono::seconds(5);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Model &model = makeModel();
+        if (c.before)
+            c.before(model);
+        expectEveryChangeTold(
+            model, [&] { c.action(model); }, c.moves);
+        if (vpn.waiting())
+            failAttempt(model);
+    }
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 // The notice detail's view model against the fake web API on the virtual clock.
 #include "screens/notice/NoticeDetailViewModel.h"
 
+#include "tests/screens/support/EveryChangeTold.h"
 #include "tests/screens/support/ListPages.h"
 #include "tests/screens/support/ScreenFixture.h"
 
 #include <gtest/gtest.h>
 
 using namespace kx;
+using kxtest::expectEveryChangeTold;
 using kxtest::noticeDetailBody;
 using kxtest::popupName;
 using kxtest::Route;
@@ -151,6 +153,56 @@ TEST_F(NoticeDetailViewModelTest, GoneWhileItsNoticeLoads)
         const auto popups = log.popupKinds();
         if (!popups.empty())
             EXPECT_EQ(popups.back(), PopupType::Kind::empty) << "the routine's popup stayed up";
+    }
+}
+
+// What the page shows moves only with its signal: the header and the body are made from it.
+TEST_F(NoticeDetailViewModelTest, EveryChangeThePageShowsIsTold)
+{
+    using Step = std::function<void(NoticeDetailViewModel &)>;
+    struct Case {
+        const char *name;
+        Step before;
+        Step action;
+        QStringList moves;
+    };
+    const auto reload = [](bool withIndicator) {
+        return [withIndicator](NoticeDetailViewModel &detail) { runTask(detail.refreshPage(withIndicator)); };
+    };
+    const Case cases[] = {
+        { "the notice received", [this](NoticeDetailViewModel &) { answer(); }, reload(true),
+            { "hasData", "title", "registDate", "content" } },
+        { "a reload with a new title",
+            [&](NoticeDetailViewModel &detail) {
+                answer();
+                reload(true)(detail);
+                s_api->setRoutes(
+                    { Route::on("GET", detailPath)
+                            .reply(200,
+                                noticeDetailBody(QStringLiteral("점검 연장"), QStringLiteral("2024-05-02 10:00:00"),
+                                    QStringLiteral("<p>본문</p>"))) });
+            },
+            reload(false), { "title", "registDate" } },
+        { "the cover while it loads",
+            [this](NoticeDetailViewModel &) {
+                answer();
+                clock.setAutoAdvance(false);
+            },
+            [this](NoticeDetailViewModel &detail) {
+                detail.refresh(true);
+                settle();
+            },
+            { "isShowIndicator", "isRefresh" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto detail = model();
+        c.before(*detail);
+        expectEveryChangeTold(
+            *detail, [&] { c.action(*detail); }, c.moves);
+        // A reload left running ends before its model goes.
+        clock.setAutoAdvance(true);
+        EXPECT_TRUE(kxtest::spinUntil([&] { return !detail->isRefresh(); }));
     }
 }
 

@@ -2,12 +2,14 @@
 // rows come into view, what a first answer shows, failures and refresh.
 #include "screens/notice/NoticeListViewModel.h"
 
+#include "tests/screens/support/EveryChangeTold.h"
 #include "tests/screens/support/ListPages.h"
 #include "tests/screens/support/ScreenFixture.h"
 
 #include <gtest/gtest.h>
 
 using namespace kx;
+using kxtest::expectEveryChangeTold;
 using kxtest::noticesFrom;
 using kxtest::pageBody;
 using kxtest::popupName;
@@ -199,6 +201,54 @@ TEST_F(NoticeListViewModelTest, RefreshDuringALoadSendsNothing)
     runTask(std::move(load));
     EXPECT_EQ(s_api->requestCount(), 1);
     EXPECT_EQ(notices->list().size(), 3);
+}
+
+// What the list screen shows moves only with its signal: the header's count (emptied as a reload
+// starts), the list area and the end of paging would otherwise stay as they were.
+TEST_F(NoticeListViewModelTest, EveryChangeTheScreenShowsIsTold)
+{
+    using Step = std::function<void(NoticeListViewModel &)>;
+    struct Case {
+        const char *name;
+        Step before;
+        Step action;
+        QStringList moves;
+    };
+    const auto load = [](bool isRefresh) {
+        return [isRefresh](NoticeListViewModel &list) { runTask(list.requestList(isRefresh, noticeListPageSize)); };
+    };
+    const Case cases[] = {
+        { "the first page", [this](NoticeListViewModel &) { servePages({ noticesFrom(1, 15) }, 20); }, load(true),
+            { "totalCount" } },
+        { "an empty first page", [this](NoticeListViewModel &) { servePages({ {} }, 0); }, load(true),
+            { "viewStatus", "pagingEnded" } },
+        { "a failed first page",
+            [](NoticeListViewModel &) {
+                s_api->setRoutes({ Route::on("GET", noticePath).reply(500, R"({"code":"E","message":"down"})") });
+            },
+            load(true), { "viewStatus" } },
+        { "a reload as it starts",
+            [&](NoticeListViewModel &list) {
+                servePages({ noticesFrom(1, 3) }, 3);
+                load(true)(list);
+                clock.setAutoAdvance(false);
+            },
+            [this](NoticeListViewModel &list) {
+                list.refresh(true);
+                settle();
+            },
+            { "totalCount", "isRefresh", "isShowIndicator" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto list = model();
+        c.before(*list);
+        expectEveryChangeTold(
+            *list, [&] { c.action(*list); }, c.moves);
+        // A reload left running ends before its model goes.
+        clock.setAutoAdvance(true);
+        EXPECT_TRUE(kxtest::spinUntil([&] { return !list->isRefresh(); }));
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "app/repository/ServiceRepository.h"
 #include "app/utility/AppNotification.h"
+#include "tests/screens/support/EveryChangeTold.h"
 #include "tests/screens/support/ListPages.h"
 #include "tests/screens/support/ScreenFixture.h"
 #include "vpn/types/ConnectionNotification.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace kx;
+using kxtest::expectEveryChangeTold;
 using kxtest::pageBody;
 using kxtest::popupName;
 using kxtest::Reply;
@@ -363,6 +365,53 @@ TEST_F(VPNListViewModelTest, AnnouncementAfterTheModelIsGoneDoesNothing)
     clock.advance(std::chrono::seconds(5));
     settle(50);
     EXPECT_EQ(s_api->requestCount(), 0);
+}
+
+// What the list screen shows moves only with its signal: the header's count, the list area and the
+// end of paging would otherwise stay as they were.
+TEST_F(VPNListViewModelTest, EveryChangeTheScreenShowsIsTold)
+{
+    using Step = std::function<void(VPNListViewModel &)>;
+    struct Case {
+        const char *name;
+        Step before;
+        Step action;
+        QStringList moves;
+    };
+    const auto load = [](bool isRefresh) {
+        return [isRefresh](VPNListViewModel &list) { runTask(list.requestList(isRefresh, 10)); };
+    };
+    const Case cases[] = {
+        { "the first page", [this](VPNListViewModel &) { servePages({ servicesFrom(1, 4) }, 4); }, load(true),
+            { "totalCount" } },
+        { "an empty first page", [this](VPNListViewModel &) { servePages({ {} }, 0); }, load(true),
+            { "viewStatus", "pagingEnded" } },
+        { "an empty further page",
+            [&](VPNListViewModel &list) {
+                servePages({ servicesFrom(1, 10), {} }, 30);
+                load(true)(list);
+            },
+            load(false), { "pagingEnded" } },
+        { "a failed first page",
+            [](VPNListViewModel &) {
+                s_api->setRoutes({ Route::on("GET", listPath).reply(500, R"({"code":"E","message":"down"})") });
+            },
+            load(true), { "viewStatus" } },
+        { "a reload with a new total",
+            [&](VPNListViewModel &list) {
+                servePages({ servicesFrom(1, 4) }, 4);
+                load(true)(list);
+                servePages({ servicesFrom(1, 6) }, 6);
+            },
+            [](VPNListViewModel &list) { runTask(list.refreshPage(true)); }, { "totalCount" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto list = model();
+        c.before(*list);
+        expectEveryChangeTold(
+            *list, [&] { c.action(*list); }, c.moves);
+    }
 }
 
 } // namespace
