@@ -243,8 +243,9 @@ TEST(MainWindowTest, theFirstFrameIsToldOnceExposedOrNot)
         shown.start();
         window.show();
         ASSERT_TRUE(kxtest::spinUntil([&] { return told > 0; }, std::chrono::seconds(10)));
-        // Without an exposure the tray, the store and the keyring still come, after the wait.
-        EXPECT_EQ(shown.elapsed() >= MainWindow::unexposedStartWait.count(), !c.exposed);
+        // Without an exposure the tray, the store and the keyring still come, after the wait (a timer
+        // that long is a coarse one, which may end up to 5% early).
+        EXPECT_EQ(shown.elapsed() >= MainWindow::unexposedStartWait.count() * 9 / 10, !c.exposed);
         window.hide();
         window.show();
         kxtest::spinUntil([] { return false; }, MainWindow::unexposedStartWait + std::chrono::milliseconds(500));
