@@ -1,6 +1,7 @@
 #include "app/theme/AssetCatalogue.h"
 #include "theme/asset/KELDRIXAsset.h"
 
+#include <QFile>
 #include <QSet>
 #include <QSvgRenderer>
 #include <gtest/gtest.h>
@@ -39,6 +40,11 @@ TEST(AssetTest, everyImageIsADrawableSvg)
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_TRUE(QSvgRenderer(KELDRIXResources::imagePath(name)).isValid());
+        // Lettering is drawn as outlines: a text element takes whatever face the machine finds for
+        // it, and finding one is a font search (the splash's logo is drawn before the fonts load).
+        QFile file(KELDRIXResources::imagePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains("<text")) << "text in a picture";
         const QImage image = KELDRIXImages { name }.image(QSize(32, 32));
         ASSERT_EQ(image.size(), QSize(32, 32));
         bool drawn = false;
