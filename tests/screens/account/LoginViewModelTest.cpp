@@ -361,13 +361,7 @@ TEST_F(LoginViewModelTest, ALoginThisComputerCannotKeepSaysSoAndForgetsItsTokens
 TEST_F(LoginViewModelTest, EveryChangeTheFormShowsIsTold)
 {
     s_api->setRoutes({ Route::on("POST", "/api/login").reply(401, R"({"code":"E401","message":"bad"})") });
-    using Step = std::function<void(LoginViewModel &)>;
-    struct Case {
-        const char *name;
-        Step before;
-        Step action;
-        QStringList moves;
-    };
+    using Case = kxtest::ChangeCase<LoginViewModel>;
     const auto act = [](LoginViewModel::Action action) {
         return [action](LoginViewModel &model) { runTask(model.action(action)); };
     };
@@ -402,9 +396,7 @@ TEST_F(LoginViewModelTest, EveryChangeTheFormShowsIsTold)
         SCOPED_TRACE(c.name);
         auto model = make();
         if (c.before)
-            c.before(*model);
-        expectEveryChangeTold(
-            *model, [&] { c.action(*model); }, c.moves);
+            expectEveryChangeTold(*model, c);
     }
 }
 

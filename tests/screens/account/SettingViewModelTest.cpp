@@ -377,13 +377,7 @@ TEST_F(SettingViewModelTest, LogoutAfterOKReturnsToTheLoginScreen)
 // `changed` and would otherwise keep showing the old choice.
 TEST_F(SettingViewModelTest, EveryChangeTheCardShowsIsTold)
 {
-    using Step = std::function<void(SettingViewModel &)>;
-    struct Case {
-        const char *name;
-        Step before;
-        Step action;
-        QStringList moves;
-    };
+    using Case = kxtest::ChangeCase<SettingViewModel>;
     const auto toggle = [](SettingCheckboxType type) {
         return [type](SettingViewModel &model) { runTask(model.action(SettingViewModel::Action::toggle(type))); };
     };
@@ -414,9 +408,7 @@ TEST_F(SettingViewModelTest, EveryChangeTheCardShowsIsTold)
         SCOPED_TRACE(c.name);
         auto model = make();
         if (c.before)
-            c.before(*model);
-        expectEveryChangeTold(
-            *model, [&] { c.action(*model); }, c.moves);
+            expectEveryChangeTold(*model, c);
     }
 }
 

@@ -832,13 +832,7 @@ TEST(VPNDetailTextsTest, RemainingTime)
 // follow the attempt and the tunnel, which change behind the model's back.
 TEST_F(VPNDetailViewModelTest, EveryChangeTheScreenShowsIsTold)
 {
-    using Step = std::function<void(Model &)>;
-    struct Case {
-        const char *name;
-        Step before;
-        Step action;
-        QStringList moves;
-    };
+    using Case = kxtest::ChangeCase<Model>;
     const auto connecting = [this](Model &model) {
         runTask(model.action(Model::Action::connect));
         ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));
@@ -880,9 +874,7 @@ TEST_F(VPNDetailViewModelTest, EveryChangeTheScreenShowsIsTold)
         SCOPED_TRACE(c.name);
         Model &model = makeModel();
         if (c.before)
-            c.before(model);
-        expectEveryChangeTold(
-            model, [&] { c.action(model); }, c.moves);
+            expectEveryChangeTold(model, c);
         if (vpn.waiting())
             failAttempt(model);
     }

@@ -159,13 +159,7 @@ TEST_F(NoticeDetailViewModelTest, GoneWhileItsNoticeLoads)
 // What the page shows moves only with its signal: the header and the body are made from it.
 TEST_F(NoticeDetailViewModelTest, EveryChangeThePageShowsIsTold)
 {
-    using Step = std::function<void(NoticeDetailViewModel &)>;
-    struct Case {
-        const char *name;
-        Step before;
-        Step action;
-        QStringList moves;
-    };
+    using Case = kxtest::ChangeCase<NoticeDetailViewModel>;
     const auto reload = [](bool withIndicator) {
         return [withIndicator](NoticeDetailViewModel &detail) { runTask(detail.refreshPage(withIndicator)); };
     };
@@ -197,9 +191,7 @@ TEST_F(NoticeDetailViewModelTest, EveryChangeThePageShowsIsTold)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto detail = model();
-        c.before(*detail);
-        expectEveryChangeTold(
-            *detail, [&] { c.action(*detail); }, c.moves);
+        expectEveryChangeTold(*detail, c);
         // A reload left running ends before its model goes.
         clock.setAutoAdvance(true);
         EXPECT_TRUE(kxtest::spinUntil([&] { return !detail->isRefresh(); }));

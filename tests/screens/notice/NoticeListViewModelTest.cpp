@@ -207,13 +207,7 @@ TEST_F(NoticeListViewModelTest, RefreshDuringALoadSendsNothing)
 // starts), the list area and the end of paging would otherwise stay as they were.
 TEST_F(NoticeListViewModelTest, EveryChangeTheScreenShowsIsTold)
 {
-    using Step = std::function<void(NoticeListViewModel &)>;
-    struct Case {
-        const char *name;
-        Step before;
-        Step action;
-        QStringList moves;
-    };
+    using Case = kxtest::ChangeCase<NoticeListViewModel>;
     const auto load = [](bool isRefresh) {
         return [isRefresh](NoticeListViewModel &list) { runTask(list.requestList(isRefresh, noticeListPageSize)); };
     };
@@ -242,9 +236,7 @@ TEST_F(NoticeListViewModelTest, EveryChangeTheScreenShowsIsTold)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto list = model();
-        c.before(*list);
-        expectEveryChangeTold(
-            *list, [&] { c.action(*list); }, c.moves);
+        expectEveryChangeTold(*list, c);
         // A reload left running ends before its model goes.
         clock.setAutoAdvance(true);
         EXPECT_TRUE(kxtest::spinUntil([&] { return !list->isRefresh(); }));

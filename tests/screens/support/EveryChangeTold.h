@@ -27,4 +27,21 @@ inline void expectEveryChangeTold(QObject &model, const std::function<void()> &a
             << name.toStdString() << " did not move; moved: " << changed.join(QStringLiteral(", ")).toStdString();
 }
 
+/// One row of a model's table: how the model is made ready, the action, and the properties the
+/// action must move.
+template <typename Model> struct ChangeCase {
+    const char *name;
+    std::function<void(Model &)> before;
+    std::function<void(Model &)> action;
+    QStringList moves;
+};
+
+/// Runs one row on `model`: its preparation, then its action watched.
+template <typename Model> void expectEveryChangeTold(Model &model, const ChangeCase<Model> &row)
+{
+    row.before(model);
+    expectEveryChangeTold(
+        model, [&] { row.action(model); }, row.moves);
+}
+
 } // namespace kxtest

@@ -371,13 +371,7 @@ TEST_F(VPNListViewModelTest, AnnouncementAfterTheModelIsGoneDoesNothing)
 // end of paging would otherwise stay as they were.
 TEST_F(VPNListViewModelTest, EveryChangeTheScreenShowsIsTold)
 {
-    using Step = std::function<void(VPNListViewModel &)>;
-    struct Case {
-        const char *name;
-        Step before;
-        Step action;
-        QStringList moves;
-    };
+    using Case = kxtest::ChangeCase<VPNListViewModel>;
     const auto load = [](bool isRefresh) {
         return [isRefresh](VPNListViewModel &list) { runTask(list.requestList(isRefresh, 10)); };
     };
@@ -408,9 +402,7 @@ TEST_F(VPNListViewModelTest, EveryChangeTheScreenShowsIsTold)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto list = model();
-        c.before(*list);
-        expectEveryChangeTold(
-            *list, [&] { c.action(*list); }, c.moves);
+        expectEveryChangeTold(*list, c);
     }
 }
 
