@@ -84,8 +84,7 @@ VPNDetailConnectView::VPNDetailConnectView(VPNDetailViewModel *viewModel, QWidge
             m_viewModel->perform(VPNDetailViewModel::Action::ipChange);
     });
     connect(m_payment, &QAbstractButton::clicked, this, [this] {
-        // The page follows the record; without a record and its kind there is nothing to pay.
-        if (m_viewModel && m_viewModel->serviceData() && m_viewModel->serviceData()->serviceType)
+        if (m_viewModel && m_viewModel->canPressPaymentLink())
             m_viewModel->perform(VPNDetailViewModel::Action::servicePayment);
     });
     if (viewModel)
@@ -101,14 +100,13 @@ void VPNDetailConnectView::refresh()
     const bool error = model.viewStatus() == VPNDetailViewModel::ViewStatus::error;
     m_box->setVisible(!error);
     m_error->setVisible(error);
-    const auto &service = model.serviceData();
-    m_values[serviceName]->setText(VPNDetailTexts::serviceName(service));
-    m_values[ip]->setText(VPNDetailTexts::publicIP(service, model.vpnStatus()));
-    m_values[remainPeriod]->setText(VPNDetailTexts::remainPeriod(service));
-    m_values[endDate]->setText(VPNDetailTexts::endDate(service));
-    m_values[connectTime]->setText(VPNDetailTexts::connectTime(service, model.connectDate()));
-    m_ipChange->setVisible(VPNDetailTexts::showsIPChange(service, model.vpnStatus()));
-    m_payment->setVisible(VPNDetailTexts::showsPayment(service));
+    m_values[serviceName]->setText(model.serviceName());
+    m_values[ip]->setText(model.publicIP());
+    m_values[remainPeriod]->setText(model.remainPeriod());
+    m_values[endDate]->setText(model.endDate());
+    m_values[connectTime]->setText(model.connectTime());
+    m_ipChange->setVisible(model.showsIPChange());
+    m_payment->setVisible(model.showsPayment());
 }
 
 } // namespace kx

@@ -103,10 +103,9 @@ void VPNDetailRadioView::refresh()
     if (!m_viewModel)
         return;
     const VPNDetailViewModel &model = *m_viewModel;
-    const QString type = model.radio().type.rawValue();
-    m_box->setText(type);
-    m_button->setAccessibleDescription(type);
-    m_button->setEnabled(!(model.isConnectedVPN() && model.isCurrentVPN()));
+    m_box->setText(model.protocolName());
+    m_button->setAccessibleDescription(model.protocolName());
+    m_button->setEnabled(model.canChooseProtocol());
 }
 
 bool VPNDetailRadioView::eventFilter(QObject *watched, QEvent *event)
@@ -185,8 +184,7 @@ void VPNDetailContentView::refresh()
     static_cast<StatusDot *>(m_dot)->setColor(color);
     m_status->setText(model.statusText());
     m_status->setForeground(color);
-    const auto &service = model.serviceData();
-    m_radio->setVisible(service && !service->isEndService);
+    m_radio->setVisible(model.showsProtocol());
 }
 
 void VPNDetailContentView::mousePressEvent(QMouseEvent *event)

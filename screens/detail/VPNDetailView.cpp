@@ -120,7 +120,7 @@ void VPNDetailView::refresh()
     const VPNDetailViewModel &model = *m_viewModel;
     if (model.isShowRadio() && !m_list) {
         m_list = new design::BoxDropdownList(
-            model.radioIndex() ? std::optional<int>(int(*model.radioIndex())) : std::nullopt, protocolList(),
+            model.protocolIndex() < 0 ? std::nullopt : std::optional<int>(model.protocolIndex()), protocolList(),
             theme::BoxDropdownListPreset::dropdownList(), dropdownHeight,
             [model = QPointer<VPNDetailViewModel>(m_viewModel.get())](int) {
                 if (model)
@@ -173,10 +173,7 @@ void VPNDetailView::rebuildShortcut()
 
 void VPNDetailView::connectByShortcut()
 {
-    const VPNDetailViewModel &model = *m_viewModel;
-    const auto &service = model.serviceData();
-    // The same say as the button: a loaded, running service, and the button not switched off.
-    if (!service || service->isEndService || !model.canPressAction())
+    if (!m_viewModel->canConnectByShortcut())
         return;
     m_viewModel->perform(VPNDetailViewModel::Action::connect);
 }

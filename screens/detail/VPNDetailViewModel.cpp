@@ -20,6 +20,7 @@
 #include "screens/base/Assign.h"
 #include "screens/base/ScreenVPNControl.h"
 #include "screens/base/ScreensLog.h"
+#include "screens/detail/VPNDetailTexts.h"
 #include "vpn/connect/ConnectVPN.h"
 #include "vpn/types/ConnectionNotification.h"
 
@@ -161,6 +162,71 @@ VPNDetailViewModel::StatusColorRole VPNDetailViewModel::statusColorRole() const
 {
     return m_isCurrentVPN && m_vpnStatus == VPNStatus::connected ? StatusColorRole::highlighted
                                                                  : StatusColorRole::plain;
+}
+
+QString VPNDetailViewModel::serviceName() const
+{
+    return VPNDetailTexts::serviceName(m_serviceData);
+}
+
+QString VPNDetailViewModel::publicIP() const
+{
+    return VPNDetailTexts::publicIP(m_serviceData, m_vpnStatus);
+}
+
+QString VPNDetailViewModel::remainPeriod() const
+{
+    return VPNDetailTexts::remainPeriod(m_serviceData);
+}
+
+QString VPNDetailViewModel::endDate() const
+{
+    return VPNDetailTexts::endDate(m_serviceData);
+}
+
+QString VPNDetailViewModel::connectTime() const
+{
+    return VPNDetailTexts::connectTime(m_serviceData, m_connectDate);
+}
+
+bool VPNDetailViewModel::showsIPChange() const
+{
+    return VPNDetailTexts::showsIPChange(m_serviceData, m_vpnStatus);
+}
+
+bool VPNDetailViewModel::showsPayment() const
+{
+    return VPNDetailTexts::showsPayment(m_serviceData);
+}
+
+bool VPNDetailViewModel::canPressPaymentLink() const
+{
+    return m_serviceData && m_serviceData->serviceType;
+}
+
+QString VPNDetailViewModel::protocolName() const
+{
+    return m_radio.type.rawValue();
+}
+
+int VPNDetailViewModel::protocolIndex() const
+{
+    return m_radioIndex ? int(*m_radioIndex) : -1;
+}
+
+bool VPNDetailViewModel::showsProtocol() const
+{
+    return m_serviceData && !m_serviceData->isEndService;
+}
+
+bool VPNDetailViewModel::canChooseProtocol() const
+{
+    return !(m_isConnectedVPN && m_isCurrentVPN);
+}
+
+bool VPNDetailViewModel::canConnectByShortcut() const
+{
+    return m_serviceData && !m_serviceData->isEndService && canPressAction();
 }
 
 bool VPNDetailViewModel::isMainAccount() const

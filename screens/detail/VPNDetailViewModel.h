@@ -34,6 +34,22 @@ class VPNDetailViewModel : public ViewModel {
     Q_PROPERTY(bool isCurrentVPN READ isCurrentVPN NOTIFY changed)
     Q_PROPERTY(bool isShowRadio READ isShowRadio WRITE setIsShowRadio NOTIFY changed)
     Q_PROPERTY(QString connectDate READ connectDate NOTIFY connectDateChanged)
+    // The information box's rows ("-" for a value absent or not applying) and its two links.
+    Q_PROPERTY(QString serviceName READ serviceName NOTIFY changed)
+    Q_PROPERTY(QString publicIP READ publicIP NOTIFY changed)
+    Q_PROPERTY(QString remainPeriod READ remainPeriod NOTIFY changed)
+    Q_PROPERTY(QString endDate READ endDate NOTIFY changed)
+    Q_PROPERTY(QString connectTime READ connectTime NOTIFY changed)
+    Q_PROPERTY(bool showsIPChange READ showsIPChange NOTIFY changed)
+    Q_PROPERTY(bool showsPayment READ showsPayment NOTIFY changed)
+    Q_PROPERTY(bool canPressPaymentLink READ canPressPaymentLink NOTIFY changed)
+    // The protocol choice: the box's text, the list's selection (-1 for none), and whether the
+    // box shows and takes a press.
+    Q_PROPERTY(QString protocolName READ protocolName NOTIFY changed)
+    Q_PROPERTY(int protocolIndex READ protocolIndex NOTIFY changed)
+    Q_PROPERTY(bool showsProtocol READ showsProtocol NOTIFY changed)
+    Q_PROPERTY(bool canChooseProtocol READ canChooseProtocol NOTIFY changed)
+    Q_PROPERTY(bool canConnectByShortcut READ canConnectByShortcut NOTIFY changed)
 public:
     enum class ViewStatus { noService, content, error };
     Q_ENUM(ViewStatus)
@@ -90,6 +106,26 @@ public:
     StatusColorRole statusColorRole() const;
     /// The signed-in account is a main account (its screens show the sub-ID list's way back).
     bool isMainAccount() const;
+
+    QString serviceName() const;
+    QString publicIP() const;
+    QString remainPeriod() const;
+    QString endDate() const;
+    QString connectTime() const;
+    /// The IP row carries the IP-change link (a static-IP service whose address shows).
+    bool showsIPChange() const;
+    /// The remaining period carries the payment link (a service paid once).
+    bool showsPayment() const;
+    /// The payment link sends its action: the page follows the record, so it needs one with its kind.
+    bool canPressPaymentLink() const;
+    QString protocolName() const;
+    int protocolIndex() const;
+    /// The protocol box shows for a loaded service that has not ended.
+    bool showsProtocol() const;
+    /// The protocol is chosen before connecting: the box is locked while this service's VPN is up.
+    bool canChooseProtocol() const;
+    /// The connect shortcut presses the button: a loaded, running service whose button takes a press.
+    bool canConnectByShortcut() const;
 
     /// The status text for a system VPN status.
     static QString vpnStatusText(VPNStatus status);

@@ -838,9 +838,13 @@ TEST_F(VPNDetailViewModelTest, EveryChangeTheScreenShowsIsTold)
         ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));
     };
     const Case cases[] = {
-        { "the first reload", {}, [this](Model &model) { show(model); }, { "isShowIndicator", "buttonStatus" } },
+        { "the first reload", {}, [this](Model &model) { show(model); },
+            { "isShowIndicator", "buttonStatus", "serviceName", "publicIP", "remainPeriod", "endDate", "showsIPChange",
+                "showsPayment", "canPressPaymentLink", "showsProtocol", "canConnectByShortcut" } },
         { "the protocol list opened", {}, [](Model &model) { runTask(model.action(Model::Action::toggleRadio)); },
             { "isShowRadio" } },
+        { "IKEv2 chosen", [this](Model &model) { show(model); }, [](Model &model) { model.setRadioIndex(1); },
+            { "protocolIndex", "protocolName" } },
         { "the account kind known", {}, [this](Model &) { state->setUserMemberType(QStringLiteral("main")); },
             { "isMainAccount" } },
         { "an attempt running", [this](Model &model) { show(model); }, connecting, { "canPressAction" } },
@@ -867,7 +871,8 @@ TEST_F(VPNDetailViewModelTest, EveryChangeTheScreenShowsIsTold)
                         && !model.isShowIndicator();
                 }));
             },
-            { "statusText", "statusColorRole", "buttonStatus", "isConnectedVPN", "isCurrentVPN" } },
+            { "statusText", "statusColorRole", "buttonStatus", "isConnectedVPN", "isCurrentVPN",
+                "canChooseProtocol" } },
     };
     vpn.upFor = std::chrono::seconds(5);
     for (const Case &c : cases) {
