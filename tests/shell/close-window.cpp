@@ -1,6 +1,8 @@
 // Waits for a top-level X window with the given title and asks it to close, as a window
 // manager's close button does (WM_DELETE_WINDOW).
 //   close-window <title>
+#include "tests/shell/WindowsThatGo.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <chrono>
@@ -45,6 +47,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "close-window: no display\n");
         return 1;
     }
+    kxtest::ignoreWindowsThatGo();
     Window window = 0;
     for (int tries = 0; tries < 300 && !window; ++tries) {
         window = findWindow(display, DefaultRootWindow(display), argv[1]);

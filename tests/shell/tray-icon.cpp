@@ -6,6 +6,8 @@
 //   tray-icon menu <class>      right-clicks that icon and waits for a pop-up window of the class
 //                               (its menu), prints "menu"
 // Exits 1 when what it waits for does not come.
+#include "tests/shell/WindowsThatGo.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <chrono>
@@ -129,6 +131,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tray-icon: no display\n");
         return 1;
     }
+    kxtest::ignoreWindowsThatGo();
     const char *name = argv[2];
     int status = 1;
     if (std::strcmp(argv[1], "window") == 0) {
