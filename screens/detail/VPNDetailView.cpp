@@ -120,7 +120,7 @@ void VPNDetailView::refresh()
     const VPNDetailViewModel &model = *m_viewModel;
     if (model.isShowRadio() && !m_list) {
         m_list = new design::BoxDropdownList(
-            model.protocolIndex() < 0 ? std::nullopt : std::optional<int>(model.protocolIndex()), protocolList(),
+            model.radioIndex() ? std::optional<int>(int(*model.radioIndex())) : std::nullopt, protocolList(),
             theme::BoxDropdownListPreset::dropdownList(), dropdownHeight,
             [model = QPointer<VPNDetailViewModel>(m_viewModel.get())](int) {
                 if (model)

@@ -214,9 +214,14 @@ int VPNDetailViewModel::protocolIndex() const
     return m_radioIndex ? int(*m_radioIndex) : -1;
 }
 
-bool VPNDetailViewModel::showsProtocol() const
+bool VPNDetailViewModel::hasRunningService() const
 {
     return m_serviceData && !m_serviceData->isEndService;
+}
+
+bool VPNDetailViewModel::showsProtocol() const
+{
+    return hasRunningService();
 }
 
 bool VPNDetailViewModel::canChooseProtocol() const
@@ -226,7 +231,7 @@ bool VPNDetailViewModel::canChooseProtocol() const
 
 bool VPNDetailViewModel::canConnectByShortcut() const
 {
-    return m_serviceData && !m_serviceData->isEndService && canPressAction();
+    return hasRunningService() && canPressAction();
 }
 
 bool VPNDetailViewModel::isMainAccount() const

@@ -136,6 +136,9 @@ signals:
     void isMainAccountChanged();
 
 private:
+    /// A record is loaded and its service has not ended.
+    bool hasRunningService() const;
+
     // State and refresh.
     void observeNotifications();
     QCoro::Task<void> completeVPN(bool success, QString publicIP);
