@@ -49,10 +49,6 @@ namespace {
 /// The application's objects over a fresh store file and the session's keychain, made in the
 /// order the program makes them; the application itself once asked for.
 struct Application {
-    /// With `holdStore`, the store waits to be opened, as in the program before its first frame.
-    explicit Application(bool holdStore = false)
-        : storeHeld(holdStore && (StoreOpening::shared().hold(), true))
-    { }
     ~Application() { runTask(manager.flushKeychain()); }
 
     MainApp &app()
@@ -63,7 +59,6 @@ struct Application {
     }
 
     kxtest::StoreFile file;
-    bool storeHeld;
     APIManager api;
     VPNManager vpn;
     URLSession session;
@@ -220,7 +215,9 @@ TEST(WindowFirstTest, theSplashIsPaintedBeforeTheStoreTheTrayAnyTextAndAnyReques
     // With a version the splash asks the web API for the newest one.
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
     MainBundle::setIdentifier(QStringLiteral("net.ZORVENTIAL.KELDRIXforMac"));
-    Application parts(true);
+    // The store waits to be opened, as in the program before its first frame.
+    StoreOpening::shared().hold();
+    Application parts;
     MainApp &app = parts.app();
     FirstPaint probe(app, parts.file.container.filePath, parts.session);
 
