@@ -395,8 +395,7 @@ TEST_F(LoginViewModelTest, EveryChangeTheFormShowsIsTold)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto model = make();
-        if (c.before)
-            expectEveryChangeTold(*model, c);
+        expectEveryChangeTold(*model, c);
     }
 }
 

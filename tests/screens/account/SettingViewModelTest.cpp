@@ -407,8 +407,7 @@ TEST_F(SettingViewModelTest, EveryChangeTheCardShowsIsTold)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto model = make();
-        if (c.before)
-            expectEveryChangeTold(*model, c);
+        expectEveryChangeTold(*model, c);
     }
 }
 

@@ -878,8 +878,7 @@ TEST_F(VPNDetailViewModelTest, EveryChangeTheScreenShowsIsTold)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Model &model = makeModel();
-        if (c.before)
-            expectEveryChangeTold(model, c);
+        expectEveryChangeTold(model, c);
         if (vpn.waiting())
             failAttempt(model);
     }

@@ -27,8 +27,8 @@ inline void expectEveryChangeTold(QObject &model, const std::function<void()> &a
             << name.toStdString() << " did not move; moved: " << changed.join(QStringLiteral(", ")).toStdString();
 }
 
-/// One row of a model's table: how the model is made ready, the action, and the properties the
-/// action must move.
+/// One row of a model's table: how the model is made ready (nothing to do when empty), the action,
+/// and the properties the action must move.
 template <typename Model> struct ChangeCase {
     const char *name;
     std::function<void(Model &)> before;
@@ -39,7 +39,8 @@ template <typename Model> struct ChangeCase {
 /// Runs one row on `model`: its preparation, then its action watched.
 template <typename Model> void expectEveryChangeTold(Model &model, const ChangeCase<Model> &row)
 {
-    row.before(model);
+    if (row.before)
+        row.before(model);
     expectEveryChangeTold(
         model, [&] { row.action(model); }, row.moves);
 }
