@@ -278,6 +278,8 @@ TEST(SingleInstanceTest, aSecondStartAsksTheFirstToComeForward)
     QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++asked; });
 
     EXPECT_EQ(claimBeside(folder.path()), SingleInstance::Claim::handedOver);
+    // The second start leaves once its request is written; the first reads it on its own loop.
+    EXPECT_TRUE(kxtest::spinUntil([&] { return asked > 0; }));
     EXPECT_EQ(asked, 1);
 
     // A socket file left by a process that died does not stop the next start.
