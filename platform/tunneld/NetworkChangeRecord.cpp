@@ -1,5 +1,7 @@
 #include "platform/tunneld/NetworkChangeRecord.h"
 
+#include "platform/async/AsyncLock.h"
+#include "platform/async/Latch.h"
 #include "platform/hostlink/PlatformError.h"
 #include "platform/tunneld/TunneldLog.h"
 
@@ -10,7 +12,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTimer>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <net/if.h>
@@ -18,6 +22,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kx::tunneld {
 
@@ -28,6 +33,10 @@ namespace {
 const QString kHolders = QStringLiteral("holders");
 /// Far above what any number of tunnels records; a larger file is not ours.
 constexpr qint64 kMaxRecordSize = 4 * 1024 * 1024;
+/// How long one run of `ip` or `resolvectl` may take; one that takes longer is killed and counts as failed.
+constexpr std::chrono::milliseconds kRunTimeout = std::chrono::seconds(10);
+/// How long a killed run gets to end.
+constexpr std::chrono::milliseconds kKillGrace = std::chrono::seconds(1);
 
 [[noreturn]] void failRecord(const QString &what)
 {
@@ -44,14 +53,54 @@ std::optional<QByteArray> outputOf(const QString &program, const QStringList &ar
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(10000)) {
+    if (!process.waitForFinished(int(kRunTimeout.count()))) {
         process.kill();
-        process.waitForFinished(1000);
+        process.waitForFinished(int(kKillGrace.count()));
         return std::nullopt;
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return std::nullopt;
     return process.readAllStandardOutput().trimmed();
+}
+
+/// Waits until the process has ended, failed to start, or `limit` has passed; true when it ended.
+QCoro::Task<bool> ended(QProcess *process, std::chrono::milliseconds limit)
+{
+    if (process->state() == QProcess::NotRunning)
+        co_return true;
+    const auto latch = std::make_shared<Latch>();
+    QObject::connect(process, &QProcess::finished, latch.get(), &Latch::open);
+    QObject::connect(
+        process, &QProcess::errorOccurred, latch.get(), [latch = latch.get()](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                latch->open();
+        });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, latch.get(), &Latch::open);
+    deadline.start(limit);
+    co_await latch->wait();
+    co_return process->state() == QProcess::NotRunning;
+}
+
+/// outputOf() without blocking the event loop.
+QCoro::Task<std::optional<QByteArray>> outputLater(QString program, QStringList arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    process->start(program, arguments);
+    if (!co_await ended(process.get(), kRunTimeout)) {
+        process->kill();
+        if (!co_await ended(process.get(), kKillGrace)) {
+            // Still not gone (stuck in the kernel): it frees itself once it ends, and nobody waits for it.
+            QProcess *orphan = process.release();
+            QObject::connect(orphan, &QProcess::finished, orphan, &QObject::deleteLater);
+        }
+        co_return std::nullopt;
+    }
+    if (process->error() == QProcess::FailedToStart || process->exitStatus() != QProcess::NormalExit
+        || process->exitCode() != 0)
+        co_return std::nullopt;
+    co_return process->readAllStandardOutput().trimmed();
 }
 
 bool runQuietly(const QString &program, const QStringList &arguments)
@@ -114,9 +163,41 @@ void restoreResolvConf(const NetworkChange &change)
 
 } // namespace
 
+struct NetworkChangeRecord::Queue {
+    AsyncLock turn;
+    /// False once the record is gone: an operation whose turn comes then ends without touching it.
+    bool open = true;
+};
+
 NetworkChangeRecord::NetworkChangeRecord(Options options)
     : m_options(std::move(options))
+    , m_queue(std::make_shared<Queue>())
 { }
+
+NetworkChangeRecord::~NetworkChangeRecord()
+{
+    m_queue->open = false;
+    // No event loop turns any more (the host is going down): what holders were promised is undone now.
+    m_revertsOwed.removeDuplicates();
+    bool changed = false;
+    for (const auto &holder : std::as_const(m_revertsOwed)) {
+        const auto it = m_changes.find(holder);
+        if (it == m_changes.end())
+            continue;
+        for (auto change = it->second.crbegin(); change != it->second.crend(); ++change)
+            undo(*change);
+        m_changes.erase(it);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    try {
+        save();
+    } catch (const PlatformError &error) {
+        // Undone already; a stale entry is undone once more (harmlessly) at the next start.
+        qCWarning(lcTunneld).noquote() << error.what();
+    }
+}
 
 void NetworkChangeRecord::open()
 {
@@ -203,29 +284,39 @@ void NetworkChangeRecord::save()
     }
 }
 
-bool NetworkChangeRecord::isInPlace(const NetworkChange &change) const
+QCoro::Task<bool> NetworkChangeRecord::isInPlace(NetworkChange change) const
 {
     switch (change.kind) {
     case NetworkChange::Kind::address:
-    case NetworkChange::Kind::route:
-        return !outputOf(m_options.ipProgram, ipShowArguments(change)).value_or(QByteArray()).isEmpty();
+    case NetworkChange::Kind::route: {
+        const auto output = co_await outputLater(m_options.ipProgram, ipShowArguments(change));
+        co_return output && !output->isEmpty();
+    }
     case NetworkChange::Kind::resolvConf: {
         QFile file(change.path);
-        return file.open(QIODevice::ReadOnly) && file.read(change.written.size() + 1) == change.written;
+        co_return file.open(QIODevice::ReadOnly) && file.read(change.written.size() + 1) == change.written;
     }
     case NetworkChange::Kind::resolvedLink:
         // The link is the tunnel's own device: its DNS is this tunnel's alone.
-        return false;
+        co_return false;
     }
-    return false;
+    co_return false;
 }
 
-bool NetworkChangeRecord::add(const QString &holder, const NetworkChange &change)
+QCoro::Task<bool> NetworkChangeRecord::add(QString holder, NetworkChange change)
 {
-    if (isInPlace(change)) {
+    const auto queue = m_queue;
+    co_await queue->turn.lock();
+    const AsyncLock::Guard turn(queue->turn);
+    if (!queue->open)
+        failRecord(QStringLiteral("the network record is closed"));
+    const bool inPlace = co_await isInPlace(change);
+    if (!queue->open)
+        failRecord(QStringLiteral("the network record is closed"));
+    if (inPlace) {
         qCInfo(lcTunneld).noquote() << "network change of" << holder
                                     << "in place already, not recorded:" << change.description();
-        return false;
+        co_return false;
     }
     m_changes[holder].append(change);
     try {
@@ -237,7 +328,7 @@ bool NetworkChangeRecord::add(const QString &holder, const NetworkChange &change
             m_changes.erase(holder);
         throw;
     }
-    return true;
+    co_return true;
 }
 
 void NetworkChangeRecord::discard(const QString &holder, const NetworkChange &change)
@@ -259,15 +350,25 @@ void NetworkChangeRecord::discard(const QString &holder, const NetworkChange &ch
     }
 }
 
-void NetworkChangeRecord::revert(const QString &holder)
+QCoro::Task<void> NetworkChangeRecord::revert(QString holder)
 {
-    const auto it = m_changes.find(holder);
-    if (it == m_changes.end())
-        return;
-    const auto changes = it->second;
-    for (auto change = changes.crbegin(); change != changes.crend(); ++change)
-        undo(*change);
-    m_changes.erase(holder);
+    const auto queue = m_queue;
+    // Owed from here on, even if the record ends before this turn comes.
+    m_revertsOwed.append(holder);
+    co_await queue->turn.lock();
+    const AsyncLock::Guard turn(queue->turn);
+    if (!queue->open)
+        co_return; // the record's end undid it
+    // Adds wait for their turn: nothing joins the list while it is undone.
+    const auto changes = changesOf(holder);
+    for (auto change = changes.crbegin(); change != changes.crend(); ++change) {
+        co_await undoLater(*change);
+        if (!queue->open)
+            co_return;
+    }
+    m_revertsOwed.removeOne(holder);
+    if (m_changes.erase(holder) == 0)
+        co_return;
     try {
         save();
     } catch (const PlatformError &error) {
@@ -291,6 +392,26 @@ void NetworkChangeRecord::undo(const NetworkChange &change) const
         if (::if_nametoindex(change.device.toLatin1().constData()) != 0)
             runQuietly(m_options.resolvectlProgram, { QStringLiteral("revert"), change.device });
         return;
+    }
+}
+
+QCoro::Task<void> NetworkChangeRecord::undoLater(NetworkChange change) const
+{
+    switch (change.kind) {
+    case NetworkChange::Kind::address:
+    case NetworkChange::Kind::route:
+        // Fails when the change is gone already (often with its device): nothing to do then.
+        co_await outputLater(m_options.ipProgram, change.ipUndoArguments());
+        co_return;
+    case NetworkChange::Kind::resolvConf:
+        restoreResolvConf(change);
+        co_return;
+    case NetworkChange::Kind::resolvedLink:
+        if (::if_nametoindex(change.device.toLatin1().constData()) != 0) {
+            const QStringList arguments { QStringLiteral("revert"), change.device };
+            co_await outputLater(m_options.resolvectlProgram, arguments);
+        }
+        co_return;
     }
 }
 

@@ -2,10 +2,12 @@
 
 #include "platform/hostlink/NetworkChange.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <map>
+#include <memory>
 
 namespace kx::tunneld {
 
@@ -20,6 +22,11 @@ namespace kx::tunneld {
 /// with its protocol number (so a route anyone else added stays), an address
 /// only on its device, resolv.conf is restored only while it still holds what
 /// the tunnel wrote, and a resolved link is reverted only while it exists.
+///
+/// Its runs of `ip` and `resolvectl` go one at a time, in the order they were
+/// asked for, and never block the event loop: a slow `ip` delays the changes
+/// waiting behind it, not the host's other callers. Only the start (open())
+/// and the end of the record, where no event loop runs, run them blocking.
 class NetworkChangeRecord {
 public:
     struct Options {
@@ -30,6 +37,11 @@ public:
     };
 
     explicit NetworkChangeRecord(Options options);
+    /// Undoes, blocking, what holders asked to revert and whose turn has not
+    /// come: the host's shutdown, once no event loop runs any more.
+    ~NetworkChangeRecord();
+    NetworkChangeRecord(const NetworkChangeRecord &) = delete;
+    NetworkChangeRecord &operator=(const NetworkChangeRecord &) = delete;
 
     /// Undoes what the file of a previous run lists, then starts an empty
     /// record. A file that root does not own, or that others may write, is not
@@ -37,35 +49,48 @@ public:
     /// (HostError::internalFailure) when the record cannot be written.
     void open();
 
-    /// Records `change` for `holder` on disk before it is made. A change in
-    /// place already (another holder's, or the machine's own) is not the
-    /// holder's to undo: it is not recorded, and false is returned. Throws
-    /// PlatformError (HostError::internalFailure) when it cannot be saved; the
-    /// change must then not be made.
-    bool add(const QString &holder, const hostlink::NetworkChange &change);
+    /// Records `change` for `holder` on disk before it is made, in its turn. A
+    /// change in place already (another holder's, or the machine's own) is not
+    /// the holder's to undo: it is not recorded, and false is returned. Throws
+    /// PlatformError (HostError::internalFailure) when it cannot be saved or the
+    /// record ended first; the change must then not be made.
+    QCoro::Task<bool> add(QString holder, hostlink::NetworkChange change);
     /// Forgets a change recorded for `holder` that turned out to be in place
     /// already (`ip` answered "File exists"), without undoing it. Never throws.
     void discard(const QString &holder, const hostlink::NetworkChange &change);
 
-    /// Undoes what `holder` recorded, newest first, and forgets it. Never throws.
-    void revert(const QString &holder);
+    /// Undoes what `holder` recorded, newest first, and forgets it, in its turn:
+    /// a change asked for later is looked at only once this one is undone. The
+    /// undo is owed from this call on: when the record ends before its turn
+    /// comes, the record's end undoes it. Never throws.
+    QCoro::Task<void> revert(QString holder);
 
     QList<hostlink::NetworkChange> changesOf(const QString &holder) const;
     QStringList holders() const;
     const QString &path() const { return m_options.path; }
 
-    /// Undoes one change if it is still in place; never throws.
+    /// Undoes one change if it is still in place, blocking; never throws. For
+    /// the start and the end, where no event loop runs.
     void undo(const hostlink::NetworkChange &change) const;
-    /// The change is on the machine already, exactly as it would be made.
-    bool isInPlace(const hostlink::NetworkChange &change) const;
 
 private:
+    /// The order of runs, shared with the operations waiting for their turn,
+    /// which may outlive the record.
+    struct Queue;
+
+    /// The change is on the machine already, exactly as it would be made.
+    QCoro::Task<bool> isInPlace(hostlink::NetworkChange change) const;
+    /// undo() without blocking.
+    QCoro::Task<void> undoLater(hostlink::NetworkChange change) const;
     void save();
     /// The changes the file lists, oldest first per holder; nothing when it is absent or not to be trusted.
     std::map<QString, QList<hostlink::NetworkChange>> readLeftovers() const;
 
     Options m_options;
     std::map<QString, QList<hostlink::NetworkChange>> m_changes;
+    std::shared_ptr<Queue> m_queue;
+    /// Holders whose revert was asked for and has not finished, once per request.
+    QStringList m_revertsOwed;
 };
 
 } // namespace kx::tunneld

@@ -61,8 +61,9 @@ void ProviderSession::setNetworkRecord(std::shared_ptr<NetworkChangeRecord> reco
 
 void ProviderSession::revertNetworkChanges()
 {
+    // Owed by the record from here on; it undoes them in their turn, or at its own end.
     if (m_record && !m_holder.isEmpty())
-        m_record->revert(m_holder);
+        detach(nullptr, m_record->revert(m_holder), "provider network revert");
 }
 
 qint64 ProviderSession::processId() const
@@ -278,27 +279,32 @@ void ProviderSession::onRequest(qint64 id, const QString &name, const QJsonObjec
         return;
     }
     if (name == provider::networkChange) {
-        recordChange(id, body);
+        detach(this, recordChange(id, body), "provider network change");
         return;
     }
     m_channel->replyError(id, PlatformError(HostError::domain, HostError::unknownRequest, name));
 }
 
-void ProviderSession::recordChange(qint64 id, const QJsonObject &body)
+QCoro::Task<void> ProviderSession::recordChange(qint64 id, QJsonObject body)
 {
+    QPointer<ProviderSession> self(this);
+    std::optional<PlatformError> failure;
     try {
         if (!m_record || m_exited)
             throw PlatformError(HostError::domain, HostError::internalFailure, QStringLiteral("no network record"));
-        m_record->add(m_holder, NetworkChange::fromJson(body.value(key::change).toObject()));
+        const auto change = NetworkChange::fromJson(body.value(key::change).toObject());
+        co_await m_record->add(m_holder, change);
     } catch (const std::invalid_argument &error) {
-        m_channel->replyError(
-            id, PlatformError(HostError::domain, HostError::badRequest, QString::fromUtf8(error.what())));
-        return;
+        failure = PlatformError(HostError::domain, HostError::badRequest, QString::fromUtf8(error.what()));
     } catch (const PlatformError &error) {
-        m_channel->replyError(id, error);
-        return;
+        failure = error;
     }
-    m_channel->reply(id);
+    if (!self || !m_channel)
+        co_return;
+    if (failure)
+        m_channel->replyError(id, *failure);
+    else
+        m_channel->reply(id);
 }
 
 void ProviderSession::onEvent(const QString &name, const QJsonObject &body)
@@ -333,9 +339,20 @@ void ProviderSession::onProcessEnded()
     m_exited = true;
     if (m_channel)
         m_channel->close();
-    // Whatever the provider did not take off itself (it crashed, was killed) goes now.
-    revertNetworkChanges();
     emit progressed();
+    detach(this, finishExit(), "provider exit");
+}
+
+QCoro::Task<void> ProviderSession::finishExit()
+{
+    QPointer<ProviderSession> self(this);
+    // Whatever the provider did not take off itself (it crashed, was killed) goes now, and the exit is told
+    // once it is gone.
+    if (m_record && !m_holder.isEmpty()) {
+        co_await m_record->revert(m_holder);
+        if (!self)
+            co_return;
+    }
     emit exited();
 }
 

@@ -77,15 +77,16 @@ signals:
     void reassertingChanged(bool reasserting);
     /// The provider ended the tunnel itself; `error` is its error's wire form or empty.
     void cancelRequested(const QJsonObject &error);
-    /// The process has ended; emitted once.
+    /// The process has ended and its network changes are undone; emitted once.
     void exited();
     /// Internal: something a waiter may look at changed.
     void progressed();
 
 private:
     void onRequest(qint64 id, const QString &name, const QJsonObject &body);
-    void recordChange(qint64 id, const QJsonObject &body);
+    QCoro::Task<void> recordChange(qint64 id, QJsonObject body);
     void revertNetworkChanges();
+    QCoro::Task<void> finishExit();
     void onEvent(const QString &name, const QJsonObject &body);
     void onLinkClosed();
     void onProcessEnded();

@@ -3,6 +3,7 @@
 // when repeated. Needs root; the namespace goes with the process.
 
 #include "platform/tunneld/NetworkChangeRecord.h"
+#include "tests/support/RunTask.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 
 using namespace kx::tunneld;
 using kx::hostlink::NetworkChange;
+using kxtest::runTask;
 
 namespace {
 
@@ -97,14 +99,14 @@ TEST_F(NetworkChangeRecordNetnsTest, UndoingIsExactAndHarmlessWhenRepeated)
         NetworkChangeRecord record({ .path = dir.filePath("state/network-changes.json") });
         record.open();
         for (const auto &change : tunnelChanges()) {
-            record.add("tunnel/1", change);
+            runTask(record.add("tunnel/1", change));
             ipOrFail(change.ipArguments().join(' '));
         }
         ASSERT_NE(networkState(), before);
         if (!c.othersCommand.isEmpty())
             ipOrFail(c.othersCommand);
 
-        record.revert("tunnel/1");
+        runTask(record.revert("tunnel/1"));
         for (const auto &change : tunnelChanges())
             record.undo(change); // once more: nothing of anyone's goes
         const QByteArray after = networkState();
@@ -158,16 +160,16 @@ TEST_F(NetworkChangeRecordNetnsTest, AChangeInPlaceBeforeTheStartStaysWithItsHol
         const QByteArray before = state();
         NetworkChangeRecord record({ .path = dir.filePath("state/network-changes.json") });
         record.open();
-        EXPECT_TRUE(record.add("personal/1000", c.change));
+        EXPECT_TRUE(runTask(record.add("personal/1000", c.change)));
         make(c.change);
         const QByteArray made = state();
 
-        EXPECT_FALSE(record.add("tunnel/2/77", c.change)) << "recorded a change that was there already";
+        EXPECT_FALSE(runTask(record.add("tunnel/2/77", c.change))) << "recorded a change that was there already";
         EXPECT_TRUE(record.changesOf("tunnel/2/77").isEmpty());
-        record.revert("tunnel/2/77");
+        runTask(record.revert("tunnel/2/77"));
         EXPECT_EQ(state(), made) << "the second holder's end took the first one's change";
 
-        record.revert("personal/1000");
+        runTask(record.revert("personal/1000"));
         EXPECT_EQ(state(), before);
     }
 
@@ -175,11 +177,11 @@ TEST_F(NetworkChangeRecordNetnsTest, AChangeInPlaceBeforeTheStartStaysWithItsHol
     NetworkChangeRecord record({ .path = dir.filePath("state/network-changes.json") });
     record.open();
     const auto block = NetworkChange::unreachableRoute("8000::/1", 75);
-    ASSERT_TRUE(record.add("personal/1000", block));
+    ASSERT_TRUE(runTask(record.add("personal/1000", block)));
     ipOrFail(block.ipArguments().join(' '));
     record.discard("personal/1000", block);
     EXPECT_TRUE(record.holders().isEmpty());
-    record.revert("personal/1000");
+    runTask(record.revert("personal/1000"));
     EXPECT_TRUE(state().contains("unreachable 8000::/1")) << "a discarded change was undone";
 }
 

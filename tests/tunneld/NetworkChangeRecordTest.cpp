@@ -1,15 +1,19 @@
 #include "platform/tunneld/NetworkChangeRecord.h"
 
 #include "platform/hostlink/PlatformError.h"
+#include "tests/support/RunTask.h"
+#include "tests/tunneld/IpStandIn.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 
 using namespace kx;
 using namespace kx::tunneld;
 using kx::hostlink::NetworkChange;
+using kxtest::runTask;
 
 namespace {
 
@@ -21,10 +25,10 @@ protected:
     QString recordPath() const { return dir.filePath("state/network-changes.json"); }
     QString resolvConf() const { return dir.filePath("resolv.conf"); }
 
-    NetworkChangeRecord openRecord() const
+    std::unique_ptr<NetworkChangeRecord> openRecord() const
     {
-        NetworkChangeRecord record({ .path = recordPath() });
-        record.open();
+        auto record = std::make_unique<NetworkChangeRecord>(NetworkChangeRecord::Options { .path = recordPath() });
+        record->open();
         return record;
     }
 
@@ -47,7 +51,7 @@ protected:
     void rewrite(NetworkChangeRecord &record, const QString &holder)
     {
         write(resolvConf(), kOriginal);
-        record.add(holder, NetworkChange::resolvConfRewrite(resolvConf(), kOriginal, kWritten));
+        runTask(record.add(holder, NetworkChange::resolvConfRewrite(resolvConf(), kOriginal, kWritten)));
         write(resolvConf(), kWritten);
     }
 
@@ -70,50 +74,108 @@ TEST_F(NetworkChangeRecordTest, ResolvConfIsRestoredOnlyWhileItHoldsWhatTheTunne
     };
     auto record = openRecord();
     for (const auto &c : cases) {
-        rewrite(record, "tunnel/1");
+        rewrite(*record, "tunnel/1");
         if (c.meanwhile)
             write(resolvConf(), *c.meanwhile);
         if (c.removed)
             QFile::remove(resolvConf());
-        record.revert("tunnel/1");
+        runTask(record->revert("tunnel/1"));
         EXPECT_EQ(read(resolvConf()), c.expected) << c.name;
         // Once more changes nothing: undoing is idempotent.
-        record.revert("tunnel/1");
+        runTask(record->revert("tunnel/1"));
         EXPECT_EQ(read(resolvConf()), c.expected) << c.name;
-        EXPECT_TRUE(record.holders().isEmpty()) << c.name;
+        EXPECT_TRUE(record->holders().isEmpty()) << c.name;
     }
 }
 
 TEST_F(NetworkChangeRecordTest, OnlyTheEndedHolderIsUndoneAndTheRecordIsOnDiskBeforeTheChange)
 {
     auto record = openRecord();
-    rewrite(record, "tunnel/1");
+    rewrite(*record, "tunnel/1");
     const QString other = dir.filePath("other.conf");
     write(other, kOriginal);
-    record.add("personal", NetworkChange::resolvConfRewrite(other, kOriginal, kWritten));
+    runTask(record->add("personal", NetworkChange::resolvConfRewrite(other, kOriginal, kWritten)));
     EXPECT_TRUE(read(recordPath())->contains(other.toUtf8())) << "written before the change is made";
     write(other, kWritten);
 
-    record.revert("tunnel/1");
+    runTask(record->revert("tunnel/1"));
     EXPECT_EQ(read(resolvConf()), kOriginal);
     EXPECT_EQ(read(other), kWritten) << "another holder's change stays";
-    EXPECT_EQ(record.holders(), QStringList { "personal" });
+    EXPECT_EQ(record->holders(), QStringList { "personal" });
     struct stat info { };
     ASSERT_EQ(::stat(QFile::encodeName(recordPath()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+NetworkChange routeTo(const char *destination)
+{
+    return NetworkChange::routeTo(QString::fromLatin1(destination), {}, QStringLiteral("kxtun0"), 75);
+}
+
+TEST_F(NetworkChangeRecordTest, RunsTakeTurnsInTheOrderAskedWhileTheEventLoopGoesOn)
+{
+    kxtest::IpStandIn ip(QStringLiteral("route show exact 10.77.0.0/24"), QStringLiteral("true"));
+    NetworkChangeRecord record({ recordPath(), ip.program(), QStringLiteral("true") });
+    record.open();
+    auto held = record.add("tunnel/1", routeTo("10.77.0.0/24"));
+    auto second = record.add("tunnel/1", routeTo("10.78.0.0/24"));
+    auto revert = record.revert("tunnel/1");
+    auto other = record.add("tunnel/2", routeTo("10.79.0.0/24"));
+    // This wait turns the event loop while `ip` holds the first run.
+    ASSERT_TRUE(kxtest::spinUntil([&] { return ip.holding(); }));
+    EXPECT_EQ(ip.calls().size(), 1) << "a run started before the one ahead of it ended";
+    EXPECT_TRUE(record.holders().isEmpty()) << "recorded before its check ended";
+
+    ASSERT_TRUE(ip.release());
+    EXPECT_TRUE(runTask(std::move(held)));
+    EXPECT_TRUE(runTask(std::move(second)));
+    runTask(std::move(revert));
+    EXPECT_TRUE(runTask(std::move(other)));
+    const QStringList expected {
+        "route show exact 10.77.0.0/24 proto 75 dev kxtun0",
+        "route show exact 10.78.0.0/24 proto 75 dev kxtun0",
+        "route del 10.78.0.0/24 dev kxtun0 proto 75",
+        "route del 10.77.0.0/24 dev kxtun0 proto 75",
+        "route show exact 10.79.0.0/24 proto 75 dev kxtun0",
+    };
+    EXPECT_EQ(ip.calls(), expected);
+    EXPECT_EQ(record.holders(), QStringList { "tunnel/2" });
+    EXPECT_FALSE(read(recordPath())->contains("10.77.0.0"));
+}
+
+TEST_F(NetworkChangeRecordTest, ARevertWhoseTurnNeverComesIsDoneAtTheRecordsEnd)
+{
+    // The host going down: the event loop has stopped while a run still held the queue.
+    kxtest::IpStandIn ip(QStringLiteral("route show exact 10.77.0.0/24"), QStringLiteral("true"));
+    auto record = std::make_unique<NetworkChangeRecord>(
+        NetworkChangeRecord::Options { recordPath(), ip.program(), QStringLiteral("true") });
+    record->open();
+    rewrite(*record, "tunnel/1");
+    auto held = record->add("tunnel/2", routeTo("10.77.0.0/24"));
+    auto revert = record->revert("tunnel/1");
+    ASSERT_TRUE(kxtest::spinUntil([&] { return ip.holding(); }));
+    EXPECT_EQ(read(resolvConf()), kWritten) << "undone before its turn";
+
+    record.reset();
+    EXPECT_EQ(read(resolvConf()), kOriginal);
+    EXPECT_FALSE(read(recordPath())->contains("resolv.conf"));
+    // The runs still waiting end without touching the record that went.
+    ASSERT_TRUE(ip.release());
+    EXPECT_THROW(runTask(std::move(held)), PlatformError);
+    runTask(std::move(revert));
 }
 
 TEST_F(NetworkChangeRecordTest, WhatAPreviousRunLeftIsUndoneAtOpen)
 {
     {
         auto crashed = openRecord();
-        rewrite(crashed, "tunnel/1");
+        rewrite(*crashed, "tunnel/1");
         // The host dies here: nothing is reverted.
     }
     EXPECT_EQ(read(resolvConf()), kWritten);
     auto record = openRecord();
     EXPECT_EQ(read(resolvConf()), kOriginal);
-    EXPECT_TRUE(record.holders().isEmpty());
+    EXPECT_TRUE(record->holders().isEmpty());
     EXPECT_FALSE(read(recordPath())->contains("resolv.conf"));
 }
 
@@ -121,7 +183,7 @@ TEST_F(NetworkChangeRecordTest, ARecordOthersCouldHaveWrittenIsNotActedOn)
 {
     {
         auto crashed = openRecord();
-        rewrite(crashed, "tunnel/1");
+        rewrite(*crashed, "tunnel/1");
     }
     ::chmod(QFile::encodeName(recordPath()).constData(), 0666);
     openRecord();

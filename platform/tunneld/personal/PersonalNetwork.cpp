@@ -1,5 +1,6 @@
 #include "platform/tunneld/personal/PersonalNetwork.h"
 
+#include "platform/async/Detach.h"
 #include "platform/hostlink/PlatformError.h"
 #include "platform/netsettings/NetworkSettingsError.h"
 #include "platform/tunneld/NetworkChangeRecord.h"
@@ -138,24 +139,32 @@ PersonalNetwork::~PersonalNetwork()
     revert();
 }
 
-void PersonalNetwork::apply(const PersonalTunnel &tunnel, const QStringList &dnsServers)
+QCoro::Task<void> PersonalNetwork::apply(PersonalTunnel tunnel, QStringList dnsServers)
 {
+    const std::weak_ptr<int> alive = m_alive;
     revert();
     if (!m_record)
         fail(QStringLiteral("no network record: the personal VPN's network changes cannot be kept"));
     try {
-        applyChanges(tunnel, dnsServers);
+        co_await applyChanges(tunnel, dnsServers);
     } catch (const PlatformError &) {
-        revert();
+        if (!alive.expired())
+            revert();
         throw;
     } catch (const std::exception &error) {
-        revert();
+        if (!alive.expired())
+            revert();
         fail(QString::fromUtf8(error.what()));
     }
 }
 
-void PersonalNetwork::applyChanges(const PersonalTunnel &tunnel, const QStringList &dnsServers)
+QCoro::Task<void> PersonalNetwork::applyChanges(PersonalTunnel tunnel, QStringList dnsServers)
 {
+    const std::weak_ptr<int> alive = m_alive;
+    const auto stillHere = [&alive] {
+        if (alive.expired())
+            fail(QStringLiteral("the personal VPN's network was taken down meanwhile"));
+    };
     if (!tunnel.carriesIPv6) {
         if (isIPv6(tunnel.server.toLatin1())) {
             // The block would cut the tunnel's own packets to its server.
@@ -163,10 +172,13 @@ void PersonalNetwork::applyChanges(const PersonalTunnel &tunnel, const QStringLi
         } else {
             // No IPv6 in the tunnel: IPv6 must not leave by the underlay instead. A machine without IPv6
             // cannot leak it, so the block may fail there.
-            for (const char *half : { "::/1", "8000::/1" }) {
-                const auto change = NetworkChange::unreachableRoute(QLatin1String(half), m_options.routeProtocol);
+            const QStringList halves { QStringLiteral("::/1"), QStringLiteral("8000::/1") };
+            for (const auto &half : halves) {
+                const auto change = NetworkChange::unreachableRoute(half, m_options.routeProtocol);
                 // A block in place already is another holder's: it stays theirs, and ours undoes nothing of it.
-                if (!m_record->add(m_holder, change))
+                const bool recorded = co_await m_record->add(m_holder, change);
+                stillHere();
+                if (!recorded)
                     continue;
                 QString error;
                 if (runIp(m_options.ipProgram, change.ipArguments(), &error))
@@ -178,7 +190,7 @@ void PersonalNetwork::applyChanges(const PersonalTunnel &tunnel, const QStringLi
         }
     }
     if (dnsServers.isEmpty())
-        return;
+        co_return;
     const QString device = deviceHolding(tunnel.virtualAddresses);
     if (device.isEmpty())
         fail(QStringLiteral("no device holds the tunnel's address %1").arg(tunnel.virtualAddresses.join(", ")));
@@ -187,9 +199,13 @@ void PersonalNetwork::applyChanges(const PersonalTunnel &tunnel, const QStringLi
     // A full tunnel: every name is asked of the VPN's servers.
     dns.matchDomains = QStringList { QString() };
     try {
-        // The machine resolves through these servers already: nothing to make, nothing of ours to undo.
-        if (const auto change = m_dns.changeFor(device, dns); change && !m_record->add(m_holder, *change))
-            return;
+        if (const auto change = m_dns.changeFor(device, dns)) {
+            const bool recorded = co_await m_record->add(m_holder, *change);
+            stillHere();
+            // The machine resolves through these servers already: nothing to make, nothing of ours to undo.
+            if (!recorded)
+                co_return;
+        }
         m_dns.apply(device, dns);
     } catch (const NetworkSettingsError &error) {
         fail(QStringLiteral("the VPN's DNS servers cannot be set: ") + error.message());
@@ -201,7 +217,7 @@ void PersonalNetwork::revert()
     m_dns.revert();
     // Undoes the routes, and the DNS once more where the configurator could not.
     if (m_record)
-        m_record->revert(m_holder);
+        detach(nullptr, m_record->revert(m_holder), "personal VPN network revert");
 }
 
 } // namespace kx::tunneld

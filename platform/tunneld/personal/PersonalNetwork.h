@@ -5,6 +5,7 @@
 #include "platform/vici/ViciMessage.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -52,18 +53,22 @@ public:
     PersonalNetwork &operator=(const PersonalNetwork &) = delete;
 
     /// Replaces what was applied before. Throws PlatformError when a change cannot be recorded or made
-    /// (also when the record is missing); nothing of this call then stays applied.
-    void apply(const PersonalTunnel &tunnel, const QStringList &dnsServers);
-    /// Takes everything off again and forgets it in the record; never throws.
+    /// (also when the record is missing, or this object went meanwhile); nothing of this call then stays
+    /// applied.
+    QCoro::Task<void> apply(PersonalTunnel tunnel, QStringList dnsServers);
+    /// Takes everything off again and forgets it in the record (the record's part in its turn, before any
+    /// change recorded after this call); never throws.
     void revert();
 
 private:
-    void applyChanges(const PersonalTunnel &tunnel, const QStringList &dnsServers);
+    QCoro::Task<void> applyChanges(PersonalTunnel tunnel, QStringList dnsServers);
 
     Options m_options;
     std::shared_ptr<NetworkChangeRecord> m_record;
     QString m_holder;
     DnsConfigurator m_dns;
+    /// Gone with this object: an apply that resumes after it stops there.
+    std::shared_ptr<int> m_alive = std::make_shared<int>();
 };
 
 } // namespace kx::tunneld

@@ -781,7 +781,8 @@ QCoro::Task<std::optional<PlatformError>> PersonalVPNModule::applyNetwork(uid_t 
     } catch (const vici::ViciError &error) {
         co_return daemonUnavailable(error);
     }
-    // Made in one go from here: nothing else of this user's can run in between.
+    // Whatever ends this run while the changes wait for the record's turn takes the network down, and the
+    // apply stops there.
     if (!self || !current())
         co_return std::nullopt;
     if (!tunnel) {
@@ -794,7 +795,10 @@ QCoro::Task<std::optional<PlatformError>> PersonalVPNModule::applyNetwork(uid_t 
         if (!rt.network)
             rt.network = std::make_unique<PersonalNetwork>(
                 m_settings.network, m_settings.networkRecord, QStringLiteral("personal/%1").arg(uid));
-        rt.network->apply(*tunnel, charonDNSServers(m_settings.dnsFile));
+        const auto dnsServers = charonDNSServers(m_settings.dnsFile);
+        co_await rt.network->apply(*tunnel, dnsServers);
+        if (!self)
+            co_return std::nullopt;
     } catch (const PlatformError &error) {
         co_return PlatformError(PersonalVPNError::domain, PersonalVPNError::connectionFailed,
             QStringLiteral("the tunnel's DNS and IPv6 settings cannot be applied: ") + error.message());

@@ -5,6 +5,7 @@
 
 #include "platform/hostlink/PlatformError.h"
 #include "platform/tunneld/NetworkChangeRecord.h"
+#include "tests/support/RunTask.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,6 +15,8 @@ using namespace kx;
 using namespace kx::tunneld;
 using kx::hostlink::NetworkChange;
 using kx::vici::ViciMessage;
+using kxtest::runTask;
+using kxtest::spinUntil;
 
 namespace {
 
@@ -134,15 +137,17 @@ TEST(PersonalNetworkTest, IPv6IsBlockedOnlyWhenTheTunnelDoesNotCarryIt)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         PersonalNetwork network(options, record, QStringLiteral("personal/1000"));
-        network.apply(c.tunnel, {});
+        runTask(network.apply(c.tunnel, {}));
         EXPECT_EQ(record->changesOf("personal/1000"), c.recorded);
         network.revert();
-        EXPECT_TRUE(record->changesOf("personal/1000").isEmpty());
+        // Undone in the record's turn.
+        EXPECT_TRUE(spinUntil([&] { return record->changesOf("personal/1000").isEmpty(); }));
     }
 
     // Without a record nothing is changed that a crash could leave behind.
     PersonalNetwork unrecorded(options, nullptr, QStringLiteral("personal/1000"));
-    EXPECT_THROW(unrecorded.apply({ { "10.9.0.1" }, "192.0.2.1", false }, {}), PlatformError);
+    const PersonalTunnel tunnel { { "10.9.0.1" }, "192.0.2.1", false };
+    EXPECT_THROW(runTask(unrecorded.apply(tunnel, {})), PlatformError);
 }
 
 } // namespace
