@@ -12,6 +12,9 @@
 //   --rewrite FILE        before reporting settings, have the host record a
 //                         rewrite of FILE (as of resolv.conf), then rewrite it
 //   --bad-change          ask the host to record a change it must refuse
+//   --route DESTINATION   before reporting settings, have the host record a route
+//                         to DESTINATION on kxtun0 (repeatable: all asked at
+//                         once); the routes are recorded, never made
 // Messages: "none" → no reply data, "hold" (and "hold" followed by padding) → never answered, "exit" → end the
 // process unanswered, "reassert:1" / "reassert:0", "cancel", anything else →
 // "echo:" + the message.
@@ -25,6 +28,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <unistd.h>
+#include <vector>
 
 using namespace kx;
 using namespace kx::hostlink;
@@ -42,6 +46,7 @@ public:
     std::optional<QByteArray> reply;
     QString rewrite;
     bool badChange = false;
+    QStringList routes;
     ProviderLink *link = nullptr;
 
     void log(QJsonObject entry)
@@ -65,6 +70,15 @@ public:
                 log(QJsonObject { { QStringLiteral("call"), QStringLiteral("refused") },
                     { QStringLiteral("error"), error.toJson() } });
             }
+        }
+        if (!routes.isEmpty()) {
+            std::vector<QCoro::Task<void>> recording;
+            for (const auto &destination : routes)
+                recording.push_back(
+                    link->recordNetworkChange(NetworkChange::routeTo(destination, {}, QStringLiteral("kxtun0"), 75)));
+            for (auto &recorded : recording)
+                co_await std::move(recorded);
+            log(QJsonObject { { QStringLiteral("call"), QStringLiteral("routed") } });
         }
         if (rewrite.isEmpty())
             co_return;
@@ -155,8 +169,10 @@ int main(int argc, char **argv)
     const QCommandLineOption rewriteOption(
         QStringLiteral("rewrite"), QStringLiteral("rewrite"), QStringLiteral("file"));
     const QCommandLineOption badChangeOption(QStringLiteral("bad-change"), QStringLiteral("bad change"));
+    const QCommandLineOption routeOption(
+        QStringLiteral("route"), QStringLiteral("route"), QStringLiteral("destination"));
     parser.addOptions({ logOption, startFails, noSettings, settingsFirst, exitAfter, ignoreStop, replyOption,
-        rewriteOption, badChangeOption });
+        rewriteOption, badChangeOption, routeOption });
     parser.process(app);
 
     ScriptedProvider provider;
@@ -168,6 +184,7 @@ int main(int argc, char **argv)
     provider.ignoreStop = parser.isSet(ignoreStop);
     provider.rewrite = parser.value(rewriteOption);
     provider.badChange = parser.isSet(badChangeOption);
+    provider.routes = parser.values(routeOption);
     if (parser.isSet(replyOption))
         provider.reply = parser.value(replyOption).toUtf8();
     provider.log(QJsonObject {

@@ -459,7 +459,8 @@ TEST_F(IKEv2VPNServiceTest, TheServersDNSAndTheIPv6BlockLastAsLongAsTheTunnel)
         c.end(service);
         ASSERT_TRUE(kxtest::spinUntil([&] { return m_manager->status() == VPNStatus::disconnected; }));
         EXPECT_EQ(read(resolvConf), before);
-        EXPECT_TRUE(m_record->changesOf(holder).isEmpty());
+        // The record undoes the block in its turn.
+        EXPECT_TRUE(kxtest::spinUntil([&] { return m_record->changesOf(holder).isEmpty(); }));
         m_clock.setAutoAdvance(true);
         kxtest::runTask(service.remove());
         m_clock.setAutoAdvance(false);
