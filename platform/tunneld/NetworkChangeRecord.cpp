@@ -75,6 +75,8 @@ QCoro::Task<bool> ended(QProcess *process, std::chrono::milliseconds limit)
             if (error == QProcess::FailedToStart)
                 latch->open();
         });
+    // Real time, not the shared clock: the process runs in real time, and a test's virtual clock would
+    // end it before it could answer.
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, latch.get(), &Latch::open);
