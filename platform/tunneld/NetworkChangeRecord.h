@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 
 namespace kx::tunneld {
@@ -33,9 +34,11 @@ public:
 
     /// Undoes what the file of a previous run lists, then starts an empty
     /// record. A file that root does not own, or that others may write, is not
-    /// acted on (logged and replaced). Throws PlatformError
+    /// acted on (logged and replaced). The changes of holders `keep` names stay
+    /// made and recorded: their module decides once it knows whether their
+    /// tunnel still runs, and reverts them otherwise. Throws PlatformError
     /// (HostError::internalFailure) when the record cannot be written.
-    void open();
+    void open(const std::function<bool(const QString &holder)> &keep = {});
 
     /// Records `change` for `holder` on disk before it is made. A change in
     /// place already (another holder's, or the machine's own) is not the
