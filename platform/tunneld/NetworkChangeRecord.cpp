@@ -133,7 +133,8 @@ void NetworkChangeRecord::open(const std::function<bool(const QString &holder)> 
     m_changes.clear();
     for (const auto &[holder, changes] : leftovers) {
         if (keep && keep(holder)) {
-            qCInfo(lcTunneld).noquote() << "keeping the network changes" << holder << "left behind until its tunnel is known";
+            qCInfo(lcTunneld).noquote() << "keeping the network changes" << holder
+                                        << "left behind until its tunnel is known";
             m_changes[holder] = changes;
             continue;
         }

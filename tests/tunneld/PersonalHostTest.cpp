@@ -49,8 +49,7 @@ public:
 
     void send(const QString &request, const QJsonObject &body = {})
     {
-        QJsonObject frame { { hostlink::kId, ++m_sent }, { hostlink::kRequest, request },
-            { hostlink::kBody, body } };
+        QJsonObject frame { { hostlink::kId, ++m_sent }, { hostlink::kRequest, request }, { hostlink::kBody, body } };
         m_socket.write(hostlink::FrameCodec::encode(frame));
     }
 
@@ -153,7 +152,8 @@ TEST_F(PersonalHostTest, StopsAndRemovesDuringAStalledStartAreAnsweredAtOnceAndT
     // The initiate ends; the one teardown unloads the user's connection and secret on its connection.
     m_charon->release("initiate");
     ASSERT_TRUE(spinUntil([&] { return m_charon->countFor("unload-shared", ours(), before) == 1; }));
-    ASSERT_TRUE(spinUntil([&] { return status().value(QStringLiteral("status")).toInt() != int(VPNStatus::disconnecting); }));
+    ASSERT_TRUE(
+        spinUntil([&] { return status().value(QStringLiteral("status")).toInt() != int(VPNStatus::disconnecting); }));
     spinUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(m_charon->countFor("terminate", ours(), before), 1);
     EXPECT_EQ(m_charon->countFor("unload-conn", ours(), before), 1);

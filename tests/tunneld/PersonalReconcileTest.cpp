@@ -143,8 +143,8 @@ TEST_F(PersonalReconcileTest, AFailingCharonIsAskedAgainWhileStartsAreRefusedAnd
         int listSAs;
         bool decided;
     };
-    const Step steps[] = { { 0s, 1, false }, { 999ms, 1, false }, { 1ms, 2, false }, { 1999ms, 2, false },
-        { 1ms, 3, true } };
+    const Step steps[]
+        = { { 0s, 1, false }, { 999ms, 1, false }, { 1ms, 2, false }, { 1999ms, 2, false }, { 1ms, 3, true } };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.listSAs);
         m_clock.advance(step.advance);

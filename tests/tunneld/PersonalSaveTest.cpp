@@ -68,14 +68,17 @@ TEST_F(PersonalSaveTest, SaveRefusesWhatCharonCouldNeverBeHanded)
     const auto server = [](QString address) -> Change {
         return [address](PersonalProfile &p) { p.protocolConfiguration->serverAddress = address; };
     };
-    const auto identity
-        = [](QString id) -> Change { return [id](PersonalProfile &p) { p.protocolConfiguration->remoteIdentifier = id; }; };
+    const auto identity = [](QString id) -> Change {
+        return [id](PersonalProfile &p) { p.protocolConfiguration->remoteIdentifier = id; };
+    };
     const auto authority = [](QByteArray pem) -> Change {
         return [pem](PersonalProfile &p) { p.protocolConfiguration->certificateAuthority = pem; };
     };
-    const auto user
-        = [](QString name) -> Change { return [name](PersonalProfile &p) { p.protocolConfiguration->username = name; }; };
-    const auto name = [](QString text) -> Change { return [text](PersonalProfile &p) { p.localizedDescription = text; }; };
+    const auto user = [](QString name) -> Change {
+        return [name](PersonalProfile &p) { p.protocolConfiguration->username = name; };
+    };
+    const auto name
+        = [](QString text) -> Change { return [text](PersonalProfile &p) { p.localizedDescription = text; }; };
     const auto rules = [](int count) -> Change {
         return [count](PersonalProfile &p) {
             p.onDemandEnabled = true;
@@ -129,7 +132,9 @@ TEST_F(PersonalSaveTest, SaveRefusesWhatCharonCouldNeverBeHanded)
         { .name = "remote identifier: any", .change = identity(QStringLiteral("%any")) },
         { .name = "remote identifier: wildcard name", .change = identity(QStringLiteral("*.kx.test")) },
         { .name = "remote identifier: wildcard in a name", .change = identity(QStringLiteral("C=KR, CN=*")) },
-        { .name = "remote identifier as an address", .change = identity(QStringLiteral("192.0.2.1")), .accepted = true },
+        { .name = "remote identifier as an address",
+            .change = identity(QStringLiteral("192.0.2.1")),
+            .accepted = true },
         { .name = "remote identifier as user@host",
             .change = identity(QStringLiteral("vpn@vpn1.kx.test")),
             .accepted = true },

@@ -192,8 +192,7 @@ std::optional<QString> protocolProblem(const IKEv2ProtocolRecord &protocol)
 
 } // namespace
 
-std::optional<QString> PersonalProfileRules::problem(
-    const personal::PersonalProfile &profile, const HostBounds &bounds)
+std::optional<QString> PersonalProfileRules::problem(const personal::PersonalProfile &profile, const HostBounds &bounds)
 {
     if (profile.localizedDescription && profile.localizedDescription->size() > maxTextLength)
         return QStringLiteral("the name is longer than %1 characters").arg(maxTextLength);
