@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kx::tunneld {
 
@@ -140,7 +141,11 @@ PersonalNetwork::~PersonalNetwork()
 
 void PersonalNetwork::apply(const PersonalTunnel &tunnel, const QStringList &dnsServers)
 {
-    revert();
+    // The first apply leaves what the record holds for the holder already: an earlier run's changes for the
+    // tunnel it adopts, kept in place by the record. What is in place is not made or recorded again, and
+    // stays to be undone with the rest; undoing it first would open the machine in between.
+    if (std::exchange(m_applied, true))
+        revert();
     if (!m_record)
         fail(QStringLiteral("no network record: the personal VPN's network changes cannot be kept"));
     try {

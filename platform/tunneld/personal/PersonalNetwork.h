@@ -51,7 +51,8 @@ public:
     PersonalNetwork(const PersonalNetwork &) = delete;
     PersonalNetwork &operator=(const PersonalNetwork &) = delete;
 
-    /// Replaces what was applied before. Throws PlatformError when a change cannot be recorded or made
+    /// Replaces what was applied before; the first call keeps what the record holds for the holder
+    /// already (an adopted tunnel's changes). Throws PlatformError when a change cannot be recorded or made
     /// (also when the record is missing); nothing of this call then stays applied.
     void apply(const PersonalTunnel &tunnel, const QStringList &dnsServers);
     /// Takes everything off again and forgets it in the record; never throws.
@@ -64,6 +65,7 @@ private:
     std::shared_ptr<NetworkChangeRecord> m_record;
     QString m_holder;
     DnsConfigurator m_dns;
+    bool m_applied = false;
 };
 
 } // namespace kx::tunneld

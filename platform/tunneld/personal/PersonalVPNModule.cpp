@@ -126,7 +126,6 @@ bool PersonalVPNModule::isOwnHolder(const QString &holder)
 
 PersonalVPNModule::~PersonalVPNModule()
 {
-    m_reconcileWait.cancel();
     // The host is going down and no event loop runs any more: take the users'
     // tunnels and secrets out of charon with blocking calls, so nothing is left
     // running that no one manages.
@@ -167,18 +166,14 @@ void PersonalVPNModule::open()
 QCoro::Task<void> PersonalVPNModule::reconcileUntilDecided()
 {
     QPointer<PersonalVPNModule> self(this);
-    const CancelToken cancel = m_reconcileWait;
     Duration wait = m_settings.reconcileRetryBase;
     while (!co_await reconcileCharon()) {
         if (!self)
             co_return;
         qCInfo(lcPersonal).noquote() << "personal VPN: charon taken stock of again in"
                                      << std::chrono::duration_cast<std::chrono::milliseconds>(wait).count() << "ms";
-        try {
-            co_await Clock::shared().sleep(wait, cancel);
-        } catch (const CancellationError &) {
-            co_return;
-        }
+        // Not cancelled when the module goes: the sleep ends by itself and finds it gone.
+        co_await Clock::shared().sleep(wait);
         if (!self)
             co_return;
         wait = std::min(wait * 2, m_settings.reconcileRetryMax);

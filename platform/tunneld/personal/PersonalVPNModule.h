@@ -181,7 +181,6 @@ private:
     std::map<uid_t, std::shared_ptr<AsyncLock>> m_locks;
     std::unique_ptr<vici::ViciClient> m_watcher;
     bool m_watching = false;
-    CancelToken m_reconcileWait = CancelToken::make();
 };
 
 } // namespace kx::tunneld
