@@ -8,6 +8,8 @@
 #include "platform/tunneld/NetworkChangeRecord.h"
 #include "platform/tunneld/TunnelHost.h"
 #include "platform/tunneld/TunnelSlot.h"
+#include "platform/tunneld/personal/PersonalNetwork.h"
+#include "platform/tunneld/personal/PersonalProfileStore.h"
 #include "platform/tunneld/personal/PersonalVPNModule.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/ViciStandIn.h"
@@ -77,7 +79,7 @@ protected:
         return kxtest::runTask(m_module->handle(name, body, Caller { ::getuid(), ::getgid() }));
     }
 
-    void saveProfile()
+    static personal::PersonalProfile profile()
     {
         personal::IKEv2ProtocolRecord protocol;
         protocol.serverAddress = QStringLiteral("192.0.2.1");
@@ -87,8 +89,10 @@ protected:
         personal::PersonalProfile profile;
         profile.enabled = true;
         profile.protocolConfiguration = protocol;
-        call(personal::request::save, { { personal::key::profile, profile.toJson() } });
+        return profile;
     }
+
+    void saveProfile() { call(personal::request::save, { { personal::key::profile, profile().toJson() } }); }
 
     /// Starts of either kind: a packet tunnel's claim of the slot (given back at once), then a personal start
     /// through the module. Their refusals.
@@ -170,6 +174,72 @@ TEST_F(PersonalReconcileTest, AFailingCharonIsAskedAgainWhileStartsAreRefusedAnd
     ASSERT_TRUE(spinUntil([&] { return status() == int(VPNStatus::connected); }));
     call(personal::request::stop, {});
     ASSERT_TRUE(spinUntil([&] { return status() == int(VPNStatus::disconnected); }));
+}
+
+TEST_F(PersonalReconcileTest, AnAdoptedTunnelKeepsTheIPv6BlockAndDNSAnEarlierRunLeft)
+{
+    // `ip` logs what it is asked to do.
+    const QString ip = path("ip");
+    write(ip, "#!/bin/sh\necho \"$*\" >> '" + path("ip.log").toUtf8() + "'\n");
+    QFile::setPermissions(ip, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString recordPath = path("state/network-changes.json");
+    const QString holder = QStringLiteral("personal/%1").arg(::getuid());
+    write(path("resolv.conf"), kOriginal);
+    write(path("charon-dns.conf"), "nameserver 10.9.0.53\n");
+    QFile::setPermissions(path("charon-dns.conf"), QFile::ReadOwner | QFile::WriteOwner);
+    auto options = settings().network;
+    options.ipProgram = ip;
+
+    // The earlier run's tunnel: its IPv6 block and DNS made and recorded when the host went down.
+    QByteArray leftRecord;
+    QByteArray leftResolvConf;
+    {
+        auto crashed = std::make_shared<NetworkChangeRecord>(NetworkChangeRecord::Options { recordPath, ip, "true" });
+        crashed->open();
+        PersonalNetwork network(options, crashed, holder);
+        network.apply(PersonalTunnel { { QStringLiteral("127.0.0.1") }, QStringLiteral("192.0.2.1"), false },
+            { QStringLiteral("10.9.0.53") });
+        leftRecord = read(recordPath);
+        leftResolvConf = read(path("resolv.conf"));
+    } // undone here: the crash is the two files as they were
+    write(recordPath, leftRecord);
+    QFile::setPermissions(recordPath, QFile::ReadOwner | QFile::WriteOwner);
+    write(path("resolv.conf"), leftResolvConf);
+    ASSERT_NE(leftResolvConf, kOriginal);
+    QFile::remove(path("ip.log"));
+
+    // The host starts again; charon still has the tunnel up.
+    const QByteArray ours = "keldrix-personal-" + QByteArray::number(uint(::getuid()));
+    m_charon = std::make_unique<kxtest::ViciStandIn>(path("charon.vici"));
+    vici::ViciMessage conns;
+    conns.addSection(ours);
+    vici::ViciMessage sas;
+    auto &ike = sas.addSection(ours);
+    ike.set("state", "ESTABLISHED").set("remote-host", "192.0.2.1").setList("local-vips", { "127.0.0.1" });
+    ike.addSection("child-sas").addSection(ours + "-1").setList("remote-ts", { "0.0.0.0/0" });
+    m_charon->streams["list-conns"] = { { "list-conn", conns } };
+    m_charon->streams["list-sas"] = { { "list-sa", sas } };
+    PersonalProfileStore store(path("personal"));
+    store.open();
+    store.save(::getuid(), profile());
+    m_record = std::make_shared<NetworkChangeRecord>(NetworkChangeRecord::Options { recordPath, ip, "true" });
+    m_record->open(PersonalVPNModule::isOwnHolder);
+    auto adopting = settings();
+    adopting.network.ipProgram = ip;
+    m_module = std::make_shared<PersonalVPNModule>(adopting, m_host);
+    m_module->open();
+    ASSERT_TRUE(spinUntil([&] { return status() == int(VPNStatus::connected); }));
+    ASSERT_TRUE(spinUntil([&] { return !m_slot->isHeldBack(); }));
+
+    // Kept as they were, not undone and made again.
+    EXPECT_FALSE(read(path("ip.log")).contains(" del ")) << read(path("ip.log")).toStdString();
+    EXPECT_EQ(read(path("resolv.conf")), leftResolvConf);
+    // Still the tunnel's to undo: a stop does.
+    call(personal::request::stop, {});
+    ASSERT_TRUE(spinUntil([&] { return status() == int(VPNStatus::disconnected); }));
+    EXPECT_EQ(read(path("resolv.conf")), kOriginal);
+    EXPECT_TRUE(read(path("ip.log")).contains("route del unreachable ::/1")) << read(path("ip.log")).toStdString();
+    EXPECT_TRUE(m_record->changesOf(holder).isEmpty());
 }
 
 TEST_F(PersonalReconcileTest, NoCharonDecidesAtOnce)
