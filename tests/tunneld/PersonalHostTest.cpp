@@ -85,8 +85,6 @@ class PersonalHostTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "the host reads its callers' ids as root";
         m_charon = std::make_unique<kxtest::ViciStandIn>(host.root() + QStringLiteral("/charon.vici"));
         ASSERT_TRUE(m_charon->isListening());
         ASSERT_TRUE(host.start());
