@@ -90,7 +90,6 @@ protected:
         ASSERT_TRUE(host.start());
         // The host's start takes stock of charon; its last look is at the shared secrets.
         ASSERT_TRUE(spinUntil([&] { return m_charon->count("get-shared") >= 1; }));
-        spinUntil([] { return false; }, std::chrono::milliseconds(100));
     }
 
     PersonalProfile profile() const
@@ -116,6 +115,21 @@ protected:
 
     QJsonObject status() { return call(request::status); }
 
+    /// A start, once the host has taken stock of charon (it refuses every start until then).
+    void start()
+    {
+        ASSERT_TRUE(spinUntil([&] {
+            try {
+                call(request::start, { { key::password, QStringLiteral("pw") } });
+                return true;
+            } catch (const PlatformError &error) {
+                if (!error.is(HostError::domain, HostError::tunnelBusy))
+                    throw;
+                return false;
+            }
+        }));
+    }
+
     QByteArray ours() const { return "keldrix-personal-" + QByteArray::number(uint(::geteuid())); }
 
     QByteArray m_ca = kxtest::makeCertificatePEM(QStringLiteral("Service CA"));
@@ -128,7 +142,7 @@ TEST_F(PersonalHostTest, StopsAndRemovesDuringAStalledStartAreAnsweredAtOnceAndT
     call(request::save, { { key::profile, profile().toJson() } });
     // The server does not answer: charon's initiate runs until its time-out.
     m_charon->hold("initiate");
-    call(request::start, { { key::password, QStringLiteral("pw") } });
+    start();
     ASSERT_TRUE(spinUntil([&] { return m_charon->count("initiate") == 1; }));
     const std::size_t before = m_charon->requests.size();
     const int connectionsBefore = m_charon->connections();
@@ -209,7 +223,7 @@ TEST_F(PersonalHostTest, PasswordsOfCharonsOwnRefuseTheStartAndStayUntouched)
         const int loadsBefore = m_charon->count("load-shared");
         // Held before the tunnel would be up: the host would put its DNS servers on this machine.
         m_charon->hold("initiate");
-        call(request::start, { { key::password, QStringLiteral("pw") } });
+        start();
         if (!c.refused) {
             ASSERT_TRUE(spinUntil([&] { return m_charon->count("load-shared") == loadsBefore + 1; }));
             call(request::stop);
