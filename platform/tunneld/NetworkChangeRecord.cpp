@@ -201,7 +201,7 @@ NetworkChangeRecord::~NetworkChangeRecord()
     }
 }
 
-void NetworkChangeRecord::open()
+void NetworkChangeRecord::open(const std::function<bool(const QString &holder)> &keep)
 {
     const QString folder = QFileInfo(m_options.path).absolutePath();
     if (!QDir().mkpath(folder))
@@ -213,12 +213,18 @@ void NetworkChangeRecord::open()
 
     // Undone before the file is emptied: a crash meanwhile leaves them to undo (again) at the next start.
     const auto leftovers = readLeftovers();
+    m_changes.clear();
     for (const auto &[holder, changes] : leftovers) {
+        if (keep && keep(holder)) {
+            qCInfo(lcTunneld).noquote() << "keeping the network changes" << holder
+                                        << "left behind until its tunnel is known";
+            m_changes[holder] = changes;
+            continue;
+        }
         qCInfo(lcTunneld).noquote() << "undoing the network changes" << holder << "left behind";
         for (auto it = changes.crbegin(); it != changes.crend(); ++it)
             undo(*it);
     }
-    m_changes.clear();
     save();
 }
 

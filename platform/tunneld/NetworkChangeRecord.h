@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -45,9 +46,11 @@ public:
 
     /// Undoes what the file of a previous run lists, then starts an empty
     /// record. A file that root does not own, or that others may write, is not
-    /// acted on (logged and replaced). Throws PlatformError
+    /// acted on (logged and replaced). The changes of holders `keep` names stay
+    /// made and recorded: their module decides once it knows whether their
+    /// tunnel still runs, and reverts them otherwise. Throws PlatformError
     /// (HostError::internalFailure) when the record cannot be written.
-    void open();
+    void open(const std::function<bool(const QString &holder)> &keep = {});
 
     /// Records `change` for `holder` on disk before it is made, in its turn. A
     /// change in place already (another holder's, or the machine's own) is not

@@ -11,6 +11,8 @@ const QString TunnelSlot::busyText = QStringLiteral("another user's VPN is conne
 
 QStringList TunnelSlot::claim(const QString &holder, uid_t uid)
 {
+    if (m_holdBack)
+        throw PlatformError(HostError::domain, HostError::tunnelBusy, *m_holdBack);
     const auto current = owner();
     if (current && *current != uid)
         throw PlatformError(HostError::domain, HostError::tunnelBusy, busyText);
@@ -25,11 +27,21 @@ QStringList TunnelSlot::claim(const QString &holder, uid_t uid)
 
 bool TunnelSlot::tryClaim(const QString &holder, uid_t uid)
 {
+    return !m_holdBack && adopt(holder, uid);
+}
+
+bool TunnelSlot::adopt(const QString &holder, uid_t uid)
+{
     if (m_holders.empty() || holdsAlone(holder)) {
         m_holders[holder] = uid;
         return true;
     }
     return false;
+}
+
+void TunnelSlot::holdBack(const QString &reason)
+{
+    m_holdBack = reason;
 }
 
 void TunnelSlot::release(const QString &holder)

@@ -25,11 +25,21 @@ public:
     using QObject::QObject;
 
     /// Takes the slot for `holder` of `uid`, or keeps it when it holds it already. Throws
-    /// PlatformError (HostError::tunnelBusy) while another user's holder has it. Returns the
+    /// PlatformError (HostError::tunnelBusy) while another user's holder has it, or while the slot is
+    /// held back. Returns the
     /// same user's other holders: they must give way (giveWay()) before the holder's tunnel starts.
     QStringList claim(const QString &holder, uid_t uid);
-    /// Takes the slot only when nobody holds it (an on-demand start never pre-empts). False otherwise.
+    /// Takes the slot only when nobody holds it (an on-demand start never pre-empts) and it is not held
+    /// back. False otherwise.
     bool tryClaim(const QString &holder, uid_t uid);
+    /// tryClaim() for a tunnel found running at the host's start: allowed while the slot is held back.
+    bool adopt(const QString &holder, uid_t uid);
+
+    /// Refuses every claim, with `reason` (HostError::tunnelBusy), until endHoldBack(): while the host
+    /// does not know yet whether a tunnel of an earlier run still holds the machine.
+    void holdBack(const QString &reason);
+    void endHoldBack() { m_holdBack.reset(); }
+    bool isHeldBack() const { return m_holdBack.has_value(); }
     /// The holder's network changes are undone: the slot is free for it. Any number of times.
     void release(const QString &holder);
     /// Asks `holder` to end its tunnel; its module answers by releasing it once undone.
@@ -47,6 +57,7 @@ signals:
 
 private:
     std::map<QString, uid_t> m_holders;
+    std::optional<QString> m_holdBack;
 };
 
 } // namespace kx::tunneld

@@ -124,7 +124,7 @@ int main(int argc, char **argv)
         // What tunnels of a previous run (or their host) left behind is undone before anything starts.
         settings.networkRecord = std::make_shared<NetworkChangeRecord>(
             NetworkChangeRecord::Options { .path = parser.value(networkRecordOption) });
-        settings.networkRecord->open();
+        settings.networkRecord->open(PersonalVPNModule::isOwnHolder);
         // One tunnel for the machine, whichever kind: both modules take the same slot.
         settings.slot = std::make_shared<TunnelSlot>();
         tunnels = std::make_shared<TunnelModule>(settings, host);

@@ -64,13 +64,30 @@ protected:
 
 TEST_F(PersonalSaveTest, SaveRefusesWhatCharonCouldNeverBeHanded)
 {
-    using Change = std::function<void(IKEv2ProtocolRecord &)>;
-    const auto server
-        = [](QString address) -> Change { return [address](IKEv2ProtocolRecord &p) { p.serverAddress = address; }; };
-    const auto identity
-        = [](QString id) -> Change { return [id](IKEv2ProtocolRecord &p) { p.remoteIdentifier = id; }; };
-    const auto authority
-        = [](QByteArray pem) -> Change { return [pem](IKEv2ProtocolRecord &p) { p.certificateAuthority = pem; }; };
+    using Change = std::function<void(PersonalProfile &)>;
+    const auto server = [](QString address) -> Change {
+        return [address](PersonalProfile &p) { p.protocolConfiguration->serverAddress = address; };
+    };
+    const auto identity = [](QString id) -> Change {
+        return [id](PersonalProfile &p) { p.protocolConfiguration->remoteIdentifier = id; };
+    };
+    const auto authority = [](QByteArray pem) -> Change {
+        return [pem](PersonalProfile &p) { p.protocolConfiguration->certificateAuthority = pem; };
+    };
+    const auto user = [](QString name) -> Change {
+        return [name](PersonalProfile &p) { p.protocolConfiguration->username = name; };
+    };
+    const auto name
+        = [](QString text) -> Change { return [text](PersonalProfile &p) { p.localizedDescription = text; }; };
+    const auto rules = [](int count) -> Change {
+        return [count](PersonalProfile &p) {
+            p.onDemandEnabled = true;
+            p.onDemandRules = QList<hostlink::OnDemandRule>(count, hostlink::OnDemandRule {});
+        };
+    };
+    const auto protocol = [](std::function<void(IKEv2ProtocolRecord &)> change) -> Change {
+        return [change](PersonalProfile &p) { change(*p.protocolConfiguration); };
+    };
     QString longest;
     for (int i = 0; i < 3; ++i)
         longest += QString(63, QLatin1Char('a')) + QLatin1Char('.');
@@ -83,7 +100,7 @@ TEST_F(PersonalSaveTest, SaveRefusesWhatCharonCouldNeverBeHanded)
         bool accepted = false;
     };
     const Case cases[] = {
-        { .name = "as the application saves it", .change = [](IKEv2ProtocolRecord &) {}, .accepted = true },
+        { .name = "as the application saves it", .change = [](PersonalProfile &) {}, .accepted = true },
         { .name = "an IPv4 address", .change = server(QStringLiteral("192.0.2.1")), .accepted = true },
         { .name = "an IPv6 address", .change = server(QStringLiteral("2001:db8::1")), .accepted = true },
         { .name = "a name of 253 characters", .change = server(longest), .accepted = true },
@@ -100,6 +117,14 @@ TEST_F(PersonalSaveTest, SaveRefusesWhatCharonCouldNeverBeHanded)
         { .name = "a shortened IPv4 address", .change = server(QStringLiteral("10.1")) },
         { .name = "a name not in its ASCII form", .change = server(QStringLiteral("b\u00fccher.test")) },
         { .name = "an IPv6 address with a zone", .change = server(QStringLiteral("fe80::1%eth0")) },
+        // charon reads the unspecified addresses as any address; broadcast and multicast are no one host.
+        { .name = "IPv4 unspecified", .change = server(QStringLiteral("0.0.0.0")) },
+        { .name = "IPv6 unspecified", .change = server(QStringLiteral("::")) },
+        { .name = "IPv4-mapped unspecified", .change = server(QStringLiteral("::ffff:0.0.0.0")) },
+        { .name = "broadcast", .change = server(QStringLiteral("255.255.255.255")) },
+        { .name = "IPv4 multicast", .change = server(QStringLiteral("224.0.0.1")) },
+        { .name = "IPv4-mapped multicast", .change = server(QStringLiteral("::ffff:239.1.2.3")) },
+        { .name = "IPv6 multicast", .change = server(QStringLiteral("ff02::1")) },
         { .name = "remote identifier empty: the server's", .change = identity(QString()), .accepted = true },
         { .name = "remote identifier as a name",
             .change = identity(QStringLiteral("CN=vpn1.kx.test")),
@@ -107,21 +132,55 @@ TEST_F(PersonalSaveTest, SaveRefusesWhatCharonCouldNeverBeHanded)
         { .name = "remote identifier: any", .change = identity(QStringLiteral("%any")) },
         { .name = "remote identifier: wildcard name", .change = identity(QStringLiteral("*.kx.test")) },
         { .name = "remote identifier: wildcard in a name", .change = identity(QStringLiteral("C=KR, CN=*")) },
+        { .name = "remote identifier as an address",
+            .change = identity(QStringLiteral("192.0.2.1")),
+            .accepted = true },
+        { .name = "remote identifier as user@host",
+            .change = identity(QStringLiteral("vpn@vpn1.kx.test")),
+            .accepted = true },
+        // DER of CN=*: a wildcard in another spelling.
+        { .name = "remote identifier: DER in hex",
+            .change = identity(QStringLiteral("asn1dn:#300c310a300806035504030c012a")) },
+        { .name = "remote identifier: bare hex", .change = identity(QStringLiteral("#300c310a300806035504030c012a")) },
+        { .name = "remote identifier: hex in a name", .change = identity(QStringLiteral("CN=#0c012a")) },
+        { .name = "remote identifier: typed", .change = identity(QStringLiteral("fqdn:vpn1.kx.test")) },
+        { .name = "remote identifier: key id", .change = identity(QStringLiteral("@#cafe")) },
+        { .name = "remote identifier: subnet", .change = identity(QStringLiteral("10.0.0.0/8")) },
+        { .name = "remote identifier: range", .change = identity(QStringLiteral("10.0.0.1-10.0.0.9")) },
+        { .name = "remote identifier: bidirectional control",
+            .change = identity(QStringLiteral("vpn1.kx.test\u202e")) },
+        { .name = "user: any", .change = user(QStringLiteral("%any")) },
+        { .name = "user: any IPv6", .change = user(QStringLiteral("%any6")) },
+        { .name = "user: another % form", .change = user(QStringLiteral("%alice")) },
+        { .name = "user: hex", .change = user(QStringLiteral("#616c696365")) },
+        { .name = "user: wildcard", .change = user(QStringLiteral("al*ce")) },
+        { .name = "user: line separator", .change = user(QStringLiteral("alice\u2028")) },
+        { .name = "user: paragraph separator", .change = user(QStringLiteral("alice\u2029")) },
+        { .name = "user: zero-width space", .change = user(QStringLiteral("ali\u200bce")) },
+        { .name = "user: control", .change = user(QStringLiteral("alice\n")) },
+        { .name = "user as an address", .change = user(QStringLiteral("alice@kx.test")), .accepted = true },
+        { .name = "name: right-to-left override", .change = name(QStringLiteral("S1\u202eexe.txt")) },
+        { .name = "name: line separator", .change = name(QStringLiteral("S1\u2028S2")) },
+        { .name = "name: control", .change = name(QStringLiteral("S1\r")) },
+        { .name = "name: format character beyond the BMP", .change = name(QStringLiteral("S1\U000E0041")) },
+        { .name = "name in Korean", .change = name(QStringLiteral("\uc11c\uc6b8 1")), .accepted = true },
+        { .name = "32 on-demand rules", .change = rules(32), .accepted = true },
+        { .name = "33 on-demand rules", .change = rules(33) },
         { .name = "CA not PEM", .change = authority("PEM") },
         { .name = "CA without its header", .change = authority(body) },
         { .name = "CA not a certificate",
             .change = authority("-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n") },
         { .name = "CA of two certificates", .change = authority(m_ca + m_ca) },
         { .name = "CA padded past its bound", .change = authority(m_ca + QByteArray(20000, '\n')) },
-        { .name = "DPD 99", .change = [](IKEv2ProtocolRecord &p) { p.deadPeerDetectionRate = 99; } },
-        { .name = "DPD below none", .change = [](IKEv2ProtocolRecord &p) { p.deadPeerDetectionRate = -1; } },
+        { .name = "DPD 99", .change = protocol([](IKEv2ProtocolRecord &p) { p.deadPeerDetectionRate = 99; }) },
+        { .name = "DPD below none", .change = protocol([](IKEv2ProtocolRecord &p) { p.deadPeerDetectionRate = -1; }) },
     };
     const auto stored = profile();
     call(request::save, { { key::profile, stored.toJson() } });
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         auto changed = profile();
-        c.change(*changed.protocolConfiguration);
+        c.change(changed);
         const auto failure = failureOf(request::save, { { key::profile, changed.toJson() } });
         if (c.accepted) {
             EXPECT_FALSE(failure) << failure->what();
@@ -138,7 +197,7 @@ TEST_F(PersonalSaveTest, SaveRefusesWhatCharonCouldNeverBeHanded)
 TEST_F(PersonalSaveTest, StoredConfigurationBreakingTheRulesListsAndIsRefusedAtStart)
 {
     auto broken = profile();
-    broken.protocolConfiguration->serverAddress = QString(70000, QLatin1Char('a'));
+    broken.protocolConfiguration->serverAddress = QString(1000, QLatin1Char('a'));
     broken.protocolConfiguration->deadPeerDetectionRate = 99;
     // Written as a save before these rules would have left it.
     QFile file(host.root() + QStringLiteral("/personal/%1.json").arg(::geteuid()));

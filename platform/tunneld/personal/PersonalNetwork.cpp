@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kx::tunneld {
 
@@ -142,7 +143,11 @@ PersonalNetwork::~PersonalNetwork()
 QCoro::Task<void> PersonalNetwork::apply(PersonalTunnel tunnel, QStringList dnsServers)
 {
     const std::weak_ptr<int> alive = m_alive;
-    revert();
+    // The first apply leaves what the record holds for the holder already: an earlier run's changes for the
+    // tunnel it adopts, kept in place by the record. What is in place is not made or recorded again, and
+    // stays to be undone with the rest; undoing it first would open the machine in between.
+    if (std::exchange(m_applied, true))
+        revert();
     if (!m_record)
         fail(QStringLiteral("no network record: the personal VPN's network changes cannot be kept"));
     try {

@@ -52,7 +52,8 @@ public:
     PersonalNetwork(const PersonalNetwork &) = delete;
     PersonalNetwork &operator=(const PersonalNetwork &) = delete;
 
-    /// Replaces what was applied before. Throws PlatformError when a change cannot be recorded or made
+    /// Replaces what was applied before; the first call keeps what the record holds for the holder
+    /// already (an adopted tunnel's changes). Throws PlatformError when a change cannot be recorded or made
     /// (also when the record is missing, or this object went meanwhile); nothing of this call then stays
     /// applied.
     QCoro::Task<void> apply(PersonalTunnel tunnel, QStringList dnsServers);
@@ -69,6 +70,7 @@ private:
     DnsConfigurator m_dns;
     /// Gone with this object: an apply that resumes after it stops there.
     std::shared_ptr<int> m_alive = std::make_shared<int>();
+    bool m_applied = false;
 };
 
 } // namespace kx::tunneld

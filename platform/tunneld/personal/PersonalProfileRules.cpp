@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <arpa/inet.h>
+#include <cstring>
 #include <netinet/in.h>
 
 namespace kx::tunneld {
@@ -24,6 +25,32 @@ bool isIPAddress(const QString &text)
         || ::inet_pton(AF_INET6, bytes.constData(), &address) == 1;
 }
 
+/// An IPv4 address (host order) charon or the kernel reads as no one host: unspecified, broadcast, multicast.
+bool isNoHostIPv4(quint32 address)
+{
+    return address == 0 || address == 0xffffffffu || (address >> 28) == 0xe;
+}
+
+/// Unspecified ("0.0.0.0" and "::" are charon's any address), broadcast or multicast.
+bool isNoHostAddress(const QString &text)
+{
+    const QByteArray bytes = text.toLatin1();
+    in_addr v4 {};
+    if (::inet_pton(AF_INET, bytes.constData(), &v4) == 1)
+        return isNoHostIPv4(ntohl(v4.s_addr));
+    in6_addr v6 {};
+    if (::inet_pton(AF_INET6, bytes.constData(), &v6) != 1)
+        return false;
+    if (IN6_IS_ADDR_UNSPECIFIED(&v6) || IN6_IS_ADDR_MULTICAST(&v6))
+        return true;
+    if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+        quint32 mapped = 0;
+        std::memcpy(&mapped, v6.s6_addr + 12, sizeof(mapped));
+        return isNoHostIPv4(ntohl(mapped));
+    }
+    return false;
+}
+
 bool isHostName(const QString &text)
 {
     static const QRegularExpression label(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?$"));
@@ -38,18 +65,50 @@ bool isHostName(const QString &text)
     return !digits.match(labels.last()).hasMatch();
 }
 
+/// Control characters, format characters (bidirectional controls, zero-width joiners) and line or paragraph
+/// separators: none belongs in a name, and each can make one text read as another in a log or a dialog.
 bool hasControlCharacter(const QString &text)
 {
-    for (const QChar c : text)
-        if (c.category() == QChar::Other_Control)
+    for (const char32_t c : text.toUcs4()) {
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
             return true;
+        default:
+            break;
+        }
+    }
     return false;
+}
+
+bool isDistinguishedName(const QString &identity)
+{
+    // A type prefix ("asn1dn:", "keyid:", "fqdn:") makes charon read the rest its own way, hex included.
+    static const QRegularExpression typePrefix(QStringLiteral("^[A-Za-z0-9_-]*:"));
+    return identity.contains(QLatin1Char('=')) && !typePrefix.match(identity).hasMatch()
+        && !identity.contains(QLatin1Char('#'));
+}
+
+bool isUserAtHost(const QString &identity)
+{
+    const qsizetype at = identity.indexOf(QLatin1Char('@'));
+    if (at <= 0 || at != identity.lastIndexOf(QLatin1Char('@')))
+        return false;
+    const QString user = identity.left(at);
+    const QString host = identity.mid(at + 1);
+    static const QRegularExpression plainUser(QStringLiteral("^[^\\s#%:=,/]+$"));
+    return plainUser.match(user).hasMatch() && (isHostName(host) || isIPAddress(host));
 }
 
 std::optional<QString> serverProblem(const QString &server)
 {
     if (server.isEmpty())
         return QStringLiteral("the server address is empty");
+    if (isNoHostAddress(server))
+        return QStringLiteral("the server address must be one host's, not the unspecified, broadcast or a "
+                              "multicast address");
     if (isIPAddress(server) || isHostName(server))
         return std::nullopt;
     return QStringLiteral("the server address must be one host name (in its ASCII form, at most %1 characters, "
@@ -68,6 +127,24 @@ std::optional<QString> identityProblem(const QString &identity)
     // charon reads "%any" as any identity and "*" inside a name as a wildcard: a server would not be pinned.
     if (identity.contains(QLatin1Char('*')) || identity.trimmed().startsWith(QLatin1Char('%')))
         return QStringLiteral("the remote identifier must name the server, not a wildcard");
+    // Only the plain kinds: charon reads typed, hex-encoded (a DER name can hold "CN=*") and range or subnet
+    // forms as patterns that many servers match.
+    if (isHostName(identity) || isIPAddress(identity) || isUserAtHost(identity) || isDistinguishedName(identity))
+        return std::nullopt;
+    return QStringLiteral("the remote identifier must be a host name, an IP address, user@host or a "
+                          "distinguished name (with '='), not a typed, hex-encoded, range or subnet form");
+}
+
+std::optional<QString> usernameProblem(const QString &username)
+{
+    if (username.size() > PersonalProfileRules::maxTextLength || hasControlCharacter(username))
+        return QStringLiteral("the user name is too long or holds control characters");
+    // The user name becomes the owner of the EAP secret: charon reads "%any", "%any6" and other "%" forms,
+    // "#" hex and "*" as identities that match many, so the secret would answer any of them.
+    if (username.startsWith(QLatin1Char('%')) || username.startsWith(QLatin1Char('#'))
+        || username.contains(QLatin1Char('*')))
+        return QStringLiteral("the user name must not start with %1 or %2 nor hold %3")
+            .arg(QStringLiteral("'%'"), QStringLiteral("'#'"), QStringLiteral("'*'"));
     return std::nullopt;
 }
 
@@ -95,9 +172,9 @@ std::optional<QString> protocolProblem(const IKEv2ProtocolRecord &protocol)
         return problem;
     if (auto problem = identityProblem(protocol.remoteIdentifier))
         return problem;
-    if (protocol.username
-        && (protocol.username->size() > PersonalProfileRules::maxTextLength || hasControlCharacter(*protocol.username)))
-        return QStringLiteral("the user name is too long or holds control characters");
+    if (protocol.username)
+        if (auto problem = usernameProblem(*protocol.username))
+            return problem;
     if (protocol.passwordReference.size() > PersonalProfileRules::maxTextLength)
         return QStringLiteral("the password reference is too long");
     if (protocol.certificateAuthority)
@@ -115,18 +192,23 @@ std::optional<QString> protocolProblem(const IKEv2ProtocolRecord &protocol)
 
 } // namespace
 
-std::optional<QString> PersonalProfileRules::problem(const personal::PersonalProfile &profile)
+std::optional<QString> PersonalProfileRules::problem(const personal::PersonalProfile &profile, const HostBounds &bounds)
 {
     if (profile.localizedDescription && profile.localizedDescription->size() > maxTextLength)
         return QStringLiteral("the name is longer than %1 characters").arg(maxTextLength);
+    if (profile.localizedDescription && hasControlCharacter(*profile.localizedDescription))
+        return QStringLiteral("the name holds control characters");
+    // Each rule is two small numbers once read; their count is what a caller could grow.
+    if (profile.onDemandRules.size() > bounds.maxOnDemandRules)
+        return QStringLiteral("more than %1 on-demand rules").arg(bounds.maxOnDemandRules);
     if (profile.protocolConfiguration)
         return protocolProblem(*profile.protocolConfiguration);
     return std::nullopt;
 }
 
-void PersonalProfileRules::require(const personal::PersonalProfile &profile)
+void PersonalProfileRules::require(const personal::PersonalProfile &profile, const HostBounds &bounds)
 {
-    if (const auto why = problem(profile))
+    if (const auto why = problem(profile, bounds))
         throw PlatformError(VPNError::domain, VPNError::configurationInvalid, *why);
 }
 

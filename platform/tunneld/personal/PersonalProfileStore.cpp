@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kx::tunneld {
 
@@ -15,10 +18,22 @@ namespace {
     throw PlatformError(VPNError::domain, VPNError::configurationReadWriteFailed, what);
 }
 
+PlatformError damaged()
+{
+    return PlatformError(VPNError::domain, VPNError::configurationReadWriteFailed,
+        QStringLiteral("the personal VPN configuration is damaged"));
+}
+
+qint64 nanoseconds(const timespec &time)
+{
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
 } // namespace
 
-PersonalProfileStore::PersonalProfileStore(QString directory)
+PersonalProfileStore::PersonalProfileStore(QString directory, qint64 maxBytes)
     : m_directory(std::move(directory))
+    , m_maxBytes(maxBytes)
 { }
 
 QString PersonalProfileStore::pathFor(uid_t uid) const
@@ -36,28 +51,69 @@ void PersonalProfileStore::open()
 
 std::optional<personal::PersonalProfile> PersonalProfileStore::load(uid_t uid) const
 {
-    QFile file(pathFor(uid));
-    if (!file.exists())
+    struct stat info { };
+    if (::lstat(QFile::encodeName(pathFor(uid)).constData(), &info) != 0) {
+        if (errno != ENOENT)
+            failStore(QStringLiteral("cannot read the personal VPN configuration"));
+        m_cache.erase(uid);
         return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly))
-        failStore(QStringLiteral("cannot read the personal VPN configuration"));
-    QJsonParseError error {};
-    const auto document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        failStore(QStringLiteral("the personal VPN configuration is damaged"));
-    try {
-        return personal::PersonalProfile::fromJson(document.object());
-    } catch (const PlatformError &) {
-        failStore(QStringLiteral("the personal VPN configuration is damaged"));
     }
+    const Version version { info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim),
+        nanoseconds(info.st_ctim) };
+    auto it = m_cache.find(uid);
+    if (it == m_cache.end() || !(it->second.version == version)) {
+        m_cache.erase(uid);
+        it = m_cache.emplace(uid, read(uid)).first;
+    }
+    if (it->second.damage)
+        throw *it->second.damage;
+    return it->second.profile;
+}
+
+PersonalProfileStore::Entry PersonalProfileStore::read(uid_t uid) const
+{
+    Entry entry;
+    const int fd = ::open(QFile::encodeName(pathFor(uid)).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        failStore(QStringLiteral("cannot read the personal VPN configuration"));
+    QFile file;
+    struct stat info { };
+    if (::fstat(fd, &info) != 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        failStore(QStringLiteral("cannot read the personal VPN configuration"));
+    }
+    // The version of what is read: a change after this reads the file again.
+    entry.version = { info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim) };
+    if (!S_ISREG(info.st_mode) || info.st_size > m_maxBytes) {
+        entry.damage = damaged();
+        return entry;
+    }
+    const QByteArray content = file.read(m_maxBytes + 1);
+    QJsonParseError error {};
+    const auto document = QJsonDocument::fromJson(content, &error);
+    if (content.size() > m_maxBytes || error.error != QJsonParseError::NoError || !document.isObject()) {
+        entry.damage = damaged();
+        return entry;
+    }
+    try {
+        entry.profile = personal::PersonalProfile::fromJson(document.object());
+    } catch (const PlatformError &) {
+        entry.damage = damaged();
+    }
+    return entry;
 }
 
 void PersonalProfileStore::save(uid_t uid, const personal::PersonalProfile &profile)
 {
+    const QByteArray content = QJsonDocument(profile.toJson()).toJson(QJsonDocument::Compact);
+    if (content.size() > m_maxBytes)
+        throw PlatformError(VPNError::domain, VPNError::configurationInvalid,
+            QStringLiteral("the personal VPN configuration is larger than %1 bytes").arg(m_maxBytes));
+    m_cache.erase(uid);
     QSaveFile file(pathFor(uid));
     if (!file.open(QIODevice::WriteOnly))
         failStore(QStringLiteral("cannot write the personal VPN configuration"));
-    file.write(QJsonDocument(profile.toJson()).toJson(QJsonDocument::Compact));
+    file.write(content);
     if (!file.commit())
         failStore(QStringLiteral("cannot write the personal VPN configuration"));
     // The directory is closed to others already; the file is too.
@@ -66,6 +122,7 @@ void PersonalProfileStore::save(uid_t uid, const personal::PersonalProfile &prof
 
 void PersonalProfileStore::remove(uid_t uid)
 {
+    m_cache.erase(uid);
     QFile file(pathFor(uid));
     if (file.exists() && !file.remove())
         failStore(QStringLiteral("cannot remove the personal VPN configuration"));

@@ -41,6 +41,23 @@ public:
     { }
 };
 
+/// charon holds shared secrets of other clients: passwords it could answer our users' servers with.
+class ForeignSecrets : public std::runtime_error {
+public:
+    ForeignSecrets()
+        : std::runtime_error("the machine's IKEv2 service (charon) keeps VPN passwords of its own; the personal VPN "
+                             "cannot use it until an administrator moves them to another charon")
+    { }
+};
+
+/// swanctl names each shared secret after its type ("eap-...", "xauth-...", "ike-...", "ppk-..."); other
+/// clients' ids tell nothing, so count as passwords too. IKE pre-shared keys and PPKs are no EAP or XAuth
+/// password and cannot answer an EAP exchange.
+bool isForeignPassword(const QByteArray &id)
+{
+    return !id.startsWith(kNamePrefix) && !id.startsWith("ike") && !id.startsWith("ppk");
+}
+
 PlatformError daemonUnavailable(const std::exception &error)
 {
     if (dynamic_cast<const CharonMissing *>(&error))
@@ -88,7 +105,7 @@ PersonalVPNModule::PersonalVPNModule(Settings settings, HostEvents &events, QObj
     : QObject(parent)
     , m_settings(std::move(settings))
     , m_events(events)
-    , m_store(m_settings.profileDirectory)
+    , m_store(m_settings.profileDirectory, m_settings.bounds.maxPersonalProfileBytes)
 {
     if (!m_settings.slot)
         m_settings.slot = std::make_shared<TunnelSlot>();
@@ -97,6 +114,14 @@ PersonalVPNModule::PersonalVPNModule(Settings settings, HostEvents &events, QObj
             runtime.slotWait.cancel();
     });
     connect(m_settings.slot.get(), &TunnelSlot::giveWayRequested, this, &PersonalVPNModule::onGiveWay);
+}
+
+const QString PersonalVPNModule::reconcilingText
+    = QStringLiteral("the tunnel host is still taking stock of the IKEv2 service (charon); try again shortly");
+
+bool PersonalVPNModule::isOwnHolder(const QString &holder)
+{
+    return holder.startsWith(QStringLiteral("personal/"));
 }
 
 PersonalVPNModule::~PersonalVPNModule()
@@ -133,10 +158,46 @@ void PersonalVPNModule::open()
     if (QFileInfo::exists(QStringLiteral("/sbin/resolvconf")))
         qWarning().noquote() << "personal VPN: charon hands its tunnels' DNS servers to /sbin/resolvconf, not to"
                              << m_settings.dnsFile << "- the host applies none";
-    detach(this, reconcileCharon(), "charon reconciliation");
+    // No tunnel of either kind starts before it is known whether one of an earlier run still holds the machine.
+    m_settings.slot->holdBack(reconcilingText);
+    detach(this, reconcileUntilDecided(), "charon reconciliation");
 }
 
-QCoro::Task<void> PersonalVPNModule::reconcileCharon()
+QCoro::Task<void> PersonalVPNModule::reconcileUntilDecided()
+{
+    QPointer<PersonalVPNModule> self(this);
+    Duration wait = m_settings.reconcileRetryBase;
+    while (!co_await reconcileCharon()) {
+        if (!self)
+            co_return;
+        qCInfo(lcPersonal).noquote() << "personal VPN: charon taken stock of again in"
+                                     << std::chrono::duration_cast<std::chrono::milliseconds>(wait).count() << "ms";
+        // Not cancelled when the module goes: the sleep ends by itself and finds it gone.
+        co_await Clock::shared().sleep(wait);
+        if (!self)
+            co_return;
+        wait = std::min(wait * 2, m_settings.reconcileRetryMax);
+    }
+    if (!self)
+        co_return;
+    m_settings.slot->endHoldBack();
+    // What an earlier run put on the machine for a tunnel that is not running now.
+    if (const auto &record = m_settings.networkRecord) {
+        for (const auto &holder : record->holders()) {
+            if (!isOwnHolder(holder))
+                continue;
+            bool ok = false;
+            const uid_t uid = uid_t(holder.mid(holder.indexOf(QLatin1Char('/')) + 1).toUInt(&ok));
+            const auto it = ok ? m_runtimes.find(uid) : m_runtimes.end();
+            if (it != m_runtimes.end() && it->second.network)
+                continue;
+            qCInfo(lcPersonal).noquote() << "undoing the network changes" << holder << "left behind";
+            record->revert(holder);
+        }
+    }
+}
+
+QCoro::Task<bool> PersonalVPNModule::reconcileCharon()
 {
     QPointer<PersonalVPNModule> self(this);
     const auto uidOf = uidOfName;
@@ -154,14 +215,14 @@ QCoro::Task<void> PersonalVPNModule::reconcileCharon()
     try {
         auto client = co_await openVici();
         if (!self)
-            co_return;
+            co_return true;
         const auto conns = co_await client->streamedCommand("list-conns", {}, "list-conn");
         if (!self)
-            co_return;
+            co_return true;
         const auto sas
             = co_await client->streamedCommand("list-sas", vici::ViciMessage().set("noblock", "yes"), "list-sa");
         if (!self)
-            co_return;
+            co_return true;
         std::map<uid_t, bool> found; // uid -> an IKE SA is up
         for (const auto &[name, state] : sections(conns.events)) {
             if (const auto uid = uidOf(name))
@@ -186,7 +247,7 @@ QCoro::Task<void> PersonalVPNModule::reconcileCharon()
             // else of ours goes, secret included.
             if (saved && up && (runtime(uid).generation != 0 || runtime(uid).loaded))
                 continue; // already taken up by a request of this run
-            if (saved && up && m_settings.slot->tryClaim(holderOf(uid), uid)) {
+            if (saved && up && m_settings.slot->adopt(holderOf(uid), uid)) {
                 auto &rt = runtime(uid);
                 rt.loaded = true;
                 rt.wantsSlot = true;
@@ -195,7 +256,7 @@ QCoro::Task<void> PersonalVPNModule::reconcileCharon()
                 // A request of this run that comes meanwhile decides instead.
                 const auto failure = co_await applyNetwork(uid, [this, uid] { return runtime(uid).generation == 0; });
                 if (!self)
-                    co_return;
+                    co_return true;
                 if (runtime(uid).generation != 0)
                     continue;
                 if (!failure) {
@@ -205,14 +266,9 @@ QCoro::Task<void> PersonalVPNModule::reconcileCharon()
                 qWarning().noquote() << "personal VPN of uid" << uid << "taken down:" << failure->message();
                 runtime(uid).lastError = *failure;
                 runtime(uid).wantsSlot = false;
-                const quint64 generation = ++runtime(uid).generation;
-                detach(
-                    this, queuedTeardown(uid),
-                    [this, uid, generation] {
-                        if (runtime(uid).generation == generation)
-                            setStatus(uid, VPNStatus::disconnected);
-                    },
-                    "personal VPN teardown");
+                ++runtime(uid).generation;
+                setStatus(uid, VPNStatus::disconnecting);
+                beginTeardown(uid);
                 continue;
             }
             if (m_runtimes.count(uid) && (runtime(uid).generation != 0 || runtime(uid).loaded))
@@ -223,12 +279,12 @@ QCoro::Task<void> PersonalVPNModule::reconcileCharon()
             co_await client->request("unload-conn", CharonMessages::unloadConnection(uid));
             co_await client->request("unload-shared", CharonMessages::unloadSharedSecret(uid));
             if (!self)
-                co_return;
+                co_return true;
         }
         // Secrets of ours without a tunnel that was adopted: by their ids only, the machine's own stay.
         const auto shared = co_await client->request("get-shared", {});
         if (!self)
-            co_return;
+            co_return true;
         for (const auto &id : shared.list("keys")) {
             const auto uid = uidOf(id);
             if (!uid || (m_runtimes.count(*uid) && (runtime(*uid).generation != 0 || runtime(*uid).loaded)))
@@ -236,14 +292,17 @@ QCoro::Task<void> PersonalVPNModule::reconcileCharon()
             qCWarning(lcPersonal).noquote() << "personal VPN secret of uid" << *uid << "left in charon: unloading";
             co_await client->request("unload-shared", CharonMessages::unloadSharedSecret(*uid));
             if (!self)
-                co_return;
+                co_return true;
         }
     } catch (const CharonMissing &error) {
+        // No charon (yet): nothing of ours can be running in it.
         qCInfo(lcPersonal).noquote() << "personal VPN:" << error.what();
     } catch (const vici::ViciError &error) {
-        // No charon (yet): nothing of ours can be running in it.
-        qCInfo(lcPersonal).noquote() << "personal VPN: charon not reconciled at start:" << error.what();
+        // charon runs but did not tell: a tunnel of ours may be up in it.
+        qCWarning(lcPersonal).noquote() << "personal VPN: charon not reconciled at start:" << error.what();
+        co_return false;
     }
+    co_return true;
 }
 
 QStringList PersonalVPNModule::requestNames() const
@@ -286,7 +345,7 @@ QCoro::Task<QJsonObject> PersonalVPNModule::handle(QString name, QJsonObject bod
     if (name == personal::request::save)
         co_return save(body, uid);
     if (name == personal::request::remove)
-        co_return co_await remove(uid);
+        co_return remove(uid);
     if (name == personal::request::start)
         co_return start(body, uid);
     if (name == personal::request::stop)
@@ -320,7 +379,7 @@ QJsonObject PersonalVPNModule::save(const QJsonObject &body, uid_t uid)
     if (!value.isObject())
         throw PlatformError(HostError::domain, HostError::badRequest, QStringLiteral("profile missing"));
     const auto profile = PersonalProfile::fromJson(value.toObject());
-    PersonalProfileRules::require(profile);
+    PersonalProfileRules::require(profile, m_settings.bounds);
     m_store.save(uid, profile);
     QJsonObject reply;
     reply.insert(personal::key::profile, profile.toJson());
@@ -328,25 +387,18 @@ QJsonObject PersonalVPNModule::save(const QJsonObject &body, uid_t uid)
     return reply;
 }
 
-QCoro::Task<QJsonObject> PersonalVPNModule::remove(uid_t uid)
+QJsonObject PersonalVPNModule::remove(uid_t uid)
 {
-    auto &rt = runtime(uid);
-    if (isUp(rt.status) || rt.loaded) {
-        ++rt.generation;
-        rt.restart.cancel();
-        rt.wantsSlot = false;
-        rt.slotWait.cancel();
-        setStatus(uid, VPNStatus::disconnecting);
-        detach(this, terminateNow(uid), "personal VPN teardown");
-        co_await queuedTeardown(uid);
-    }
+    // Answered at once: a running tunnel goes down through the user's one teardown.
+    stop(uid);
     m_store.remove(uid);
-    if (!runtime(uid).wantsSlot && !runtime(uid).network) {
+    const auto &rt = runtime(uid);
+    if (!rt.wantsSlot && !rt.network && !rt.tearingDown && !rt.starting && !rt.loaded && !isUp(rt.status)) {
         m_settings.slot->release(holderOf(uid));
         m_runtimes.erase(uid);
     }
     m_events.publish(personal::event::status, connection(uid), uid);
-    co_return QJsonObject {};
+    return {};
 }
 
 QJsonObject PersonalVPNModule::start(const QJsonObject &body, uid_t uid)
@@ -362,7 +414,7 @@ QJsonObject PersonalVPNModule::start(const QJsonObject &body, uid_t uid)
         throw PlatformError(VPNError::domain, VPNError::configurationDisabled,
             QStringLiteral("the personal VPN configuration is disabled"));
     // Checked now so that a configuration charon cannot use is refused, not started.
-    if (const auto why = PersonalProfileRules::problem(*profile))
+    if (const auto why = PersonalProfileRules::problem(*profile, m_settings.bounds))
         throw PlatformError(VPNError::domain, VPNError::configurationInvalid,
             QStringLiteral("the saved personal VPN configuration cannot be used (") + *why
                 + QStringLiteral("); save it again"));
@@ -375,14 +427,21 @@ QJsonObject PersonalVPNModule::start(const QJsonObject &body, uid_t uid)
     // other tunnel gives way, and this start keeps the machine meanwhile.
     const QStringList others = m_settings.slot->claim(holderOf(uid), uid);
     rt.wantsSlot = true;
-    const quint64 generation = ++rt.generation;
+    ++rt.generation;
     rt.restart.cancel();
     rt.backoff = Duration(0);
     rt.lastError.reset();
     rt.connectedDate.reset();
+    // The user's one start coroutine takes the newest start's password; an older one waiting is dropped.
+    if (rt.startPassword)
+        rt.startPassword->fill(QLatin1Char('\0'));
+    rt.startPassword = password.toString();
+    rt.startProtocol = *profile->protocolConfiguration;
     setStatus(uid, VPNStatus::connecting);
-    detach(this, connectTunnel(uid, generation, *profile->protocolConfiguration, password.toString()),
-        "personal VPN connect");
+    if (!rt.starting) {
+        rt.starting = true;
+        detach(this, runStarts(uid), "personal VPN connect");
+    }
     for (const auto &other : others)
         m_settings.slot->giveWay(other);
     return {};
@@ -394,26 +453,31 @@ QJsonObject PersonalVPNModule::stop(uid_t uid)
     rt.restart.cancel();
     rt.slotWait.cancel();
     rt.wantsSlot = false;
-    if (!isUp(rt.status) && !rt.loaded) {
+    if (rt.startPassword) {
+        rt.startPassword->fill(QLatin1Char('\0'));
+        rt.startPassword.reset();
+    }
+    if (!isUp(rt.status) && !rt.loaded && !rt.tearingDown) {
         if (!rt.network)
             m_settings.slot->release(holderOf(uid));
         return {};
     }
-    const quint64 generation = ++rt.generation;
+    // Repeated stops only get their reply: the teardown queued already ends what they would.
+    if (rt.tearingDown && rt.status == VPNStatus::disconnecting)
+        return {};
+    ++rt.generation;
     setStatus(uid, VPNStatus::disconnecting);
-    // Queue the teardown first, so a start that comes after this stop also runs after it.
-    detach(
-        this, queuedTeardown(uid),
-        [this, uid, generation] {
-            auto &rt = runtime(uid);
-            if (rt.generation == generation) {
-                rt.connectedDate.reset();
-                setStatus(uid, VPNStatus::disconnected);
-            }
-        },
-        "personal VPN stop");
-    detach(this, terminateNow(uid), "personal VPN teardown");
+    beginTeardown(uid);
     return {};
+}
+
+void PersonalVPNModule::beginTeardown(uid_t uid)
+{
+    auto &rt = runtime(uid);
+    if (rt.tearingDown)
+        return;
+    rt.tearingDown = true;
+    detach(this, queuedTeardown(uid), "personal VPN teardown");
 }
 
 void PersonalVPNModule::setStatus(uid_t uid, VPNStatus status)
@@ -504,13 +568,7 @@ void PersonalVPNModule::onViciEvent(const QByteArray &name, const vici::ViciMess
             detach(this, restartAfter(uid, generation, rt.backoff, rt.restart), "personal VPN restart");
         } else {
             setStatus(uid, VPNStatus::disconnecting);
-            detach(
-                this, queuedTeardown(uid),
-                [this, uid, generation] {
-                    if (runtime(uid).generation == generation)
-                        setStatus(uid, VPNStatus::disconnected);
-                },
-                "personal VPN teardown");
+            beginTeardown(uid);
         }
     }
 }
@@ -574,6 +632,18 @@ QCoro::Task<void> PersonalVPNModule::restartAfter(uid_t uid, quint64 generation,
     detach(this, restartAfter(uid, generation, rt.backoff, rt.restart), "personal VPN restart");
 }
 
+QCoro::Task<void> PersonalVPNModule::runStarts(uid_t uid)
+{
+    QPointer<PersonalVPNModule> self(this);
+    while (self && runtime(uid).startPassword) {
+        auto &rt = runtime(uid);
+        QString password = *std::exchange(rt.startPassword, std::nullopt);
+        co_await connectTunnel(uid, rt.generation, rt.startProtocol, std::move(password));
+    }
+    if (self)
+        runtime(uid).starting = false;
+}
+
 QCoro::Task<void> PersonalVPNModule::connectTunnel(
     uid_t uid, quint64 generation, personal::IKEv2ProtocolRecord protocol, QString password)
 {
@@ -619,6 +689,9 @@ QCoro::Task<void> PersonalVPNModule::connectTunnel(
         co_await client->command("load-shared", std::move(secret));
         const auto conn = CharonMessages::loadConnection(uid, protocol);
         co_await client->command("load-conn", conn);
+    } catch (const ForeignSecrets &error) {
+        failure = PlatformError(
+            PersonalVPNError::domain, PersonalVPNError::daemonUnavailable, QString::fromUtf8(error.what()));
     } catch (const vici::ViciCommandError &error) {
         failure = PlatformError(PersonalVPNError::domain, PersonalVPNError::connectionFailed,
             QStringLiteral("charon refused the configuration: ") + QString::fromUtf8(error.message()));
@@ -750,7 +823,13 @@ QCoro::Task<void> PersonalVPNModule::unloadOthers(vici::ViciClient &client, uid_
     const auto shared = co_await client.request("get-shared", {});
     if (!self)
         co_return;
-    for (const auto &id : shared.list("keys")) {
+    // charon ranks secrets by how well their owners match the identities of an exchange, and the member
+    // chooses both his EAP identity and his server: a password of the machine's that names them would
+    // outrank his own and answer his server. Nothing of the machine's is touched; the start is refused.
+    const auto ids = shared.list("keys");
+    if (std::any_of(ids.begin(), ids.end(), isForeignPassword))
+        throw ForeignSecrets();
+    for (const auto &id : ids) {
         if (const auto other = uidOfName(id); other && *other != uid)
             others.insert(*other);
     }
@@ -823,23 +902,47 @@ std::shared_ptr<AsyncLock> PersonalVPNModule::lockFor(uid_t uid)
 
 QCoro::Task<void> PersonalVPNModule::queuedTeardown(uid_t uid)
 {
+    QPointer<PersonalVPNModule> self(this);
     const auto lock = lockFor(uid);
+    // The terminate goes out before the teardown waits its turn: an attempt still in initiate holds the
+    // user's lock until charon answers, and the terminate is what ends it.
+    auto terminating = terminateNow(uid);
     co_await lock->lock();
     AsyncLock::Guard guard(*lock);
-    co_await teardown(uid);
+    auto client = co_await std::move(terminating);
+    if (client) {
+        try {
+            const auto unloadConn = CharonMessages::unloadConnection(uid);
+            co_await client->request("unload-conn", unloadConn);
+            const auto unloadShared = CharonMessages::unloadSharedSecret(uid);
+            co_await client->request("unload-shared", unloadShared);
+        } catch (const vici::ViciError &error) {
+            qCWarning(lcPersonal).noquote() << "personal VPN of uid" << uid << "teardown incomplete:" << error.what();
+        }
+    }
+    if (!self)
+        co_return;
+    auto &rt = runtime(uid);
+    // Unloaded unless charon was out of reach; then nothing of ours is left running in it either.
+    rt.loaded = false;
+    revertNetwork(uid);
+    releaseSlot(uid);
+    rt.tearingDown = false;
+    if (rt.status == VPNStatus::disconnecting)
+        setStatus(uid, VPNStatus::disconnected);
 }
 
-QCoro::Task<void> PersonalVPNModule::terminateNow(uid_t uid)
+QCoro::Task<std::unique_ptr<vici::ViciClient>> PersonalVPNModule::terminateNow(uid_t uid)
 {
     try {
         auto client = co_await openVici();
         const auto terminate = CharonMessages::terminate(uid, kTerminateTimeoutMs);
         co_await client->request("terminate", terminate);
+        co_return client;
     } catch (const vici::ViciError &error) {
-        // The queued teardown tries again and reports.
-        qCWarning(lcPersonal).noquote() << "personal VPN of uid" << uid
-                                        << "cannot end its attempt yet:" << error.what();
+        qCWarning(lcPersonal).noquote() << "personal VPN of uid" << uid << "cannot end its attempt:" << error.what();
     }
+    co_return std::unique_ptr<vici::ViciClient>();
 }
 
 } // namespace kx::tunneld

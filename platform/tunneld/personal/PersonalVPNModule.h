@@ -4,6 +4,7 @@
 #include "platform/async/CancelToken.h"
 #include "platform/async/Clock.h"
 #include "platform/hostlink/ConnectionState.h"
+#include "platform/tunneld/HostBounds.h"
 #include "platform/tunneld/HostEvents.h"
 #include "platform/tunneld/HostModule.h"
 #include "platform/tunneld/NetworkChangeRecord.h"
@@ -57,6 +58,11 @@ public:
         std::shared_ptr<TunnelSlot> slot;
         /// How long a start waits for the user's other tunnel to give the machine up.
         Duration queuedStartTimeout = std::chrono::seconds(30);
+        /// The host's limits: on-demand rules per profile, a stored profile's size.
+        HostBounds bounds;
+        /// Retries of the start's look at charon: the first wait, doubled up to the maximum.
+        Duration reconcileRetryBase = std::chrono::seconds(1);
+        Duration reconcileRetryMax = std::chrono::seconds(60);
     };
 
     /// The host's command-line options for this module, and the settings they give.
@@ -66,8 +72,15 @@ public:
     PersonalVPNModule(Settings settings, HostEvents &events, QObject *parent = nullptr);
     ~PersonalVPNModule() override;
 
-    /// Prepares the configuration directory. Throws PlatformError.
+    /// Prepares the configuration directory and starts taking stock of charon: until that has decided,
+    /// the machine's tunnel slot refuses every start. Throws PlatformError.
     void open();
+
+    /// The network record's holders of this module: their changes stay in place at the host's start
+    /// (NetworkChangeRecord::open) until the look at charon knows whether their tunnel still runs.
+    static bool isOwnHolder(const QString &holder);
+    /// The refusal of a start while the host has not yet taken stock of charon.
+    static const QString reconcilingText;
 
     QStringList requestNames() const override;
     QCoro::Task<QJsonObject> handle(QString name, QJsonObject body, Caller caller) override;
@@ -93,14 +106,23 @@ private:
         CancelToken restart;
         /// The tunnel's DNS servers and IPv6 block, while they are applied.
         std::unique_ptr<PersonalNetwork> network;
+        /// The user's one teardown is queued or running; stops and removes meanwhile join it.
+        bool tearingDown = false;
+        /// The user's one start coroutine runs; later starts leave their password here for it.
+        bool starting = false;
+        std::optional<QString> startPassword;
+        personal::IKEv2ProtocolRecord startProtocol;
     };
 
     QJsonObject load(uid_t uid);
     QJsonObject save(const QJsonObject &body, uid_t uid);
-    QCoro::Task<QJsonObject> remove(uid_t uid);
+    QJsonObject remove(uid_t uid);
     QJsonObject start(const QJsonObject &body, uid_t uid);
     QJsonObject stop(uid_t uid);
 
+    /// Runs the user's starts one after the other, each with the password its request left: one coroutine
+    /// per user, however many starts and stops come.
+    QCoro::Task<void> runStarts(uid_t uid);
     QCoro::Task<void> connectTunnel(
         uid_t uid, quint64 generation, personal::IKEv2ProtocolRecord protocol, QString password);
     /// Brings the loaded connection up; returns the failure, if any.
@@ -120,14 +142,18 @@ private:
     void onGiveWay(const QString &holder);
     /// Takes every other user's tunnel, connection and secret out of charon, so that charon holds one
     /// user's secret at a time: charon matches a secret's owners loosely, and any of its secrets could
-    /// answer a server.
+    /// answer a server. Throws ForeignSecrets, touching nothing, when charon holds passwords that are not ours.
     QCoro::Task<void> unloadOthers(vici::ViciClient &client, uid_t uid);
     /// Takes the user's tunnel and secret out of charon. The caller holds the user's lock.
     QCoro::Task<void> teardown(uid_t uid);
-    /// teardown() in its turn after the operations already queued for the user.
+    /// Starts the user's one teardown, or joins the one queued: the status goes to disconnected when it ends.
+    void beginTeardown(uid_t uid);
+    /// The user's one teardown: its terminate at once (on the teardown's one VICI connection), the rest
+    /// in its turn after the operations already queued for the user.
     QCoro::Task<void> queuedTeardown(uid_t uid);
-    /// Ends an attempt still under way at once, so a stop need not wait for it.
-    QCoro::Task<void> terminateNow(uid_t uid);
+    /// Ends an attempt still under way at once, so a stop need not wait for it; returns the connection
+    /// it used, nothing when charon could not be reached.
+    QCoro::Task<std::unique_ptr<vici::ViciClient>> terminateNow(uid_t uid);
     /// Serialises the charon operations of one user: load, initiate and teardown never interleave.
     /// Shared with the coroutines that hold it, which may outlive the module.
     std::shared_ptr<AsyncLock> lockFor(uid_t uid);
@@ -138,7 +164,11 @@ private:
     /// Connections of users without a saved configuration are unloaded (their SAs terminated, their secrets
     /// dropped); those of users with one are adopted, so that a stop or removal takes them down. Nothing
     /// without our prefix is touched.
-    QCoro::Task<void> reconcileCharon();
+    /// True once decided (done, or no charon answers); false when charon failed and it must run again.
+    QCoro::Task<bool> reconcileCharon();
+    /// reconcileCharon() until it decides, with back-off; then frees the tunnel slot and undoes the network
+    /// changes an earlier run left for tunnels that were not adopted.
+    QCoro::Task<void> reconcileUntilDecided();
     void onViciEvent(const QByteArray &name, const vici::ViciMessage &message);
 
     Runtime &runtime(uid_t uid) { return m_runtimes[uid]; }

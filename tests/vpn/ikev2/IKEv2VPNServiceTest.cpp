@@ -9,16 +9,12 @@
 #include "platform/keychain/SecretServiceKeychain.h"
 #include "platform/tunneld/TunnelHost.h"
 #include "platform/tunneld/personal/PersonalVPNModule.h"
-#include "platform/vici/ViciCodec.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/ViciStandIn.h"
 #include "tests/vpn/ikev2/TestCertificate.h"
 #include "vpn/ikev2/IKEv2Error.h"
 
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QPointer>
-#include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
@@ -28,94 +24,10 @@
 
 using namespace kx;
 using namespace std::chrono_literals;
-using kx::vici::ViciCodec;
 using kx::vici::ViciMessage;
 using kx::vici::ViciPacket;
 
 namespace {
-
-// Answers every command with success, except terminate while held.
-class FakeCharon {
-public:
-    explicit FakeCharon(const QString &path)
-    {
-        m_server.listen(path);
-        QObject::connect(&m_server, &QLocalServer::newConnection, [this] {
-            auto *peer = m_server.nextPendingConnection();
-            auto codec = std::make_shared<ViciCodec>();
-            QObject::connect(peer, &QLocalSocket::readyRead, peer, [this, peer, codec] {
-                codec->feed(peer->readAll());
-                while (auto packet = codec->takePacket())
-                    answer(peer, *packet);
-            });
-        });
-    }
-
-    void holdTerminate(bool hold) { hold ? this->hold("terminate") : release("terminate"); }
-    void releaseTerminate() { release("terminate"); }
-    /// Commands of that name get no answer until released.
-    void hold(const QByteArray &command) { m_held.insert(command); }
-    void release(const QByteArray &command)
-    {
-        m_held.remove(command);
-        for (auto &peer : std::exchange(m_heldPeers[command], {})) {
-            if (peer)
-                reply(peer, true);
-        }
-    }
-    /// Events sent before the reply to a command of that name (the list-* streams).
-    std::map<QByteArray, std::vector<std::pair<QByteArray, ViciMessage>>> streams;
-    std::vector<ViciPacket> requests;
-    /// Every command in the order it arrived.
-    const QList<QByteArray> &sequence() const { return m_sequence; }
-    int count(const QByteArray &command) const { return m_counts.value(command); }
-
-    /// Tells the watchers that an IKE SA went down without being asked to.
-    void pushIkeDown(const QByteArray &name)
-    {
-        ViciMessage event;
-        event.addSection(name).set("state", "DELETING");
-        for (auto &peer : m_watchers) {
-            if (peer)
-                peer->write(ViciCodec::frame({ ViciPacket::Type::Event, "ike-updown", event }));
-        }
-    }
-
-private:
-    void answer(QLocalSocket *peer, const ViciPacket &packet)
-    {
-        if (packet.type == ViciPacket::Type::EventRegister && packet.name == "ike-updown")
-            m_watchers.push_back(peer);
-        if (packet.type != ViciPacket::Type::CmdRequest) {
-            peer->write(ViciCodec::frame({ ViciPacket::Type::EventConfirm, {}, {} }));
-            return;
-        }
-        m_counts[packet.name] += 1;
-        m_sequence.append(packet.name);
-        requests.push_back(packet);
-        for (const auto &[event, message] : streams[packet.name])
-            peer->write(ViciCodec::frame({ ViciPacket::Type::Event, event, message }));
-        if (m_held.contains(packet.name)) {
-            m_heldPeers[packet.name].push_back(peer);
-            return;
-        }
-        reply(peer, true);
-    }
-
-    static void reply(QLocalSocket *peer, bool ok)
-    {
-        ViciMessage message;
-        message.set("success", ok ? "yes" : "no");
-        peer->write(ViciCodec::frame({ ViciPacket::Type::CmdResponse, {}, message }));
-    }
-
-    QLocalServer m_server;
-    QSet<QByteArray> m_held;
-    QHash<QByteArray, std::vector<QPointer<QLocalSocket>>> m_heldPeers;
-    QList<QByteArray> m_sequence;
-    std::vector<QPointer<QLocalSocket>> m_watchers;
-    QHash<QByteArray, int> m_counts;
-};
 
 class IKEv2VPNServiceTest : public ::testing::Test {
 protected:
@@ -123,9 +35,11 @@ protected:
     {
         if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
             GTEST_SKIP() << "needs a Secret Service: run through tests/support/with-secret-service.sh";
-        m_charon = std::make_unique<FakeCharon>(m_dir.filePath("charon.vici"));
+        m_charon = std::make_unique<kxtest::ViciStandIn>(m_dir.filePath("charon.vici"));
         m_module = std::make_shared<tunneld::PersonalVPNModule>(moduleSettings(), m_host);
         m_module->open();
+        // Starts are refused until the module has taken stock of charon.
+        ASSERT_TRUE(kxtest::spinUntil([&] { return !m_slot->isHeldBack(); }));
         m_host.addModule(m_module);
         m_host.listen(m_dir.filePath("tunneld.sock"));
         m_client = std::make_unique<hostlink::HostClient>(m_dir.filePath("tunneld.sock"));
@@ -176,7 +90,7 @@ protected:
     ScopedClock m_scoped { m_clock };
     keychain::SecretServiceKeychain m_keychain;
     QByteArray m_caPEM = kxtest::makeCertificatePEM("Service CA");
-    std::unique_ptr<FakeCharon> m_charon;
+    std::unique_ptr<kxtest::ViciStandIn> m_charon;
     tunneld::TunnelHost m_host;
     std::shared_ptr<tunneld::PersonalVPNModule> m_module;
     std::unique_ptr<hostlink::HostClient> m_client;

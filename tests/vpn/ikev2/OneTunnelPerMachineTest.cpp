@@ -266,6 +266,8 @@ protected:
         m_personal.reset();
         m_personal = std::make_shared<PersonalVPNModule>(settings, m_events);
         m_personal->open();
+        // No tunnel of either kind starts until the module has taken stock of charon.
+        ASSERT_TRUE(kxtest::spinUntil([&] { return !m_slot->isHeldBack(); }));
     }
 
     QString resolvConf() const { return m_dir.filePath("resolv.conf"); }

@@ -47,8 +47,10 @@ TEST(PersonalProfileStoreTest, DamagedFileIsAReadWriteFailure)
     QTemporaryDir dir;
     PersonalProfileStore store(dir.path());
     store.open();
+    // A file past the bound is never parsed, however sound its JSON.
+    const QByteArray oversized = QByteArray(R"({"enabled": true})") + QByteArray(64 * 1024, ' ');
     for (const QByteArray &content :
-        { QByteArray("{not json"), QByteArray("[1,2]"), QByteArray(R"({"enabled": "yes"})") }) {
+        { QByteArray("{not json"), QByteArray("[1,2]"), QByteArray(R"({"enabled": "yes"})"), oversized }) {
         SCOPED_TRACE(content.toStdString());
         QFile file(dir.filePath("7.json"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -61,4 +63,29 @@ TEST(PersonalProfileStoreTest, DamagedFileIsAReadWriteFailure)
             EXPECT_TRUE(error.is(VPNError::domain, VPNError::configurationReadWriteFailed));
         }
     }
+}
+
+TEST(PersonalProfileStoreTest, AFileChangedOnDiskIsReadAgain)
+{
+    QTemporaryDir dir;
+    PersonalProfileStore store(dir.path());
+    store.open();
+    personal::PersonalProfile first;
+    first.localizedDescription = QString("S1");
+    store.save(7, first);
+    ASSERT_EQ(store.load(7), first);
+
+    const auto write = [&](const QByteArray &content) {
+        QFile file(dir.filePath("7.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    };
+    write("{not json");
+    EXPECT_THROW(store.load(7), PlatformError);
+    write(R"({"localizedDescription": "S2", "enabled": true})");
+    const auto second = store.load(7);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->localizedDescription, QString("S2"));
+    QFile::remove(dir.filePath("7.json"));
+    EXPECT_FALSE(store.load(7));
 }
