@@ -23,8 +23,7 @@ struct Database {
     HostAccess::Database hooks()
     {
         return HostAccess::Database {
-            .user =
-                [this](uid_t uid) -> std::optional<HostAccess::User> {
+            .user = [this](uid_t uid) -> std::optional<HostAccess::User> {
                 ++lookups;
                 const auto found = users.find(uid);
                 return found == users.end() ? std::nullopt : std::optional(found->second);
@@ -78,8 +77,6 @@ TEST_F(HostAccessTest, AdmitsOnlyUsersTheDatabaseListsInTheGroup)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.uid == ::geteuid() && c.uid != 0 && !c.allowed)
-            continue;
         EXPECT_EQ(access(c.group).allows(c.uid), c.allowed);
     }
 }
