@@ -151,7 +151,13 @@ int HostFixture::connectAs(uid_t uid, gid_t gid, const QList<gid_t> &groups) con
 
 bool HostFixture::hasTestUsers()
 {
-    return ::geteuid() == 0;
+    // Root, and allowed to make a mount namespace (a container may forbid it).
+    static const bool possible = ::geteuid() == 0
+        && QProcess::execute(QStringLiteral("unshare"),
+               { QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                   QStringLiteral("true") })
+            == 0;
+    return possible;
 }
 
 void HostFixture::writeUserDatabase() const

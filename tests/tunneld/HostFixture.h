@@ -60,7 +60,7 @@ public:
     /// A user the database knows, in no group of the host's.
     static uid_t outsider() { return 424400; }
     static gid_t outsiderGroup() { return 424400; }
-    /// Whether the host runs with the test's user database.
+    /// Whether the host runs with the test's user database (root, where mount namespaces may be made).
     static bool hasTestUsers();
     qint64 hostPid() const { return m_host.processId(); }
     kx::hostlink::HostClient &client() { return *m_client; }
