@@ -155,15 +155,34 @@ void FrameChannel::shutDown()
 void FrameChannel::onReadyRead()
 {
     QPointer<FrameChannel> self(this);
+    int handled = 0;
     try {
-        while (self && !m_closed && m_socket && m_socket->bytesAvailable() > 0) {
-            m_codec.append(m_socket->readAll());
-            while (self && !m_closed) {
-                auto frame = m_codec.next();
-                if (!frame)
-                    break;
-                dispatch(*frame);
+        while (self && !m_closed) {
+            if (m_framesPerTurn > 0 && handled >= m_framesPerTurn) {
+                // The rest waits in the codec and the socket for a later turn.
+                if (!m_turnScheduled) {
+                    m_turnScheduled = true;
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this] {
+                            m_turnScheduled = false;
+                            onReadyRead();
+                        },
+                        Qt::QueuedConnection);
+                }
+                return;
             }
+            const qint64 before = m_codec.buffered();
+            auto frame = m_codec.next();
+            if (!frame) {
+                if (!m_socket || m_socket->bytesAvailable() <= 0)
+                    break;
+                m_codec.append(m_socket->readAll());
+                continue;
+            }
+            ++handled;
+            m_currentFrameBytes = before - m_codec.buffered();
+            dispatch(*frame);
         }
     } catch (const FrameError &error) {
         if (!self)

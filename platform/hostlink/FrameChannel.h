@@ -56,6 +56,13 @@ public:
     /// sends requests and never reads the replies) is disconnected. 0: no limit.
     void setWriteLimit(qint64 bytes) { m_writeLimit = bytes; }
 
+    /// Most frames handled in one turn of the event loop; the rest wait for
+    /// the next turn, so one peer's flood of cheap requests does not keep
+    /// every other link waiting behind all of it. 0: no limit.
+    void setFramesPerTurn(int frames) { m_framesPerTurn = frames; }
+    /// While requestReceived() is emitted, the size of that request's frame.
+    qint64 currentFrameBytes() const { return m_currentFrameBytes; }
+
     bool isOpen() const { return !m_closed; }
     /// Bytes held for this link: a frame read in part and what waits unsent.
     qint64 bufferedBytes() const;
@@ -81,6 +88,10 @@ private:
     qint64 m_nextId = 1;
     bool m_closed = false;
     qint64 m_writeLimit = 0;
+    int m_framesPerTurn = 0;
+    qint64 m_currentFrameBytes = 0;
+    /// A later turn is asked for to handle frames left over from this one.
+    bool m_turnScheduled = false;
     std::map<qint64, std::shared_ptr<PendingReply>> m_pending;
 };
 

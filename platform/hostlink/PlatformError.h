@@ -64,7 +64,8 @@ enum Code : int {
     internalFailure = 6,
     /// The caller is neither root nor a member of the host's group.
     notInGroup = 7,
-    /// The request would go over a limit (profile size or nesting, profiles per user).
+    /// The request would go over a limit (profile size or nesting, profiles per
+    /// user, requests in flight on one connection or of one user).
     limitExceeded = 8,
     /// Another tunnel (another user's, or another profile's) holds the machine's VPN.
     tunnelBusy = 9,

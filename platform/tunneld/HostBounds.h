@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QtGlobal>
+
+class QCommandLineOption;
+class QCommandLineParser;
 
 namespace kx::tunneld {
 
@@ -46,6 +50,14 @@ struct HostBounds {
     /// On-demand rules of one personal profile, and the stored file's size.
     int maxOnDemandRules = 32;
     qint64 maxPersonalProfileBytes = 64 * 1024;
+
+    /// One command-line option for each field, with the default as its value.
+    static QList<QCommandLineOption> options();
+    /// The bounds `parser` was given. A value that is not a positive number
+    /// (or, for the descriptor reserve, not zero or more) ends the process
+    /// with status 2 and a message naming the option. Without its own option
+    /// the per-user byte budget stays a quarter of the machine-wide cap.
+    static HostBounds from(const QCommandLineParser &parser);
 };
 
 } // namespace kx::tunneld

@@ -42,8 +42,9 @@ void writeAll(int fd, const QByteArray &bytes)
 }
 } // namespace
 
-ProfileStore::ProfileStore(QString directory)
+ProfileStore::ProfileStore(QString directory, const HostBounds &bounds)
     : m_directory(std::move(directory))
+    , m_maxProfileBytes(bounds.maxProfileBytes)
 { }
 
 bool ProfileStore::isValidIdentifier(const QString &identifier)
@@ -91,18 +92,18 @@ void ProfileStore::open()
             qCWarning(lcTunneld).noquote() << "profile" << identifier << "is damaged:" << reason;
             m_damaged[identifier] = DamagedProfile { identifier, file.st_uid, reason };
         };
-        if (file.st_size > maxProfileBytes) {
+        if (file.st_size > m_maxProfileBytes) {
             ::close(fd);
             damaged(QStringLiteral("too large"));
             continue;
         }
         QFile reader;
         reader.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-        const QByteArray bytes = reader.read(maxProfileBytes + 1);
+        const QByteArray bytes = reader.read(m_maxProfileBytes + 1);
         reader.close();
         QJsonParseError parseError {};
         const auto document = QJsonDocument::fromJson(bytes, &parseError);
-        if (bytes.size() > maxProfileBytes || parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        if (bytes.size() > m_maxProfileBytes || parseError.error != QJsonParseError::NoError || !document.isObject()) {
             damaged(QStringLiteral("not a profile"));
             continue;
         }
@@ -194,9 +195,11 @@ StoredProfile ProfileStore::save(StoredProfile stored)
 
     const QJsonObject record = stored.toJson();
     const QByteArray body = QJsonDocument(record).toJson(QJsonDocument::Compact);
-    if (body.size() > maxProfileBytes || depthOf(record) > maxDepth)
+    if (body.size() > m_maxProfileBytes || depthOf(record) > maxDepth)
         throw PlatformError(HostError::domain, HostError::limitExceeded,
-            QStringLiteral("profile larger than %1 bytes or nested deeper than %2").arg(maxProfileBytes).arg(maxDepth));
+            QStringLiteral("profile larger than %1 bytes or nested deeper than %2")
+                .arg(m_maxProfileBytes)
+                .arg(maxDepth));
     const QByteArray finalPath = QFile::encodeName(pathFor(identifier));
     const QByteArray temporary = finalPath + ".tmp";
     ::unlink(temporary.constData());

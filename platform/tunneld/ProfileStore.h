@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/tunneld/HostBounds.h"
 #include "platform/tunneld/StoredProfile.h"
 
 #include <QJsonValue>
@@ -26,14 +27,11 @@ struct DamagedProfile {
 /// Failures are PlatformError VPNError::configurationReadWriteFailed.
 class ProfileStore {
 public:
-    /// Largest profile record kept, in bytes of compact JSON.
-    static constexpr qint64 maxProfileBytes = 64 * 1024;
     /// Deepest nesting of objects and arrays in a profile record.
     static constexpr int maxDepth = 32;
-    /// Profiles (damaged ones included) one user may keep.
-    static constexpr int maxProfilesPerUser = 16;
 
-    explicit ProfileStore(QString directory);
+    /// Keeps records of at most `bounds.maxProfileBytes` of compact JSON.
+    explicit ProfileStore(QString directory, const HostBounds &bounds = {});
 
     /// Creates the directory when missing and reads every profile file. A
     /// file that cannot be read is kept as damaged with a warning, never fatal.
@@ -64,6 +62,7 @@ private:
     QString pathFor(const QString &identifier) const;
 
     QString m_directory;
+    qint64 m_maxProfileBytes;
     std::map<QString, StoredProfile> m_profiles;
     std::map<QString, DamagedProfile> m_damaged;
     qint64 m_nextSequence = 1;

@@ -45,7 +45,9 @@ ProviderRegistry::ProviderRegistry(QString directory)
 
 bool ProviderRegistry::isValidBundleIdentifier(const QString &bundleIdentifier)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9_-]*(\\.[A-Za-z0-9_-]+)*$"));
+    // Anchored at the true end: "$" would also match before a final newline.
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9][A-Za-z0-9_-]*(\\.[A-Za-z0-9_-]+)*")));
     return bundleIdentifier.size() <= 255 && pattern.match(bundleIdentifier).hasMatch();
 }
 

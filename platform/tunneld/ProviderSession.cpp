@@ -38,10 +38,12 @@ QCoro::Task<void> deadline(
 }
 } // namespace
 
-ProviderSession::ProviderSession(QString executable, Timing timing, QObject *parent)
+ProviderSession::ProviderSession(QString executable, Timing timing, const HostBounds &bounds, QObject *parent)
     : QObject(parent)
     , m_executable(std::move(executable))
     , m_timing(timing)
+    , m_maxQueuedMessages(bounds.queuedMessages)
+    , m_maxQueuedMessageBytes(bounds.queuedMessageBytes)
 { }
 
 ProviderSession::~ProviderSession()
@@ -191,7 +193,7 @@ QCoro::Task<std::optional<QByteArray>> ProviderSession::message(QByteArray data)
     data = QByteArray(); // the encoded copy is what waits from here on
     const auto queued = m_queuedMessages;
     const qint64 size = encoded.size();
-    if (queued->count >= maxQueuedMessages || queued->bytes + size > maxQueuedMessageBytes)
+    if (queued->count >= m_maxQueuedMessages || queued->bytes + size > m_maxQueuedMessageBytes)
         throw PlatformError(HostError::domain, HostError::limitExceeded,
             QStringLiteral("the tunnel has not yet answered %1 earlier messages (%2 bytes); send this one once they "
                            "are answered")

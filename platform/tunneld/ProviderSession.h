@@ -3,6 +3,7 @@
 #include "platform/async/Clock.h"
 #include "platform/hostlink/PlatformError.h"
 #include "platform/hostlink/ProviderStart.h"
+#include "platform/tunneld/HostBounds.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -37,7 +38,8 @@ public:
         Duration killGrace = std::chrono::seconds(5);
     };
 
-    ProviderSession(QString executable, Timing timing, QObject *parent = nullptr);
+    /// Keeps at most `bounds.queuedMessages` messages of `bounds.queuedMessageBytes` waiting for the provider.
+    ProviderSession(QString executable, Timing timing, const HostBounds &bounds, QObject *parent = nullptr);
     ~ProviderSession() override;
 
     /// Where the provider's network changes are recorded, under a holder name
@@ -56,14 +58,12 @@ public:
     QCoro::Task<void> stop(int reason);
     /// One message; nothing when the provider gave no data or ended first.
     /// Throws HostError::limitExceeded when the messages still waiting for the
-    /// provider would pass maxQueuedMessages or maxQueuedMessageBytes with this one.
+    /// provider would pass the queued-message bounds with this one.
     QCoro::Task<std::optional<QByteArray>> message(QByteArray data);
 
     /// Messages handed to the provider and not yet answered, and their encoded
     /// bytes: a provider that is slow to read or answer holds the host's memory
     /// no further, however many connections its owner opens.
-    static constexpr int maxQueuedMessages = 64;
-    static constexpr qint64 maxQueuedMessageBytes = 4 << 20;
     /// Tells the provider the machine sleeps; returns when it is ready, ended
     /// or took longer than the stop grace.
     QCoro::Task<void> sleep();
@@ -99,6 +99,8 @@ private:
 
     QString m_executable;
     Timing m_timing;
+    int m_maxQueuedMessages;
+    qint64 m_maxQueuedMessageBytes;
     std::shared_ptr<NetworkChangeRecord> m_record;
     QString m_recordLabel;
     QString m_holder;

@@ -71,6 +71,20 @@ void TunnelHost::addModule(std::shared_ptr<HostModule> module)
 
 void TunnelHost::listen(const QString &socketPath)
 {
+    const HostBounds &bounds = m_settings.bounds;
+    m_connectionCap = bounds.maxConnections;
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        m_connectionCap = int(
+            std::clamp<qint64>(qint64(limit.rlim_cur) - bounds.descriptorReserve, 0, qint64(bounds.maxConnections)));
+    if (m_connectionCap < 1)
+        throw DescriptorFloor(QStringLiteral("the descriptor limit of %1 leaves members of the group \"%2\" no "
+                                             "connection: the host keeps %3 descriptors for root and its own work, "
+                                             "so the limit must be above that (LimitNOFILE in the service unit)")
+                                  .arg(qint64(limit.rlim_cur))
+                                  .arg(m_access.groupName())
+                                  .arg(bounds.descriptorReserve)
+                                  .toStdString());
     const QString directory = QFileInfo(socketPath).absolutePath();
     if (!QDir().mkpath(directory))
         throw std::runtime_error("cannot create socket directory " + directory.toStdString());
@@ -117,11 +131,6 @@ void TunnelHost::listen(const QString &socketPath)
         m_socketFileId = { info.st_dev, info.st_ino };
     }
     m_listener = fd;
-    m_connectionCap = m_settings.maxConnections;
-    rlimit limit {};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        m_connectionCap = int(std::clamp<qint64>(
-            qint64(limit.rlim_cur) - m_settings.descriptorReserve, 0, qint64(m_settings.maxConnections)));
     qCInfo(lcTunneld).noquote() << "serving at most" << m_connectionCap << "connections of users other than root";
     m_spareDescriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     m_acceptNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
@@ -139,7 +148,10 @@ void TunnelHost::acceptPending()
 {
     if (m_spareDescriptor < 0)
         m_spareDescriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    for (;;) {
+    // A batch per wake-up, then back to the event loop: the socket stays
+    // readable while more wait, so the rest come on the next turn, after the
+    // requests of the connections already open.
+    for (int taken = 0; taken < m_settings.bounds.acceptBatch; ++taken) {
         const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd >= 0) {
             admit(fd);
@@ -205,19 +217,6 @@ bool TunnelHost::acceptWithSpare()
     return true;
 }
 
-int TunnelHost::connectionsOf(uid_t uid) const
-{
-    int count = 0;
-    for (const auto &connection : m_connections)
-        count += connection.caller.uid == uid ? 1 : 0;
-    return count;
-}
-
-int TunnelHost::connectionsOfOthersThanRoot() const
-{
-    return int(m_connections.size()) - connectionsOf(0);
-}
-
 void TunnelHost::refuse(int descriptor)
 {
     const PlatformError refusal(HostError::domain, HostError::notInGroup, m_access.refusal());
@@ -239,21 +238,26 @@ void TunnelHost::admit(int descriptor)
         ::close(descriptor);
         return;
     }
-    if (!m_access.allows(credentials.uid, credentials.gid)) {
+    if (!m_access.allows(credentials.uid)) {
         refuse(descriptor);
         return;
     }
-    if (credentials.uid != 0 && connectionsOfOthersThanRoot() >= m_connectionCap) {
-        qCWarning(lcTunneld).noquote() << "users other than root hold" << m_connectionCap
-                                       << "connections already: closing one of user" << credentials.uid;
-        ::close(descriptor);
-        return;
-    }
-    if (connectionsOf(credentials.uid) >= m_settings.maxConnectionsPerUser) {
-        qCWarning(lcTunneld).noquote() << "user" << credentials.uid << "holds" << m_settings.maxConnectionsPerUser
-                                       << "connections already: closing another";
-        ::close(descriptor);
-        return;
+    const uid_t uid = credentials.uid;
+    // Root's connections are bounded only by the descriptors the cap leaves.
+    if (uid != 0) {
+        if (m_othersThanRoot >= m_connectionCap) {
+            qCWarning(lcTunneld).noquote()
+                << "users other than root hold" << m_connectionCap << "connections already: closing one of user" << uid;
+            ::close(descriptor);
+            return;
+        }
+        const auto user = m_users.constFind(uid);
+        if (user != m_users.cend() && user->connections.size() >= m_settings.bounds.maxConnectionsPerUser) {
+            qCWarning(lcTunneld).noquote() << "user" << uid << "holds" << m_settings.bounds.maxConnectionsPerUser
+                                           << "connections already: closing another";
+            ::close(descriptor);
+            return;
+        }
     }
     auto *socket = new QLocalSocket;
     if (!socket->setSocketDescriptor(descriptor, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
@@ -262,13 +266,17 @@ void TunnelHost::admit(int descriptor)
         return;
     }
     auto *channel = new FrameChannel(socket, this);
-    channel->setWriteLimit(m_settings.writeLimit);
+    channel->setWriteLimit(m_settings.bounds.writeLimit);
+    channel->setFramesPerTurn(m_settings.bounds.framesPerTurn);
     const Caller caller {
         .uid = credentials.uid, .gid = credentials.gid, .pid = credentials.pid, .connection = ++m_lastConnection
     };
     m_connections.insert(channel, Connection { .channel = channel, .caller = caller });
+    m_users[uid].connections.append(channel);
+    if (uid != 0)
+        ++m_othersThanRoot;
     // Connected after the channel's own reading: by now it holds what it read.
-    connect(socket, &QLocalSocket::readyRead, this, [this, channel] { enforceBufferCap(channel); });
+    connect(socket, &QLocalSocket::readyRead, this, [this, uid] { enforceBudgets(uid); });
     connect(channel, &FrameChannel::requestReceived, this,
         [this, channel](qint64 id, const QString &name, const QJsonObject &body) {
             detach(this, dispatch(channel, id, name, body), "host request");
@@ -278,34 +286,127 @@ void TunnelHost::admit(int descriptor)
         channel->close();
     });
     connect(channel, &FrameChannel::closed, this, [this, channel] {
-        m_connections.remove(channel);
+        forget(channel);
         channel->deleteLater();
     });
 }
 
-void TunnelHost::enforceBufferCap(FrameChannel *channel)
+void TunnelHost::forget(FrameChannel *channel)
 {
     const auto connection = m_connections.constFind(channel);
-    if (connection == m_connections.cend() || connection->caller.isRoot())
+    if (connection == m_connections.cend())
         return;
-    qint64 total = 0;
-    for (const auto &other : std::as_const(m_connections))
-        if (!other.caller.isRoot() && other.channel)
-            total += other.channel->bufferedBytes();
-    if (total <= m_settings.maxBufferedBytes)
+    const uid_t uid = connection->caller.uid;
+    m_connections.erase(connection);
+    if (uid != 0)
+        --m_othersThanRoot;
+    const auto user = m_users.find(uid);
+    if (user != m_users.end())
+        user->connections.removeOne(channel);
+    releaseUser(uid);
+}
+
+void TunnelHost::releaseUser(uid_t uid)
+{
+    const auto user = m_users.constFind(uid);
+    if (user != m_users.cend() && user->connections.isEmpty() && user->requestsInFlight == 0)
+        m_users.erase(user);
+}
+
+qint64 TunnelHost::heldBytes(const Connection &connection) const
+{
+    return (connection.channel ? connection.channel->bufferedBytes() : 0) + connection.requestBytes;
+}
+
+qint64 TunnelHost::heldBytesOf(uid_t uid) const
+{
+    const auto user = m_users.constFind(uid);
+    if (user == m_users.cend())
+        return 0;
+    // Request frames are counted with the user, so those of closed connections still count.
+    qint64 held = user->requestBytes;
+    for (auto *channel : user->connections) {
+        const auto connection = m_connections.constFind(channel);
+        if (connection != m_connections.cend() && connection->channel)
+            held += connection->channel->bufferedBytes();
+    }
+    return held;
+}
+
+FrameChannel *TunnelHost::largestConnectionOf(uid_t uid) const
+{
+    const auto user = m_users.constFind(uid);
+    if (user == m_users.cend())
+        return nullptr;
+    FrameChannel *largest = nullptr;
+    qint64 largestHeld = -1;
+    for (auto *channel : user->connections) {
+        const auto connection = m_connections.constFind(channel);
+        if (connection == m_connections.cend())
+            continue;
+        const qint64 held = heldBytes(*connection);
+        if (held > largestHeld) {
+            largest = channel;
+            largestHeld = held;
+        }
+    }
+    return largest;
+}
+
+void TunnelHost::enforceBudgets(uid_t uid)
+{
+    if (uid == 0)
         return;
-    qCWarning(lcTunneld).noquote() << "connections of users other than root hold" << total
-                                   << "bytes: closing one of user" << connection->caller.uid;
-    channel->close();
+    const HostBounds &bounds = m_settings.bounds;
+    // The user's own budget: its largest connections go until it is back under.
+    for (;;) {
+        const qint64 held = heldBytesOf(uid);
+        if (held <= bounds.userBufferedBytes)
+            break;
+        FrameChannel *largest = largestConnectionOf(uid);
+        if (!largest)
+            break;
+        qCWarning(lcTunneld).noquote() << "user" << uid << "holds" << held << "bytes: closing its largest connection";
+        largest->close();
+    }
+    // The machine-wide cap: the user holding the most loses its largest
+    // connection. Over the cap, that user holds more than the cap shared out
+    // among the users holding bytes, so nobody within a fair share loses one.
+    for (;;) {
+        qint64 total = 0;
+        uid_t heaviest = 0;
+        qint64 heaviestHeld = 0;
+        for (auto user = m_users.cbegin(); user != m_users.cend(); ++user) {
+            if (user.key() == 0)
+                continue;
+            const qint64 held = heldBytesOf(user.key());
+            total += held;
+            if (held > heaviestHeld) {
+                heaviest = user.key();
+                heaviestHeld = held;
+            }
+        }
+        if (total <= bounds.maxBufferedBytes)
+            break;
+        FrameChannel *largest = largestConnectionOf(heaviest);
+        if (!largest)
+            break;
+        qCWarning(lcTunneld).noquote() << "connections of users other than root hold" << total
+                                       << "bytes: closing the largest of user" << heaviest << "who holds"
+                                       << heaviestHeld;
+        largest->close();
+    }
 }
 
 QCoro::Task<void> TunnelHost::dispatch(FrameChannel *channel, qint64 id, QString name, QJsonObject body)
 {
+    QPointer<TunnelHost> self(this);
     QPointer<FrameChannel> guard(channel);
     const auto connection = m_connections.find(channel);
     if (connection == m_connections.end())
         co_return;
     const Caller caller = connection->caller;
+    const qint64 frameBytes = channel->currentFrameBytes();
     if (name == request::subscribe) {
         connection->subscribed = true;
         channel->reply(id);
@@ -314,6 +415,48 @@ QCoro::Task<void> TunnelHost::dispatch(FrameChannel *channel, qint64 id, QString
     HostModule *module = m_routes.value(name);
     if (!module) {
         channel->replyError(id, PlatformError(HostError::domain, HostError::unknownRequest, name));
+        co_return;
+    }
+    const HostBounds &bounds = m_settings.bounds;
+    User &user = m_users[caller.uid];
+    if (connection->requestsInFlight >= bounds.requestsPerConnection
+        || (!caller.isRoot() && user.requestsInFlight >= bounds.requestsPerUser)) {
+        // Nothing is parked: the body goes with this frame.
+        const bool connectionFull = connection->requestsInFlight >= bounds.requestsPerConnection;
+        channel->replyError(id,
+            PlatformError(HostError::domain, HostError::limitExceeded,
+                connectionFull ? QStringLiteral("this connection has %1 requests waiting for their replies already; "
+                                                "send more once they are answered")
+                                     .arg(bounds.requestsPerConnection)
+                               : QStringLiteral("your connections have %1 requests waiting for their replies "
+                                                "already; send more once they are answered")
+                                     .arg(bounds.requestsPerUser)));
+        co_return;
+    }
+    ++connection->requestsInFlight;
+    connection->requestBytes += frameBytes;
+    ++user.requestsInFlight;
+    user.requestBytes += frameBytes;
+    const auto release = [this, guard, uid = caller.uid, frameBytes] {
+        if (guard) {
+            const auto open = m_connections.find(guard.data());
+            if (open != m_connections.end()) {
+                --open->requestsInFlight;
+                open->requestBytes -= frameBytes;
+            }
+        }
+        const auto held = m_users.find(uid);
+        if (held != m_users.end()) {
+            --held->requestsInFlight;
+            held->requestBytes -= frameBytes;
+        }
+        releaseUser(uid);
+    };
+    // The request's frame counts towards its user's budget from here: over
+    // it, the user's largest connections go, this one too when that is not enough.
+    enforceBudgets(caller.uid);
+    if (!guard || !guard->isOpen()) {
+        release();
         co_return;
     }
     std::optional<PlatformError> failure;
@@ -326,14 +469,16 @@ QCoro::Task<void> TunnelHost::dispatch(FrameChannel *channel, qint64 id, QString
         qCWarning(lcTunneld).noquote() << "request" << name << "failed inside the host:" << error.what();
         failure = PlatformError(HostError::domain, HostError::internalFailure, QString::fromUtf8(error.what()));
     }
+    if (!self)
+        co_return; // the host is going down
+    release();
     if (!guard)
         co_return; // the caller hung up meanwhile
     if (failure)
         guard->replyError(id, *failure);
     else
         guard->reply(id, result);
-    if (guard)
-        enforceBufferCap(guard);
+    enforceBudgets(caller.uid);
 }
 
 void TunnelHost::publish(const QString &event, const QJsonObject &body, uid_t owner)

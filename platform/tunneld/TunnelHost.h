@@ -2,6 +2,7 @@
 
 #include "platform/tunneld/Caller.h"
 #include "platform/tunneld/HostAccess.h"
+#include "platform/tunneld/HostBounds.h"
 #include "platform/tunneld/HostEvents.h"
 #include "platform/tunneld/HostModule.h"
 
@@ -9,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <stdexcept>
 #include <sys/types.h>
 #include <utility>
 #include <vector>
@@ -28,33 +30,32 @@ namespace kx::tunneld {
 /// protocol is closed; the host and every other connection go on.
 ///
 /// Only root and members of the host's group may use it: the socket is
-/// root:group 0660 and every connection is checked again from its peer
-/// credentials; anyone else gets the refusal and is hung up on before a byte
-/// of theirs is read. Each user has a bounded number of connections, each
-/// connection a bounded amount of unsent replies, and all users but root
-/// together a bounded number of connections and of buffered bytes. Root is
-/// always served: the connection cap stays below the descriptor limit by a
-/// reserve, and a spare descriptor lets root's connection in even when the
-/// process has run out; the listening socket is never lost.
+/// root:group 0660 and every connection is checked again against the user
+/// database (HostAccess); anyone else gets the refusal and is hung up on
+/// before a byte of theirs is read. Accepting takes a small batch of
+/// connections per wake-up and a refusal costs no more than a cached verdict,
+/// so callers connecting and hanging up in a loop cannot hold the event loop.
+/// Each user but root has a bounded number of connections, requests in
+/// flight and buffered bytes, each connection a bounded number of requests in
+/// flight and of unsent replies, and all users but root together a bounded
+/// number of connections and of buffered bytes (HostBounds). Root is always
+/// served: the connection cap stays below the descriptor limit by a reserve,
+/// and a spare descriptor lets root's connection in even when the process has
+/// run out; the listening socket is never lost.
 class TunnelHost : public QObject, public HostEvents {
     Q_OBJECT
 public:
     struct Settings {
         /// The group whose members may use the host besides root.
         QString group = QStringLiteral("keldrix");
-        /// Open connections one user may hold; more are closed at once.
-        int maxConnectionsPerUser = 32;
-        /// Unsent bytes a connection may pile up before it is dropped.
-        qint64 writeLimit = 4 << 20;
-        /// Open connections of all users but root together; more are closed at once.
-        int maxConnections = 384;
-        /// Descriptors kept from other users' connections for root's and the
-        /// host's own (providers, their links, files): the connection cap is
-        /// lowered to the process's descriptor limit less this.
-        int descriptorReserve = 128;
-        /// Bytes all connections but root's may hold together (frames read in
-        /// part, replies not yet sent); the connection that passes it is closed.
-        qint64 maxBufferedBytes = 64 << 20;
+        HostBounds bounds;
+    };
+
+    /// listen() found the descriptor limit too low to leave the group's
+    /// members a single connection.
+    class DescriptorFloor : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
     };
 
     explicit TunnelHost(QObject *parent = nullptr);
@@ -65,7 +66,9 @@ public:
     void addModule(std::shared_ptr<HostModule> module);
 
     /// Listens on `socketPath`, replacing a stale socket file, owned by root
-    /// and the host's group, mode 0660. Throws std::runtime_error when it cannot listen.
+    /// and the host's group, mode 0660. Throws DescriptorFloor when the
+    /// descriptor limit leaves members no connection, std::runtime_error when
+    /// it cannot listen.
     void listen(const QString &socketPath);
 
     void publish(const QString &event, const QJsonObject &body, uid_t owner) override;
@@ -81,6 +84,16 @@ private:
         QPointer<hostlink::FrameChannel> channel;
         Caller caller;
         bool subscribed = false;
+        int requestsInFlight = 0;
+        /// Frames of this connection's requests read and not yet answered.
+        qint64 requestBytes = 0;
+    };
+    /// What one uid holds; kept while it has connections or requests in flight.
+    struct User {
+        QList<hostlink::FrameChannel *> connections;
+        int requestsInFlight = 0;
+        /// Frames of its requests not yet answered, those of closed connections included.
+        qint64 requestBytes = 0;
     };
 
     void acceptPending();
@@ -91,10 +104,16 @@ private:
     void admit(int descriptor);
     /// Sends the refusal to a caller the host does not serve and hangs up.
     void refuse(int descriptor);
-    int connectionsOf(uid_t uid) const;
-    int connectionsOfOthersThanRoot() const;
-    /// Closes `channel` when it is not root's and all but root's hold more than the buffer cap.
-    void enforceBufferCap(hostlink::FrameChannel *channel);
+    void forget(hostlink::FrameChannel *channel);
+    /// Drops the record of `uid` once it holds nothing.
+    void releaseUser(uid_t uid);
+    /// Bytes a connection holds: socket and codec bytes and its requests' frames.
+    qint64 heldBytes(const Connection &connection) const;
+    qint64 heldBytesOf(uid_t uid) const;
+    hostlink::FrameChannel *largestConnectionOf(uid_t uid) const;
+    /// Closes connections of users other than root while `uid` holds more than
+    /// its budget, or all of them more than the machine-wide cap.
+    void enforceBudgets(uid_t uid);
     QCoro::Task<void> dispatch(hostlink::FrameChannel *channel, qint64 id, QString name, QJsonObject body);
 
     Settings m_settings;
@@ -110,6 +129,9 @@ private:
     /// maxConnections, lowered to what the descriptor limit allows.
     int m_connectionCap = 0;
     quint64 m_lastConnection = 0;
+    /// Open connections of users other than root.
+    int m_othersThanRoot = 0;
+    QHash<uid_t, User> m_users;
     std::vector<std::shared_ptr<HostModule>> m_modules;
     QHash<QString, HostModule *> m_routes;
     QHash<hostlink::FrameChannel *, Connection> m_connections;

@@ -34,7 +34,7 @@ TunnelModule::TunnelModule(Settings settings, HostEvents &events, QObject *paren
     : QObject(parent)
     , m_settings(std::move(settings))
     , m_events(events)
-    , m_store(m_settings.profileDirectory)
+    , m_store(m_settings.profileDirectory, m_settings.bounds)
     , m_registry(m_settings.providerDirectory)
     , m_webAPIs(m_settings.webAPIConfig, m_settings.defaultWebAPI)
     , m_sharedDirectories(m_settings.sharedBase)
@@ -165,10 +165,10 @@ QJsonObject TunnelModule::save(const QJsonObject &body, const Caller &caller)
     if (!value.isObject())
         badRequest(QStringLiteral("profile missing"));
     if (ProfileStore::depthOf(value) > ProfileStore::maxDepth
-        || QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact).size() > ProfileStore::maxProfileBytes)
+        || QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact).size() > m_settings.bounds.maxProfileBytes)
         throw PlatformError(HostError::domain, HostError::limitExceeded,
             QStringLiteral("profile larger than %1 bytes or nested deeper than %2")
-                .arg(ProfileStore::maxProfileBytes)
+                .arg(m_settings.bounds.maxProfileBytes)
                 .arg(ProfileStore::maxDepth));
     StoredProfile stored;
     stored.profile = TunnelProfile::fromJson(value.toObject());
@@ -188,9 +188,9 @@ QJsonObject TunnelModule::save(const QJsonObject &body, const Caller &caller)
             = stored.profile.identifier.isEmpty() ? std::nullopt : m_store.findDamaged(stored.profile.identifier);
         if (damaged && !caller.mayAccess(damaged->ownerUid))
             throw PlatformError(HostError::domain, HostError::notPermitted, QStringLiteral("profile of another user"));
-        if (!damaged && m_store.countOf(caller.uid) >= ProfileStore::maxProfilesPerUser)
+        if (!damaged && m_store.countOf(caller.uid) >= m_settings.bounds.maxProfilesPerUser)
             throw PlatformError(HostError::domain, HostError::limitExceeded,
-                QStringLiteral("a user keeps at most %1 profiles").arg(ProfileStore::maxProfilesPerUser));
+                QStringLiteral("a user keeps at most %1 profiles").arg(m_settings.bounds.maxProfilesPerUser));
         stored.ownerUid = damaged ? damaged->ownerUid : caller.uid;
         stored.ownerGid = stored.ownerUid == caller.uid ? caller.gid : gid_t(0);
     }
@@ -404,7 +404,7 @@ void TunnelModule::launch(const StoredProfile &stored, const QVariantMap &option
     const auto webAPI = webAPIOf(stored.profile);
     const QString executable = m_registry.executableFor(stored.profile.protocolConfiguration->providerBundleIdentifier);
     auto &runtime = runtimeFor(stored);
-    auto *session = new ProviderSession(executable, m_settings.timing, this);
+    auto *session = new ProviderSession(executable, m_settings.timing, m_settings.bounds, this);
     session->setNetworkRecord(m_settings.networkRecord, identifier);
     try {
         session->launch();
@@ -640,11 +640,11 @@ QCoro::Task<QJsonObject> TunnelModule::message(QJsonObject body, Caller caller)
     if (!session || session->hasExited())
         throw PlatformError(VPNError::domain, VPNError::connectionFailed, QStringLiteral("tunnel not running"));
     const auto inFlight = m_messagesInFlight;
-    if ((*inFlight)[caller.connection] >= maxMessagesInFlight)
+    if ((*inFlight)[caller.connection] >= m_settings.bounds.messagesInFlight)
         throw PlatformError(HostError::domain, HostError::limitExceeded,
             QStringLiteral("%1 messages of this connection still wait for the tunnel's answer; send more once they "
                            "are answered")
-                .arg(maxMessagesInFlight));
+                .arg(m_settings.bounds.messagesInFlight));
     ++(*inFlight)[caller.connection];
     const auto release = qScopeGuard([inFlight, connection = caller.connection] {
         if (--(*inFlight)[connection] <= 0)

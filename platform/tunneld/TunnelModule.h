@@ -46,6 +46,8 @@ public:
         /// How long a start waits for the user's other tunnel to give the machine up before it is dropped
         /// (the application's own connect budget).
         Duration queuedStartTimeout = std::chrono::seconds(30);
+        /// Profile sizes and counts, messages in flight and queued for a provider.
+        HostBounds bounds;
     };
 
     TunnelModule(Settings settings, HostEvents &events, QObject *parent = nullptr);
@@ -64,10 +66,6 @@ public:
     QCoro::Task<void> shutdown();
 
     hostlink::ConnectionState connectionState(const QString &identifier) const;
-
-    /// Messages one connection may have waiting for their provider's answer;
-    /// more are refused (HostError::limitExceeded) and the tunnel goes on.
-    static constexpr int maxMessagesInFlight = 16;
 
 private:
     struct Runtime {

@@ -27,6 +27,8 @@ using namespace kx::tunneld;
 namespace {
 const QString kDefaultProfileDirectory = QStringLiteral("/var/lib/keldrix-tunneld/profiles");
 const QString kDefaultProviderDirectory = QStringLiteral("/etc/keldrix-tunneld/providers");
+/// EX_CONFIG: the service unit does not restart the host after it.
+constexpr int kExitConfigurationFault = 78;
 const QString kDefaultNetworkRecord = QStringLiteral("/var/lib/keldrix-tunneld/network-changes.json");
 
 qint64 positive(const QCommandLineParser &parser, const QCommandLineOption &option)
@@ -88,8 +90,6 @@ int main(int argc, char **argv)
     QCommandLineOption groupOption(QStringLiteral("group"),
         QStringLiteral("Group whose members may use the host besides root."), QStringLiteral("name"),
         QStringLiteral("keldrix"));
-    QCommandLineOption connectionsOption(QStringLiteral("max-connections-per-user"),
-        QStringLiteral("Open connections one user may hold."), QStringLiteral("count"), QStringLiteral("32"));
     QCommandLineOption webAPIOption(QStringLiteral("web-api-config"),
         QStringLiteral("The allowed web APIs and their CA files."), QStringLiteral("file"), WebAPIPolicy::defaultPath);
     QCommandLineOption sharedOption(QStringLiteral("shared-base"),
@@ -99,9 +99,11 @@ int main(int argc, char **argv)
         QStringLiteral("How long a start waits for the user's other tunnel to end before it is dropped."),
         QStringLiteral("ms"), QStringLiteral("30000"));
     parser.addOptions({ socketOption, profilesOption, providersOption, backoffOption, backoffMaxOption, graceOption,
-        networkRecordOption, groupOption, connectionsOption, webAPIOption, sharedOption, queuedStartOption });
+        networkRecordOption, groupOption, webAPIOption, sharedOption, queuedStartOption });
     parser.addOptions(PersonalVPNModule::options());
+    parser.addOptions(HostBounds::options());
     parser.process(app);
+    const HostBounds bounds = HostBounds::from(parser);
 
     TunnelModule::Settings settings;
     settings.profileDirectory = parser.value(profilesOption);
@@ -114,10 +116,11 @@ int main(int argc, char **argv)
     settings.timing.stopGrace = milliseconds(parser, graceOption);
     settings.timing.killGrace = settings.timing.stopGrace;
     settings.queuedStartTimeout = milliseconds(parser, queuedStartOption);
+    settings.bounds = bounds;
 
     TunnelHost::Settings hostSettings;
     hostSettings.group = parser.value(groupOption);
-    hostSettings.maxConnectionsPerUser = int(positive(parser, connectionsOption));
+    hostSettings.bounds = bounds;
     TunnelHost host(hostSettings);
     std::shared_ptr<TunnelModule> tunnels;
     try {
@@ -134,11 +137,16 @@ int main(int argc, char **argv)
         personalSettings.networkRecord = settings.networkRecord;
         personalSettings.slot = settings.slot;
         personalSettings.queuedStartTimeout = settings.queuedStartTimeout;
+        personalSettings.bounds = bounds;
         auto personalVPN = std::make_shared<PersonalVPNModule>(personalSettings, host);
         personalVPN->open();
         host.addModule(personalVPN);
         // Further modules register here with host.addModule(...).
         host.listen(parser.value(socketOption));
+    } catch (const TunnelHost::DescriptorFloor &error) {
+        // A configuration fault: starting again would fail the same way.
+        qCCritical(lcTunneld).noquote() << "keldrix-tunneld cannot start:" << error.what();
+        return kExitConfigurationFault;
     } catch (const std::exception &error) {
         qCCritical(lcTunneld).noquote() << "keldrix-tunneld cannot start:" << error.what();
         return 1;

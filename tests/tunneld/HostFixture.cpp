@@ -8,8 +8,13 @@
 #include <QJsonDocument>
 #include <QLocalSocket>
 #include <csignal>
+#include <cstring>
 #include <grp.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace kxtest {
@@ -87,10 +92,102 @@ QList<QJsonObject> HostFixture::runProbe(
     return replies;
 }
 
-gid_t HostFixture::groupId()
+int HostFixture::connectAs(uid_t uid, gid_t gid, const QList<gid_t> &groups) const
 {
-    const struct group *entry = ::getgrnam(group().toLocal8Bit().constData());
-    return entry ? entry->gr_gid : 0;
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        return -1;
+    const QByteArray path = QFile::encodeName(socketPath());
+    const std::vector<gid_t> list(groups.begin(), groups.end());
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.constData(), sizeof(address.sun_path) - 1);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only system calls from here: the test process has threads.
+        if (::setgroups(list.size(), list.data()) != 0 || ::setresgid(gid, gid, gid) != 0
+            || ::setresuid(uid, uid, uid) != 0)
+            ::_exit(90);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0)
+            ::_exit(91);
+        char byte = 'c';
+        iovec data { &byte, 1 };
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        msghdr message {};
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof(control);
+        cmsghdr *header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(header), &fd, sizeof(int));
+        ::_exit(::sendmsg(pair[1], &message, 0) == 1 ? 0 : 92);
+    }
+    ::close(pair[1]);
+    int fd = -1;
+    if (child > 0) {
+        char byte = 0;
+        iovec data { &byte, 1 };
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        msghdr message {};
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof(control);
+        if (::recvmsg(pair[0], &message, MSG_CMSG_CLOEXEC) == 1) {
+            const cmsghdr *header = CMSG_FIRSTHDR(&message);
+            if (header && header->cmsg_type == SCM_RIGHTS)
+                std::memcpy(&fd, CMSG_DATA(header), sizeof(int));
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    ::close(pair[0]);
+    return fd;
+}
+
+bool HostFixture::hasTestUsers()
+{
+    // Root, and allowed to make a mount namespace (a container may forbid it).
+    static const bool possible = ::geteuid() == 0
+        && QProcess::execute(QStringLiteral("unshare"),
+               { QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                   QStringLiteral("true") })
+            == 0;
+    return possible;
+}
+
+void HostFixture::writeUserDatabase() const
+{
+    const auto systemFile = [](const char *path) {
+        QFile file(QString::fromLatin1(path));
+        QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+            bytes += '\n';
+        return bytes;
+    };
+    QByteArray passwd = systemFile("/etc/passwd");
+    QByteArray groups = systemFile("/etc/group");
+    const auto userLine = [](const QByteArray &name, uid_t uid, gid_t gid) {
+        return name + ":x:" + QByteArray::number(uid) + ':' + QByteArray::number(gid) + "::/nonexistent:/bin/false\n";
+    };
+    for (int i = 0; i < memberCount; ++i)
+        passwd += userLine("kxtest-m" + QByteArray::number(i), member(i), groupId());
+    passwd += userLine("kxtest-listed", listedMember(), listedMemberGroup());
+    passwd += userLine("kxtest-outsider", outsider(), outsiderGroup());
+    groups += group().toLatin1() + ":x:" + QByteArray::number(groupId()) + ":kxtest-listed\n";
+    groups += "kxtest-listed:x:" + QByteArray::number(listedMemberGroup()) + ":\n";
+    groups += "kxtest-outsider:x:" + QByteArray::number(outsiderGroup()) + ":\n";
+    for (const auto &[name, bytes] : { std::pair { "/passwd", passwd }, std::pair { "/group", groups } }) {
+        QFile file(m_dir.path() + QLatin1String(name));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(bytes);
+        file.setPermissions(
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    }
 }
 
 void HostFixture::addProvider(const QString &bundleIdentifier, const QStringList &arguments)
@@ -131,8 +228,19 @@ QList<QJsonObject> HostFixture::calls(const QString &bundleIdentifier, const QSt
     return result;
 }
 
-bool HostFixture::start(const QStringList &extraArguments, const QStringList &wrapper)
+bool HostFixture::start(const QStringList &extraArguments, const QStringList &givenWrapper)
 {
+    QStringList wrapper = givenWrapper;
+    if (hasTestUsers()) {
+        writeUserDatabase();
+        // The host's own /etc/passwd and /etc/group; exec keeps its pid.
+        wrapper = QStringList { QStringLiteral("unshare"), QStringLiteral("--mount"), QStringLiteral("--propagation"),
+            QStringLiteral("private"), QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"),
+            QStringLiteral("mount --bind \"$1\" /etc/passwd && mount --bind \"$2\" /etc/group && shift 2 "
+                           "&& exec \"$@\""),
+            QStringLiteral("sh"), m_dir.path() + QStringLiteral("/passwd"), m_dir.path() + QStringLiteral("/group") }
+            + wrapper;
+    }
     m_host.setProgram(wrapper.isEmpty() ? hostExecutable() : wrapper.first());
     m_host.setArguments(wrapper.mid(1) + (wrapper.isEmpty() ? QStringList {} : QStringList { hostExecutable() })
         + QStringList { QStringLiteral("--socket"), socketPath(), QStringLiteral("--profiles"), profileDirectory(),
@@ -149,10 +257,12 @@ bool HostFixture::start(const QStringList &extraArguments, const QStringList &wr
     if (!m_host.waitForStarted(5000))
         return false;
     return spinUntil([this] {
+        if (m_host.state() == QProcess::NotRunning)
+            return true; // it ended: the check below says it did not come up
         QLocalSocket probe;
         probe.connectToServer(socketPath());
         return probe.waitForConnected(100);
-    });
+    }) && m_host.state() == QProcess::Running;
 }
 
 void HostFixture::stop()

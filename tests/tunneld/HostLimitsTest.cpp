@@ -1,21 +1,24 @@
 // The real keldrix-tunneld against members of its group, not just strangers:
 // a member flooding their tunnel with messages, many uids holding every
-// connection they may, and callers the host refuses. The host's memory stays
-// bounded, the tunnel stays up, and root is served throughout.
+// connection they may, callers connecting and hanging up in a loop, requests
+// and bytes over a user's share, and callers the host refuses. The host's
+// memory stays bounded, the tunnel stays up, and root is served throughout.
 
 #include "platform/hostlink/FrameCodec.h"
 #include "platform/hostlink/Protocol.h"
+#include "platform/hostlink/TunnelProfile.h"
+#include "platform/hostlink/TunnelProviderProtocol.h"
 #include "platform/hostlink/VPNStatus.h"
-#include "platform/tunneld/ProviderSession.h"
-#include "platform/tunneld/TunnelHost.h"
-#include "platform/tunneld/TunnelModule.h"
+#include "platform/tunneld/HostBounds.h"
 #include "tests/support/RunTask.h"
 #include "tests/tunneld/HostFixture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -25,6 +28,7 @@
 #include <map>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -32,8 +36,8 @@
 
 using namespace kx;
 using namespace kx::hostlink;
-using kx::tunneld::ProviderSession;
-using kx::tunneld::TunnelModule;
+using kx::tunneld::HostBounds;
+using kxtest::HostFixture;
 using kxtest::runTask;
 using kxtest::spinUntil;
 
@@ -171,7 +175,7 @@ TEST_F(HostLimitsTest, MessageFloodWithASlowProviderLeavesTheHostBoundedAndTheTu
             EXPECT_FALSE(connection.closed);
             EXPECT_EQ(connection.sent, connection.out.size());
             const int heldHere = c.messagesEach - int(connection.replies.size());
-            EXPECT_LE(heldHere, TunnelModule::maxMessagesInFlight);
+            EXPECT_LE(heldHere, HostBounds {}.messagesInFlight);
             held += heldHere;
             // Every message over a limit is answered at once with the error, never dropped.
             for (const auto &[id, reply] : connection.replies) {
@@ -182,8 +186,8 @@ TEST_F(HostLimitsTest, MessageFloodWithASlowProviderLeavesTheHostBoundedAndTheTu
         EXPECT_GT(held, 0) << "the provider was never handed a message";
         heldInAll += held;
         heldBytes += qint64(held) * encoded.size();
-        EXPECT_LE(heldInAll, ProviderSession::maxQueuedMessages);
-        EXPECT_LE(heldBytes, ProviderSession::maxQueuedMessageBytes);
+        EXPECT_LE(heldInAll, HostBounds {}.queuedMessages);
+        EXPECT_LE(heldBytes, HostBounds {}.queuedMessageBytes);
         for (const auto &connection : connections)
             ::close(connection.fd);
     }
@@ -307,14 +311,15 @@ char s_padding[64 << 10];
 
 TEST_F(HostLimitsTest, ManyUidsAndRefusedPeersLeaveRootServed)
 {
-    if (::geteuid() != 0)
+    if (!HostFixture::hasTestUsers())
         GTEST_SKIP() << "needs root to act as other uids";
     // The service's own descriptor limit: the host derives its caps from it.
     ASSERT_TRUE(
         host.start({}, { QStringLiteral("prlimit"), QStringLiteral("--nofile=512:512"), QStringLiteral("--") }));
     const QByteArray socketPath = QFile::encodeName(host.socketPath());
-    const gid_t member = kxtest::HostFixture::groupId();
-    const gid_t outsiderGroup = 65534;
+    const gid_t member = HostFixture::groupId();
+    const gid_t outsiderGroup = HostFixture::outsiderGroup();
+    runTask(host.client().call(request::loadAll, {})); // root's connection, open before the flood
 
     struct Flood {
         const char *name;
@@ -324,20 +329,27 @@ TEST_F(HostLimitsTest, ManyUidsAndRefusedPeersLeaveRootServed)
         bool carryGroup; ///< in the group only through the process's supplementary groups
         bool refused;
     };
-    // Members by their group (as a subordinate uid range of one member would
-    // be), and callers the system does not list in the group.
+    // Members the user database lists, and callers it does not list in the
+    // group: uids carrying the group, and uids with the group as their own
+    // (as a subordinate uid range of one member would be).
     const Flood floods[] = {
         { .name = "40 member uids",
             .callers = 40,
-            .firstUid = 420000,
+            .firstUid = HostFixture::member(0),
             .gid = member,
             .carryGroup = false,
             .refused = false },
-        { .name = "8 refused uids",
+        { .name = "8 refused uids carrying the group",
             .callers = 8,
             .firstUid = 421000,
             .gid = outsiderGroup,
             .carryGroup = true,
+            .refused = true },
+        { .name = "8 made-up uids of the group",
+            .callers = 8,
+            .firstUid = 422000,
+            .gid = member,
+            .carryGroup = false,
             .refused = true },
     };
     int release[2];
@@ -374,11 +386,16 @@ TEST_F(HostLimitsTest, ManyUidsAndRefusedPeersLeaveRootServed)
         ASSERT_EQ(::read(child.report, &connected, 1), 1);
     }
 
-    // While the flood holds what it may, root is answered at once.
+    // While the flood holds what it may, root is answered at once on the
+    // connection it holds...
     QElapsedTimer answered;
     answered.start();
     EXPECT_NO_THROW(runTask(host.client().call(request::loadAll, {}), std::chrono::seconds(5)));
     EXPECT_LT(answered.elapsed(), 5000);
+    // ...and on a new one, taken in its turn behind the flood's: once it is
+    // answered, the host has taken (or refused) every connection made before.
+    HostClient behindTheFlood(host.socketPath());
+    EXPECT_NO_THROW(runTask(behindTheFlood.call(request::loadAll, {}), std::chrono::seconds(60)));
     ::close(go[1]);
 
     std::map<const Flood *, Report> seen;
@@ -395,9 +412,14 @@ TEST_F(HostLimitsTest, ManyUidsAndRefusedPeersLeaveRootServed)
         ::close(child.report);
     }
 
-    const kx::tunneld::TunnelHost::Settings limits;
+    const HostBounds limits;
     const auto &members = seen[&floods[0]];
-    const auto &refused = seen[&floods[1]];
+    Report refused;
+    for (const auto *flood : { &floods[1], &floods[2] }) {
+        refused.connected += seen[flood].connected;
+        refused.refusals += seen[flood].refusals;
+        refused.hungUp += seen[flood].hungUp;
+    }
     EXPECT_EQ(members.refusals, 0);
     EXPECT_LE(members.connected - members.hungUp, limits.maxConnections);
     // The buffer cap holds, give or take the frame that passed it.
@@ -416,6 +438,292 @@ TEST_F(HostLimitsTest, ManyUidsAndRefusedPeersLeaveRootServed)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a flooding caller failed: " << status;
     }
     EXPECT_NO_THROW(runTask(host.client().call(request::loadAll, {}), std::chrono::seconds(5)));
+}
+
+/// Sends one request on `fd` and waits for its reply; {"closed": true} when the host hung up first.
+QJsonObject exchange(int fd, FrameCodec &codec, qint64 id, const QString &name, const QJsonObject &body = {})
+{
+    const QByteArray bytes = FrameCodec::encode(QJsonObject { { kId, id }, { kRequest, name }, { kBody, body } });
+    [[maybe_unused]] const auto sent = ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
+    for (;;) {
+        while (auto frame = codec.next())
+            if (frame->value(kId).toInteger() == id)
+                return *frame;
+        pollfd entry { fd, POLLIN, 0 };
+        char buffer[65536];
+        if (::poll(&entry, 1, 30000) <= 0)
+            return {};
+        const auto got = ::recv(fd, buffer, sizeof(buffer), 0);
+        if (got <= 0)
+            return QJsonObject { { QStringLiteral("closed"), true } };
+        codec.append(QByteArray(buffer, got));
+    }
+}
+
+/// True when the host has closed `fd`.
+bool closedByHost(int fd)
+{
+    pollfd entry { fd, POLLIN, 0 };
+    if (::poll(&entry, 1, 0) <= 0)
+        return false;
+    char byte = 0;
+    const auto got = ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+    return got == 0 || (got < 0 && errno != EAGAIN);
+}
+
+TEST_F(HostLimitsTest, RootIsAnsweredWhileCallersConnectAndHangUpInALoop)
+{
+    if (!HostFixture::hasTestUsers())
+        GTEST_SKIP() << "needs root to act as other uids";
+    ASSERT_TRUE(host.start());
+    runTask(host.client().call(request::loadAll, {})); // root's connection, open before the loops
+    const QByteArray socketPath = QFile::encodeName(host.socketPath());
+    const gid_t member = HostFixture::groupId();
+    struct Looper {
+        const char *name;
+        uid_t uid;
+        gid_t gid;
+        bool carryGroup;
+    };
+    const Looper loopers[] = {
+        { "member", HostFixture::member(0), member, false },
+        { "another member", HostFixture::member(1), member, false },
+        { "made-up uid of the group", 433000, member, false },
+        { "another made-up uid of the group", 433001, member, false },
+        { "outsider carrying the group", HostFixture::outsider(), HostFixture::outsiderGroup(), true },
+    };
+    constexpr int kLoopers = int(std::size(loopers));
+    // Each looper's rounds, and the word to stop, shared with the forked loopers.
+    struct Shared {
+        std::atomic<qint64> rounds[kLoopers];
+        std::atomic<qint64> stop;
+    };
+    void *mapping = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapping, MAP_FAILED);
+    auto *shared = new (mapping) Shared {};
+    auto &rounds = shared->rounds;
+    auto &stop = shared->stop;
+    std::vector<pid_t> children;
+    for (int i = 0; i < kLoopers; ++i) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const gid_t groups[] = { member };
+            const auto &looper = loopers[i];
+            if (::setgroups(looper.carryGroup ? 1 : 0, groups) != 0
+                || ::setresgid(looper.gid, looper.gid, looper.gid) != 0
+                || ::setresuid(looper.uid, looper.uid, looper.uid) != 0)
+                ::_exit(90);
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, socketPath.constData(), sizeof(address.sun_path) - 1);
+            timespec start {};
+            ::clock_gettime(CLOCK_MONOTONIC, &start);
+            // Until told to stop, or two minutes should the test have died.
+            for (timespec now = start; stop.load() == 0 && now.tv_sec - start.tv_sec < 120;
+                 ::clock_gettime(CLOCK_MONOTONIC, &now)) {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                [[maybe_unused]] const int connected
+                    = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address));
+                ::close(fd);
+                ++rounds[i];
+            }
+            ::_exit(0);
+        }
+        children.push_back(pid);
+    }
+    const auto everyLooperPast = [&](const std::vector<qint64> &marks) {
+        for (int i = 0; i < kLoopers; ++i)
+            if (rounds[i].load() <= marks[size_t(i)])
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(spinUntil([&] { return everyLooperPast(std::vector<qint64>(kLoopers, 100)); }));
+
+    // On the connection root holds, and on a new one that waits among the loopers'.
+    EXPECT_NO_THROW(runTask(host.client().call(request::loadAll, {}), std::chrono::seconds(30)));
+    HostClient fresh(host.socketPath());
+    EXPECT_NO_THROW(runTask(fresh.call(request::loadAll, {}), std::chrono::seconds(30)));
+    std::vector<qint64> answeredAt;
+    for (int i = 0; i < kLoopers; ++i)
+        answeredAt.push_back(rounds[i].load());
+    // The loops were still running when the answers came.
+    EXPECT_TRUE(spinUntil([&] { return everyLooperPast(answeredAt); }));
+
+    stop = 1;
+    for (const pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a looping caller failed: " << status;
+    }
+    ::munmap(mapping, sizeof(Shared));
+}
+
+TEST_F(HostLimitsTest, RootIsNeverCappedPerUserAndMembersAre)
+{
+    if (!HostFixture::hasTestUsers())
+        GTEST_SKIP() << "needs root to act as other uids";
+    ASSERT_TRUE(host.start());
+    const HostBounds bounds;
+    struct Case {
+        const char *name;
+        uid_t uid;
+        gid_t gid;
+        int served;
+    };
+    const int opened = bounds.maxConnectionsPerUser + 8;
+    const Case cases[] = {
+        { "root", 0, 0, opened },
+        { "member", HostFixture::member(2), HostFixture::groupId(), bounds.maxConnectionsPerUser },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> connections;
+        for (int i = 0; i < opened; ++i) {
+            const int fd = host.connectAs(c.uid, c.gid);
+            ASSERT_GE(fd, 0);
+            connections.push_back(fd);
+        }
+        int served = 0;
+        int closed = 0;
+        for (const int fd : connections) {
+            FrameCodec codec;
+            const auto reply = exchange(fd, codec, 1, request::loadAll);
+            served += reply.contains(kResult) ? 1 : 0;
+            closed += reply.value(QStringLiteral("closed")).toBool() ? 1 : 0;
+        }
+        EXPECT_EQ(served, c.served);
+        EXPECT_EQ(closed, opened - c.served);
+        for (const int fd : connections)
+            ::close(fd);
+    }
+}
+
+TEST_F(HostLimitsTest, BufferBudgetsCloseTheLargestHolderOfTheUserOverIt)
+{
+    if (!HostFixture::hasTestUsers())
+        GTEST_SKIP() << "needs root to act as other uids";
+    struct Holder {
+        int member;
+        int bytes; ///< of a frame of 1 MiB, sent and never finished
+        bool closed;
+    };
+    struct Case {
+        const char *name;
+        QStringList arguments;
+        std::vector<Holder> holders; ///< in the order they send
+    };
+    const Case cases[] = {
+        { "one user over its own budget", { QStringLiteral("--user-buffered-bytes"), QString::number(1 << 20) },
+            { { 0, 400 << 10, false }, { 0, 700 << 10, true }, { 1, 300 << 10, false } } },
+        // The last, small holder tips the machine over: the user holding the most loses its largest.
+        { "the machine-wide cap",
+            { QStringLiteral("--max-buffered-bytes"), QString::number(2 << 20), QStringLiteral("--user-buffered-bytes"),
+                QString::number(1536 << 10) },
+            { { 0, 650 << 10, false }, { 0, 750 << 10, true }, { 1, 500 << 10, false }, { 2, 300 << 10, false } } },
+    };
+    static const QByteArray padding(1 << 20, 'x');
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(host.start(c.arguments));
+        std::vector<int> connections;
+        for (const auto &holder : c.holders) {
+            const int fd = host.connectAs(HostFixture::member(holder.member), HostFixture::groupId());
+            ASSERT_GE(fd, 0);
+            connections.push_back(fd);
+            const QByteArray bytes = QByteArray::fromHex("00100000") + padding.left(holder.bytes - 4);
+            qsizetype sent = 0;
+            while (sent < bytes.size() && !closedByHost(fd)) {
+                pollfd entry { fd, POLLOUT, 0 };
+                ::poll(&entry, 1, 1000);
+                const auto count
+                    = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_DONTWAIT | MSG_NOSIGNAL);
+                if (count > 0)
+                    sent += count;
+            }
+            // The host has read all of it (or closed the connection) before the next holder sends.
+            ASSERT_TRUE(spinUntil(
+                [&] {
+                    int unread = 0;
+                    return closedByHost(fd) || (::ioctl(fd, SIOCOUTQ, &unread) == 0 && unread == 0);
+                },
+                std::chrono::seconds(20)));
+        }
+        for (size_t i = 0; i < connections.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(closedByHost(connections[i]), c.holders[i].closed);
+        }
+        for (const int fd : connections)
+            ::close(fd);
+        EXPECT_TRUE(host.running());
+        host.stop();
+    }
+    ASSERT_TRUE(host.start());
+}
+
+TEST_F(HostLimitsTest, RequestsOverTheInFlightCapsFailAtOnce)
+{
+    if (!HostFixture::hasTestUsers())
+        GTEST_SKIP() << "needs root to act as other uids";
+    ASSERT_TRUE(host.start({ QStringLiteral("--requests-per-connection"), QStringLiteral("4"),
+        QStringLiteral("--requests-per-user"), QStringLiteral("6") }));
+    // A member's own tunnel, whose provider never answers "hold".
+    const uid_t uid = HostFixture::member(3);
+    const int control = host.connectAs(uid, HostFixture::groupId());
+    ASSERT_GE(control, 0);
+    FrameCodec codec;
+    TunnelProfile profile;
+    profile.localizedDescription = QStringLiteral("S1");
+    profile.enabled = true;
+    TunnelProviderProtocol protocol;
+    protocol.providerBundleIdentifier = kProvider;
+    protocol.serverAddress = QStringLiteral("192.0.2.1");
+    profile.protocolConfiguration = protocol;
+    const auto saved = exchange(control, codec, 1, request::save, { { key::profile, profile.toJson() } });
+    const QString identifier
+        = saved.value(kResult).toObject().value(key::profile).toObject().value(key::identifier).toString();
+    ASSERT_FALSE(identifier.isEmpty()) << QJsonDocument(saved).toJson().constData();
+    ASSERT_TRUE(exchange(control, codec, 2, request::start, { { key::identifier, identifier } }).contains(kResult));
+    qint64 id = 3;
+    ASSERT_TRUE(spinUntil([&] {
+        return exchange(control, codec, id++, request::status, { { key::identifier, identifier } })
+                   .value(kResult)
+                   .toObject()
+                   .value(key::status)
+                   .toInt()
+            == int(VPNStatus::connected);
+    }));
+
+    struct Case {
+        const char *name;
+        int held; ///< requests left waiting for the provider
+    };
+    // Ten each: the first connection fills its own cap, the second what the user has left.
+    const Case cases[] = { { "the connection's cap", 4 }, { "the user's cap", 2 } };
+    const QString hold = QString::fromLatin1(QByteArray("hold").toBase64());
+    std::vector<int> holding;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<RawConnection> connections(1);
+        connections[0].fd = host.connectAs(uid, HostFixture::groupId());
+        ASSERT_GE(connections[0].fd, 0);
+        holding.push_back(connections[0].fd);
+        for (int i = 1; i <= 10; ++i)
+            connections[0].out += FrameCodec::encode(QJsonObject { { kId, i }, { kRequest, request::message },
+                { kBody, QJsonObject { { key::identifier, identifier }, { key::data, hold } } } });
+        pump(connections, std::chrono::milliseconds(1500));
+        EXPECT_FALSE(connections[0].closed);
+        EXPECT_EQ(int(connections[0].replies.size()), 10 - c.held);
+        for (const auto &[replyId, reply] : connections[0].replies) {
+            const auto error = PlatformError::fromJson(reply.value(kError).toObject());
+            EXPECT_TRUE(error.is(HostError::domain, HostError::limitExceeded)) << error.what();
+        }
+        // The connection stays open, holding its requests, while the next case runs.
+    }
+    // Root's requests go on.
+    EXPECT_NO_THROW(runTask(host.client().call(request::loadAll, {})));
+    for (const int fd : holding)
+        ::close(fd);
+    ::close(control);
 }
 
 } // namespace

@@ -58,16 +58,6 @@ int connectTo(const QString &path)
     return fd;
 }
 
-/// True when the host hung up on `fd` within `ms`.
-bool hungUp(int fd, int ms)
-{
-    pollfd entry { fd, POLLIN, 0 };
-    if (::poll(&entry, 1, ms) <= 0)
-        return false;
-    char byte = 0;
-    return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
-}
-
 class HostSafetyTest : public ::testing::Test {
 protected:
     void SetUp() override { host.addProvider(kProvider); }
@@ -77,12 +67,15 @@ protected:
         EXPECT_TRUE(host.running()) << "keldrix-tunneld ended during the test";
     }
 
-    static std::optional<passwd> nobody()
+    /// A member of the host's group other than root, when the test can act as one.
+    static std::optional<passwd> member()
     {
-        const passwd *entry = ::getpwnam("nobody");
-        if (::geteuid() != 0 || !entry)
+        if (!kxtest::HostFixture::hasTestUsers())
             return std::nullopt;
-        return *entry;
+        passwd entry {};
+        entry.pw_uid = kxtest::HostFixture::member(0);
+        entry.pw_gid = kxtest::HostFixture::groupId();
+        return entry;
     }
 
     /// A profile of the scripted provider with `configuration` as its provider configuration.
@@ -116,9 +109,8 @@ protected:
 
 TEST_F(HostSafetyTest, OnlyRootAndMembersOfTheGroupMayUseTheHost)
 {
-    const auto user = nobody();
-    if (!user)
-        GTEST_SKIP() << "needs root and the user nobody to run callers as another user";
+    if (!kxtest::HostFixture::hasTestUsers())
+        GTEST_SKIP() << "needs root to run callers as other users";
     ASSERT_TRUE(host.start());
     struct stat info { };
     ASSERT_EQ(::stat(QFile::encodeName(host.socketPath()).constData(), &info), 0);
@@ -127,23 +119,32 @@ TEST_F(HostSafetyTest, OnlyRootAndMembersOfTheGroupMayUseTheHost)
 
     struct Case {
         const char *name;
+        uid_t uid;
         gid_t gid;
         QList<gid_t> groups;
         enum { served, refused, cannotConnect } outcome;
     };
-    const gid_t member = kxtest::HostFixture::groupId();
+    using kxtest::HostFixture;
+    const gid_t member = HostFixture::groupId();
     const Case cases[] = {
-        { "member by its group", member, {}, Case::served },
+        { "member by its primary group", HostFixture::member(0), member, {}, Case::served },
+        { "member listed in the group", HostFixture::listedMember(), HostFixture::listedMemberGroup(), { member },
+            Case::served },
         // The process carries the group (so the socket lets it in), but the
         // system does not list the user in it: the host's own check refuses.
-        { "outsider carrying the group", user->pw_gid, { member }, Case::refused },
-        { "outsider", user->pw_gid, {}, Case::cannotConnect },
+        { "outsider carrying the group", HostFixture::outsider(), HostFixture::outsiderGroup(), { member },
+            Case::refused },
+        // A member can run processes under uids nobody registered (a user
+        // namespace over his subordinate ids) with the group as theirs.
+        { "made-up uid with the group as its own", 431000, member, {}, Case::refused },
+        { "made-up uid carrying the group", 431001, 431001, { member }, Case::refused },
+        { "outsider", HostFixture::outsider(), HostFixture::outsiderGroup(), {}, Case::cannotConnect },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const auto replies = host.probe(
-            { probeRequest(request::loadAll), probeRequest(request::save, { { key::profile, profile() } }) },
-            user->pw_uid, c.gid, c.groups);
+            { probeRequest(request::loadAll), probeRequest(request::save, { { key::profile, profile() } }) }, c.uid,
+            c.gid, c.groups);
         if (c.outcome == Case::cannotConnect) {
             EXPECT_TRUE(replies.isEmpty());
             continue;
@@ -163,12 +164,12 @@ TEST_F(HostSafetyTest, OnlyRootAndMembersOfTheGroupMayUseTheHost)
         for (const auto &reply : replies.mid(1))
             EXPECT_TRUE(reply.value(QStringLiteral("closed")).toBool()) << QJsonDocument(reply).toJson().constData();
         // The application shows that refusal, not a lost link.
-        const auto shown = errorOf(host.probeClient(user->pw_uid, c.gid, c.groups));
+        const auto shown = errorOf(host.probeClient(c.uid, c.gid, c.groups));
         EXPECT_TRUE(shown.is(HostError::domain, HostError::notInGroup)) << shown.what();
         EXPECT_TRUE(shown.message().contains(kxtest::HostFixture::group())) << shown.what();
     }
-    // Only the member's save went through.
-    EXPECT_EQ(QDir(host.profileDirectory()).entryList({ QStringLiteral("*.json") }, QDir::Files).size(), 1);
+    // Only the members' saves went through.
+    EXPECT_EQ(QDir(host.profileDirectory()).entryList({ QStringLiteral("*.json") }, QDir::Files).size(), 2);
 }
 
 TEST_F(HostSafetyTest, ConnectionFloodFromOneUserNeverTakesTheSocket)
@@ -185,21 +186,20 @@ TEST_F(HostSafetyTest, ConnectionFloodFromOneUserNeverTakesTheSocket)
         const char *name;
         QStringList arguments;
         int flood;
-        bool capped; ///< the connections past the cap are closed at once
+        bool withinDescriptors; ///< the last connection of the flood is served
     };
+    // Root's: root has no per-user cap, only the descriptors bound it.
     const Case cases[] = {
-        { "past the per-user cap", {}, 200, true },
-        // A cap above the host's descriptors: accepting runs out of them and
-        // must pause, not close the listening socket.
-        { "past the host's descriptors", { QStringLiteral("--max-connections-per-user"), QStringLiteral("5000") }, 1100,
-            false },
+        { "past a member's cap", {}, 200, true },
+        // Accepting runs out of descriptors and must pause, not close the listening socket.
+        { "past the host's descriptors", {}, 1100, false },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
 #ifdef __SANITIZE_ADDRESS__
         // The sanitizers' runtime needs a descriptor of its own (a pipe) to check an object's type: in a host
         // out of descriptors it reports a fault where there is none.
-        if (!c.capped)
+        if (!c.withinDescriptors)
             continue;
 #endif
         ASSERT_TRUE(host.start(
@@ -210,10 +210,17 @@ TEST_F(HostSafetyTest, ConnectionFloodFromOneUserNeverTakesTheSocket)
             if (fd >= 0)
                 flood.push_back(fd);
         }
-        if (c.capped)
-            EXPECT_TRUE(hungUp(flood.back(), 5000)) << "a connection past the cap stays open";
-        else
+        if (c.withinDescriptors) {
+            const QByteArray request = FrameCodec::encode(
+                QJsonObject { { kId, 1 }, { kRequest, request::loadAll }, { kBody, QJsonObject {} } });
+            ASSERT_EQ(::send(flood.back(), request.constData(), size_t(request.size()), MSG_NOSIGNAL), request.size());
+            pollfd entry { flood.back(), POLLIN, 0 };
+            char reply[4096];
+            EXPECT_TRUE(::poll(&entry, 1, 10000) > 0 && ::recv(flood.back(), reply, sizeof(reply), 0) > 0)
+                << "root's last connection got no answer";
+        } else {
             EXPECT_GT(flood.size(), 1000u);
+        }
         // The socket file and the listening socket are still there for everybody.
         EXPECT_TRUE(QFileInfo::exists(host.socketPath()));
         for (const int fd : flood)
@@ -231,6 +238,18 @@ TEST_F(HostSafetyTest, ConnectionFloodFromOneUserNeverTakesTheSocket)
         host.stop();
     }
     host.start();
+}
+
+TEST_F(HostSafetyTest, DescriptorLimitThatLeavesMembersNoConnectionStopsTheStart)
+{
+    // Below the reserve the host keeps for root and its own work.
+    EXPECT_FALSE(
+        host.start({}, { QStringLiteral("prlimit"), QStringLiteral("--nofile=100:100"), QStringLiteral("--") }));
+    ASSERT_TRUE(host.waitForExit());
+    // The status the service unit does not restart after.
+    EXPECT_EQ(host.exitCode(), 78);
+    EXPECT_FALSE(QFileInfo::exists(host.socketPath()));
+    ASSERT_TRUE(host.start());
 }
 
 TEST_F(HostSafetyTest, PeerThatNeverReadsRepliesIsDropped)
@@ -338,7 +357,7 @@ TEST_F(HostSafetyTest, DamagedProfilesAreListedToTheirOwnerAndRemovable)
         file.write(c.bytes);
     }
     // One more, of another user: the file's owner is the profile's user.
-    const auto user = nobody();
+    const auto user = member();
     const QString foreign = QStringLiteral("00000000-0000-4000-8000-000000000004");
     const QString foreignPath = host.profileDirectory() + QLatin1Char('/') + foreign + QStringLiteral(".json");
     if (user) {
@@ -455,9 +474,9 @@ TEST_F(HostSafetyTest, ProfilesNameOnlyWebAPIsTheHostAllows)
 
 TEST_F(HostSafetyTest, ForeignSharedFolderPlantedFirstDoesNotBreakAUser)
 {
-    const auto user = nobody();
+    const auto user = member();
     if (!user)
-        GTEST_SKIP() << "needs root and the user nobody";
+        GTEST_SKIP() << "needs root to act as another user";
     // Another user made the application's folder first, open to all, with a
     // token file of theirs in it, and a folder named after root's uid.
     const QString planted = host.sharedBase() + QLatin1Char('/') + kApplication;
@@ -479,7 +498,7 @@ TEST_F(HostSafetyTest, ForeignSharedFolderPlantedFirstDoesNotBreakAUser)
     };
     const Case cases[] = {
         { "root", 0, 0 },
-        { "nobody", user->pw_uid, kxtest::HostFixture::groupId() },
+        { "member", user->pw_uid, kxtest::HostFixture::groupId() },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -522,9 +541,9 @@ TEST_F(HostSafetyTest, ForeignSharedFolderPlantedFirstDoesNotBreakAUser)
 
 TEST_F(HostSafetyTest, OneTunnelPerMachineAndEachUserSeesOnlyTheirOwn)
 {
-    const auto user = nobody();
+    const auto user = member();
     if (!user)
-        GTEST_SKIP() << "needs root and the user nobody";
+        GTEST_SKIP() << "needs root to act as another user";
     host.addProvider(QStringLiteral("net.kxtest.other.systemextension"));
     ASSERT_TRUE(host.start());
     const auto saved = call(request::save, { { key::profile, profile() } });

@@ -238,9 +238,10 @@ TEST_F(PersonalReconcileTest, AnAdoptedTunnelKeepsTheIPv6BlockAndDNSAnEarlierRun
     // Still the tunnel's to undo: a stop does.
     call(personal::request::stop, {});
     ASSERT_TRUE(spinUntil([&] { return status() == int(VPNStatus::disconnected); }));
+    // The undo takes its turn in the record's queue after the status has gone out.
+    ASSERT_TRUE(spinUntil([&] { return m_record->changesOf(holder).isEmpty(); }));
     EXPECT_EQ(read(path("resolv.conf")), kOriginal);
     EXPECT_TRUE(read(path("ip.log")).contains("route del unreachable ::/1")) << read(path("ip.log")).toStdString();
-    EXPECT_TRUE(m_record->changesOf(holder).isEmpty());
 }
 
 TEST_F(PersonalReconcileTest, NoCharonDecidesAtOnce)

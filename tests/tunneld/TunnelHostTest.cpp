@@ -365,11 +365,9 @@ QJsonObject probeRequest(const QString &name, const QJsonObject &body)
 
 TEST_F(TunnelHostTest, AnotherUserIsRefusedAndChangesNothing)
 {
-    if (::geteuid() != 0)
+    if (!kxtest::HostFixture::hasTestUsers())
         GTEST_SKIP() << "needs root to run the probe as another user";
-    const passwd *nobody = ::getpwnam("nobody");
-    if (!nobody)
-        GTEST_SKIP() << "no user nobody";
+    const uid_t member = kxtest::HostFixture::member(0);
     ASSERT_TRUE(startHost());
     auto manager = host.saveProfile(kProvider, true);
     runTask(manager->connection().startVPNTunnel());
@@ -387,8 +385,8 @@ TEST_F(TunnelHostTest, AnotherUserIsRefusedAndChangesNothing)
         probeRequest(request::message, { { key::identifier, id }, { key::data, QStringLiteral("c3RhdHVz") } }),
         probeRequest(request::remove, { { key::identifier, id } }),
     };
-    // nobody may use the host here (a member of its group), but not root's profile.
-    const auto replies = host.probe(requests, nobody->pw_uid, kxtest::HostFixture::groupId());
+    // A member may use the host, but not root's profile.
+    const auto replies = host.probe(requests, member, kxtest::HostFixture::groupId());
     ASSERT_EQ(replies.size(), requests.size());
     for (qsizetype i = 0; i < replies.size(); ++i) {
         SCOPED_TRACE(requests[i].value(kRequest).toString().toStdString());
@@ -396,8 +394,7 @@ TEST_F(TunnelHostTest, AnotherUserIsRefusedAndChangesNothing)
         EXPECT_TRUE(error.is(HostError::domain, HostError::notPermitted)) << error.what();
     }
     // The other user sees no profile at all.
-    const auto listing
-        = host.probe({ probeRequest(request::loadAll, {}) }, nobody->pw_uid, kxtest::HostFixture::groupId());
+    const auto listing = host.probe({ probeRequest(request::loadAll, {}) }, member, kxtest::HostFixture::groupId());
     ASSERT_EQ(listing.size(), 1);
     EXPECT_TRUE(listing[0].value(kResult).toObject().value(key::profiles).toArray().isEmpty());
 
@@ -489,6 +486,8 @@ TEST_F(TunnelHostTest, ProviderComesOnlyFromTheRegistry)
     const QString entry = host.providerDirectory() + QStringLiteral("/net.kxtest.openfolder");
     QFile::rename(entry, open + QStringLiteral("/provider"));
     QFile::link(open + QStringLiteral("/provider"), entry);
+    // Registered under a name the pattern must not let through.
+    host.addProvider(QStringLiteral("net.kxtest.newline\n"));
     struct Case {
         const char *name;
         QString bundle;
@@ -499,6 +498,7 @@ TEST_F(TunnelHostTest, ProviderComesOnlyFromTheRegistry)
         { "absolute path", QStringLiteral("/bin/sh") },
         { "writable by others", QStringLiteral("net.kxtest.writable") },
         { "in a folder others may write", QStringLiteral("net.kxtest.openfolder") },
+        { "trailing newline", QStringLiteral("net.kxtest.newline\n") },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -513,6 +513,7 @@ TEST_F(TunnelHostTest, ProviderComesOnlyFromTheRegistry)
     }
     EXPECT_TRUE(host.calls(QStringLiteral("net.kxtest.writable")).isEmpty());
     EXPECT_TRUE(host.calls(QStringLiteral("net.kxtest.openfolder")).isEmpty());
+    EXPECT_TRUE(host.calls(QStringLiteral("net.kxtest.newline\n")).isEmpty());
 }
 
 TEST_F(TunnelHostTest, RequestErrorsCarryDomainAndCode)

@@ -93,4 +93,37 @@ TEST(FrameChannelTest, PendingRequestsFailWhenTheLinkEnds)
     }
 }
 
+/// Writes `count` request frames, each its own id, to `fd`.
+void writeRequests(int fd, int count)
+{
+    QByteArray bytes;
+    for (int id = 1; id <= count; ++id)
+        bytes += FrameCodec::encode(QJsonObject { { QStringLiteral("id"), id },
+            { QStringLiteral("request"), QStringLiteral("r") }, { QStringLiteral("body"), QJsonObject {} } });
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+}
+
+TEST(FrameChannelTest, AFloodOfFramesYieldsToOtherLinksEachTurn)
+{
+    // Two links into one process, as two callers of the host; the first
+    // floods, the second sends one request once the flood is being handled.
+    Pair flooding;
+    Pair other;
+    flooding.b->setFramesPerTurn(16);
+    other.b->setFramesPerTurn(16);
+    constexpr int kFlood = 200;
+    int floodHandled = 0;
+    std::optional<int> floodHandledBeforeOther;
+    QObject::connect(other.b, &FrameChannel::requestReceived,
+        [&](qint64, const QString &, const QJsonObject &) { floodHandledBeforeOther = floodHandled; });
+    QObject::connect(flooding.b, &FrameChannel::requestReceived, [&](qint64, const QString &, const QJsonObject &) {
+        if (++floodHandled == 1)
+            writeRequests(other.a->descriptor(), 1);
+    });
+    // All of the flood is in the socket before the first frame is read.
+    writeRequests(flooding.a->descriptor(), kFlood);
+    ASSERT_TRUE(kxtest::spinUntil([&] { return floodHandled == kFlood && floodHandledBeforeOther; }));
+    EXPECT_LT(*floodHandledBeforeOther, kFlood) << "the other link waited for the whole flood";
+}
+
 } // namespace
