@@ -566,8 +566,8 @@ class Walk:
         except FileNotFoundError:
             return True
 
-    def quit_through_tray(self):
-        self.choose(self.tray_menu(), text("Exit"))
+    def quit_through_tray(self, menu=None):
+        self.choose(menu if menu is not None else self.tray_menu(), text("Exit"))
         wait_for("KELDRIX to quit", self.gone, 30)
         return "KELDRIX quit through its tray menu (%s)" % text("Exit")
 
@@ -576,15 +576,24 @@ class Walk:
 
     def end(self):
         """Ends KELDRIX after a walk that did not quit it, so the session and the service behind it come down
-        too: through the tray's Exit as a person would, or, with no tray icon to click, as the desktop does
-        at log-out (SIGTERM). Either way the session then judges how it ended."""
+        too: through the tray's Exit as a person would, or, with no tray icon to click or no menu from it, as
+        the desktop does at log-out (SIGTERM). Either way the session then judges how it ended."""
         if self.gone():
             return None
+        why = "no tray icon to quit through"
         if self.tray_icon_position():
-            return self.quit_through_tray()
+            try:
+                menu = self.tray_menu()
+            except StepFailed as failure:
+                # The menu's showing can miss the bus (seen right after a login, on a busy machine). No step
+                # asked for the tray here, so the walk ends the application the other way rather than leave it
+                # up; once Exit is chosen, though, KELDRIX must quit by itself.
+                why = "its tray menu did not show on the accessibility bus: %s" % failure
+            else:
+                return self.quit_through_tray(menu)
         os.kill(self.args.app_pid, signal.SIGTERM)
         wait_for("KELDRIX to end on SIGTERM", self.gone, 30)
-        return "KELDRIX ended on SIGTERM (no tray icon to quit through)"
+        return "KELDRIX ended on SIGTERM (%s)" % why
 
     STEPS = ["start", "splash", "login", "list", "detail", "connect", "connected", "traffic", "disconnect", "ikev2",
              "connecting_settings", "connecting_logout", "refused", "notice", "settings", "logout", "tray", "quit"]
