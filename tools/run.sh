@@ -8,7 +8,7 @@
 # one it runs on a virtual display with a tray host, and the walk (tools/walk/walk.py) uses it through its
 # accessibility interface, keeping a screenshot of each step in BUILD/walk/.
 #   KELDRIX_HEADLESS=1   walk even when a display is there
-#   KX_WALK_STEPS=a,b    only these steps of the walk
+#   KX_WALK_STEPS=a,b    only these steps of the walk (it still ends KELDRIX, and the run comes down)
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KELDRIX_BUILD_DIR:-$repo/build}"

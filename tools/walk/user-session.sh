@@ -50,7 +50,8 @@ if [[ "$mode" == walk ]]; then
   /usr/bin/python3 "$here/walk.py" --app-pid "$app" --shots "$KX_WALK_SHOTS" --app-log "$HOME/keldrix.log" \
     --steps "${KX_WALK_STEPS:-}" || status=$?
   if [[ "$status" == 0 ]]; then
-    # The walk ends with KELDRIX quitting: it must have ended well, not crashed on the way out.
+    # The walk has ended KELDRIX (its quit step, or after the steps asked for): it must have ended well, not
+    # crashed on the way out.
     wait "$app"
     app_status=$?
     if [[ "$app_status" != 0 ]]; then

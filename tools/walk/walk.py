@@ -8,12 +8,16 @@ types through their editable text, and clicks the desktop's tray through AT-SPI'
 checks what the window shows, keeps a screenshot of the window (NN-step.png), checks that the screenshot differs
 from the one before and that the region of the step's expected control is drawn, and prints one line.
 
-Exit code 0 when every step asked for passed; 1 with the failing step's reason otherwise.
+A walk always ends KELDRIX: the quit step does, and a walk without it ends the application afterwards (see
+Walk.end), so the session and the development service behind it come down.
+
+Exit code 0 when every step asked for passed and KELDRIX ended; 1 with the failing step's reason otherwise.
 """
 
 import argparse
 import json
 import os
+import signal
 import sys
 import time
 import urllib.request
@@ -550,20 +554,46 @@ class Walk:
         wait_for("the tray menu to close", lambda: not is_showing(menu), 10)
         return "tray menu %r: %s" % (menu.name, ", ".join(names)), shot
 
-    def step_quit(self):
-        self.choose(self.tray_menu(), text("Exit"))
-
-        def gone():
-            try:
-                os.kill(self.args.app_pid, 0)
-            except ProcessLookupError:
-                return True
-            # A zombie until the session reaps it: gone as far as the desktop is concerned.
+    def gone(self):
+        try:
+            os.kill(self.args.app_pid, 0)
+        except ProcessLookupError:
+            return True
+        # A zombie until the session reaps it: gone as far as the desktop is concerned.
+        try:
             with open("/proc/%d/stat" % self.args.app_pid) as stat:
                 return stat.read().split(")")[-1].split()[0] == "Z"
+        except FileNotFoundError:
+            return True
 
-        wait_for("KELDRIX to quit", gone, 30)
-        return "KELDRIX quit through its tray menu (%s)" % text("Exit"), None
+    def quit_through_tray(self, menu=None):
+        self.choose(menu if menu is not None else self.tray_menu(), text("Exit"))
+        wait_for("KELDRIX to quit", self.gone, 30)
+        return "KELDRIX quit through its tray menu (%s)" % text("Exit")
+
+    def step_quit(self):
+        return self.quit_through_tray(), None
+
+    def end(self):
+        """Ends KELDRIX after a walk that did not quit it, so the session and the service behind it come down
+        too: through the tray's Exit as a person would, or, with no tray icon to click or no menu from it, as
+        the desktop does at log-out (SIGTERM). Either way the session then judges how it ended."""
+        if self.gone():
+            return None
+        why = "no tray icon to quit through"
+        if self.tray_icon_position():
+            try:
+                menu = self.tray_menu()
+            except StepFailed as failure:
+                # The menu's showing can miss the bus (seen right after a login, on a busy machine). No step
+                # asked for the tray here, so the walk ends the application the other way rather than leave it
+                # up; once Exit is chosen, though, KELDRIX must quit by itself.
+                why = "its tray menu did not show on the accessibility bus: %s" % failure
+            else:
+                return self.quit_through_tray(menu)
+        os.kill(self.args.app_pid, signal.SIGTERM)
+        wait_for("KELDRIX to end on SIGTERM", self.gone, 30)
+        return "KELDRIX ended on SIGTERM (%s)" % why
 
     STEPS = ["start", "splash", "login", "list", "detail", "connect", "connected", "traffic", "disconnect", "ikev2",
              "connecting_settings", "connecting_logout", "refused", "notice", "settings", "logout", "tray", "quit"]
@@ -578,6 +608,13 @@ class Walk:
             if shot:
                 line += "  [%s]" % shot
             print(line, flush=True)
+        started = time.monotonic()
+        try:
+            summary = self.end()
+        except StepFailed as failure:
+            return self.failed("end", failure)
+        if summary:
+            print("walk: %-15s ok  %5.1f s  %s" % ("end", time.monotonic() - started, summary), flush=True)
         return 0
 
     def failed(self, name, reason):
