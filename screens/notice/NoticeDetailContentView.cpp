@@ -1,6 +1,7 @@
 #include "screens/notice/NoticeDetailContentView.h"
 
 #include "design/format/DateTextFormatting.h"
+#include "design/text/SealedTextDocument.h"
 #include "design/text/StyledText.h"
 #include "design/web/HTMLContentViewer.h"
 #include "screens/notice/NoticeDetailViewModel.h"
@@ -10,7 +11,6 @@
 
 #include <QEvent>
 #include <QScrollArea>
-#include <QTextDocumentFragment>
 #include <QVBoxLayout>
 
 namespace kx {
@@ -112,9 +112,10 @@ void NoticeDetailContentView::showData()
     // The page is made once, from the first answer: a later answer changes the header only.
     if (m_viewer)
         return;
-    // The page itself is drawn by the web engine; its text is read from here.
+    // The page itself is drawn by the web engine; its text is read from here, through a document
+    // that loads nothing the service's HTML names.
     const QString content = m_viewModel.content();
-    m_body->setAccessibleDescription(QTextDocumentFragment::fromHtml(content).toPlainText().simplified());
+    m_body->setAccessibleDescription(design::SealedTextDocument::plainText(content).simplified());
     auto *viewer = new design::HTMLContentViewer(
         content, Font::regular14(), Color::gray60(), 0, noticeBodyMargin, noticeBodyMargin);
     viewer->setEnabled(false);

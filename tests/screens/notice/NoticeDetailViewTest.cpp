@@ -14,10 +14,13 @@
 #include "tests/design/support/DesignFonts.h"
 #include "tests/screens/support/ListPages.h"
 #include "tests/screens/support/ScreenFixture.h"
+#include "tests/support/FileOpenWatch.h"
+#include "tests/support/Files.h"
 
 #include <QAccessible>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
@@ -134,6 +137,38 @@ TEST_F(NoticeDetailViewTest, TitleAndBodyAreReadable)
     EXPECT_TRUE(read.contains(QStringLiteral("12월 정기 점검"))) << read.toStdString();
     EXPECT_TRUE(read.contains(QStringLiteral("서버 교체"))) << read.toStdString();
     EXPECT_FALSE(read.contains(QLatin1Char('<'))) << "plain text, no markup";
+}
+
+TEST_F(NoticeDetailViewTest, ItsHtmlMakesNothingLocalLoad)
+{
+    // Style sheets the service's HTML names, from a local file and from an endless device: the
+    // page's text for screen readers and the page itself open neither, and the screen goes on.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString watched = dir.filePath(QStringLiteral("notice.css"));
+    ASSERT_TRUE(kxtest::writeFile(watched, "p { color: red; }"));
+    const QString url = QUrl::fromLocalFile(watched).toString();
+    const struct {
+        const char *name;
+        QString hostile;
+    } cases[] = {
+        { "@import of a local file", QStringLiteral("<style>@import url(\"%1\");</style>").arg(watched) },
+        { "link to a local file", QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"%1\">").arg(url) },
+        { "@import of /dev/zero", QStringLiteral("<style>@import url(\"/dev/zero\");</style>") },
+    };
+    for (const auto &c : cases) {
+        kxtest::FileOpenWatch watch(watched);
+        ASSERT_TRUE(watch.isWatching());
+        show(QStringLiteral("<p>12월 정기 점검</p>") + c.hostile);
+        ASSERT_TRUE(kxtest::spinUntil([&] { return !view->viewModel().isRefresh(); }, std::chrono::seconds(30)))
+            << c.name << ": the screen answers";
+        auto *content = view->content();
+        ASSERT_TRUE(kxtest::spinUntil([&] { return content->bodyHeight() > 0; }, std::chrono::seconds(30)))
+            << c.name << ": the page is drawn";
+        EXPECT_TRUE(content->bodyBox()->accessibleDescription().contains(QStringLiteral("12월 정기 점검"))) << c.name;
+        EXPECT_FALSE(watch.opened()) << c.name;
+        view.reset();
+    }
 }
 
 TEST_F(NoticeDetailViewTest, BackLeavesTheNotice)
