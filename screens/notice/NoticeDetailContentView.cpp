@@ -120,16 +120,31 @@ void NoticeDetailContentView::showData()
         content, Font::regular14(), Color::gray60(), 0, noticeBodyMargin, noticeBodyMargin);
     viewer->setEnabled(false);
     viewer->setFixedHeight(0);
-    connect(viewer, &design::HTMLContentViewer::heightChanged, this, [this, viewer](double height) {
+    connect(viewer, &design::HTMLContentViewer::heightChanged, this, [this](double height) {
         m_height = height;
-        const int shown = design::HTMLContentViewer::viewHeight(height);
-        viewer->setFixedHeight(shown);
-        // Beyond the cap the page scrolls inside the view, which then takes the wheel; at the
-        // page's ends the engine hands the wheel on to the box around it.
-        viewer->setEnabled(shown < height);
+        sizePage();
     });
     static_cast<QVBoxLayout *>(m_page->layout())->insertWidget(0, viewer);
     m_viewer = viewer;
+}
+
+void NoticeDetailContentView::setCovered(bool covered)
+{
+    m_covered = covered;
+    sizePage();
+}
+
+void NoticeDetailContentView::sizePage()
+{
+    if (!m_viewer)
+        return;
+    // Under the cover the page stays in the layout at no height, never hidden: a hidden view gets
+    // its width only when shown, and the engine would measure the page at a stale one.
+    const int shown = m_covered ? 0 : design::HTMLContentViewer::viewHeight(m_height);
+    m_viewer->setFixedHeight(shown);
+    // Beyond the cap the page scrolls inside the view, which then takes the wheel; at the
+    // page's ends the engine hands the wheel on to the box around it.
+    m_viewer->setEnabled(shown > 0 && shown < m_height);
 }
 
 } // namespace kx

@@ -71,6 +71,15 @@ TEST_F(NoticeDetailViewTest, HeaderOverTheBodyAtItsMeasuredHeight)
     // The cover lies over the title bar too while the notice loads.
     ASSERT_TRUE(view->loadingCover()->isVisible());
     EXPECT_EQ(in(view->loadingCover()), QRect(QPoint(0, 0), screenSize));
+    auto *content = view->content();
+    // The notice comes and its page is measured under the cover, which stays its second. The
+    // engine composes its view over the widgets, the cover included: the page takes no room
+    // meanwhile, without being hidden (its width would then be stale when it is measured).
+    ASSERT_TRUE(kxtest::spinUntil([&] { return content->bodyHeight() > 0; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(view->loadingCover()->isVisible());
+    ASSERT_TRUE(content->viewer());
+    EXPECT_EQ(content->viewer()->height(), 0);
+    EXPECT_FALSE(content->viewer()->isHidden());
     clock.setAutoAdvance(true);
     ASSERT_TRUE(kxtest::spinUntil([&] { return !view->viewModel().isRefresh(); }));
     EXPECT_FALSE(view->loadingCover()->isVisible());
@@ -81,7 +90,6 @@ TEST_F(NoticeDetailViewTest, HeaderOverTheBodyAtItsMeasuredHeight)
     const QRect bar = in(view->titleBar());
     EXPECT_EQ(bar.topLeft(), QPoint(30, 62));
     EXPECT_EQ(bar.right(), screenSize.width() - 31);
-    auto *content = view->content();
     ASSERT_TRUE(content->headerBox());
     const QRect header = in(content->headerBox());
     EXPECT_EQ(header.top(), bar.bottom() + 1 + 10);
@@ -93,8 +101,7 @@ TEST_F(NoticeDetailViewTest, HeaderOverTheBodyAtItsMeasuredHeight)
     EXPECT_EQ(body.top(), header.bottom() + 1 + 6);
     EXPECT_EQ(body.bottom(), screenSize.height() - 31);
 
-    // The page reports its height; the body box scrolls it.
-    ASSERT_TRUE(kxtest::spinUntil([&] { return content->bodyHeight() > 0; }, std::chrono::seconds(30)));
+    // With the cover gone the page takes its measured height; the body box scrolls it.
     EXPECT_EQ(content->viewer()->height(), int(std::ceil(content->bodyHeight())));
     EXPECT_FALSE(content->viewer()->isEnabled());
     kxtest::ScreenFixture::settle();
