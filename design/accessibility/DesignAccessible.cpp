@@ -1,6 +1,7 @@
 #include "design/accessibility/DesignAccessible.h"
 
 #include "design/button/DesignButton.h"
+#include "design/dropdown/BoxDropdownRow.h"
 #include "design/tabbar/TabBarItem.h"
 #include "design/text/StyledText.h"
 #include "design/toggle/OutlineCircleToggle.h"
@@ -82,6 +83,9 @@ public:
         } else if (auto *item = qobject_cast<TabBarItem *>(widget())) {
             s.selectable = true;
             s.selected = item->isSelect();
+        } else if (auto *row = qobject_cast<BoxDropdownRow *>(widget())) {
+            s.selectable = true;
+            s.selected = row->isSelected();
         }
         return s;
     }
@@ -100,8 +104,11 @@ public:
         if (!widget()->isEnabled())
             return;
         if (name == pressAction() || name == toggleAction()) {
+            // A row of a list is picked through the same signal as by the pointer.
             if (auto *button = qobject_cast<DesignButton *>(widget()))
                 button->click();
+            else if (auto *row = qobject_cast<BoxDropdownRow *>(widget()))
+                row->click();
             else
                 tap(widget());
             return;
@@ -126,6 +133,8 @@ QAccessibleInterface *componentFactory(const QString &className, QObject *object
         return new ComponentAccessible(widget, QAccessible::CheckBox, widget);
     if (className == QLatin1String(TabBarItem::staticMetaObject.className()))
         return new ComponentAccessible(widget, QAccessible::PageTab, widget);
+    if (className == QLatin1String(BoxDropdownRow::staticMetaObject.className()))
+        return new ComponentAccessible(widget, QAccessible::ListItem, widget);
     // A painted text reads as the text it shows (a status, an address, a running time).
     if (className == QLatin1String(StyledText::staticMetaObject.className()))
         return new ComponentAccessible(widget, QAccessible::StaticText, widget);

@@ -1,53 +1,20 @@
 #include "design/dropdown/BoxDropdownList.h"
 
 #include "design/dropdown/BoxDropdownItem.h"
+#include "design/dropdown/BoxDropdownRow.h"
 #include "design/geometry/Points.h"
 #include "design/paint/OutlinedBox.h"
 
-#include <QAbstractButton>
-#include <QEnterEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <cmath>
 
 namespace kx::design {
 
 namespace {
-
-/// A clickable row: reports the pointer entering and leaving, and shows as a checkable push button to
-/// accessibility, checked while it is the selected row.
-class DropdownRow : public QAbstractButton {
-public:
-    DropdownRow(BoxDropdownItem *item, std::function<void(bool)> hovered)
-        : m_item(item)
-        , m_hovered(std::move(hovered))
-    {
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(item);
-        setAttribute(Qt::WA_Hover);
-        setCheckable(true);
-        setFocusPolicy(Qt::NoFocus);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setText(item->text());
-        setAccessibleName(item->text());
-    }
-
-    BoxDropdownItem *item() const { return m_item; }
-    QSize sizeHint() const override { return m_item->sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override { }
-    void nextCheckState() override { } // the list decides which row is checked
-    void enterEvent(QEnterEvent *) override { m_hovered(true); }
-    void leaveEvent(QEvent *) override { m_hovered(false); }
-
-private:
-    BoxDropdownItem *m_item;
-    std::function<void(bool)> m_hovered;
-};
 
 /// The list box: the scroll area on the list's fill.
 class ListBox : public QWidget {
@@ -121,7 +88,7 @@ void BoxDropdownList::buildRows()
     m_rowWidgets.clear();
     m_styleList = QList<BoxDropdownItemData>(m_list.size(), m_data.enable);
     for (int i = 0; i < m_list.size(); ++i) {
-        auto *row = new DropdownRow(new BoxDropdownItem(m_list[i], m_data.enable),
+        auto *row = new BoxDropdownRow(new BoxDropdownItem(m_list[i], m_data.enable),
             [this, i](bool in) { in ? pointerEntered(i) : pointerLeft(i); });
         connect(row, &QAbstractButton::clicked, this, [this, i] { clicked(i); });
         m_rows->addWidget(row);
@@ -165,9 +132,9 @@ void BoxDropdownList::applyStyle(int index, const BoxDropdownItemData &style)
     if (index < 0 || index >= m_styleList.size())
         return;
     m_styleList[index] = style;
-    auto *row = static_cast<DropdownRow *>(m_rowWidgets[index]);
+    auto *row = static_cast<BoxDropdownRow *>(m_rowWidgets[index]);
     row->item()->setData(style);
-    row->setChecked(isSelected(index));
+    row->setSelected(isSelected(index));
 }
 
 void BoxDropdownList::resetStyles()

@@ -1,6 +1,7 @@
 #include "screens/notice/NoticeDetailContentView.h"
 
 #include "design/format/DateTextFormatting.h"
+#include "design/text/SealedTextDocument.h"
 #include "design/text/StyledText.h"
 #include "design/web/HTMLContentViewer.h"
 #include "screens/notice/NoticeDetailViewModel.h"
@@ -10,7 +11,6 @@
 
 #include <QEvent>
 #include <QScrollArea>
-#include <QTextDocumentFragment>
 #include <QVBoxLayout>
 
 namespace kx {
@@ -112,23 +112,39 @@ void NoticeDetailContentView::showData()
     // The page is made once, from the first answer: a later answer changes the header only.
     if (m_viewer)
         return;
-    // The page itself is drawn by the web engine; its text is read from here.
+    // The page itself is drawn by the web engine; its text is read from here, through a document
+    // that loads nothing the service's HTML names.
     const QString content = m_viewModel.content();
-    m_body->setAccessibleDescription(QTextDocumentFragment::fromHtml(content).toPlainText().simplified());
+    m_body->setAccessibleDescription(design::SealedTextDocument::plainText(content).simplified());
     auto *viewer = new design::HTMLContentViewer(
         content, Font::regular14(), Color::gray60(), 0, noticeBodyMargin, noticeBodyMargin);
     viewer->setEnabled(false);
     viewer->setFixedHeight(0);
-    connect(viewer, &design::HTMLContentViewer::heightChanged, this, [this, viewer](double height) {
+    connect(viewer, &design::HTMLContentViewer::heightChanged, this, [this](double height) {
         m_height = height;
-        const int shown = design::HTMLContentViewer::viewHeight(height);
-        viewer->setFixedHeight(shown);
-        // Beyond the cap the page scrolls inside the view, which then takes the wheel; at the
-        // page's ends the engine hands the wheel on to the box around it.
-        viewer->setEnabled(shown < height);
+        sizePage();
     });
     static_cast<QVBoxLayout *>(m_page->layout())->insertWidget(0, viewer);
     m_viewer = viewer;
+}
+
+void NoticeDetailContentView::setCovered(bool covered)
+{
+    m_covered = covered;
+    sizePage();
+}
+
+void NoticeDetailContentView::sizePage()
+{
+    if (!m_viewer)
+        return;
+    // Under the cover the page stays in the layout at no height, never hidden: a hidden view gets
+    // its width only when shown, and the engine would measure the page at a stale one.
+    const int shown = m_covered ? 0 : design::HTMLContentViewer::viewHeight(m_height);
+    m_viewer->setFixedHeight(shown);
+    // Beyond the cap the page scrolls inside the view, which then takes the wheel; at the
+    // page's ends the engine hands the wheel on to the box around it.
+    m_viewer->setEnabled(shown > 0 && shown < m_height);
 }
 
 } // namespace kx

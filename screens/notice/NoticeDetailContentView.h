@@ -33,9 +33,14 @@ public:
     design::HTMLContentViewer *viewer() const { return m_viewer; }
     /// The body's measured height; 0 until its page has loaded.
     double bodyHeight() const { return m_height; }
+    /// While the screen's loading cover is up the page takes no room: the engine composes
+    /// its view over every widget, the cover included. It gets its measured height when
+    /// the cover goes.
+    void setCovered(bool covered);
 
 private:
     void showData();
+    void sizePage();
 
     NoticeDetailViewModel &m_viewModel;
     QPointer<QWidget> m_header;
@@ -45,6 +50,7 @@ private:
     QWidget *m_page = nullptr;
     QPointer<design::HTMLContentViewer> m_viewer;
     double m_height = 0;
+    bool m_covered = false;
 };
 
 } // namespace kx

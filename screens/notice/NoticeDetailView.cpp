@@ -73,6 +73,7 @@ void NoticeDetailView::showEvent(QShowEvent *event)
 void NoticeDetailView::updateCover()
 {
     m_cover->follow(m_viewModel->isShowIndicator());
+    m_content->setCovered(m_viewModel->isShowIndicator());
 }
 
 } // namespace kx

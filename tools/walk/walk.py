@@ -530,7 +530,34 @@ class Walk:
         self.activate(title)
         name = title.name
         body = self.expect("the notice's page", "공지 내용", None, 30)
-        return "notice %r with its page and picture" % name, self.shoot("notice", body)
+        back = wait_for("the notice's back button", lambda: self.back_button(body), 10)
+        # The loading cover lies plain white over the whole screen, title bar included, and the page
+        # takes its room only once the cover has gone: the back button drawn means the cover is gone,
+        # and the page is then drawn inside its box (its outline left out).
+        wait_for("the notice's page drawn in place of its loading cover",
+                 lambda: self.drawn(back) and self.drawn(body, inset=3), 30)
+        return "notice %r with its page and picture" % name, self.shoot("notice", back)
+
+    def drawn(self, node, inset=0):
+        """Whether anything but one plain colour shows on the screen inside `node`, `inset` pixels in."""
+        x, y, w, h = extents(node)
+        if w <= 2 * inset or h <= 2 * inset:
+            return False
+        screen = ImageGrab.grab(xdisplay=os.environ["DISPLAY"])
+        region = screen.crop((x + inset, y + inset, x + w - inset, y + h - inset)).convert("L")
+        low, high = ImageStat.Stat(region).extrema[0]
+        return low != high
+
+    def back_button(self, body):
+        """The back button of the screen that holds `body`: the tabs' column has a button of the
+        same name, so it is the one nearest `body`."""
+        node = body.parent
+        while node is not None:
+            button = find(node, name=text("Tab_Notice"), roles=("push button",))
+            if button:
+                return button
+            node = node.parent
+        return None
 
     def step_settings(self):
         self.activate(self.expect("the settings tab", text("Tab_Setting"), ("push button", "page tab")))

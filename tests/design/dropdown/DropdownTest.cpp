@@ -220,16 +220,32 @@ TEST_F(DropdownTest, MaximumHeightBoundsTheBoxAndTheRowsScroll)
     }
 }
 
-TEST_F(DropdownTest, RowsAreNamedCheckableButtonsForAccessibility)
+TEST_F(DropdownTest, RowsAreListItemsThatTheirPressActionPicks)
 {
-    BoxDropdownList list(1, { "IKEv2", "OpenVPN" }, listData());
+    QList<int> picked;
+    BoxDropdownList list(
+        1, { "IKEv2", "OpenVPN" }, listData(), BoxDropdownList::unlimited, [&](int index) { picked.append(index); });
+    QList<std::optional<int>> told;
+    QObject::connect(&list, &BoxDropdownList::indexSelectChanged, [&](std::optional<int> index) { told << index; });
     list.show();
     QApplication::processEvents();
+    auto row = [&](int i) { return QAccessible::queryAccessibleInterface(list.row(i)); };
     for (int i = 0; i < 2; ++i) {
-        QAccessibleInterface *row = QAccessible::queryAccessibleInterface(list.row(i));
-        ASSERT_NE(row, nullptr);
-        EXPECT_EQ(row->text(QAccessible::Name), list.list()[i]);
-        EXPECT_TRUE(row->role() == QAccessible::Button || row->role() == QAccessible::CheckBox) << row->role();
-        EXPECT_EQ(bool(row->state().checked), i == 1) << i;
+        ASSERT_NE(row(i), nullptr);
+        EXPECT_EQ(row(i)->text(QAccessible::Name), list.list()[i]);
+        EXPECT_EQ(row(i)->role(), QAccessible::ListItem) << i;
+        EXPECT_TRUE(row(i)->state().selectable) << i;
+        EXPECT_EQ(bool(row(i)->state().selected), i == 1) << i;
+        ASSERT_TRUE(row(i)->actionInterface()) << i;
+        EXPECT_TRUE(row(i)->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction())) << i;
     }
+
+    // Pressed through accessibility, a row is picked as a click picks it.
+    row(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(picked, QList<int>({ 0 }));
+    EXPECT_EQ(told, QList<std::optional<int>>({ 0 }));
+    EXPECT_EQ(list.indexSelect(), 0);
+    EXPECT_TRUE(row(0)->state().selected);
+    EXPECT_FALSE(row(1)->state().selected);
+    EXPECT_EQ(list.styleList()[0], listData().select);
 }

@@ -346,6 +346,38 @@ TEST_F(VPNDetailViewTest, ProtocolListOpensAtTheBoxAndChooses)
     EXPECT_EQ(screen.viewModel().radio().type, VPNType::ikev2);
 }
 
+TEST_F(VPNDetailViewTest, ProtocolChosenThroughAccessibility)
+{
+    // A screen reader opens the box and presses a row as it would a button: through the first
+    // action each offers.
+    VPNDetailView &screen = open();
+    VPNDetailRadioView &radio = *screen.contentView()->radioView();
+    auto press = [](QWidget *widget) {
+        QAccessibleInterface *control = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_TRUE(control && control->actionInterface());
+        const QStringList actions = control->actionInterface()->actionNames();
+        ASSERT_FALSE(actions.isEmpty());
+        EXPECT_EQ(actions.first(), QAccessibleActionInterface::pressAction())
+            << control->text(QAccessible::Name).toStdString();
+        control->actionInterface()->doAction(actions.first());
+    };
+    press(radio.boxButton());
+    ASSERT_TRUE(spinUntil([&] { return screen.protocolListView() != nullptr; }));
+    design::BoxDropdownList &list = *screen.protocolListView();
+    ASSERT_EQ(list.list().indexOf(QStringLiteral("IKEv2")), 1);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(list.row(0))->state().selected) << "OpenVPN is the choice";
+
+    press(list.row(1));
+    ASSERT_TRUE(spinUntil([&] { return screen.protocolListView() == nullptr; }));
+    EXPECT_EQ(screen.viewModel().radio().type, VPNType::ikev2);
+    EXPECT_EQ(radio.box()->text(), QStringLiteral("IKEv2"));
+
+    press(radio.boxButton());
+    ASSERT_TRUE(spinUntil([&] { return screen.protocolListView() != nullptr; }));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(screen.protocolListView()->row(1))->state().selected)
+        << "IKEv2 is the choice";
+}
+
 TEST_F(VPNDetailViewTest, BackControlOnlyForAMainAccount)
 {
     for (const char *member : { "main", "sub" }) {

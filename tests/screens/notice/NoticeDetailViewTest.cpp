@@ -14,10 +14,13 @@
 #include "tests/design/support/DesignFonts.h"
 #include "tests/screens/support/ListPages.h"
 #include "tests/screens/support/ScreenFixture.h"
+#include "tests/support/FileOpenWatch.h"
+#include "tests/support/Files.h"
 
 #include <QAccessible>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
@@ -68,6 +71,15 @@ TEST_F(NoticeDetailViewTest, HeaderOverTheBodyAtItsMeasuredHeight)
     // The cover lies over the title bar too while the notice loads.
     ASSERT_TRUE(view->loadingCover()->isVisible());
     EXPECT_EQ(in(view->loadingCover()), QRect(QPoint(0, 0), screenSize));
+    auto *content = view->content();
+    // The notice comes and its page is measured under the cover, which stays its second. The
+    // engine composes its view over the widgets, the cover included: the page takes no room
+    // meanwhile, without being hidden (its width would then be stale when it is measured).
+    ASSERT_TRUE(kxtest::spinUntil([&] { return content->bodyHeight() > 0; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(view->loadingCover()->isVisible());
+    ASSERT_TRUE(content->viewer());
+    EXPECT_EQ(content->viewer()->height(), 0);
+    EXPECT_FALSE(content->viewer()->isHidden());
     clock.setAutoAdvance(true);
     ASSERT_TRUE(kxtest::spinUntil([&] { return !view->viewModel().isRefresh(); }));
     EXPECT_FALSE(view->loadingCover()->isVisible());
@@ -78,7 +90,6 @@ TEST_F(NoticeDetailViewTest, HeaderOverTheBodyAtItsMeasuredHeight)
     const QRect bar = in(view->titleBar());
     EXPECT_EQ(bar.topLeft(), QPoint(30, 62));
     EXPECT_EQ(bar.right(), screenSize.width() - 31);
-    auto *content = view->content();
     ASSERT_TRUE(content->headerBox());
     const QRect header = in(content->headerBox());
     EXPECT_EQ(header.top(), bar.bottom() + 1 + 10);
@@ -90,8 +101,7 @@ TEST_F(NoticeDetailViewTest, HeaderOverTheBodyAtItsMeasuredHeight)
     EXPECT_EQ(body.top(), header.bottom() + 1 + 6);
     EXPECT_EQ(body.bottom(), screenSize.height() - 31);
 
-    // The page reports its height; the body box scrolls it.
-    ASSERT_TRUE(kxtest::spinUntil([&] { return content->bodyHeight() > 0; }, std::chrono::seconds(30)));
+    // With the cover gone the page takes its measured height; the body box scrolls it.
     EXPECT_EQ(content->viewer()->height(), int(std::ceil(content->bodyHeight())));
     EXPECT_FALSE(content->viewer()->isEnabled());
     kxtest::ScreenFixture::settle();
@@ -134,6 +144,38 @@ TEST_F(NoticeDetailViewTest, TitleAndBodyAreReadable)
     EXPECT_TRUE(read.contains(QStringLiteral("12월 정기 점검"))) << read.toStdString();
     EXPECT_TRUE(read.contains(QStringLiteral("서버 교체"))) << read.toStdString();
     EXPECT_FALSE(read.contains(QLatin1Char('<'))) << "plain text, no markup";
+}
+
+TEST_F(NoticeDetailViewTest, ItsHtmlMakesNothingLocalLoad)
+{
+    // Style sheets the service's HTML names, from a local file and from an endless device: the
+    // page's text for screen readers and the page itself open neither, and the screen goes on.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString watched = dir.filePath(QStringLiteral("notice.css"));
+    ASSERT_TRUE(kxtest::writeFile(watched, "p { color: red; }"));
+    const QString url = QUrl::fromLocalFile(watched).toString();
+    const struct {
+        const char *name;
+        QString hostile;
+    } cases[] = {
+        { "@import of a local file", QStringLiteral("<style>@import url(\"%1\");</style>").arg(watched) },
+        { "link to a local file", QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"%1\">").arg(url) },
+        { "@import of /dev/zero", QStringLiteral("<style>@import url(\"/dev/zero\");</style>") },
+    };
+    for (const auto &c : cases) {
+        kxtest::FileOpenWatch watch(watched);
+        ASSERT_TRUE(watch.isWatching());
+        show(QStringLiteral("<p>12월 정기 점검</p>") + c.hostile);
+        ASSERT_TRUE(kxtest::spinUntil([&] { return !view->viewModel().isRefresh(); }, std::chrono::seconds(30)))
+            << c.name << ": the screen answers";
+        auto *content = view->content();
+        ASSERT_TRUE(kxtest::spinUntil([&] { return content->bodyHeight() > 0; }, std::chrono::seconds(30)))
+            << c.name << ": the page is drawn";
+        EXPECT_TRUE(content->bodyBox()->accessibleDescription().contains(QStringLiteral("12월 정기 점검"))) << c.name;
+        EXPECT_FALSE(watch.opened()) << c.name;
+        view.reset();
+    }
 }
 
 TEST_F(NoticeDetailViewTest, BackLeavesTheNotice)
