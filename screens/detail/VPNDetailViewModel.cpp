@@ -687,9 +687,9 @@ QCoro::Task<void> VPNDetailViewModel::startConnect(VPNType type, QString subID, 
     if (!failed)
         co_return;
     postComplete(false, QString());
-    // Said after the failure's own popup, which it replaces: the keyring is the reason.
+    // The keyring is the reason: said once the failure's own popup, if one is up, has been answered.
     if (refusal)
-        AppNotification::postPopup(*refusal);
+        AppNotification::postNotice(*refusal);
 }
 
 QCoro::Task<void> VPNDetailViewModel::disconnectAction()

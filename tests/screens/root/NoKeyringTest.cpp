@@ -30,6 +30,14 @@ protected:
         keychain->deleteToken();
         runTask(manager->loadKeychain());
     }
+    /// The popup up, `empty` for none.
+    Kind shownPopup() const { return state->isRootPopup() ? state->rootPopup().kind() : Kind::empty; }
+    /// The popup view's button: the overlay closes (a notice waiting comes next).
+    void answerPopup()
+    {
+        state->setIsRootPopup(false);
+        settle();
+    }
 };
 
 TEST_F(NoKeyringTest, AutoLoginIsRefusedWithTheReasonOncePerRun)
@@ -49,12 +57,12 @@ TEST_F(NoKeyringTest, AutoLoginIsRefusedWithTheReasonOncePerRun)
         SCOPED_TRACE(n++);
         runTask(manager->settingRepository()->setAutoLogin(start.autoLogin));
         state->setRootView(RootStatus::splash);
-        state->showPopup(PopupType());
+        answerPopup();
         SplashViewModel splash(
             shared(), [] {}, std::make_shared<UpdateRepositoryImpl>(*s_session));
         runTask(splash.start());
         EXPECT_EQ(state->rootView(), RootStatus::login);
-        EXPECT_EQ(state->rootPopup().kind(), start.popup);
+        EXPECT_EQ(shownPopup(), start.popup);
     }
 }
 
