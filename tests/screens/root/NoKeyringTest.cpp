@@ -4,6 +4,7 @@
 #include "app/repository/SettingRepository.h"
 #include "app/state/AppState.h"
 #include "app/update/UpdateRepositoryImpl.h"
+#include "screens/login/LoginViewModel.h"
 #include "screens/root/SplashViewModel.h"
 #include "tests/screens/detail/DetailFixture.h"
 #include "vpn/types/ConnectionNotification.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 using namespace kx;
+using kxtest::Reply;
+using kxtest::Route;
 using kxtest::runTask;
 using kxtest::spinUntil;
 
@@ -37,6 +40,13 @@ protected:
     {
         state->setIsRootPopup(false);
         settle();
+    }
+    std::unique_ptr<LoginViewModel> loginScreen()
+    {
+        state->setRootView(RootStatus::login);
+        auto model = std::make_unique<LoginViewModel>(shared());
+        EXPECT_TRUE(spinUntil([&] { return model->isRestored(); }));
+        return model;
     }
 };
 
@@ -105,6 +115,38 @@ TEST_F(NoKeyringTest, AnOpenVPNConnectThatCannotHandOverATokenIsRefusedWithTheRe
         failAttempt(model);
         ASSERT_TRUE(spinUntil([&] { return !model.isBusy(); }));
     }
+}
+
+// Ticking "automatic log-in" is the first thing the missing keyring takes away: said at once, once a run.
+TEST_F(NoKeyringTest, TickingAutoLoginSaysAtOnceThatItCannotBeKept)
+{
+    auto model = loginScreen();
+    ASSERT_FALSE(model->isCheckAutoLogin());
+    runTask(model->action(LoginViewModel::Action::toggle(LoginViewModel::Checkbox::autologin)));
+    EXPECT_TRUE(model->isCheckAutoLogin());
+    EXPECT_EQ(shownPopup(), Kind::keyringAbsent);
+    answerPopup();
+    for (int i = 0; i < 2; ++i)
+        runTask(model->action(LoginViewModel::Action::toggle(LoginViewModel::Checkbox::autologin)));
+    EXPECT_EQ(shownPopup(), Kind::empty) << "told once a run";
+}
+
+// The box came ticked from an earlier run: the login with it says so once it has gone through.
+TEST_F(NoKeyringTest, ALoginWithAutoLoginTickedSaysThatItCannotBeKept)
+{
+    runTask(manager->settingRepository()->setAutoLogin(true));
+    s_api->setRoutes({ Route::on("POST", "/api/login")
+                           .reply(Reply(200, R"({"status":true,"data":{"code":"0","message":"ok"}})",
+                               { { "Authorization", "A9" }, { "QOVA-RT", "R9" }, { "Member-Type", "main" } })),
+        Route::on("GET", "/api/v1/member").reply(200, R"({"status":true,"data":{"mberId":"member01"}})") });
+    auto model = loginScreen();
+    ASSERT_TRUE(model->isCheckAutoLogin());
+    EXPECT_EQ(shownPopup(), Kind::empty) << "a restored box is no action";
+    model->setText(LoginField::id, QStringLiteral("member01"));
+    model->setText(LoginField::password, QStringLiteral("pw-1234"));
+    runTask(model->action(LoginViewModel::Action::login()));
+    EXPECT_EQ(state->rootView(), RootStatus::navigation);
+    EXPECT_EQ(shownPopup(), Kind::keyringAbsent);
 }
 
 } // namespace
