@@ -6,6 +6,7 @@
 #include "app/update/UpdateRepositoryImpl.h"
 #include "screens/login/LoginViewModel.h"
 #include "screens/root/SplashViewModel.h"
+#include "screens/setting/SettingViewModel.h"
 #include "tests/screens/detail/DetailFixture.h"
 #include "vpn/types/ConnectionNotification.h"
 
@@ -117,19 +118,39 @@ TEST_F(NoKeyringTest, AnOpenVPNConnectThatCannotHandOverATokenIsRefusedWithTheRe
     }
 }
 
-// Ticking "automatic log-in" is the first thing the missing keyring takes away: said at once, once a run.
-TEST_F(NoKeyringTest, TickingAutoLoginSaysAtOnceThatItCannotBeKept)
+// Ticking "automatic log-in" (on the login screen or in the settings) is the first thing the missing keyring
+// takes away: said at once, once a run.
+class TickAutoLoginTest : public NoKeyringTest, public ::testing::WithParamInterface<std::string> { };
+
+TEST_P(TickAutoLoginTest, SaysAtOnceThatItCannotBeKept)
 {
-    auto model = loginScreen();
-    ASSERT_FALSE(model->isCheckAutoLogin());
-    runTask(model->action(LoginViewModel::Action::toggle(LoginViewModel::Checkbox::autologin)));
-    EXPECT_TRUE(model->isCheckAutoLogin());
+    std::unique_ptr<LoginViewModel> login;
+    std::unique_ptr<SettingViewModel> settings;
+    std::function<bool()> tick; // the box's state after the tick
+    if (GetParam() == "login") {
+        login = loginScreen();
+        tick = [&] {
+            runTask(login->action(LoginViewModel::Action::toggle(LoginViewModel::Checkbox::autologin)));
+            return login->isCheckAutoLogin();
+        };
+    } else {
+        settings = std::make_unique<SettingViewModel>(
+            shared(), reset, AutostartEntry(QStringLiteral("KELDRIX"), QStringLiteral("/opt/keldrix/KELDRIX")));
+        ASSERT_TRUE(spinUntil([&] { return settings->isLoaded(); }));
+        tick = [&] {
+            runTask(settings->action(SettingViewModel::Action::toggle(SettingCheckboxType::autoLogin)));
+            return settings->isAutoLogin();
+        };
+    }
+    ASSERT_TRUE(tick());
     EXPECT_EQ(shownPopup(), Kind::keyringAbsent);
     answerPopup();
-    for (int i = 0; i < 2; ++i)
-        runTask(model->action(LoginViewModel::Action::toggle(LoginViewModel::Checkbox::autologin)));
+    EXPECT_FALSE(tick());
+    EXPECT_TRUE(tick());
     EXPECT_EQ(shownPopup(), Kind::empty) << "told once a run";
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, TickAutoLoginTest, ::testing::Values("login", "settings"));
 
 // The box came ticked from an earlier run: the login with it says so once it has gone through.
 TEST_F(NoKeyringTest, ALoginWithAutoLoginTickedSaysThatItCannotBeKept)
