@@ -132,25 +132,15 @@ void MainApp::showWindow()
 QCoro::Task<void> MainApp::startupTask()
 {
     QPointer<MainApp> self(this);
-    // The key comes from the keyring's read at start, on the keychain's thread; a keyring that does not
-    // answer leaves the tunnel settings without one.
-    std::optional<QByteArray> cryptionKey;
-    const std::shared_ptr<KeyChainRepository> keychain = m_keychainRepository;
-    const auto readKey = [keychain] { return keychain->getCryptionKey(); };
-    try {
-        cryptionKey = co_await keychain::KeychainWorker::shared().run(readKey);
-    } catch (const std::exception &error) {
-        m_manager.noteKeychainFailure(error);
-    }
-    if (!self)
-        co_return;
+    // Configured at once, so a tunnel left up by an earlier run shows whatever the keyring does; the token
+    // file's key follows when the keyring answers (a keyring that does not answer leaves it out).
     const OpenVPNConfig config({
         .vpnName = QString(),
         .connectInfo = std::nullopt,
         .appName = AppConstants::appName(),
         .bundleID = AppBundle::identifier().value_or(QString()),
         .baseURL = AppConstants::baseURL().valueOr(QString()),
-        .cryptionKey = cryptionKey,
+        .cryptionKey = std::nullopt,
         .os = OSPlatform::macOS,
         .isSystemextension = true,
         .isAutoConnect = true,
@@ -158,6 +148,7 @@ QCoro::Task<void> MainApp::startupTask()
         .isDebugMode = false,
     });
     m_vpnManager.configure({ .ikev2AutoConnect = false, .openVPNConfig = config, .isDebugMode = false });
+    detach(this, handInCryptionKey(), "token file key");
     // What the VPN control knew before its own refresh runs.
     const std::optional<CurrentVPN> current = m_vpnManager.current();
     if (!current || !current->subID || current->subID->isEmpty())
@@ -173,6 +164,23 @@ QCoro::Task<void> MainApp::startupTask()
         co_return;
     if (service->serviceType == VPNServiceType::dynamicVPN)
         m_vpnManager.setIsNeedTerminated(true);
+}
+
+QCoro::Task<void> MainApp::handInCryptionKey()
+{
+    QPointer<MainApp> self(this);
+    const std::shared_ptr<KeyChainRepository> keychain = m_keychainRepository;
+    const auto readKey = [keychain] { return keychain->getCryptionKey(); };
+    std::optional<QByteArray> key;
+    try {
+        key = co_await keychain::KeychainWorker::shared().run(readKey);
+    } catch (const std::exception &error) {
+        if (self)
+            self->m_manager.noteKeychainFailure(error);
+        co_return;
+    }
+    if (self && key)
+        self->m_vpnManager.setCryptionKey(*key);
 }
 
 } // namespace kx

@@ -39,8 +39,9 @@ public:
     QCoro::Task<void> initialize();
     /// The window with the root view, shown; the rest follows its first frame (finishStart()).
     void launch();
-    /// The start-up task of the root view: tunnel settings to the VPN control, and the
-    /// termination mark for a dynamic service whose connection is already up.
+    /// The start-up task of the root view: tunnel settings to the VPN control (the token file's key
+    /// handed in later, when the keyring answers), and the termination mark for a dynamic service whose
+    /// connection is already up.
     QCoro::Task<void> startupTask();
 
     MainWindow *window() const { return m_window.get(); }
@@ -54,6 +55,8 @@ private:
     /// What the first frame did not need: fonts, popup layer, tray menu, window icon, store, keyring,
     /// and the start-up task.
     void finishStart();
+    /// The token file's key from the keyring to the VPN control, once the keyring answers.
+    QCoro::Task<void> handInCryptionKey();
 
     AppManager &m_manager;
     APIManager &m_apiManager;

@@ -128,7 +128,7 @@ QCoro::Task<void> AppManager::loadKeychain()
         // Said at once: the keyring is stuck, and every action that needs it will be refused.
         if (self && keyringTroubleOf(error) == KeyringTrouble::notAnswering) {
             if (const auto notice = self->takeKeyringNotice())
-                AppNotification::postPopup(*notice);
+                AppNotification::postNotice(*notice);
         }
         co_return;
     }

@@ -77,6 +77,11 @@ void AppState::setIsRootPopup(bool on)
 {
     m_isRootPopup = on;
     emit isRootPopupChanged();
+    if (on || m_replacing)
+        return;
+    // Closed by its own button: the button's action runs first and may show the next popup itself.
+    m_waitingShown = false;
+    QMetaObject::invokeMethod(this, &AppState::showWaiting, Qt::QueuedConnection);
 }
 
 void AppState::setRootView(RootStatus root)
@@ -141,13 +146,55 @@ void AppState::setDisconnectShortcut(std::optional<QChar> key)
 
 void AppState::showPopup(const PopupType &popup)
 {
+    const bool close = popup.kind() == PopupType::Kind::empty;
+    if (m_waitingShown && m_isRootPopup) {
+        // A close is meant for a popup the notice already took the place of: the notice stays up.
+        if (close)
+            return;
+        m_waiting.push_front(m_rootPopup);
+    }
+    m_waitingShown = false;
+    m_replacing = true;
     setIsRootPopup(false);
     m_rootPopup = popup;
     emit rootPopupChanged();
     setIsShowScrollUp(false);
     // The view animates the overlay in (ease-out, 0.2 s) when this turns true.
-    if (popup.kind() != PopupType::Kind::empty)
+    if (!close)
         setIsRootPopup(true);
+    m_replacing = false;
+    if (close)
+        showWaiting();
+}
+
+void AppState::showNotice(const PopupType &notice)
+{
+    if (notice.kind() == PopupType::Kind::empty)
+        return;
+    m_waiting.push_back(notice);
+    showWaiting();
+}
+
+void AppState::showAfterNotices(const PopupType &popup)
+{
+    if (!m_waitingShown && m_waiting.empty()) {
+        showPopup(popup);
+        return;
+    }
+    m_waiting.push_back(popup);
+    // What is up (the indicator `popup` was to replace) gives way to the first notice.
+    if (!m_waitingShown)
+        showPopup(PopupType());
+}
+
+void AppState::showWaiting()
+{
+    if (m_isRootPopup || m_replacing || m_waiting.empty())
+        return;
+    const PopupType next = m_waiting.front();
+    m_waiting.pop_front();
+    showPopup(next);
+    m_waitingShown = true;
 }
 
 void AppState::resetForLogout()

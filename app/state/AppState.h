@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -62,8 +63,15 @@ public:
     UserRepository &userRepository() const { return *m_userRepository; }
     SettingRepository &settingRepository() const { return *m_settingRepository; }
 
-    /// Shows the popup (replacing one that is up), or closes the overlay for `empty`.
+    /// Shows the popup (replacing one that is up), or closes the overlay for `empty`. A notice it
+    /// replaces waits again, first in line; a close leaves a notice up.
     void showPopup(const PopupType &popup);
+    /// Shows one of the application's own notices (the keyring's trouble, the local data, a page that did
+    /// not open) once no popup is up: it never replaces one, and waits its turn behind earlier notices.
+    void showNotice(const PopupType &notice);
+    /// Shows `popup` as showPopup() does, unless a notice is up or waiting: then what is up gives way to
+    /// the notices, and `popup` comes once they have been answered.
+    void showAfterNotices(const PopupType &popup);
     /// Back to the login screen with the user fields emptied; shortcuts and popup stay, but for the
     /// connect popup (the logout ends its attempt).
     void resetForLogout();
@@ -94,9 +102,17 @@ private:
     QCoro::Task<void> load();
     QCoro::Task<void> runLogoutAnswer(LogoutAction logout);
     void replaceNavigation();
+    /// The first waiting notice, when no popup is up.
+    void showWaiting();
 
     bool m_isRootPopup = false;
     PopupType m_rootPopup;
+    /// The notices (and a popup that comes after them) waiting for the overlay to be free.
+    std::deque<PopupType> m_waiting;
+    /// The popup up came from the waiting line.
+    bool m_waitingShown = false;
+    /// showPopup() is replacing the popup: the overlay's passing "no popup" is no gap.
+    bool m_replacing = false;
     RootStatus m_rootView = RootStatus::splash;
     Tab m_currentTab = Tab::vpn;
     bool m_isShowSideMenu = false;

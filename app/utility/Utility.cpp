@@ -124,8 +124,8 @@ bool openURL(const QString &url)
         return false;
     if (opener() && opener()(parsed))
         return true;
-    // A button that does nothing leaves the user guessing.
-    AppNotification::postPopup(PopupType(PopupType::Kind::pageOpenFail));
+    // A button that does nothing leaves the user guessing; the popup a button may raise next comes first.
+    AppNotification::postNotice(PopupType(PopupType::Kind::pageOpenFail));
     return false;
 }
 

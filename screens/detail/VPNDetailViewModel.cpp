@@ -432,8 +432,14 @@ QCoro::Task<void> VPNDetailViewModel::refresh()
             return retryWeak(self, [self]() -> QCoro::Task<void> { return self->retryVPNDetailRefresh(); });
         };
         co_await handleNetworkError(std::move(retry));
-        if (self)
-            setIsShowIndicator(false);
+        if (!self)
+            co_return;
+        setIsShowIndicator(false);
+        // A first load that found no record shows its failure, whatever the retry met.
+        if (!m_serviceData) {
+            setViewStatus(ViewStatus::error);
+            updateButtonStatus();
+        }
         break;
     }
     case Failure::unauthorized:
@@ -442,9 +448,12 @@ QCoro::Task<void> VPNDetailViewModel::refresh()
         break;
     case Failure::other:
         setIsShowIndicator(false);
-        setButtonStatus(vpnManager().current() ? ButtonStatus::onlyDisconnect : ButtonStatus::empty);
-        if (!m_serviceData)
+        if (m_serviceData) {
+            setButtonStatus(vpnManager().current() ? ButtonStatus::onlyDisconnect : ButtonStatus::empty);
+        } else {
             setViewStatus(ViewStatus::error);
+            updateButtonStatus();
+        }
         setStatus(APIStatus::idle);
         break;
     }
@@ -513,7 +522,11 @@ void VPNDetailViewModel::updateConnectResult(bool success)
 void VPNDetailViewModel::updateButtonStatus()
 {
     if (!m_serviceData) {
-        setButtonStatus(ButtonStatus::onlyDisconnect);
+        // A load that failed leaves the button only to end this service's own tunnel, and only while it is up.
+        const auto current = vpnManager().current();
+        const bool ownTunnel = current && current->subID == m_subID;
+        const bool failed = m_viewStatus == ViewStatus::error;
+        setButtonStatus(!failed || ownTunnel ? ButtonStatus::onlyDisconnect : ButtonStatus::empty);
         return;
     }
     const bool upHere = m_isConnectedVPN && m_isCurrentVPN;
@@ -687,9 +700,9 @@ QCoro::Task<void> VPNDetailViewModel::startConnect(VPNType type, QString subID, 
     if (!failed)
         co_return;
     postComplete(false, QString());
-    // Said after the failure's own popup, which it replaces: the keyring is the reason.
+    // The keyring is the reason: said once the failure's own popup, if one is up, has been answered.
     if (refusal)
-        AppNotification::postPopup(*refusal);
+        AppNotification::postNotice(*refusal);
 }
 
 QCoro::Task<void> VPNDetailViewModel::disconnectAction()

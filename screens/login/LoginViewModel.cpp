@@ -57,6 +57,14 @@ QCoro::Task<void> dropLoginTokens(
     }
 }
 
+/// Automatic log-in is kept in the keyring: a keyring in trouble is named at once, at the first action
+/// of the run it affects.
+void tellKeyringTrouble(AppManager &manager, AppState &state)
+{
+    if (const auto notice = manager.takeKeyringNotice())
+        state.showNotice(*notice);
+}
+
 } // namespace
 
 LoginViewModel::LoginViewModel(const ViewModelShared &shared, QObject *parent)
@@ -116,10 +124,13 @@ QCoro::Task<void> LoginViewModel::action(Action action)
         co_await login();
         break;
     case Action::Kind::toggle:
-        if (action.checkbox == Checkbox::saveID)
+        if (action.checkbox == Checkbox::saveID) {
             m_isCheckSaveID = !m_isCheckSaveID;
-        else
+        } else {
             m_isCheckAutoLogin = !m_isCheckAutoLogin;
+            if (m_isCheckAutoLogin)
+                tellKeyringTrouble(manager(), appState());
+        }
         emit changed();
         break;
     case Action::Kind::appear:
@@ -249,6 +260,7 @@ QCoro::Task<void> LoginViewModel::login()
     // Logged in: the account, the member type, the options and the shortest indicator run together.
     LoginUseCase usecase(api, appManager.userRepository(), appManager.settingRepository());
     const QString typedID = m_id.text;
+    const bool autoLogin = m_isCheckAutoLogin;
     const CancelToken waitToken = CancelToken::make();
     auto account = usecase.fetchMemberID();
     auto memberType = appManager.updateMemberType(state);
@@ -288,6 +300,8 @@ QCoro::Task<void> LoginViewModel::login()
     state.setUsername(memberID.value_or(typedID));
     state.setRootView(RootStatus::navigation);
     state.showPopup(PopupType());
+    if (autoLogin)
+        tellKeyringTrouble(appManager, state);
 }
 
 void LoginViewModel::showLocalFailure()

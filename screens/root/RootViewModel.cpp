@@ -52,12 +52,12 @@ RootViewModel::RootViewModel(AppState &appState, std::shared_ptr<KeyChainReposit
     center.observe(AppNotification::logout, this, [this](const Notification &) { onLogout(); });
     center.observe(
         AppNotification::pushPopup, this, [this](const Notification &notification) { onPushPopup(notification); });
-    // The local store may have started afresh before this window existed, or while another popup is up.
-    // Queued: showing a popup passes through "no popup" on its way, which must not count as a gap.
+    center.observe(AppNotification::pushNotice, this,
+        [this](const Notification &notification) { m_appState.showNotice(AppNotification::popup(notification)); });
+    // The local store may have started afresh before this window existed, or during the splash.
     const auto tell = [this] { tellLocalDataUnreadable(); };
     connect(&LocalDataNotice::shared(), &LocalDataNotice::raised, this, tell, Qt::QueuedConnection);
     connect(&m_appState, &AppState::rootViewChanged, this, tell, Qt::QueuedConnection);
-    connect(&m_appState, &AppState::isRootPopupChanged, this, tell, Qt::QueuedConnection);
     tellLocalDataUnreadable();
 }
 
@@ -135,11 +135,11 @@ QCoro::Task<void> RootViewModel::logoutNow()
 
 void RootViewModel::tellLocalDataUnreadable()
 {
-    // The splash's own popups and any other popup come first: this one waits until nothing else is shown.
-    if (m_appState.rootView() == RootStatus::splash || m_appState.isRootPopup())
+    // The splash's own popups come first; any other popup is waited for by the notice itself.
+    if (m_appState.rootView() == RootStatus::splash)
         return;
     if (LocalDataNotice::shared().take())
-        m_appState.showPopup(PopupType(PopupType::Kind::localDataUnreadable));
+        m_appState.showNotice(PopupType(PopupType::Kind::localDataUnreadable));
 }
 
 void RootViewModel::onPushPopup(const Notification &notification)

@@ -15,7 +15,7 @@ class AppState;
 class KeyChainRepository;
 
 /// What the root view does without drawing anything: it receives the in-process
-/// notifications that raise popups, report a connect attempt, cancel one or ask for a
+/// notifications that raise popups and notices, report a connect attempt, cancel one or ask for a
 /// logout, tells the user when the local store had to start afresh, and it runs the
 /// in-window disconnect shortcut. Everything it changes is in
 /// the shared state, the VPN control or the keychain; it keeps nothing of its own.
@@ -58,8 +58,8 @@ signals:
 private:
     /// Takes over a token the extension renewed, then removes the token file and its key.
     void dropTokenFile();
-    /// Tells the user the stored data could not be read, once the splash is over and no other
-    /// popup is shown.
+    /// Tells the user the stored data could not be read, once the splash is over (as a notice: after any
+    /// popup that is up).
     void tellLocalDataUnreadable();
 
     AppState &m_appState;

@@ -75,7 +75,7 @@ QCoro::Task<bool> SplashViewModel::checkAutoLogin()
         co_return true;
     // Automatic log-in is what a keyring in trouble takes away: say why, once.
     if (const auto notice = manager->takeKeyringNotice(); notice && state)
-        state->showPopup(*notice);
+        state->showNotice(*notice);
     co_return false;
 }
 
@@ -145,11 +145,16 @@ QCoro::Task<void> SplashViewModel::route()
 
 void SplashViewModel::showUpdatePopup()
 {
+    appState().showPopup(updatePopup());
+}
+
+PopupType SplashViewModel::updatePopup()
+{
     QPointer<SplashViewModel> self(this);
-    appState().showPopup(PopupType::update([self] {
+    return PopupType::update([self] {
         if (self)
             self->startUpdate();
-    }));
+    });
 }
 
 void SplashViewModel::begin()
@@ -221,7 +226,8 @@ QCoro::Task<void> SplashViewModel::runUpdate()
               QObject::disconnect(m_updateChecked);
               if (result.outcome != UpdateCheckResult::Outcome::pageOpened)
                   qCDebug(lcScreensRoot) << "splash: the update feed gave no page:" << result.error;
-              showUpdatePopup();
+              // A notice raised meanwhile (the page that did not open, the keyring) is answered first.
+              appState().showAfterNotices(updatePopup());
               emit updateFinished();
           });
     co_await m_updateUsecase->update();

@@ -10,6 +10,7 @@
 
 namespace kx {
 
+class PopupType;
 class SplashUseCase;
 class UpdateRepositoryImpl;
 class UpdateUseCase;
@@ -53,7 +54,7 @@ public:
     /// True only when a newer version is published with an https update feed.
     QCoro::Task<bool> needsUpdate();
     /// The update popup's button: indicator, VPN stopped, the feed checked; when the check
-    /// has ended (the release page opened or not) the update popup comes back.
+    /// has ended (the release page opened or not) the update popup comes back, after any notice.
     void startUpdate();
     QCoro::Task<void> runUpdate();
     /// The update popup over the splash, its button bound to this model.
@@ -72,6 +73,9 @@ signals:
     void updateFinished();
 
 private:
+    /// The update popup, its button bound to this model.
+    PopupType updatePopup();
+
     ForgetCurrentVPN m_forgetCurrentVPN;
     std::shared_ptr<UpdateRepositoryImpl> m_updater;
     std::shared_ptr<SplashUseCase> m_usecase;

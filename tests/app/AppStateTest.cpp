@@ -8,8 +8,10 @@
 #include "tests/app/StoreFixture.h"
 #include "tests/support/RunTask.h"
 
+#include <QCoreApplication>
 #include <QMetaEnum>
 #include <QUuid>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kx;
@@ -71,6 +73,56 @@ TEST_F(AppStateTest, APopupReplacesTheShownOneAndEmptyClosesIt)
     state->showPopup(PopupType());
     EXPECT_FALSE(state->isRootPopup());
     EXPECT_EQ(state->rootPopup().kind(), PopupType::Kind::empty);
+}
+
+// The application's own notices never take a popup's place: they wait for the overlay to be free, in order,
+// and one that a popup replaced waits again, first in line; a popup to come after them waits behind them.
+TEST_F(AppStateTest, NoticesWaitTheirTurnAndComeBackWhenAPopupTakesTheirPlace)
+{
+    using K = PopupType::Kind;
+    const auto state = makeState();
+    AppState &s = *state;
+    // The popup view's button: the overlay closes, then the button's action runs (here: none).
+    const auto answer = [&] {
+        s.setIsRootPopup(false);
+        QCoreApplication::processEvents();
+    };
+    struct Step {
+        const char *name;
+        std::function<void()> act;
+        K up; // empty: nothing up
+    };
+    const Step steps[] = {
+        { "a popup needing an answer", [&] { s.showPopup(PopupType(K::failConnect)); }, K::failConnect },
+        { "a notice waits", [&] { s.showNotice(PopupType(K::keyringNotAnswering)); }, K::failConnect },
+        { "a second one waits behind", [&] { s.showNotice(PopupType(K::pageOpenFail)); }, K::failConnect },
+        { "the popup answered: the first notice", answer, K::keyringNotAnswering },
+        { "a popup takes its place", [&] { s.showPopup(PopupType(K::disconnect)); }, K::disconnect },
+        { "that one closed: the notice again", [&] { s.showPopup(PopupType()); }, K::keyringNotAnswering },
+        { "a close meant for another popup leaves it", [&] { s.showPopup(PopupType()); }, K::keyringNotAnswering },
+        { "answered: the next notice", answer, K::pageOpenFail },
+        { "answered: nothing", answer, K::empty },
+        { "a notice over nothing shows at once", [&] { s.showNotice(PopupType(K::localDataUnreadable)); },
+            K::localDataUnreadable },
+        { "answered", answer, K::empty },
+        { "the indicator", [&] { s.showPopup(PopupType(K::indicator)); }, K::indicator },
+        { "a notice waits behind it", [&] { s.showNotice(PopupType(K::pageOpenFail)); }, K::indicator },
+        { "a popup after the notices: the indicator gives way to the notice",
+            [&] { s.showAfterNotices(PopupType::update({})); }, K::pageOpenFail },
+        { "the notice answered: the popup after it", answer, K::update },
+        { "with no notice it replaces at once",
+            [&] {
+                s.showPopup(PopupType(K::indicator));
+                s.showAfterNotices(PopupType::update({}));
+            },
+            K::update },
+    };
+    for (const Step &step : steps) {
+        step.act();
+        EXPECT_EQ(s.isRootPopup(), step.up != K::empty) << step.name;
+        if (step.up != K::empty)
+            EXPECT_EQ(s.rootPopup().kind(), step.up) << step.name;
+    }
 }
 
 TEST_F(AppStateTest, LoginAndNavigationRootsStartAFreshNavigation)

@@ -148,7 +148,7 @@ TEST(HelperTest, OnlyHttpsPagesAreOpenedAndAPageThatCannotOpenIsTold)
     });
     QObject context;
     std::vector<PopupType::Kind> told;
-    NotificationCenter::shared().observe(AppNotification::pushPopup, &context,
+    NotificationCenter::shared().observe(AppNotification::pushNotice, &context,
         [&](const Notification &notification) { told.push_back(AppNotification::popup(notification).kind()); });
     struct Case {
         const char *text;

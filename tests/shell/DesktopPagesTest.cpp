@@ -30,7 +30,7 @@ TEST(DesktopPagesTest, pagesGoToTheDesktopsOpenerAndTheUserHearsWhenNoneCanOpenT
     qunsetenv("DEFAULT_BROWSER");
     QObject context;
     std::vector<PopupType::Kind> told;
-    NotificationCenter::shared().observe(AppNotification::pushPopup, &context,
+    NotificationCenter::shared().observe(AppNotification::pushNotice, &context,
         [&](const Notification &notification) { told.push_back(AppNotification::popup(notification).kind()); });
     openPagesWithTheDesktop();
 

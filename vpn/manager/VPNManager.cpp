@@ -100,6 +100,12 @@ void VPNManager::configure(Configuration configuration)
         Qt::QueuedConnection);
 }
 
+void VPNManager::setCryptionKey(const QByteArray &key)
+{
+    if (m_openVPNCofig)
+        m_openVPNCofig->cryptionKey = key;
+}
+
 QCoro::Task<void> VPNManager::refreshServices(OpenVPNConfig config, bool ikev2AutoConnect, bool isDebugMode)
 {
     try {

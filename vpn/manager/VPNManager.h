@@ -47,6 +47,8 @@ public:
     };
 
     void configure(Configuration configuration);
+    /// The token file's key for the tunnel settings configured at start, once the keyring has given it.
+    void setCryptionKey(const QByteArray &key);
 
     QCoro::Task<void> load(
         bool isOpenVPN, ConnectModel connectInfo, QString subID, std::optional<QByteArray> cryptionKey) override;

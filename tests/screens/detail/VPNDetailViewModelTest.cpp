@@ -114,14 +114,16 @@ TEST_F(VPNDetailViewModelTest, ReloadSettlesTheScreen)
 
 TEST_F(VPNDetailViewModelTest, ReloadFailures)
 {
-    // An API error other than unauthorized: the network-error routine (no tunnel: the popup).
+    // An API error other than unauthorized: the network-error routine (no tunnel: the popup), then the
+    // first load's failure with no button.
     {
         answer(ServiceJson(), 500);
         Model &model = makeModel();
         show(model);
         EXPECT_EQ(log.names(), QStringList({ popupName(Kind::networkError) }));
         EXPECT_FALSE(model.isShowIndicator());
-        EXPECT_EQ(model.viewStatus(), Model::ViewStatus::content);
+        EXPECT_EQ(model.viewStatus(), Model::ViewStatus::error);
+        EXPECT_EQ(model.buttonStatus(), Model::ButtonStatus::empty);
     }
     // Unauthorized: logged out, back to the login screen.
     {
@@ -137,26 +139,46 @@ TEST_F(VPNDetailViewModelTest, ReloadFailures)
 }
 
 // No network (nothing listens) is what the network-error routine is for, as an API error is: the popup
-// says so, and a screen that had its record keeps it and its button; a connect checked offline starts
+// says so, and a screen that had its record keeps it and its button; a first load that found none shows
+// its failure, with "disconnect" only for this service's own tunnel. A connect checked offline starts
 // nothing.
 TEST_F(VPNDetailViewModelTest, TransportFailuresGoThroughTheNetworkErrorRoutine)
 {
     struct Case {
         const char *name;
-        bool vpnUp;
+        std::optional<QString> upSubID; // the sub-ID of the tunnel up
         bool hadRecord;
+        Model::ViewStatus view;
+        Model::ButtonStatus button;
     };
     const Case cases[] = {
-        { .name = "no VPN, no record", .vpnUp = false, .hadRecord = false },
-        { .name = "another VPN up, no record", .vpnUp = true, .hadRecord = false },
-        { .name = "record shown, then offline", .vpnUp = false, .hadRecord = true },
+        { .name = "no VPN, no record",
+            .upSubID = std::nullopt,
+            .hadRecord = false,
+            .view = Model::ViewStatus::error,
+            .button = Model::ButtonStatus::empty },
+        { .name = "another VPN up, no record",
+            .upSubID = QStringLiteral("S9"),
+            .hadRecord = false,
+            .view = Model::ViewStatus::error,
+            .button = Model::ButtonStatus::empty },
+        { .name = "this service's VPN up, no record",
+            .upSubID = QStringLiteral("S1"),
+            .hadRecord = false,
+            .view = Model::ViewStatus::error,
+            .button = Model::ButtonStatus::onlyDisconnect },
+        { .name = "record shown, then offline",
+            .upSubID = std::nullopt,
+            .hadRecord = true,
+            .view = Model::ViewStatus::content,
+            .button = Model::ButtonStatus::connect },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         log.clear();
         vpn = kxtest::FakeVPNControl();
-        if (c.vpnUp)
-            vpn.setUp(VPNType::ikev2, QStringLiteral("S9"));
+        if (c.upSubID)
+            vpn.setUp(VPNType::ikev2, *c.upSubID);
         APIManager switchable;
         const auto point = [&](const QString &url) {
             switchable.initialize(
@@ -165,19 +187,18 @@ TEST_F(VPNDetailViewModelTest, TransportFailuresGoThroughTheNetworkErrorRoutine)
         point(c.hadRecord ? s_api->baseURL().toString() : QStringLiteral("https://127.0.0.1:1"));
         Model &model = makeModel(QStringLiteral("S1"), &switchable);
         show(model);
-        const Model::ButtonStatus button = model.buttonStatus();
         if (c.hadRecord) {
             ASSERT_TRUE(model.serviceData());
-            ASSERT_EQ(button, Model::ButtonStatus::connect);
+            ASSERT_EQ(model.buttonStatus(), Model::ButtonStatus::connect);
             point(QStringLiteral("https://127.0.0.1:1"));
             log.clear();
             runTask(model.action(Model::Action::refresh));
         }
         EXPECT_EQ(log.names(), QStringList({ popupName(Kind::networkError) }));
         EXPECT_FALSE(model.isShowIndicator());
-        EXPECT_EQ(model.viewStatus(), Model::ViewStatus::content);
+        EXPECT_EQ(model.viewStatus(), c.view);
         EXPECT_EQ(model.serviceData().has_value(), c.hadRecord);
-        EXPECT_EQ(model.buttonStatus(), button);
+        EXPECT_EQ(model.buttonStatus(), c.button);
 
         if (c.hadRecord) {
             log.clear();

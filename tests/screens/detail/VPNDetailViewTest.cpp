@@ -281,21 +281,34 @@ TEST_F(VPNDetailViewTest, EachStateDrawsItsRows)
 
 TEST_F(VPNDetailViewTest, ErrorShowsThePlaceholderAndNoButton)
 {
-    // A failure that is no network trouble: the server's certificate is not trusted.
-    URLSession untrusting;
-    APIManager dead;
-    dead.initialize(s_api->baseURL().toString(), QStringLiteral("A1"), QStringLiteral("R1"), untrusting,
-        OSPlatform::macOS, false, *manager);
-    VPNDetailView &screen = open(&dead);
-    VPNDetailConnectView &info = *screen.contentView()->connectView();
-    EXPECT_TRUE(info.errorView()->isVisible());
-    EXPECT_FALSE(info.box()->isVisible());
-    EXPECT_FALSE(screen.contentView()->radioView()->isVisible());
-    EXPECT_FALSE(screen.contentView()->buttonView()->button());
-    const QRect placeholder = frameIn(info.errorView(), &screen);
-    EXPECT_GT(placeholder.height(), 100) << "the placeholder takes the room of the rows";
-    view->viewModel().usecase().vpn().cancel();
-    view.reset(); // before `dead` goes
+    struct Case {
+        const char *name;
+        bool offline;
+    };
+    const Case cases[] = {
+        // A failure that is no network trouble: the server's certificate is not trusted.
+        { "untrusted certificate", false },
+        // No network (nothing listens): after the network-error popup, no tunnel up to disconnect.
+        { "offline", true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        URLSession untrusting;
+        APIManager dead;
+        dead.initialize(c.offline ? QStringLiteral("https://127.0.0.1:1") : s_api->baseURL().toString(),
+            QStringLiteral("A1"), QStringLiteral("R1"), c.offline ? *s_session : untrusting, OSPlatform::macOS, false,
+            *manager);
+        VPNDetailView &screen = open(&dead);
+        VPNDetailConnectView &info = *screen.contentView()->connectView();
+        EXPECT_TRUE(info.errorView()->isVisible());
+        EXPECT_FALSE(info.box()->isVisible());
+        EXPECT_FALSE(screen.contentView()->radioView()->isVisible());
+        EXPECT_FALSE(screen.contentView()->buttonView()->button());
+        const QRect placeholder = frameIn(info.errorView(), &screen);
+        EXPECT_GT(placeholder.height(), 100) << "the placeholder takes the room of the rows";
+        view->viewModel().usecase().vpn().cancel();
+        view.reset(); // before `dead` goes
+    }
 }
 
 TEST_F(VPNDetailViewTest, LoadingCoverCoversEverything)

@@ -4,13 +4,17 @@
 #include "app/repository/SettingRepository.h"
 #include "app/state/AppState.h"
 #include "app/update/UpdateRepositoryImpl.h"
+#include "screens/login/LoginViewModel.h"
 #include "screens/root/SplashViewModel.h"
+#include "screens/setting/SettingViewModel.h"
 #include "tests/screens/detail/DetailFixture.h"
 #include "vpn/types/ConnectionNotification.h"
 
 #include <gtest/gtest.h>
 
 using namespace kx;
+using kxtest::Reply;
+using kxtest::Route;
 using kxtest::runTask;
 using kxtest::spinUntil;
 
@@ -29,6 +33,21 @@ protected:
         runTask(manager->flushKeychain());
         keychain->deleteToken();
         runTask(manager->loadKeychain());
+    }
+    /// The popup up, `empty` for none.
+    Kind shownPopup() const { return state->isRootPopup() ? state->rootPopup().kind() : Kind::empty; }
+    /// The popup view's button: the overlay closes (a notice waiting comes next).
+    void answerPopup()
+    {
+        state->setIsRootPopup(false);
+        settle();
+    }
+    std::unique_ptr<LoginViewModel> loginScreen()
+    {
+        state->setRootView(RootStatus::login);
+        auto model = std::make_unique<LoginViewModel>(shared());
+        EXPECT_TRUE(spinUntil([&] { return model->isRestored(); }));
+        return model;
     }
 };
 
@@ -49,12 +68,12 @@ TEST_F(NoKeyringTest, AutoLoginIsRefusedWithTheReasonOncePerRun)
         SCOPED_TRACE(n++);
         runTask(manager->settingRepository()->setAutoLogin(start.autoLogin));
         state->setRootView(RootStatus::splash);
-        state->showPopup(PopupType());
+        answerPopup();
         SplashViewModel splash(
             shared(), [] {}, std::make_shared<UpdateRepositoryImpl>(*s_session));
         runTask(splash.start());
         EXPECT_EQ(state->rootView(), RootStatus::login);
-        EXPECT_EQ(state->rootPopup().kind(), start.popup);
+        EXPECT_EQ(shownPopup(), start.popup);
     }
 }
 
@@ -97,6 +116,58 @@ TEST_F(NoKeyringTest, AnOpenVPNConnectThatCannotHandOverATokenIsRefusedWithTheRe
         failAttempt(model);
         ASSERT_TRUE(spinUntil([&] { return !model.isBusy(); }));
     }
+}
+
+// Ticking "automatic log-in" (on the login screen or in the settings) is the first thing the missing keyring
+// takes away: said at once, once a run.
+class TickAutoLoginTest : public NoKeyringTest, public ::testing::WithParamInterface<std::string> { };
+
+TEST_P(TickAutoLoginTest, SaysAtOnceThatItCannotBeKept)
+{
+    std::unique_ptr<LoginViewModel> login;
+    std::unique_ptr<SettingViewModel> settings;
+    std::function<bool()> tick; // the box's state after the tick
+    if (GetParam() == "login") {
+        login = loginScreen();
+        tick = [&] {
+            runTask(login->action(LoginViewModel::Action::toggle(LoginViewModel::Checkbox::autologin)));
+            return login->isCheckAutoLogin();
+        };
+    } else {
+        settings = std::make_unique<SettingViewModel>(
+            shared(), reset, AutostartEntry(QStringLiteral("KELDRIX"), QStringLiteral("/opt/keldrix/KELDRIX")));
+        ASSERT_TRUE(spinUntil([&] { return settings->isLoaded(); }));
+        tick = [&] {
+            runTask(settings->action(SettingViewModel::Action::toggle(SettingCheckboxType::autoLogin)));
+            return settings->isAutoLogin();
+        };
+    }
+    ASSERT_TRUE(tick());
+    EXPECT_EQ(shownPopup(), Kind::keyringAbsent);
+    answerPopup();
+    EXPECT_FALSE(tick());
+    EXPECT_TRUE(tick());
+    EXPECT_EQ(shownPopup(), Kind::empty) << "told once a run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, TickAutoLoginTest, ::testing::Values("login", "settings"));
+
+// The box came ticked from an earlier run: the login with it says so once it has gone through.
+TEST_F(NoKeyringTest, ALoginWithAutoLoginTickedSaysThatItCannotBeKept)
+{
+    runTask(manager->settingRepository()->setAutoLogin(true));
+    s_api->setRoutes({ Route::on("POST", "/api/login")
+                           .reply(Reply(200, R"({"status":true,"data":{"code":"0","message":"ok"}})",
+                               { { "Authorization", "A9" }, { "QOVA-RT", "R9" }, { "Member-Type", "main" } })),
+        Route::on("GET", "/api/v1/member").reply(200, R"({"status":true,"data":{"mberId":"member01"}})") });
+    auto model = loginScreen();
+    ASSERT_TRUE(model->isCheckAutoLogin());
+    EXPECT_EQ(shownPopup(), Kind::empty) << "a restored box is no action";
+    model->setText(LoginField::id, QStringLiteral("member01"));
+    model->setText(LoginField::password, QStringLiteral("pw-1234"));
+    runTask(model->action(LoginViewModel::Action::login()));
+    EXPECT_EQ(state->rootView(), RootStatus::navigation);
+    EXPECT_EQ(shownPopup(), Kind::keyringAbsent);
 }
 
 } // namespace

@@ -324,7 +324,8 @@ TEST_F(RootViewModelTest, AStoreStartedAfreshIsToldOnceTheWindowIsFree)
     EXPECT_EQ(state->rootPopup().kind(), K::indicator);
     state->showPopup(PopupType());
     EXPECT_TRUE(spinUntil([&] { return state->rootPopup().kind() == K::localDataUnreadable; }));
-    state->showPopup(PopupType());
+    // Answered with its button.
+    state->setIsRootPopup(false);
     settle();
     EXPECT_FALSE(state->isRootPopup()) << "once";
 
@@ -508,6 +509,65 @@ TEST_F(SplashTest, TheUpdateButtonStopsTheVPNOpensTheReleasePageAndLeavesTheWind
     EXPECT_EQ(popups, QList<PopupType::Kind>({ PopupType::Kind::indicator, PopupType::Kind::update }));
     EXPECT_TRUE(state->isRootPopup());
     EXPECT_EQ(state->rootView(), RootStatus::splash);
+}
+
+// The update popup must be answered: a notice raised while it is up (the keyring stopped answering), or by its
+// button (the release page did not open), is seen once the button's work has ended, and the update popup
+// comes back after it.
+TEST_F(SplashTest, TheUpdatePopupComesBackAfterEachNotice)
+{
+    using K = PopupType::Kind;
+    const auto nothing = [] { return QCoro::Task<void>([]() -> QCoro::Task<void> { co_return; }()); };
+    RootViewModel root(
+        *state, keychain, nothing, [] { return std::nullopt; }, [nothing](QString) { return nothing(); });
+    publish(newer, feed());
+    auto model = makeModel();
+    runTask(model->start());
+    ASSERT_EQ(state->rootPopup().kind(), K::update);
+    QList<K> seen;
+    QObject::connect(state.get(), &AppState::isRootPopupChanged, [&] {
+        if (state->isRootPopup())
+            seen << state->rootPopup().kind();
+    });
+    // The popup view's button: the overlay closes, then the button's action runs.
+    const auto press = [&] {
+        const PopupType up = state->rootPopup();
+        state->setIsRootPopup(false);
+        if (up.callback())
+            up.callback()();
+    };
+    bool finished = false;
+    QObject::connect(model.get(), &SplashViewModel::updateFinished, [&] { finished = true; });
+
+    struct Case {
+        const char *name;
+        bool keyringStops;
+        bool pageOpens;
+        K notice;
+    };
+    const Case cases[] = {
+        { "the release page does not open", false, false, K::pageOpenFail },
+        { "the keyring stops answering", true, true, K::keyringNotAnswering },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        finished = false;
+        setURLOpener([&](const QUrl &) { return c.pageOpens; });
+        if (c.keyringStops) {
+            // As the keychain's start-up read says it.
+            AppNotification::postNotice(PopupType(c.notice));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(state->rootPopup().kind(), K::update) << "the notice waits its turn";
+        }
+        press();
+        ASSERT_TRUE(spinUntil([&] { return finished; }));
+        EXPECT_TRUE(state->isRootPopup());
+        EXPECT_EQ(state->rootPopup().kind(), c.notice);
+        press();
+        EXPECT_TRUE(spinUntil([&] { return state->isRootPopup() && state->rootPopup().kind() == K::update; }));
+        EXPECT_EQ(seen, QList<K>({ K::indicator, c.notice, K::update }));
+    }
 }
 
 // --- menu column ----------------------------------------------------------------------------------------------------

@@ -60,12 +60,17 @@ public:
     }
     std::vector<kx::Notification> posted;
 
-    /// The names, popups shown as "Push_Popup:<case>" ("Push_Popup:noReceipt"; "Push_Popup:close" for a close).
+    /// The names, popups shown as "Push_Popup:<case>" ("Push_Popup:noReceipt"; "Push_Popup:close" for a close),
+    /// notices as "Push_Notice:<case>".
     QStringList names() const
     {
         QStringList out;
         for (const auto &n : posted) {
-            if (n.name == kx::AppNotification::pushPopup) {
+            if (n.name == kx::AppNotification::pushNotice) {
+                out << QStringLiteral("Push_Notice:")
+                        + QLatin1String(QMetaEnum::fromType<kx::PopupType::Kind>().valueToKey(
+                            int(kx::AppNotification::popup(n).kind())));
+            } else if (n.name == kx::AppNotification::pushPopup) {
                 const auto popup = kx::AppNotification::popup(n);
                 out << (popup.kind() == kx::PopupType::Kind::empty ? QStringLiteral("Push_Popup:close")
                                                                    : popupName(popup.kind()));
@@ -75,12 +80,12 @@ public:
         }
         return out;
     }
-    /// The popups posted, closes included (as `empty`).
+    /// The popups and notices posted, closes included (as `empty`).
     std::vector<kx::PopupType> popups() const
     {
         std::vector<kx::PopupType> out;
         for (const auto &n : posted)
-            if (n.name == kx::AppNotification::pushPopup)
+            if (n.name == kx::AppNotification::pushPopup || n.name == kx::AppNotification::pushNotice)
                 out.push_back(kx::AppNotification::popup(n));
         return out;
     }
