@@ -236,7 +236,7 @@ bool VPNDetailViewModel::canConnectByShortcut() const
 
 bool VPNDetailViewModel::isMainAccount() const
 {
-    return appState().userMemberType() == QStringLiteral("main");
+    return appState().userMemberType() == MemberType::main;
 }
 
 QString VPNDetailViewModel::vpnStatusText(VPNStatus status)

@@ -195,7 +195,7 @@ struct LoginCase {
     bool passwordEmptied;
     RootStatus root;
     QString username;
-    QString memberType;
+    MemberType memberType;
 };
 
 TEST_F(LoginViewModelTest, EveryOutcomeOfALogin)
@@ -203,19 +203,19 @@ TEST_F(LoginViewModelTest, EveryOutcomeOfALogin)
     const Reply serverError(500, R"({"status":false,"data":{"code":"E500","message":"busy"}})");
     const LoginCase cases[] = {
         { "refused", { Reply(401, R"({"code":"E401","message":"bad"})") }, Reply(200, member01),
-            { "show:indicator", "show:empty" }, 1, "ID_Password_Do_Not_Match", true, RootStatus::login, "", "" },
+            { "show:indicator", "show:empty" }, 1, "ID_Password_Do_Not_Match", true, RootStatus::login, "", MemberType::unknown },
         { "HTTP error, the one retry succeeds", { serverError, loggedIn("main") }, Reply(200, member01),
             { "show:indicator", "post:networkError", "show:empty" }, 2, "", true, RootStatus::navigation, "member01",
-            "main" },
+            MemberType::main },
         { "HTTP error twice", { serverError, serverError }, Reply(200, member01),
             { "show:indicator", "post:networkError", "show:empty" }, 2, "Login_Network_Error", false, RootStatus::login,
-            "", "" },
+            "", MemberType::unknown },
         { "main account", { loggedIn("main") }, Reply(200, member01), { "show:indicator", "show:empty" }, 1, "", true,
-            RootStatus::navigation, "member01", "main" },
+            RootStatus::navigation, "member01", MemberType::main },
         { "sub account", { loggedIn("sub") }, Reply(200, member01), { "show:indicator", "show:empty" }, 1, "", true,
-            RootStatus::navigation, "member01", "sub" },
+            RootStatus::navigation, "member01", MemberType::sub },
         { "the account request fails: the typed ID", { loggedIn("sub") }, Reply(500),
-            { "show:indicator", "show:empty" }, 1, "", true, RootStatus::navigation, "typed-id", "sub" },
+            { "show:indicator", "show:empty" }, 1, "", true, RootStatus::navigation, "typed-id", MemberType::sub },
     };
     for (const LoginCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,7 +226,7 @@ TEST_F(LoginViewModelTest, EveryOutcomeOfALogin)
         s_api->setRoutes({ login, Route::on("GET", "/api/v1/member").reply(c.account) });
         state->setRootView(RootStatus::login);
         state->setUsername(QString());
-        state->setUserMemberType(QString());
+        state->setUserMemberType(MemberType::unknown);
         auto model = make();
         logIn(*model, QStringLiteral("typed-id"));
         EXPECT_EQ(popups, c.popups);

@@ -845,7 +845,7 @@ TEST_F(VPNDetailViewModelTest, EveryChangeTheScreenShowsIsTold)
             { "isShowRadio" } },
         { "IKEv2 chosen", [this](Model &model) { show(model); }, [](Model &model) { model.setRadioIndex(1); },
             { "protocolIndex", "protocolName" } },
-        { "the account kind known", {}, [this](Model &) { state->setUserMemberType(QStringLiteral("main")); },
+        { "the account kind known", {}, [this](Model &) { state->setUserMemberType(MemberType::main); },
             { "isMainAccount" } },
         { "an attempt running", [this](Model &model) { show(model); }, connecting, { "canPressAction" } },
         { "an attempt ended in failure",

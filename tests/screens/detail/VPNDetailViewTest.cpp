@@ -348,10 +348,10 @@ TEST_F(VPNDetailViewTest, ProtocolListOpensAtTheBoxAndChooses)
 
 TEST_F(VPNDetailViewTest, BackControlOnlyForAMainAccount)
 {
-    for (const char *member : { "main", "sub" }) {
-        state->setUserMemberType(QString::fromLatin1(member));
+    for (const MemberType member : { MemberType::main, MemberType::sub }) {
+        state->setUserMemberType(member);
         VPNDetailView &screen = open();
-        EXPECT_EQ(screen.titleView()->backButton() != nullptr, QLatin1String(member) == QLatin1String("main"));
+        EXPECT_EQ(screen.titleView()->backButton() != nullptr, member == MemberType::main);
         ASSERT_TRUE(screen.titleView()->refreshButton());
         const int before = detailRequests();
         click(screen.titleView()->refreshButton());
@@ -554,7 +554,7 @@ TEST_F(VPNDetailViewTest, EveryControlHasAnAccessibleName)
 {
     vpn.setUp(VPNType::openVPN, QStringLiteral("S1"));
     VPNDetailView &screen = open();
-    state->setUserMemberType(QStringLiteral("main"));
+    state->setUserMemberType(MemberType::main);
     const auto buttons = screen.findChildren<QAbstractButton *>();
     ASSERT_GE(buttons.size(), 4);
     for (auto *button : buttons) {

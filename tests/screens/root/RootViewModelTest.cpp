@@ -231,7 +231,7 @@ TEST_F(RootViewModelTest, LogoutAlwaysEndsOnTheLoginScreenWithTheVPNTab)
         state->setRootView(RootStatus::navigation);
         state->setCurrentTab(Tab::setting);
         state->setUsername(QStringLiteral("u1"));
-        state->setUserMemberType(QStringLiteral("main"));
+        state->setUserMemberType(MemberType::main);
         bool finished = false;
         const auto connection = QObject::connect(model.get(), &RootViewModel::logoutFinished, [&] { finished = true; });
         post(AppNotification::logout);
@@ -242,7 +242,7 @@ TEST_F(RootViewModelTest, LogoutAlwaysEndsOnTheLoginScreenWithTheVPNTab)
         EXPECT_EQ(state->rootView(), RootStatus::login) << fails;
         EXPECT_EQ(state->currentTab(), Tab::vpn) << fails;
         EXPECT_TRUE(state->username().isEmpty()) << fails;
-        EXPECT_TRUE(state->userMemberType().isEmpty()) << fails;
+        EXPECT_EQ(state->userMemberType(), MemberType::unknown) << fails;
     }
     EXPECT_EQ(logouts, 2);
 }
@@ -422,7 +422,7 @@ TEST_P(SplashRouteTest, ChecksDecideWhereTheSplashGoesAfterAtLeastTheMinimumWait
     EXPECT_EQ(state->isRootPopup(), c.popup != PopupType::Kind::empty);
     EXPECT_EQ(state->currentTab(), c.tab);
     if (c.root == RootStatus::navigation)
-        EXPECT_EQ(state->userMemberType(), c.memberType);
+        EXPECT_EQ(state->userMemberType(), memberTypeFromSpelling(c.memberType));
     if (c.root != RootStatus::splash)
         EXPECT_FALSE(state->isShowScrollUp());
     EXPECT_EQ(vpn.disconnects, 0);
