@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -77,6 +78,23 @@ public:
     /// No network, or no answer in time: a transport failure the network-error routine is for, as it is
     /// for an API error (a stopped tunnel shows up so). A refused certificate or an oversized answer is not.
     static bool isTransportFailure(const URLError &error);
+    /// The same of any error: false for one that is not a URLError.
+    static bool isTransportFailure(const std::exception_ptr &error);
+
+    /// What a failed web-API request calls for.
+    enum class RequestFailure {
+        /// No network, no answer in time, or an error answer of the web API: the network-error routine
+        /// (handleNetworkError) tells a dead network from a stopped tunnel.
+        network,
+        /// The web API no longer takes the session (unauthorized): a screen that ends the session on it
+        /// logs out (logoutToLogin).
+        expiredSession,
+        /// Anything else (a refused certificate, an oversized answer, a cancelled wait): no routine of
+        /// its own.
+        other,
+    };
+    /// The one triage of a failed request's error, for every screen.
+    static RequestFailure triageFailure(const std::exception_ptr &error);
 
     /// Logs the account out (a failure is ignored) and returns the window to its login
     /// screen: the answer to `unauthorized`.
