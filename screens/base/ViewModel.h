@@ -68,13 +68,6 @@ public:
     /// end with the model.
     QObject *cancelable() const { return m_cancelable; }
 
-    /// After a failed web-API request of the screen: with no OpenVPN tunnel in use, or a
-    /// tunnel that still runs or does not answer, shows the network-error popup. A tunnel
-    /// that has stopped is disconnected behind the disconnect popup, and after 0.3 s the
-    /// retry runs and the popup closes. Never fails; safe when the model goes away meanwhile
-    /// (the retry must hold the model weakly).
-    QCoro::Task<void> handleNetworkError(Retry retry = {});
-
     /// No network, or no answer in time: a transport failure the network-error routine is for, as it is
     /// for an API error (a stopped tunnel shows up so). A refused certificate or an oversized answer is not.
     static bool isTransportFailure(const URLError &error);
@@ -96,15 +89,26 @@ public:
     /// The one triage of a failed request's error, for every screen.
     static RequestFailure triageFailure(const std::exception_ptr &error);
 
-    /// Logs the account out (a failure is ignored) and returns the window to its login
-    /// screen: the answer to `unauthorized`.
-    QCoro::Task<void> logoutToLogin();
-
 signals:
     void isRefreshChanged();
     void isShowIndicatorChanged();
     void statusChanged();
     void pageDataChanged();
+
+protected:
+    // The paging loader answers its list's failures with these; tests reach them through the access.
+    friend class PagedListLoader;
+    friend class ViewModelTestAccess;
+
+    /// After a failed web-API request of the screen: with no OpenVPN tunnel in use, or a
+    /// tunnel that still runs or does not answer, shows the network-error popup. A tunnel
+    /// that has stopped is disconnected behind the disconnect popup, and after 0.3 s the
+    /// retry runs and the popup closes. Never fails; safe when the model goes away meanwhile
+    /// (the retry must hold the model weakly).
+    QCoro::Task<void> handleNetworkError(Retry retry = {});
+    /// Logs the account out (a failure is ignored) and returns the window to its login
+    /// screen: the answer to `unauthorized`.
+    QCoro::Task<void> logoutToLogin();
 
 private:
     bool m_isRefresh = false;

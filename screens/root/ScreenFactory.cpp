@@ -57,8 +57,7 @@ QWidget *vpnDetailView(const QString &subID, const ViewModelShared &shared, QWid
     // the application's one.
     auto usecase = std::make_unique<VPNDetailUseCase>(shared.apiManager, shared.vpnManager, shared.vpnManager,
         shared.keychainRepository, shared.attempts, shared.manager.serviceRepository());
-    auto *screen
-        = new VPNDetailView(std::make_unique<VPNDetailViewModel>(subID, shared, std::move(usecase)), shared.appState);
+    auto *screen = new VPNDetailView(new VPNDetailViewModel(subID, shared, std::move(usecase)), shared.appState);
     return adopt(named(screen, "VPNDetailView"), parent);
 }
 

@@ -10,6 +10,7 @@
 #include "screens/detail/VPNDetailTexts.h"
 #include "tests/screens/detail/DetailFixture.h"
 #include "tests/screens/support/EveryChangeTold.h"
+#include "tests/screens/support/ViewModelTestAccess.h"
 #include "vpn/types/ConnectionNotification.h"
 
 #include <gtest/gtest.h>
@@ -171,7 +172,7 @@ TEST_F(VPNDetailViewModelTest, TransportFailuresGoThroughTheNetworkErrorRoutine)
             ASSERT_EQ(button, Model::ButtonStatus::connect);
             point(QStringLiteral("https://127.0.0.1:1"));
             log.clear();
-            runTask(model.action(Model::Action::refresh));
+            runTask(ViewModelTestAccess::action(model, Model::Action::refresh));
         }
         EXPECT_EQ(log.names(), QStringList({ popupName(Kind::networkError) }));
         EXPECT_FALSE(model.isShowIndicator());
@@ -181,7 +182,7 @@ TEST_F(VPNDetailViewModelTest, TransportFailuresGoThroughTheNetworkErrorRoutine)
 
         if (c.hadRecord) {
             log.clear();
-            runTask(model.action(Model::Action::connect));
+            runTask(ViewModelTestAccess::action(model, Model::Action::connect));
             ASSERT_TRUE(spinUntil([&] { return !model.isBusy(); }));
             EXPECT_EQ(log.names(), QStringList({ popupName(Kind::networkError) }));
             EXPECT_TRUE(model.serviceData()) << "the record stays";
@@ -277,7 +278,7 @@ TEST_F(VPNDetailViewModelTest, ConnectWithNoVPNUp)
         model.setRadioIndex(c.type == VPNType::ikev2 ? 1 : 0);
         log.clear();
 
-        runTask(model.action(Model::Action::connect));
+        runTask(ViewModelTestAccess::action(model, Model::Action::connect));
         ASSERT_TRUE(spinUntil([&] { return !log.posted.empty() || vpn.waiting() == 1; }));
         if (c.deviceAnswer) {
             ASSERT_EQ(log.popupKinds(), std::vector<Kind>({ Kind::duplicateDevice }));
@@ -316,7 +317,7 @@ TEST_F(VPNDetailViewModelTest, AttemptThatComesUpSettlesTheScreenAndSavesTheAddr
         show(model);
         model.setRadioIndex(type == VPNType::ikev2 ? 1 : 0);
         log.clear();
-        runTask(model.action(Model::Action::connect));
+        runTask(ViewModelTestAccess::action(model, Model::Action::connect));
         ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));
         vpn.release(true);
         ASSERT_TRUE(spinUntil([&] { return model.buttonStatus() == Model::ButtonStatus::disconnect; }));
@@ -341,12 +342,12 @@ TEST_F(VPNDetailViewModelTest, SecondPressWhileTheFirstWaitsIsIgnored)
 {
     Model &model = makeModel();
     show(model);
-    runTask(model.action(Model::Action::connect));
+    runTask(ViewModelTestAccess::action(model, Model::Action::connect));
     ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));
     const int checks = detailRequests();
     const int disconnects = vpn.disconnects;
-    runTask(model.action(Model::Action::connect));
-    runTask(model.action(Model::Action::disconnect));
+    runTask(ViewModelTestAccess::action(model, Model::Action::connect));
+    runTask(ViewModelTestAccess::action(model, Model::Action::disconnect));
     settle(50);
     EXPECT_EQ(vpn.holds.size(), 1u) << "one attempt only";
     EXPECT_EQ(detailRequests(), checks) << "no second server check";
@@ -356,7 +357,7 @@ TEST_F(VPNDetailViewModelTest, SecondPressWhileTheFirstWaitsIsIgnored)
     ASSERT_TRUE(spinUntil([&] { return !model.isBusy(); }));
     // Free again once the attempt has ended.
     const size_t holds = vpn.holds.size();
-    runTask(model.action(Model::Action::connect));
+    runTask(ViewModelTestAccess::action(model, Model::Action::connect));
     ASSERT_TRUE(spinUntil([&] { return vpn.holds.size() == holds + 1; }));
     failAttempt(model);
 }
@@ -367,7 +368,7 @@ TEST_F(VPNDetailViewModelTest, ConnectWithNoRecordDoesNothing)
     show(model);
     answer(ServiceJson(), 500);
     log.clear();
-    runTask(model.action(Model::Action::connect));
+    runTask(ViewModelTestAccess::action(model, Model::Action::connect));
     ASSERT_TRUE(spinUntil([&] { return !model.isBusy(); }));
     EXPECT_TRUE(log.posted.empty());
     EXPECT_FALSE(model.serviceData());
@@ -390,7 +391,7 @@ TEST_F(VPNDetailViewModelTest, ConnectOnThisServicesVPNDisconnects)
         QObject context;
         NotificationCenter::shared().observe(
             complete, &context, [&](const Notification &) { ipAtComplete = model.serviceData()->publicIP; });
-        runTask(model.action(action));
+        runTask(ViewModelTestAccess::action(model, action));
         ASSERT_TRUE(spinUntil([&] { return log.names().contains(closed); }));
         EXPECT_EQ(log.names(), QStringList({ popupName(Kind::disconnect), complete, listReset, closed }));
         EXPECT_EQ(vpn.disconnects, 1);
@@ -411,7 +412,7 @@ TEST_F(VPNDetailViewModelTest, DisconnectAnsweredUnauthorizedLogsOut)
     show(model);
     s_api->setRoutes({ Route::on("POST", "/api/v2/app/terminated").reply(401) });
     log.clear();
-    runTask(model.action(Model::Action::disconnect));
+    runTask(ViewModelTestAccess::action(model, Model::Action::disconnect));
     ASSERT_TRUE(spinUntil([&] { return state->rootView() == RootStatus::login; }));
     ASSERT_TRUE(spinUntil([&] { return !model.isBusy(); }));
     EXPECT_EQ(log.count(listReset), 0);
@@ -451,7 +452,7 @@ TEST_F(VPNDetailViewModelTest, ConnectWhileAnotherServiceIsUp)
         record.connectType = c.inUse ? QStringLiteral("connected") : QStringLiteral("disconnected");
         answer(record);
         log.clear();
-        runTask(model.action(Model::Action::connect));
+        runTask(ViewModelTestAccess::action(model, Model::Action::connect));
         ASSERT_TRUE(spinUntil([&] { return !model.isBusy(); }));
         ASSERT_EQ(log.popupKinds(), std::vector<Kind>({ Kind::duplicateConnect }));
         EXPECT_EQ(lastPopup(Kind::duplicateConnect).subID(), QStringLiteral("S2"));
@@ -483,7 +484,7 @@ TEST_F(VPNDetailViewModelTest, SwitchWithoutARecordFails)
     vpn.setUp(VPNType::ikev2, QStringLiteral("S2"));
     Model &model = makeModel();
     show(model);
-    runTask(model.action(Model::Action::connect));
+    runTask(ViewModelTestAccess::action(model, Model::Action::connect));
     ASSERT_TRUE(spinUntil([&] { return !model.isBusy(); }));
     // The server check fails (the record goes); the reload after the failure works.
     s_api->setRoutes({ Route::on("GET", "/api/v2/app/service/S1").reply(500).reply(200, ServiceJson().body()) });
@@ -503,11 +504,11 @@ TEST_F(VPNDetailViewModelTest, PaymentAndIPChangePages)
         answer(record);
         Model &model = makeModel();
         show(model);
-        runTask(model.action(Model::Action::servicePayment));
+        runTask(ViewModelTestAccess::action(model, Model::Action::servicePayment));
     }
     Model &none = makeModel(QStringLiteral("S3"));
-    runTask(none.action(Model::Action::servicePayment));
-    runTask(none.action(Model::Action::ipChange));
+    runTask(ViewModelTestAccess::action(none, Model::Action::servicePayment));
+    runTask(ViewModelTestAccess::action(none, Model::Action::ipChange));
     EXPECT_EQ(opened,
         QStringList({ AppConstants::servicePaymentURL(), AppConstants::paymentURL(), AppConstants::paymentURL(),
             AppConstants::ipChangeURL() }));
@@ -536,7 +537,7 @@ TEST_F(VPNDetailViewModelTest, TimerCountsThisServicesConnectionOnly)
     ASSERT_TRUE(spinUntil([&] { return model.connectDate() == QStringLiteral("01:02:07"); }));
 
     // The screen goes: the timer stops, the text stays; a new connected status counts again.
-    runTask(model.action(Model::Action::cancelTimer));
+    runTask(ViewModelTestAccess::action(model, Model::Action::cancelTimer));
     clock.advance(std::chrono::seconds(5));
     settle();
     EXPECT_EQ(model.connectDate(), QStringLiteral("01:02:07"));
@@ -593,7 +594,7 @@ TEST_F(VPNDetailViewModelTest, ScreenShowsTheTunnelUpAsSoonAsTheAttemptEnds)
 {
     Model &model = makeModel();
     show(model);
-    runTask(model.action(Model::Action::connect));
+    runTask(ViewModelTestAccess::action(model, Model::Action::connect));
     ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));
     clock.setAutoAdvance(false);
     const int reloads = detailRequests();
@@ -623,14 +624,14 @@ TEST_F(VPNDetailViewModelTest, ScreenOpenedWhileAnAttemptRunsOffersNoConnect)
 {
     Model &first = makeModel();
     show(first);
-    runTask(first.action(Model::Action::connect));
+    runTask(ViewModelTestAccess::action(first, Model::Action::connect));
     ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));
 
     Model &second = makeModel();
     show(second);
     EXPECT_TRUE(second.isAttemptRunning());
     EXPECT_FALSE(second.canPressAction());
-    runTask(second.action(Model::Action::connect));
+    runTask(ViewModelTestAccess::action(second, Model::Action::connect));
     settle(50);
     EXPECT_EQ(vpn.holds.size(), 1u) << "the press is ignored";
 
@@ -695,7 +696,7 @@ TEST_F(VPNDetailViewModelTest, AttemptOutlivesItsScreen)
         runTask(manager->serviceRepository()->deleteService());
         Model &model = makeModel();
         show(model);
-        runTask(model.action(Model::Action::connect));
+        runTask(ViewModelTestAccess::action(model, Model::Action::connect));
         ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));
         log.clear();
         if (c.when == Gone::sleepingBetweenPolls) {
@@ -745,7 +746,7 @@ TEST_F(VPNDetailViewModelTest, SwitchCompletesWithoutItsScreen)
     vpn.setUp(VPNType::ikev2, QStringLiteral("S2"));
     Model &model = makeModel();
     show(model);
-    runTask(model.action(Model::Action::connect));
+    runTask(ViewModelTestAccess::action(model, Model::Action::connect));
     ASSERT_TRUE(spinUntil([&] { return !model.isBusy(); }));
     clock.setAutoAdvance(false);
     lastPopup(Kind::duplicateConnect).answer()(true);
@@ -780,7 +781,7 @@ TEST_F(VPNDetailViewModelTest, LogoutAndQuitEndTheAttemptSilently)
         keychain->setToken(QStringLiteral("R1"));
         Model &model = makeModel();
         show(model);
-        runTask(model.action(Model::Action::connect));
+        runTask(ViewModelTestAccess::action(model, Model::Action::connect));
         ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));
         state->showPopup(PopupType::connect([] {}));
         log.clear();
@@ -834,14 +835,15 @@ TEST_F(VPNDetailViewModelTest, EveryChangeTheScreenShowsIsTold)
 {
     using Case = kxtest::ChangeCase<Model>;
     const auto connecting = [this](Model &model) {
-        runTask(model.action(Model::Action::connect));
+        runTask(ViewModelTestAccess::action(model, Model::Action::connect));
         ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));
     };
     const Case cases[] = {
         { "the first reload", {}, [this](Model &model) { show(model); },
             { "isShowIndicator", "buttonStatus", "serviceName", "publicIP", "remainPeriod", "endDate", "showsIPChange",
                 "showsPayment", "canPressPaymentLink", "showsProtocol", "canConnectByShortcut" } },
-        { "the protocol list opened", {}, [](Model &model) { runTask(model.action(Model::Action::toggleRadio)); },
+        { "the protocol list opened", {},
+            [](Model &model) { runTask(ViewModelTestAccess::action(model, Model::Action::toggleRadio)); },
             { "isShowRadio" } },
         { "IKEv2 chosen", [this](Model &model) { show(model); }, [](Model &model) { model.setRadioIndex(1); },
             { "protocolIndex", "protocolName" } },

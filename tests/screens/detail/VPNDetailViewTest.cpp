@@ -76,7 +76,7 @@ protected:
     /// The screen shown at the tab area's size, its first reload done.
     VPNDetailView &open(kx::APIManager *over = nullptr)
     {
-        view = std::make_unique<VPNDetailView>(buildModel(QStringLiteral("S1"), over), *state);
+        view = std::make_unique<VPNDetailView>(buildModel(QStringLiteral("S1"), over).release(), *state);
         view->resize(screenSize);
         view->show();
         EXPECT_TRUE(spinUntil([&] { return !view->viewModel().isShowIndicator(); }));
@@ -302,7 +302,7 @@ TEST_F(VPNDetailViewTest, LoadingCoverCoversEverything)
 {
     s_api->setRoutes({ Route::on("GET", "/api/v2/app/service/S1").reply(200, ServiceJson().body(), {}, 400) });
     clock.setAutoAdvance(false);
-    view = std::make_unique<VPNDetailView>(buildModel(), *state);
+    view = std::make_unique<VPNDetailView>(buildModel().release(), *state);
     view->resize(screenSize);
     view->show();
     settle();

@@ -6,6 +6,7 @@
 #include "app/update/UpdateRepositoryImpl.h"
 #include "screens/root/SplashViewModel.h"
 #include "tests/screens/detail/DetailFixture.h"
+#include "tests/screens/support/ViewModelTestAccess.h"
 #include "vpn/types/ConnectionNotification.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ TEST_F(NoKeyringTest, AutoLoginIsRefusedWithTheReasonOncePerRun)
         state->showPopup(PopupType());
         SplashViewModel splash(
             shared(), [] {}, std::make_shared<UpdateRepositoryImpl>(*s_session));
-        runTask(splash.start());
+        runTask(ViewModelTestAccess::start(splash));
         EXPECT_EQ(state->rootView(), RootStatus::login);
         EXPECT_EQ(state->rootPopup().kind(), start.popup);
     }
@@ -83,7 +84,7 @@ TEST_F(NoKeyringTest, AnOpenVPNConnectThatCannotHandOverATokenIsRefusedWithTheRe
         model.setRadioIndex(0);
         log.clear();
 
-        runTask(model.action(VPNDetailViewModel::Action::connect));
+        runTask(ViewModelTestAccess::action(model, VPNDetailViewModel::Action::connect));
         ASSERT_TRUE(spinUntil([&] { return log.count(QStringLiteral("Complete_VPN")) == 1 || vpn.waiting() == 1; }));
         if (c.attempt) {
             ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));

@@ -21,6 +21,7 @@
 #include "screens/root/SplashViewModel.h"
 #include "screens/root/TabbarViewModel.h"
 #include "tests/screens/support/ScreenFixture.h"
+#include "tests/screens/support/ViewModelTestAccess.h"
 #include "vpn/connect/APIConnectWebApi.h"
 #include "vpn/connect/ConnectFailure.h"
 #include "vpn/connect/ConnectVPN.h"
@@ -252,7 +253,7 @@ TEST_F(RootViewModelTest, TheShortcutDisconnectsOnlyAVPNWithASubID)
     Recorder recorder({ ConnectionNotification::completeVPN, AppNotification::listRefresh });
     for (const std::optional<QString> &none : { std::optional<QString>(), std::optional<QString>(QString()) }) {
         currentSubID = none;
-        runTask(model->disconnectNow());
+        runTask(ViewModelTestAccess::disconnectNow(*model));
         EXPECT_FALSE(state->isRootPopup());
     }
     EXPECT_TRUE(disconnected.isEmpty());
@@ -261,7 +262,7 @@ TEST_F(RootViewModelTest, TheShortcutDisconnectsOnlyAVPNWithASubID)
     currentSubID = QStringLiteral("S1");
     QList<PopupType::Kind> popups;
     QObject::connect(state.get(), &AppState::rootPopupChanged, [&] { popups << state->rootPopup().kind(); });
-    runTask(model->disconnectNow());
+    runTask(ViewModelTestAccess::disconnectNow(*model));
     EXPECT_EQ(disconnected, QStringList { QStringLiteral("S1") });
     EXPECT_EQ(vpn.disconnects, 1);
     EXPECT_EQ(popups, QList<PopupType::Kind>({ PopupType::Kind::disconnect, PopupType::Kind::empty }));
@@ -283,7 +284,7 @@ TEST_F(RootViewModelTest, TheApplicationsShortcutDisconnectEndsTheSessionWithThe
         [] { return std::optional<QString>(QStringLiteral("S1")); },
         [useCase](QString subID) { return useCase->disconnect(std::move(subID)); });
     vpn.needTerminated = true;
-    runTask(application.disconnectNow());
+    runTask(ViewModelTestAccess::disconnectNow(application));
     EXPECT_EQ(count("POST", terminated), 1);
     EXPECT_FALSE(vpn.needTerminated);
     EXPECT_FALSE(state->isRootPopup());
@@ -291,7 +292,7 @@ TEST_F(RootViewModelTest, TheApplicationsShortcutDisconnectEndsTheSessionWithThe
     // A refused report still leaves the window usable.
     s_api->setRoutes({ Route::on("POST", terminated).reply(500, R"({"code":"E","message":"down"})") });
     vpn.needTerminated = true;
-    runTask(application.disconnectNow());
+    runTask(ViewModelTestAccess::disconnectNow(application));
     EXPECT_EQ(count("POST", terminated), 2);
     EXPECT_FALSE(state->isRootPopup());
     EXPECT_FALSE(application.isDisconnecting());
@@ -415,7 +416,7 @@ TEST_P(SplashRouteTest, ChecksDecideWhereTheSplashGoesAfterAtLeastTheMinimumWait
 
     auto model = makeModel();
     const Duration began = clock.now();
-    runTask(model->start());
+    runTask(ViewModelTestAccess::start(*model));
     EXPECT_GE(clock.now() - began, Duration(SplashViewModel::minimumWait));
     EXPECT_EQ(state->rootView(), c.root);
     EXPECT_EQ(state->rootPopup().kind(), c.popup);
@@ -463,7 +464,7 @@ TEST_F(SplashTest, NoServiceAtAllMeansNoUpdate)
         false, *manager);
     SplashViewModel model(
         kx::ViewModelShared { *manager, *state, offline, vpn, keychain, reset, *attempts }, [] {}, updater);
-    runTask(model.start());
+    runTask(ViewModelTestAccess::start(model));
     EXPECT_EQ(state->rootView(), RootStatus::login);
     EXPECT_FALSE(state->isRootPopup());
 }
@@ -474,7 +475,7 @@ TEST_F(SplashTest, AnInterruptedWaitTakesTheRecoveryPathOnce)
     publish(sameVersion, feed());
     Recorder recorder({ AppNotification::pushPopup });
     auto model = makeModel();
-    QCoro::Task<void> started = model->start();
+    QCoro::Task<void> started = ViewModelTestAccess::start(*model);
     model->interruptWait();
     runTask(std::move(started));
     ASSERT_EQ(recorder.posted.size(), 2);
@@ -491,7 +492,7 @@ TEST_F(SplashTest, TheUpdateButtonStopsTheVPNOpensTheReleasePageAndLeavesTheWind
 {
     publish(newer, feed());
     auto model = makeModel();
-    runTask(model->start());
+    runTask(ViewModelTestAccess::start(*model));
     ASSERT_EQ(state->rootPopup().kind(), PopupType::Kind::update);
 
     bool finished = false;
