@@ -37,7 +37,8 @@ struct PagedListPage {
 /// once, none past the end, none after an empty page), a page never sooner than 1 s after it was
 /// asked for (under the loading cover, the cover's second is the wait), the reload with its
 /// loading cover, and a failed page through the owner's network-error routine (with its retry)
-/// or, where the source says so, an unauthorized one through logout. Owned by the screen's view model; the rows it feeds are `rows()`.
+/// or, where the source says so, an unauthorized one through logout. Owned by the screen's view model; the rows it
+/// feeds are `rows()`.
 class PagedListLoader : public QObject {
     Q_OBJECT
 public:
