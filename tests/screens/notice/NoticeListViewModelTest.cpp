@@ -179,6 +179,8 @@ TEST_F(NoticeListViewModelTest, RefreshResetsTheCountAndHoldsItsCoverASecond)
     EXPECT_TRUE(notices->isShowIndicator());
     EXPECT_TRUE(notices->isRefresh());
     EXPECT_EQ(notices->pageData().totalCount, 0);
+    // The cover's second is the reload's one wait: the page under it is not held a second of its own.
+    EXPECT_EQ(clock.sleepers(), 1);
     // The old rows stay until the new first page lands.
     EXPECT_EQ(notices->list().size(), 3);
     clock.advance(std::chrono::milliseconds(999));
