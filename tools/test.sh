@@ -7,7 +7,7 @@
 # It runs in stages, quickest first, and stops at the first that fails: the source
 # checks (stage 1, before any install but clang-format and Python), the hardened
 # build of what ships with its hardening check (stage 2), then the sanitizer build
-# and the suites (stage 3).
+# and the suites (stage 3): the unit tests, then integration, then netns.
 #
 # The suites run in a build with AddressSanitizer and UndefinedBehaviorSanitizer
 # (leak detection on; the fuzzers, a clang project of their own, bring their own
@@ -76,8 +76,16 @@ cd "$build"
 # Most tests spend their time waiting on servers, tunnels and timers: on a small
 # machine, run at least four at once.
 test_jobs=$((jobs < 4 ? 4 : jobs))
-labels=(-LE tidy)
 for argument in "$@"; do
-  [[ "$argument" == -L* ]] && labels=()
+  if [[ "$argument" == -L* ]]; then
+    # A label asked for runs as asked.
+    ctest --output-on-failure --timeout 1800 -j "$test_jobs" "$@"
+    exit
+  fi
 done
-ctest --output-on-failure --timeout 1800 -j "$test_jobs" "${labels[@]}" "$@"
+# Every suite but tidy, quickest first, each stage stopping the run when it fails: a unit
+# failure shows in minutes, before the integration and network-namespace suites have run.
+for label in unit integration netns; do
+  echo "tools/test.sh: the $label tests"
+  ctest --output-on-failure --timeout 1800 -j "$test_jobs" -L "^${label}\$" "$@"
+done

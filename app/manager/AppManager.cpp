@@ -183,7 +183,7 @@ QCoro::Task<void> AppManager::flushKeychain()
 QCoro::Task<void> AppManager::updateMemberType(AppState &state)
 {
     QPointer<AppState> target(&state);
-    std::pair<QString, bool> member;
+    MemberType member = MemberType::unknown;
     try {
         member = co_await m_accountUseCase->resolveMemberType();
     } catch (const std::exception &error) {
@@ -192,8 +192,8 @@ QCoro::Task<void> AppManager::updateMemberType(AppState &state)
     }
     if (!target)
         co_return;
-    target->setUserMemberType(member.first);
-    if (member.second)
+    target->setUserMemberType(member);
+    if (member == MemberType::sub)
         target->setCurrentTab(Tab::vpn);
 }
 

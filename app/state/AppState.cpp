@@ -126,7 +126,7 @@ void AppState::setUsername(const QString &name)
     emit usernameChanged();
 }
 
-void AppState::setUserMemberType(const QString &type)
+void AppState::setUserMemberType(MemberType type)
 {
     m_userMemberType = type;
     emit userMemberTypeChanged();
@@ -206,7 +206,7 @@ void AppState::resetForLogout()
     setRootView(RootStatus::login);
     setCurrentTab(Tab::vpn);
     setUsername(QString());
-    setUserMemberType(QString());
+    setUserMemberType(MemberType::unknown);
     // The logout ended the attempt that popup stood for: over the login screen it would only wait for a
     // cancel.
     if (m_rootPopup.kind() == PopupType::Kind::connect)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/state/MemberType.h"
 #include "app/state/NavigationStore.h"
 #include "app/state/PopupType.h"
 #include "app/state/RootStatus.h"
@@ -52,8 +53,8 @@ public:
     void setIsShowScrollUp(bool on);
     const QString &username() const { return m_username; }
     void setUsername(const QString &name);
-    const QString &userMemberType() const { return m_userMemberType; }
-    void setUserMemberType(const QString &type);
+    MemberType userMemberType() const { return m_userMemberType; }
+    void setUserMemberType(MemberType type);
     NavigationStore &navigation() const { return *m_navigation; }
     std::optional<QChar> connectShortcut() const { return m_connectShortcut; }
     void setConnectShortcut(std::optional<QChar> key);
@@ -118,7 +119,7 @@ private:
     bool m_isShowSideMenu = false;
     bool m_isShowScrollUp = false;
     QString m_username;
-    QString m_userMemberType;
+    MemberType m_userMemberType = MemberType::unknown;
     QPointer<NavigationStore> m_navigation;
     std::optional<QChar> m_connectShortcut;
     std::optional<QChar> m_disconnectShortcut;

@@ -6,13 +6,12 @@ namespace kx {
 
 size_t qHash(const Navigation &navigation, size_t seed)
 {
-    const auto &value = navigation.value();
-    seed = ::qHash(value.index(), seed);
-    if (const auto *detail = navigation.as<Navigation::ServiceDetail>())
-        return ::qHash(detail->subID, seed);
-    if (const auto *notice = navigation.as<Navigation::NoticeDetail>())
-        return ::qHash(notice->no, seed);
-    return seed;
+    seed = ::qHash(navigation.value().index(), seed);
+    return navigation.visit([seed](const Navigation::ServiceList &) { return seed; },
+        [seed](const Navigation::ServiceDetail &detail) { return ::qHash(detail.subID, seed); },
+        [seed](const Navigation::NoticeList &) { return seed; },
+        [seed](const Navigation::NoticeDetail &notice) { return ::qHash(notice.no, seed); },
+        [seed](const Navigation::Setting &) { return seed; });
 }
 
 } // namespace kx

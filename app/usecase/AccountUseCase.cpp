@@ -58,12 +58,12 @@ QCoro::Task<void> AccountUseCase::logout()
     }
 }
 
-QCoro::Task<std::pair<QString, bool>> AccountUseCase::resolveMemberType()
+QCoro::Task<MemberType> AccountUseCase::resolveMemberType()
 {
     const auto type = co_await m_userRepository->getUserMemberType();
     if (!type || type->isEmpty())
-        co_return std::make_pair(subMemberType, true);
-    co_return std::make_pair(*type, *type == subMemberType);
+        co_return MemberType::sub;
+    co_return memberTypeFromSpelling(*type);
 }
 
 } // namespace kx

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "app/state/MemberType.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <memory>
-#include <utility>
 
 namespace kx {
 
@@ -23,10 +24,9 @@ public:
     /// forgets the refresh token (the token file stays) and both tokens of
     /// the facade, and drops the saved user unless the save-ID option is on. Never fails.
     QCoro::Task<void> logout();
-    /// (member type, is a sub account). No stored type counts as "sub". Fails with the store's error.
-    QCoro::Task<std::pair<QString, bool>> resolveMemberType();
-
-    static inline const QString subMemberType = QStringLiteral("sub");
+    /// The stored member type; none stored (or an empty one) counts as a sub account. Fails with the
+    /// store's error.
+    QCoro::Task<MemberType> resolveMemberType();
 
 private:
     APIManager &m_apiManager;

@@ -1,5 +1,6 @@
 #include "screens/base/ViewModel.h"
 
+#include "api/base/APIClientError.h"
 #include "api/client/URLError.h"
 #include "api/facade/APIManager.h"
 #include "app/manager/AppManager.h"
@@ -122,6 +123,32 @@ bool ViewModel::isTransportFailure(const URLError &error)
         break;
     }
     return false;
+}
+
+bool ViewModel::isTransportFailure(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const URLError &urlError) {
+        return isTransportFailure(urlError);
+    } catch (...) {
+        return false;
+    }
+}
+
+ViewModel::RequestFailure ViewModel::triageFailure(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIClientError &apiError) {
+        return apiError.errorCase() == APIClientError::Case::unauthorized ? RequestFailure::expiredSession
+                                                                          : RequestFailure::network;
+    } catch (const URLError &urlError) {
+        // A stopped tunnel shows up as no network or a time-out, which is what the routine tells apart.
+        return isTransportFailure(urlError) ? RequestFailure::network : RequestFailure::other;
+    } catch (...) {
+        return RequestFailure::other;
+    }
 }
 
 QCoro::Task<void> ViewModel::logoutToLogin()

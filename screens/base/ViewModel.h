@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -67,26 +68,47 @@ public:
     /// end with the model.
     QObject *cancelable() const { return m_cancelable; }
 
-    /// After a failed web-API request of the screen: with no OpenVPN tunnel in use, or a
-    /// tunnel that still runs or does not answer, shows the network-error popup. A tunnel
-    /// that has stopped is disconnected behind the disconnect popup, and after 0.3 s the
-    /// retry runs and the popup closes. Never fails; safe when the model goes away meanwhile
-    /// (the retry must hold the model weakly).
-    QCoro::Task<void> handleNetworkError(Retry retry = {});
-
     /// No network, or no answer in time: a transport failure the network-error routine is for, as it is
     /// for an API error (a stopped tunnel shows up so). A refused certificate or an oversized answer is not.
     static bool isTransportFailure(const URLError &error);
+    /// The same of any error: false for one that is not a URLError.
+    static bool isTransportFailure(const std::exception_ptr &error);
 
-    /// Logs the account out (a failure is ignored) and returns the window to its login
-    /// screen: the answer to `unauthorized`.
-    QCoro::Task<void> logoutToLogin();
+    /// What a failed web-API request calls for.
+    enum class RequestFailure {
+        /// No network, no answer in time, or an error answer of the web API: the network-error routine
+        /// (handleNetworkError) tells a dead network from a stopped tunnel.
+        network,
+        /// The web API no longer takes the session (unauthorized): a screen that ends the session on it
+        /// logs out (logoutToLogin).
+        expiredSession,
+        /// Anything else (a refused certificate, an oversized answer, a cancelled wait): no routine of
+        /// its own.
+        other,
+    };
+    /// The one triage of a failed request's error, for every screen.
+    static RequestFailure triageFailure(const std::exception_ptr &error);
 
 signals:
     void isRefreshChanged();
     void isShowIndicatorChanged();
     void statusChanged();
     void pageDataChanged();
+
+protected:
+    // The paging loader answers its list's failures with these; tests reach them through the access.
+    friend class PagedListLoader;
+    friend class ViewModelTestAccess;
+
+    /// After a failed web-API request of the screen: with no OpenVPN tunnel in use, or a
+    /// tunnel that still runs or does not answer, shows the network-error popup. A tunnel
+    /// that has stopped is disconnected behind the disconnect popup, and after 0.3 s the
+    /// retry runs and the popup closes. Never fails; safe when the model goes away meanwhile
+    /// (the retry must hold the model weakly).
+    QCoro::Task<void> handleNetworkError(Retry retry = {});
+    /// Logs the account out (a failure is ignored) and returns the window to its login
+    /// screen: the answer to `unauthorized`.
+    QCoro::Task<void> logoutToLogin();
 
 private:
     bool m_isRefresh = false;

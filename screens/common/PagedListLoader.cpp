@@ -1,9 +1,7 @@
 #include "screens/common/PagedListLoader.h"
 
-#include "api/base/APIClientError.h"
-#include "api/client/URLError.h"
-#include "platform/async/Clock.h"
 #include "platform/async/Detach.h"
+#include "platform/async/ErrorText.h"
 #include "screens/base/Assign.h"
 #include "screens/base/MinimumWait.h"
 #include "screens/base/ViewModel.h"
@@ -55,16 +53,14 @@ QCoro::Task<void> PagedListLoader::refreshPage(bool withIndicator)
     m_owner.setIsRefresh(true);
     if (withIndicator) {
         m_owner.setIsShowIndicator(true);
-        // Both start now: the cover stays at least 1 s and until the page has come.
-        auto wait = Clock::shared().sleep(std::chrono::seconds(1), m_waits);
-        auto request = requestList(true, m_source.pageSize);
-        // Only a list that has gone cuts the wait short: what the log line needs is kept here.
+        // The cover's one wait: it stays at least 1 s and until the page (or the routine of its failure)
+        // is done; the page lands under it as soon as it comes.
         const auto log = m_source.log;
         const char *const logPrefix = m_source.logPrefix;
-        co_await std::move(request);
         try {
-            co_await std::move(wait);
+            co_await notSoonerThan(shortestIndicator, requestPage(true, m_source.pageSize, PageWait::cover), m_waits);
         } catch (const CancellationError &error) {
+            // Only a list that has gone cuts the wait short: what the log line needs was kept above.
             qCDebug(log) << logPrefix << "refreshPage " << error.what();
         }
     } else {
@@ -78,6 +74,11 @@ QCoro::Task<void> PagedListLoader::refreshPage(bool withIndicator)
 
 QCoro::Task<void> PagedListLoader::requestList(bool isRefresh, qint64 size)
 {
+    return requestPage(isRefresh, size, PageWait::page);
+}
+
+QCoro::Task<void> PagedListLoader::requestPage(bool isRefresh, qint64 size, PageWait pageWait)
+{
     if (m_owner.status() != APIStatus::idle)
         co_return;
     if (isRefresh && m_source.restartCountOnRefresh)
@@ -89,34 +90,30 @@ QCoro::Task<void> PagedListLoader::requestList(bool isRefresh, qint64 size)
     const quint64 appliedBefore = m_appliedPages;
     // Read before the await: the failure may come after the list has gone.
     const bool logoutWhenUnauthorized = m_source.logoutWhenUnauthorized;
-    bool logout = false;
-    bool networkFailure = false;
+    std::exception_ptr error;
     try {
-        co_await loadPage(isRefresh, size);
+        co_await loadPage(isRefresh, size, pageWait);
         co_return;
-    } catch (const APIClientError &error) {
-        logout = logoutWhenUnauthorized && error.errorCase() == APIClientError::Case::unauthorized;
-        networkFailure = !logout;
-    } catch (const URLError &error) {
-        // No network or a time-out: the network-error routine tells a dead network from a stopped tunnel.
-        networkFailure = ViewModel::isTransportFailure(error);
     } catch (const CancellationError &) {
         co_return;
-    } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        qCWarning(m_source.log) << m_source.logPrefix << "requestList " << error.what();
+    } catch (...) {
+        error = std::current_exception();
     }
     if (!self)
         co_return;
+    const ViewModel::RequestFailure failure = ViewModel::triageFailure(error);
+    const bool logout = logoutWhenUnauthorized && failure == ViewModel::RequestFailure::expiredSession;
+    if (failure == ViewModel::RequestFailure::other)
+        qCWarning(m_source.log) << m_source.logPrefix << "requestList " << describeError(error);
     if (logout) {
         m_owner.setStatus(APIStatus::idle);
         co_await m_owner.logoutToLogin();
         co_return;
     }
-    if (networkFailure) {
+    if (failure != ViewModel::RequestFailure::other) {
         // Built apart from the await: a temporary inside it is destroyed twice by this compiler.
-        const ViewModel::Retry retry = [self, isRefresh, size] { return retryPage(self, isRefresh, size); };
+        const ViewModel::Retry retry
+            = [self, isRefresh, size, pageWait] { return retryPage(self, isRefresh, size, pageWait); };
         co_await m_owner.handleNetworkError(retry);
         if (!self)
             co_return;
@@ -127,12 +124,13 @@ QCoro::Task<void> PagedListLoader::requestList(bool isRefresh, qint64 size)
         showError();
 }
 
-QCoro::Task<void> PagedListLoader::retryPage(QPointer<PagedListLoader> self, bool isRefresh, qint64 size)
+QCoro::Task<void> PagedListLoader::retryPage(
+    QPointer<PagedListLoader> self, bool isRefresh, qint64 size, PageWait pageWait)
 {
     if (!self)
         co_return;
     try {
-        co_await self->loadPage(isRefresh, size);
+        co_await self->loadPage(isRefresh, size, pageWait);
     } catch (const std::exception &) {
         // The network-error routine drops a failed retry; the list shows the error.
         if (self && self->m_source.isEmpty())
@@ -140,14 +138,17 @@ QCoro::Task<void> PagedListLoader::retryPage(QPointer<PagedListLoader> self, boo
     }
 }
 
-QCoro::Task<void> PagedListLoader::loadPage(bool isRefresh, qint64 size)
+QCoro::Task<void> PagedListLoader::loadPage(bool isRefresh, qint64 size, PageWait pageWait)
 {
     QPointer<PagedListLoader> self(this);
     m_owner.setStatus(APIStatus::requseting);
     const qint64 page = isRefresh ? 1 : m_owner.pageData().page;
     auto request = m_source.request(page, size, m_waits);
-    // A page never lands sooner than 1 s after it was asked for.
-    const PagedListPage answer = co_await notSoonerThan(std::chrono::seconds(1), std::move(request));
+    // A page on its own never lands sooner than 1 s after it was asked for; under the cover, the
+    // cover's wait is the one.
+    if (pageWait == PageWait::page)
+        request = notSoonerThan(shortestIndicator, std::move(request));
+    const PagedListPage answer = co_await std::move(request);
     if (!self)
         throw CancellationError();
     PageModel next;

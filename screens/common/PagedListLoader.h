@@ -35,9 +35,10 @@ struct PagedListPage {
 
 /// The paging of a list screen: a page at a time as the list scrolls to its end (never two at
 /// once, none past the end, none after an empty page), a page never sooner than 1 s after it was
-/// asked for, the reload with its loading cover, and a failed page through the owner's
-/// network-error routine (with its retry) or, where the source says so, an unauthorized one
-/// through logout. Owned by the screen's view model; the rows it feeds are `rows()`.
+/// asked for (under the loading cover, the cover's second is the wait), the reload with its
+/// loading cover, and a failed page through the owner's network-error routine (with its retry)
+/// or, where the source says so, an unauthorized one through logout. Owned by the screen's view model; the rows it
+/// feeds are `rows()`.
 class PagedListLoader : public QObject {
     Q_OBJECT
 public:
@@ -88,10 +89,14 @@ signals:
     void pagingEndedChanged();
 
 private:
-    /// One page: the request (at least 1 s) and the merge. Fails with the request.
-    QCoro::Task<void> loadPage(bool isRefresh, qint64 size);
+    /// Which wait holds a page back: its own (at least 1 s), or the loading cover's over the whole reload.
+    enum class PageWait { page, cover };
+    /// requestList() with the given wait.
+    QCoro::Task<void> requestPage(bool isRefresh, qint64 size, PageWait pageWait);
+    /// One page: the request (with its wait) and the merge. Fails with the request.
+    QCoro::Task<void> loadPage(bool isRefresh, qint64 size, PageWait pageWait);
     /// The repeat of a failed page after the network-error routine stopped the tunnel.
-    static QCoro::Task<void> retryPage(QPointer<PagedListLoader> self, bool isRefresh, qint64 size);
+    static QCoro::Task<void> retryPage(QPointer<PagedListLoader> self, bool isRefresh, qint64 size, PageWait pageWait);
     bool mayLoadNextPage() const;
     void publishLoading();
     void showError();

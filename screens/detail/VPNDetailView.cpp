@@ -49,21 +49,22 @@ QStringList VPNDetailView::protocolList()
     return { VPNType(VPNType::openVPN).rawValue(), VPNType(VPNType::ikev2).rawValue() };
 }
 
-VPNDetailView::VPNDetailView(std::unique_ptr<VPNDetailViewModel> viewModel, AppState &appState, QWidget *parent)
+VPNDetailView::VPNDetailView(VPNDetailViewModel *viewModel, AppState &appState, QWidget *parent)
     : QWidget(parent)
-    , m_viewModel(std::move(viewModel))
+    , m_viewModel(viewModel)
     , m_appState(&appState)
     , m_subID(m_viewModel->subID())
 {
+    m_viewModel->setParent(this);
     setObjectName(QStringLiteral("VPNDetailView"));
     setAccessibleName(Localization::localized(QStringLiteral("Detail_Screen")));
     build();
     // F5 (or Ctrl+R) reloads the record, as on the lists.
     m_reload = new QShortcut(QKeySequence::Refresh, this);
-    connect(m_reload, &QShortcut::activated, m_viewModel.get(),
-        [model = m_viewModel.get()] { model->perform(VPNDetailViewModel::Action::refresh); });
-    connect(m_viewModel.get(), &VPNDetailViewModel::changed, this, &VPNDetailView::refresh);
-    connect(m_viewModel.get(), &ViewModel::isShowIndicatorChanged, this, &VPNDetailView::refresh);
+    connect(m_reload, &QShortcut::activated, m_viewModel,
+        [model = m_viewModel] { model->perform(VPNDetailViewModel::Action::refresh); });
+    connect(m_viewModel, &VPNDetailViewModel::changed, this, &VPNDetailView::refresh);
+    connect(m_viewModel, &ViewModel::isShowIndicatorChanged, this, &VPNDetailView::refresh);
     connect(&appState, &AppState::connectShortcutChanged, this, &VPNDetailView::rebuildShortcut);
     rebuildShortcut();
     refresh();
@@ -71,7 +72,7 @@ VPNDetailView::VPNDetailView(std::unique_ptr<VPNDetailViewModel> viewModel, AppS
 
 VPNDetailView::~VPNDetailView()
 {
-    // The views below read the model while they go: they go first.
+    // The views below read the model while they go: they go before it (the model is the screen's first child).
     const auto children = findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
     qDeleteAll(children);
 }
@@ -82,7 +83,7 @@ void VPNDetailView::build()
     column->setContentsMargins(horizontal, top, horizontal, bottom);
     column->setSpacing(spacing);
     const bool isMain = m_viewModel->isMainAccount();
-    QPointer<VPNDetailViewModel> model(m_viewModel.get());
+    QPointer<VPNDetailViewModel> model(m_viewModel);
     QPointer<AppState> state(m_appState);
     m_title = new NavigationTitleView(
         Localization::localized(QStringLiteral("Tab_Service")), isMain,
@@ -102,7 +103,7 @@ void VPNDetailView::build()
     m_stack->setObjectName(QStringLiteral("VPNDetailStack"));
     auto *stackLayout = new QVBoxLayout(m_stack);
     stackLayout->setContentsMargins(0, 0, 0, 0);
-    m_content = new VPNDetailContentView(m_viewModel.get(), m_subID, m_stack);
+    m_content = new VPNDetailContentView(m_viewModel, m_subID, m_stack);
     stackLayout->addWidget(m_content);
     connect(m_content->radioView(), &VPNDetailRadioView::boxMoved, this, [this] {
         if (m_list)
@@ -122,7 +123,7 @@ void VPNDetailView::refresh()
         m_list = new design::BoxDropdownList(
             model.radioIndex() ? std::optional<int>(int(*model.radioIndex())) : std::nullopt, protocolList(),
             theme::BoxDropdownListPreset::dropdownList(), dropdownHeight,
-            [model = QPointer<VPNDetailViewModel>(m_viewModel.get())](int) {
+            [model = QPointer<VPNDetailViewModel>(m_viewModel)](int) {
                 if (model)
                     model->setIsShowRadio(false);
             },

@@ -39,8 +39,8 @@ public:
     /// The protocol list's rows, by index.
     static QStringList protocolList();
 
-    /// The screen over a view model of the caller's making (it becomes the screen's).
-    VPNDetailView(std::unique_ptr<VPNDetailViewModel> viewModel, AppState &appState, QWidget *parent = nullptr);
+    /// Takes `viewModel` over (it becomes a child of the screen).
+    VPNDetailView(VPNDetailViewModel *viewModel, AppState &appState, QWidget *parent = nullptr);
     ~VPNDetailView() override;
 
     VPNDetailViewModel &viewModel() const { return *m_viewModel; }
@@ -67,7 +67,7 @@ private:
     void rebuildShortcut();
     void connectByShortcut();
 
-    std::unique_ptr<VPNDetailViewModel> m_viewModel;
+    VPNDetailViewModel *m_viewModel;
     QPointer<AppState> m_appState;
     QString m_subID;
     NavigationTitleView *m_title = nullptr;

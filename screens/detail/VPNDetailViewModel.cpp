@@ -1,7 +1,5 @@
 #include "screens/detail/VPNDetailViewModel.h"
 
-#include "api/base/APIClientError.h"
-#include "api/client/URLError.h"
 #include "api/facade/APIManager.h"
 #include "api/models/service/ServiceModel.h"
 #include "app/bundle/AppConstants.h"
@@ -18,6 +16,7 @@
 #include "platform/async/Detach.h"
 #include "platform/hostlink/VPNStatusNotice.h"
 #include "screens/base/Assign.h"
+#include "screens/base/MinimumWait.h"
 #include "screens/base/ScreenVPNControl.h"
 #include "screens/base/ScreensLog.h"
 #include "screens/detail/VPNDetailTexts.h"
@@ -33,38 +32,17 @@ namespace kx {
 namespace {
 
 constexpr auto completeSettle = std::chrono::milliseconds(500);
-constexpr auto indicatorAtLeast = std::chrono::seconds(1);
 constexpr auto tailPause = std::chrono::milliseconds(200);
 constexpr auto timerTick = std::chrono::seconds(1);
 
-enum class Failure { none, unauthorized, network, other };
+using Failure = ViewModel::RequestFailure;
 
-Failure classify(const Expected<void, std::exception_ptr> &outcome)
+/// What an action's failure calls for; nothing when it succeeded.
+std::optional<Failure> failureOf(const Expected<void, std::exception_ptr> &outcome)
 {
     if (outcome)
-        return Failure::none;
-    try {
-        std::rethrow_exception(outcome.error());
-    } catch (const APIClientError &apiError) {
-        return apiError.errorCase() == APIClientError::Case::unauthorized ? Failure::unauthorized : Failure::network;
-    } catch (const URLError &e) {
-        // A stopped tunnel shows up as no network or a time-out, which is what the routine tells apart.
-        return ViewModel::isTransportFailure(e) ? Failure::network : Failure::other;
-    } catch (...) {
-        return Failure::other;
-    }
-}
-
-/// No network or a time-out (not an answer of the web API).
-bool isNoNetwork(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const URLError &e) {
-        return ViewModel::isTransportFailure(e);
-    } catch (...) {
-        return false;
-    }
+        return std::nullopt;
+    return ViewModel::triageFailure(outcome.error());
 }
 
 void postListReset()
@@ -236,7 +214,7 @@ bool VPNDetailViewModel::canConnectByShortcut() const
 
 bool VPNDetailViewModel::isMainAccount() const
 {
-    return appState().userMemberType() == QStringLiteral("main");
+    return appState().userMemberType() == MemberType::main;
 }
 
 QString VPNDetailViewModel::vpnStatusText(VPNStatus status)
@@ -410,23 +388,15 @@ QCoro::Task<void> VPNDetailViewModel::refresh()
     QPointer<VPNDetailViewModel> self(this);
     setIsShowIndicator(true);
     // The indicator stays at least a second: the wait runs alongside the request.
-    const CancelToken waitToken = CancelToken::make();
-    auto wait = Clock::shared().sleep(indicatorAtLeast, waitToken);
-    const auto outcome = co_await attempt(requestDetail());
-    if (!outcome)
-        waitToken.cancel();
-    try {
-        co_await std::move(wait);
-    } catch (const CancellationError &) {
-        // Cut short by the failure above.
-    }
+    const auto outcome = co_await attempt(notSoonerThan(shortestIndicator, requestDetail()));
     if (!self)
         co_return;
 
-    switch (classify(outcome)) {
-    case Failure::none:
+    if (outcome) {
         setIsShowIndicator(false);
-        break;
+        co_return;
+    }
+    switch (triageFailure(outcome.error())) {
     case Failure::network: {
         ViewModel::Retry retry = [self]() -> QCoro::Task<void> {
             return retryWeak(self, [self]() -> QCoro::Task<void> { return self->retryVPNDetailRefresh(); });
@@ -442,7 +412,7 @@ QCoro::Task<void> VPNDetailViewModel::refresh()
         }
         break;
     }
-    case Failure::unauthorized:
+    case Failure::expiredSession:
         setIsShowIndicator(false);
         co_await logoutToLogin();
         break;
@@ -642,7 +612,7 @@ QCoro::Task<std::optional<bool>> VPNDetailViewModel::checkServiceInUse()
     }
     if (!self)
         co_return false;
-    if (error && isNoNetwork(error)) {
+    if (error && isTransportFailure(error)) {
         // No network or a time-out says nothing about the service: the screen keeps its record and its
         // button, the user is told, and nothing connects.
         co_await handleNetworkError();
@@ -710,15 +680,15 @@ QCoro::Task<void> VPNDetailViewModel::disconnectAction()
     QPointer<VPNDetailViewModel> self(this);
     stopTimer();
     AppNotification::postPopup(PopupType(PopupType::Kind::disconnect));
-    const Failure failure = classify(co_await attempt(m_usecase->disconnect(m_subID)));
-    if (failure == Failure::unauthorized) {
+    const std::optional<Failure> failure = failureOf(co_await attempt(m_usecase->disconnect(m_subID)));
+    if (failure == Failure::expiredSession) {
         if (self)
             co_await logoutToLogin();
         // The disconnect popup would otherwise stay over the login screen.
         closePopup();
         co_return;
     }
-    if (failure == Failure::none && self && m_serviceData) {
+    if (!failure && self && m_serviceData) {
         m_serviceData->publicIP.clear();
         emit changed();
     }
@@ -758,18 +728,13 @@ QCoro::Task<void> VPNDetailViewModel::switchConnect()
         }
     }
     AppNotification::postPopup(PopupType(PopupType::Kind::disconnect));
-    switch (classify(co_await attempt(m_usecase->reconnect(type, m_subID, service)))) {
-    case Failure::none:
-        break;
-    case Failure::unauthorized:
+    const std::optional<Failure> failure = failureOf(co_await attempt(m_usecase->reconnect(type, m_subID, service)));
+    if (failure == Failure::expiredSession) {
         if (self)
             co_await logoutToLogin();
         closePopup();
-        break;
-    case Failure::network:
-    case Failure::other:
+    } else if (failure) {
         co_await failConnect();
-        break;
     }
 }
 

@@ -67,8 +67,6 @@ public:
         QObject *parent = nullptr);
     ~VPNDetailViewModel() override;
 
-    /// The views' one way to start work; connect and disconnect return at once.
-    QCoro::Task<void> action(Action action);
     /// How the screen hands over an event: the handling runs on its own, bound to this model.
     void perform(Action action);
 
@@ -136,6 +134,12 @@ signals:
     void isMainAccountChanged();
 
 private:
+    // Tests reach the coroutines below through it; a view only through the public slots.
+    friend class ViewModelTestAccess;
+
+    /// One event to its end; connect and disconnect return at once.
+    QCoro::Task<void> action(Action action);
+
     /// A record is loaded and its service has not ended.
     bool hasRunningService() const;
 

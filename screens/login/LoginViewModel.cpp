@@ -10,10 +10,10 @@
 #include "app/usecase/LoginUseCase.h"
 #include "app/utility/Utility.h"
 #include "design/localization/Localization.h"
-#include "platform/async/Clock.h"
 #include "platform/async/Detach.h"
 #include "platform/keychain/KeychainWorker.h"
 #include "screens/base/Assign.h"
+#include "screens/base/MinimumWait.h"
 #include "screens/base/ScreensLog.h"
 
 #include <QDebug>
@@ -261,26 +261,16 @@ QCoro::Task<void> LoginViewModel::login()
     LoginUseCase usecase(api, appManager.userRepository(), appManager.settingRepository());
     const QString typedID = m_id.text;
     const bool autoLogin = m_isCheckAutoLogin;
-    const CancelToken waitToken = CancelToken::make();
     auto account = usecase.fetchMemberID();
     auto memberType = appManager.updateMemberType(state);
-    auto options = usecase.setSettings(m_isCheckSaveID, m_isCheckAutoLogin);
-    auto minimum = Clock::shared().sleep(std::chrono::seconds(1), waitToken);
+    // The indicator's shortest time runs with the saving of the options; their failure cuts it short.
+    auto options = notSoonerThan(shortestIndicator, usecase.setSettings(m_isCheckSaveID, m_isCheckAutoLogin));
     bool completed = true;
     co_await std::move(memberType);
     try {
         co_await std::move(options);
     } catch (const std::exception &error) {
         qCDebug(lcScreensLogin) << "login: not completed:" << error.what();
-        completed = false;
-        // The options failed: the wait is cut short, and joined below all the same.
-        waitToken.cancel();
-    }
-    try {
-        co_await std::move(minimum);
-    } catch (const std::exception &error) {
-        if (completed)
-            qCDebug(lcScreensLogin) << "login: not completed:" << error.what();
         completed = false;
     }
     const std::optional<QString> memberID = co_await std::move(account);

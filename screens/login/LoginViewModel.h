@@ -54,8 +54,6 @@ public:
     explicit LoginViewModel(const ViewModelShared &shared, QObject *parent = nullptr);
     ~LoginViewModel() override;
 
-    /// Handles one event; a login ends when its outcome is shown.
-    QCoro::Task<void> action(Action action);
     /// How the screen hands over an event: the handling runs on its own, bound to this model.
     void perform(Action action);
     /// The field the screen focuses (none: neither); the looks follow. Dropping the focus
@@ -93,6 +91,12 @@ signals:
     void restored();
 
 private:
+    // Tests reach the coroutines below through it; a view only through the public slots.
+    friend class ViewModelTestAccess;
+
+    /// Handles one event; a login ends when its outcome is shown.
+    QCoro::Task<void> action(Action action);
+
     QCoro::Task<void> restoreOptions();
     QCoro::Task<void> login();
     /// How the web login and the saving of its user ended.

@@ -1,11 +1,11 @@
 #include "screens/notice/NoticeDetailViewModel.h"
 
-#include "api/base/APIClientError.h"
-#include "api/client/URLError.h"
 #include "api/facade/APIManager.h"
 #include "api/models/notice/NoticeDetailModel.h"
-#include "platform/async/Clock.h"
+#include "platform/async/Attempt.h"
 #include "platform/async/Detach.h"
+#include "platform/async/ErrorText.h"
+#include "screens/base/MinimumWait.h"
 #include "screens/base/ScreensLog.h"
 
 #include <QPointer>
@@ -58,25 +58,21 @@ QCoro::Task<void> NoticeDetailViewModel::refreshPage(bool withIndicator)
     setIsRefresh(true);
     if (withIndicator) {
         setIsShowIndicator(true);
-        // Both start now: the cover stays at least 1 s and until the answer has come.
-        auto wait = Clock::shared().sleep(std::chrono::seconds(1), m_waits);
-        auto request = requestDetail(m_no);
-        bool apiFailure = false;
+        // The cover stays at least 1 s and until the answer has come; a failure is an answer too, handled
+        // once the second is over.
+        std::optional<Expected<void, std::exception_ptr>> outcome;
         try {
-            co_await std::move(wait);
-            co_await std::move(request);
+            outcome = co_await notSoonerThan(shortestIndicator, attempt(requestDetail(m_no)), m_waits);
         } catch (const CancellationError &) {
             co_return;
-        } catch (const APIClientError &) {
-            apiFailure = true;
-        } catch (const URLError &error) {
-            // No network or a time-out: the network-error routine tells a dead network from a stopped tunnel.
-            apiFailure = isTransportFailure(error);
-        } catch (const std::exception &error) {
-            qCWarning(lcScreensNotice) << "NoticeDetailViewModel - refreshPage " << error.what();
         }
         if (!self)
             co_return;
+        // The notice screen does not end the session: an expired one goes through the network-error
+        // routine as well.
+        const bool apiFailure = !*outcome && triageFailure(outcome->error()) != RequestFailure::other;
+        if (!*outcome && !apiFailure)
+            qCWarning(lcScreensNotice) << "NoticeDetailViewModel - refreshPage " << describeError(outcome->error());
         if (apiFailure) {
             // Built apart from the await: a temporary inside it is destroyed twice by this compiler.
             const Retry retry = [self] { return retryNoticeDetailRefresh(self); };

@@ -34,18 +34,22 @@ public:
     QString registDate() const { return m_data ? m_data->registDate : QString(); }
     QString content() const { return m_data ? m_data->content : QString(); }
 
-    /// Loads the notice; with the indicator the loading cover stays at least 1 s and a failure
-    /// is reported, without it a failure is silent.
-    QCoro::Task<void> refreshPage(bool withIndicator);
     /// refreshPage() started by the screen (a show, a button): it runs on its own, bound to this model.
     void refresh(bool withIndicator);
-    /// One request, unless one is already on its way. Fails with the request.
-    QCoro::Task<void> requestDetail(qint64 no);
 
 signals:
     void dataChanged();
 
 private:
+    // Tests reach the coroutines below through it; a view only through the public slots.
+    friend class ViewModelTestAccess;
+
+    /// Loads the notice; with the indicator the loading cover stays at least 1 s and a failure
+    /// is reported, without it a failure is silent.
+    QCoro::Task<void> refreshPage(bool withIndicator);
+    /// One request, unless one is already on its way. Fails with the request.
+    QCoro::Task<void> requestDetail(qint64 no);
+
     /// The repeat of a failed request after the network-error routine stopped the tunnel.
     static QCoro::Task<void> retryNoticeDetailRefresh(QPointer<NoticeDetailViewModel> self);
 

@@ -37,13 +37,8 @@ public:
     /// A page came back empty: the list has ended, whatever the server's total says.
     bool pagingEnded() const { return m_paging.pagingEnded(); }
 
-    /// Reloads from page 1; with the indicator, the loading cover stays at least 1 s.
-    QCoro::Task<void> refreshPage(bool withIndicator);
     /// refreshPage() started by the screen (a show, a button): it runs on its own, bound to this model.
     void refresh(bool withIndicator);
-    /// One page with its guards (one load at a time, none past the last page) and its error
-    /// handling. Never fails.
-    QCoro::Task<void> requestList(bool isRefresh, qint64 size);
 
 signals:
     void listChanged();
@@ -51,6 +46,15 @@ signals:
     void pagingEndedChanged();
 
 private:
+    // Tests reach the coroutines below through it; a view only through the public slots.
+    friend class ViewModelTestAccess;
+
+    /// Reloads from page 1; with the indicator, the loading cover stays at least 1 s.
+    QCoro::Task<void> refreshPage(bool withIndicator);
+    /// One page with its guards (one load at a time, none past the last page) and its error
+    /// handling. Never fails.
+    QCoro::Task<void> requestList(bool isRefresh, qint64 size);
+
     PagedListLoader::Source pagingSource();
     /// One page of notices, newest first; merging it appends it (or replaces the list on a reload).
     QCoro::Task<PagedListPage> requestNotices(qint64 page, qint64 size, CancelToken waits);

@@ -44,10 +44,6 @@ public:
     /// The disconnect shortcut: starts disconnectNow() unless one is already running.
     void disconnectByShortcut();
 
-    /// The logout and its reset, to their end.
-    QCoro::Task<void> logoutNow();
-    /// The shortcut's disconnect, to its end.
-    QCoro::Task<void> disconnectNow();
     bool isDisconnecting() const { return m_disconnecting; }
 
 signals:
@@ -56,6 +52,14 @@ signals:
     void disconnectFinished();
 
 private:
+    // Tests reach the coroutines below through it; a view only through the public slots.
+    friend class ViewModelTestAccess;
+
+    /// The logout and its reset, to their end.
+    QCoro::Task<void> logoutNow();
+    /// The shortcut's disconnect, to its end.
+    QCoro::Task<void> disconnectNow();
+
     /// Takes over a token the extension renewed, then removes the token file and its key.
     void dropTokenFile();
     /// Tells the user the stored data could not be read, once the splash is over (as a notice: after any

@@ -57,8 +57,7 @@ QWidget *vpnDetailView(const QString &subID, const ViewModelShared &shared, QWid
     // the application's one.
     auto usecase = std::make_unique<VPNDetailUseCase>(shared.apiManager, shared.vpnManager, shared.vpnManager,
         shared.keychainRepository, shared.attempts, shared.manager.serviceRepository());
-    auto *screen
-        = new VPNDetailView(std::make_unique<VPNDetailViewModel>(subID, shared, std::move(usecase)), shared.appState);
+    auto *screen = new VPNDetailView(new VPNDetailViewModel(subID, shared, std::move(usecase)), shared.appState);
     return adopt(named(screen, "VPNDetailView"), parent);
 }
 
@@ -92,15 +91,11 @@ void registerNavigationDestinations(QWidget *view, const ViewModelShared &shared
         if (value.metaType() != QMetaType::fromType<Navigation>())
             return nullptr;
         const Navigation &destination = *static_cast<const Navigation *>(value.constData());
-        if (const auto *detail = destination.as<Navigation::ServiceDetail>())
-            return vpnDetailView(detail->subID, shared);
-        if (const auto *notice = destination.as<Navigation::NoticeDetail>())
-            return noticeDetailView(notice->no, shared);
-        if (destination.as<Navigation::ServiceList>())
-            return vpnListView(shared);
-        if (destination.as<Navigation::NoticeList>())
-            return noticeListView(shared);
-        return settingView(shared);
+        return destination.visit([&shared](const Navigation::ServiceList &) { return vpnListView(shared); },
+            [&shared](const Navigation::ServiceDetail &detail) { return vpnDetailView(detail.subID, shared); },
+            [&shared](const Navigation::NoticeList &) { return noticeListView(shared); },
+            [&shared](const Navigation::NoticeDetail &notice) { return noticeDetailView(notice.no, shared); },
+            [&shared](const Navigation::Setting &) { return settingView(shared); });
     });
 }
 

@@ -42,21 +42,11 @@ public:
         std::shared_ptr<UpdateRepositoryImpl> updater, QObject *parent = nullptr);
     ~SplashViewModel() override;
 
-    /// The whole start-up decision with its one recovery.
-    QCoro::Task<void> start();
     /// start() as the splash screen begins it when first shown: it runs on its own, bound to this model.
     void begin();
-    /// The checks and what follows from their outcome; fails when the wait was interrupted.
-    QCoro::Task<void> route();
-    /// The auto-login check, the version check and the minimum wait, all at once.
-    QCoro::Task<Outcome> runChecks();
-    QCoro::Task<bool> checkAutoLogin();
-    /// True only when a newer version is published with an https update feed.
-    QCoro::Task<bool> needsUpdate();
     /// The update popup's button: indicator, VPN stopped, the feed checked; when the check
     /// has ended (the release page opened or not) the update popup comes back, after any notice.
     void startUpdate();
-    QCoro::Task<void> runUpdate();
     /// The update popup over the splash, its button bound to this model.
     void showUpdatePopup();
 
@@ -75,6 +65,20 @@ signals:
 private:
     /// The update popup, its button bound to this model.
     PopupType updatePopup();
+
+    // Tests reach the coroutines below through it; a view only through the public slots.
+    friend class ViewModelTestAccess;
+
+    /// The whole start-up decision with its one recovery.
+    QCoro::Task<void> start();
+    /// The checks and what follows from their outcome; fails when the wait was interrupted.
+    QCoro::Task<void> route();
+    /// The auto-login check, the version check and the minimum wait, all at once.
+    QCoro::Task<Outcome> runChecks();
+    QCoro::Task<bool> checkAutoLogin();
+    /// True only when a newer version is published with an https update feed.
+    QCoro::Task<bool> needsUpdate();
+    QCoro::Task<void> runUpdate();
 
     ForgetCurrentVPN m_forgetCurrentVPN;
     std::shared_ptr<UpdateRepositoryImpl> m_updater;

@@ -67,8 +67,7 @@ TabBarView::TabBarView(AppState &appState, TabbarViewModel *viewModel, int spaci
     , m_background(background)
 {
     setObjectName(QStringLiteral("TabBarView"));
-    if (m_viewModel && !m_viewModel->parent())
-        m_viewModel->setParent(this);
+    m_viewModel->setParent(this);
     setFixedWidth(width);
     setAutoFillBackground(true);
     QPalette palette = this->palette();

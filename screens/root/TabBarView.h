@@ -27,6 +27,7 @@ public:
     static constexpr int logoHeight = 14;
     static constexpr int sectionSpacing = 43;
 
+    /// Takes `viewModel` over (it becomes a child of the view).
     TabBarView(AppState &appState, TabbarViewModel *viewModel, int spacing, int horizontal, int top, int bottom,
         const QColor &background, QWidget *parent = nullptr);
 

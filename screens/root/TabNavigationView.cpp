@@ -114,12 +114,12 @@ void TabNavigationView::rebuildRootContent()
     if (!m_appState || !m_rootHolder)
         return;
     const Tab tab = m_appState->currentTab();
-    const QString memberType = m_appState->userMemberType();
+    const MemberType memberType = m_appState->userMemberType();
     // The same root stays: a repeated member-type answer must not rebuild the screen.
     QString key = QString::number(int(tab));
     if (tab == Tab::vpn)
-        key += QLatin1Char('/') + memberType;
-    if (tab == Tab::vpn && memberType == QLatin1String("sub"))
+        key += QLatin1Char('/') + QString::number(int(memberType));
+    if (tab == Tab::vpn && memberType == MemberType::sub)
         key += QLatin1Char('/') + m_appState->username();
     if (key == m_rootKey)
         return;
@@ -127,10 +127,16 @@ void TabNavigationView::rebuildRootContent()
     QWidget *next = nullptr;
     switch (tab) {
     case Tab::vpn:
-        if (memberType == QLatin1String("sub"))
+        switch (memberType) {
+        case MemberType::sub:
             next = ScreenFactory::vpnDetailView(m_appState->username(), m_shared);
-        else if (memberType == QLatin1String("main"))
+            break;
+        case MemberType::main:
             next = ScreenFactory::vpnListView(m_shared);
+            break;
+        case MemberType::unknown:
+            break;
+        }
         break;
     case Tab::notice:
         next = ScreenFactory::noticeListView(m_shared);

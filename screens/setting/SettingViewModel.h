@@ -47,8 +47,6 @@ public:
         const ViewModelShared &shared, VPNResetControl &vpnReset, AutostartEntry autostart, QObject *parent = nullptr);
     ~SettingViewModel() override;
 
-    /// Handles one event; ends when its work is done (for `save` after the last write).
-    QCoro::Task<void> action(Action action);
     /// How the screen hands over an event: the handling runs on its own, bound to this model.
     void perform(Action action);
 
@@ -80,6 +78,12 @@ signals:
     void loaded();
 
 private:
+    // Tests reach the coroutines below through it; a view only through the public slots.
+    friend class ViewModelTestAccess;
+
+    /// Handles one event; ends when its work is done (for `save` after the last write).
+    QCoro::Task<void> action(Action action);
+
     QCoro::Task<void> loadSettings();
     QCoro::Task<void> saveSettings();
     /// Applies the start-at-login switch; false when the entry could not be written or removed.

@@ -44,13 +44,8 @@ public:
     /// A page came back empty: the list has ended, whatever the server's total says.
     bool pagingEnded() const { return m_paging.pagingEnded(); }
 
-    /// Reloads from the first page; with the indicator, the loading cover stays at least 1 s.
-    QCoro::Task<void> refreshPage(bool withIndicator);
     /// refreshPage() started by the screen (a show, a button): it runs on its own, bound to this model.
     void refresh(bool withIndicator);
-    /// One page with its guards (one load at a time, none past the last page) and its error
-    /// handling; unauthorized logs out. Never fails.
-    QCoro::Task<void> requestList(bool isRefresh, qint64 size);
 
 signals:
     void viewStatusChanged();
@@ -59,6 +54,15 @@ signals:
     void pagingEndedChanged();
 
 private:
+    // Tests reach the coroutines below through it; a view only through the public slots.
+    friend class ViewModelTestAccess;
+
+    /// Reloads from the first page; with the indicator, the loading cover stays at least 1 s.
+    QCoro::Task<void> refreshPage(bool withIndicator);
+    /// One page with its guards (one load at a time, none past the last page) and its error
+    /// handling; unauthorized logs out. Never fails.
+    QCoro::Task<void> requestList(bool isRefresh, qint64 size);
+
     PagedListLoader::Source pagingSource();
     void observeNotifications();
     void publishRows();

@@ -41,7 +41,7 @@ TEST_F(AppStateTest, FreshStateStartsOnTheSplashWithNothingSaved)
     EXPECT_EQ(state->rootView(), RootStatus::splash);
     EXPECT_EQ(state->currentTab(), Tab::vpn);
     EXPECT_EQ(state->username(), QString());
-    EXPECT_EQ(state->userMemberType(), QString());
+    EXPECT_EQ(state->userMemberType(), MemberType::unknown);
     EXPECT_FALSE(state->connectShortcut());
     EXPECT_FALSE(state->disconnectShortcut());
 }
@@ -149,14 +149,14 @@ TEST_F(AppStateTest, ResetForLogoutKeepsShortcutsAndSelectsTheVPNTab)
     state->setRootView(RootStatus::navigation);
     state->setCurrentTab(Tab::setting);
     state->setUsername(QStringLiteral("alice1"));
-    state->setUserMemberType(QStringLiteral("main"));
+    state->setUserMemberType(MemberType::main);
     state->setIsShowSideMenu(true);
     state->navigation().push(Navigation::noticeDetail(3));
     state->resetForLogout();
     EXPECT_EQ(state->rootView(), RootStatus::login);
     EXPECT_EQ(state->currentTab(), Tab::vpn);
     EXPECT_EQ(state->username(), QString());
-    EXPECT_EQ(state->userMemberType(), QString());
+    EXPECT_EQ(state->userMemberType(), MemberType::unknown);
     EXPECT_FALSE(state->isShowSideMenu());
     EXPECT_TRUE(state->navigation().path().isEmpty());
     EXPECT_EQ(state->connectShortcut(), QChar(u'k'));

@@ -250,7 +250,7 @@ TEST_F(UseCaseTest, LoginOptionsRoundTrip)
 struct MemberCase {
     const char *name;
     std::optional<QString> stored;
-    QString expectedType;
+    MemberType expectedType;
     Tab expectedTab;
     // Named by its case, so a failure message shows which row it was.
     friend void PrintTo(const MemberCase &c, std::ostream *os) { *os << c.name; }
@@ -272,10 +272,11 @@ TEST_P(MemberTypeTest, ReachesTheStateAndSubAccountsLandOnTheVPNTab)
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, MemberTypeTest,
-    ::testing::Values(MemberCase { "Sub", QStringLiteral("sub"), QStringLiteral("sub"), Tab::vpn },
-        MemberCase { "NoneStored", std::nullopt, QStringLiteral("sub"), Tab::vpn },
-        MemberCase { "EmptyStored", QString(), QStringLiteral("sub"), Tab::vpn },
-        MemberCase { "Main", QStringLiteral("main"), QStringLiteral("main"), Tab::setting }),
+    ::testing::Values(MemberCase { "Sub", QStringLiteral("sub"), MemberType::sub, Tab::vpn },
+        MemberCase { "NoneStored", std::nullopt, MemberType::sub, Tab::vpn },
+        MemberCase { "EmptyStored", QString(), MemberType::sub, Tab::vpn },
+        MemberCase { "Main", QStringLiteral("main"), MemberType::main, Tab::setting },
+        MemberCase { "UnknownSpelling", QStringLiteral("Main"), MemberType::unknown, Tab::setting }),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct LogoutCase {

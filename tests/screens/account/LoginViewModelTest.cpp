@@ -9,6 +9,7 @@
 #include "design/localization/Localization.h"
 #include "tests/screens/account/AccountFixture.h"
 #include "tests/screens/support/EveryChangeTold.h"
+#include "tests/screens/support/ViewModelTestAccess.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -75,7 +76,7 @@ protected:
     {
         model.setText(LoginField::id, id);
         model.setText(LoginField::password, password);
-        runTask(model.action(LoginViewModel::Action::login()));
+        runTask(ViewModelTestAccess::action(model, LoginViewModel::Action::login()));
     }
     static std::pair<Status, QString> look(const LoginViewModel::Field &field)
     {
@@ -113,7 +114,7 @@ TEST_F(LoginViewModelTest, EmptyFieldsAreMarkedAndNothingIsSent)
         EXPECT_EQ(look(model->id()), atRest(c.idLook));
         EXPECT_EQ(look(model->password()), atRest(c.passwordLook));
         // A click on the background takes them away.
-        runTask(model->action(LoginViewModel::Action::clear()));
+        runTask(ViewModelTestAccess::action(*model, LoginViewModel::Action::clear()));
         EXPECT_EQ(look(model->id()), std::make_pair(Status::enable, QString()));
         EXPECT_EQ(look(model->password()), std::make_pair(Status::enable, QString()));
     }
@@ -134,13 +135,13 @@ TEST_F(LoginViewModelTest, FieldsKeepTwentyCharactersAndFollowTheFocus)
     model->setText(LoginField::password, QString());
     EXPECT_EQ(model->password().status, Status::focus);
 
-    runTask(model->action(LoginViewModel::Action::enter(LoginField::id)));
+    runTask(ViewModelTestAccess::action(*model, LoginViewModel::Action::enter(LoginField::id)));
     EXPECT_EQ(model->focusedField(), LoginField::password);
     EXPECT_EQ(model->password().status, Status::focus);
     model->focus(LoginField::id);
     EXPECT_EQ(model->id().status, Status::focus);
     EXPECT_EQ(model->password().status, Status::enable);
-    runTask(model->action(LoginViewModel::Action::appear()));
+    runTask(ViewModelTestAccess::action(*model, LoginViewModel::Action::appear()));
     EXPECT_FALSE(model->focusedField());
     EXPECT_EQ(model->id().status, Status::enable);
 }
@@ -177,8 +178,8 @@ TEST_F(LoginViewModelTest, TheTwentyCharacterCutKeepsWholeCharacters)
 TEST_F(LoginViewModelTest, LinksOpenTheServicePages)
 {
     auto model = make();
-    runTask(model->action(LoginViewModel::Action::signup()));
-    runTask(model->action(LoginViewModel::Action::findUser()));
+    runTask(ViewModelTestAccess::action(*model, LoginViewModel::Action::signup()));
+    runTask(ViewModelTestAccess::action(*model, LoginViewModel::Action::findUser()));
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[0].scheme(), QStringLiteral("https"));
     EXPECT_EQ(opened[0].path(), QStringLiteral("/signup"));
@@ -195,7 +196,7 @@ struct LoginCase {
     bool passwordEmptied;
     RootStatus root;
     QString username;
-    QString memberType;
+    MemberType memberType;
 };
 
 TEST_F(LoginViewModelTest, EveryOutcomeOfALogin)
@@ -203,19 +204,20 @@ TEST_F(LoginViewModelTest, EveryOutcomeOfALogin)
     const Reply serverError(500, R"({"status":false,"data":{"code":"E500","message":"busy"}})");
     const LoginCase cases[] = {
         { "refused", { Reply(401, R"({"code":"E401","message":"bad"})") }, Reply(200, member01),
-            { "show:indicator", "show:empty" }, 1, "ID_Password_Do_Not_Match", true, RootStatus::login, "", "" },
+            { "show:indicator", "show:empty" }, 1, "ID_Password_Do_Not_Match", true, RootStatus::login, "",
+            MemberType::unknown },
         { "HTTP error, the one retry succeeds", { serverError, loggedIn("main") }, Reply(200, member01),
             { "show:indicator", "post:networkError", "show:empty" }, 2, "", true, RootStatus::navigation, "member01",
-            "main" },
+            MemberType::main },
         { "HTTP error twice", { serverError, serverError }, Reply(200, member01),
             { "show:indicator", "post:networkError", "show:empty" }, 2, "Login_Network_Error", false, RootStatus::login,
-            "", "" },
+            "", MemberType::unknown },
         { "main account", { loggedIn("main") }, Reply(200, member01), { "show:indicator", "show:empty" }, 1, "", true,
-            RootStatus::navigation, "member01", "main" },
+            RootStatus::navigation, "member01", MemberType::main },
         { "sub account", { loggedIn("sub") }, Reply(200, member01), { "show:indicator", "show:empty" }, 1, "", true,
-            RootStatus::navigation, "member01", "sub" },
+            RootStatus::navigation, "member01", MemberType::sub },
         { "the account request fails: the typed ID", { loggedIn("sub") }, Reply(500),
-            { "show:indicator", "show:empty" }, 1, "", true, RootStatus::navigation, "typed-id", "sub" },
+            { "show:indicator", "show:empty" }, 1, "", true, RootStatus::navigation, "typed-id", MemberType::sub },
     };
     for (const LoginCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,7 +228,7 @@ TEST_F(LoginViewModelTest, EveryOutcomeOfALogin)
         s_api->setRoutes({ login, Route::on("GET", "/api/v1/member").reply(c.account) });
         state->setRootView(RootStatus::login);
         state->setUsername(QString());
-        state->setUserMemberType(QString());
+        state->setUserMemberType(MemberType::unknown);
         auto model = make();
         logIn(*model, QStringLiteral("typed-id"));
         EXPECT_EQ(popups, c.popups);
@@ -274,8 +276,8 @@ TEST_F(LoginViewModelTest, OptionsAreStoredOnlyByASuccessfulLoginAndComeBack)
     s_api->setRoutes({ Route::on("POST", "/api/login").reply(loggedIn("main")),
         Route::on("GET", "/api/v1/member").reply(200, member01) });
     auto first = make();
-    runTask(first->action(LoginViewModel::Action::toggle(LoginViewModel::Checkbox::saveID)));
-    runTask(first->action(LoginViewModel::Action::toggle(LoginViewModel::Checkbox::autologin)));
+    runTask(ViewModelTestAccess::action(*first, LoginViewModel::Action::toggle(LoginViewModel::Checkbox::saveID)));
+    runTask(ViewModelTestAccess::action(*first, LoginViewModel::Action::toggle(LoginViewModel::Checkbox::autologin)));
     EXPECT_TRUE(first->isCheckSaveID());
     EXPECT_TRUE(first->isCheckAutoLogin());
     SettingRepositoryImpl stored(file.open());
@@ -338,7 +340,8 @@ TEST_F(LoginViewModelTest, ALoginThisComputerCannotKeepSaysSoAndForgetsItsTokens
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto model = make();
-        runTask(model->action(LoginViewModel::Action::toggle(LoginViewModel::Checkbox::autologin)));
+        runTask(
+            ViewModelTestAccess::action(*model, LoginViewModel::Action::toggle(LoginViewModel::Checkbox::autologin)));
         c.fault();
         logIn(*model);
         c.free();
@@ -363,7 +366,7 @@ TEST_F(LoginViewModelTest, EveryChangeTheFormShowsIsTold)
     s_api->setRoutes({ Route::on("POST", "/api/login").reply(401, R"({"code":"E401","message":"bad"})") });
     using Case = kxtest::ChangeCase<LoginViewModel>;
     const auto act = [](LoginViewModel::Action action) {
-        return [action](LoginViewModel &model) { runTask(model.action(action)); };
+        return [action](LoginViewModel &model) { runTask(ViewModelTestAccess::action(model, action)); };
     };
     const Case cases[] = {
         { "typing past twenty characters", {},

@@ -6,6 +6,7 @@
 #include "design/localization/Localization.h"
 #include "tests/screens/account/AccountFixture.h"
 #include "tests/screens/support/EveryChangeTold.h"
+#include "tests/screens/support/ViewModelTestAccess.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -197,10 +198,12 @@ TEST_F(SettingViewModelTest, SaveStoresEveryChoiceOrSaysItCouldNot)
         model->setIndexConnect(c.connect);
         model->setIndexDisconnect(c.disconnect);
         if (model->isAutoLogin() != c.autoLogin)
-            runTask(model->action(SettingViewModel::Action::toggle(SettingCheckboxType::autoLogin)));
+            runTask(
+                ViewModelTestAccess::action(*model, SettingViewModel::Action::toggle(SettingCheckboxType::autoLogin)));
         if (model->isCheckStartup() != c.startup)
-            runTask(model->action(SettingViewModel::Action::toggle(SettingCheckboxType::startup)));
-        runTask(model->action(SettingViewModel::Action::save()));
+            runTask(
+                ViewModelTestAccess::action(*model, SettingViewModel::Action::toggle(SettingCheckboxType::startup)));
+        runTask(ViewModelTestAccess::action(*model, SettingViewModel::Action::save()));
 
         EXPECT_EQ(popups, c.popups);
         if (c.fault == SaveCase::autostartFolder)
@@ -220,13 +223,13 @@ TEST_F(SettingViewModelTest, SaveStoresEveryChoiceOrSaysItCouldNot)
 TEST_F(SettingViewModelTest, ToggleFlipsOnlyItsOwnSwitchInMemory)
 {
     auto model = make();
-    runTask(model->action(SettingViewModel::Action::toggle(SettingCheckboxType::autoLogin)));
+    runTask(ViewModelTestAccess::action(*model, SettingViewModel::Action::toggle(SettingCheckboxType::autoLogin)));
     EXPECT_TRUE(model->isAutoLogin());
     EXPECT_FALSE(model->isCheckStartup());
     EXPECT_FALSE(model->isSaveID());
-    runTask(model->action(SettingViewModel::Action::toggle(SettingCheckboxType::saveID)));
+    runTask(ViewModelTestAccess::action(*model, SettingViewModel::Action::toggle(SettingCheckboxType::saveID)));
     EXPECT_TRUE(model->isSaveID());
-    runTask(model->action(SettingViewModel::Action::toggle(SettingCheckboxType::autoLogin)));
+    runTask(ViewModelTestAccess::action(*model, SettingViewModel::Action::toggle(SettingCheckboxType::autoLogin)));
     EXPECT_FALSE(model->isAutoLogin());
     EXPECT_FALSE(storedAutoLogin());
     EXPECT_FALSE(QFileInfo::exists(autostartPath()));
@@ -299,7 +302,7 @@ TEST_F(SettingViewModelTest, VPNResetAfterOK)
         reset.needTerminated = c.needTerminated;
         reset.stopFails = c.stopFails;
         auto model = make();
-        runTask(model->action(SettingViewModel::Action::reset()));
+        runTask(ViewModelTestAccess::action(*model, SettingViewModel::Action::reset()));
         ASSERT_EQ(popups, QStringList { "show:reset" });
         state->rootPopup().answer()(true);
         ASSERT_TRUE(kxtest::spinUntil([&] { return reset.uninstalls == 1; }));
@@ -318,10 +321,10 @@ TEST_F(SettingViewModelTest, VPNResetAnsweredCancelOrAfterTheScreenWentDoesNothi
     reset.subID = QStringLiteral("sub-1");
     reset.needTerminated = true;
     auto model = make();
-    runTask(model->action(SettingViewModel::Action::reset()));
+    runTask(ViewModelTestAccess::action(*model, SettingViewModel::Action::reset()));
     const PopupType cancelled = state->rootPopup();
     cancelled.answer()(false);
-    runTask(model->action(SettingViewModel::Action::reset()));
+    runTask(ViewModelTestAccess::action(*model, SettingViewModel::Action::reset()));
     const PopupType orphaned = state->rootPopup();
     model.reset();
     orphaned.answer()(true);
@@ -337,7 +340,7 @@ TEST_F(SettingViewModelTest, TheResetFinishesWhenTheScreenGoesAwayMeanwhile)
 {
     reset.subID = QStringLiteral("sub-1");
     auto model = make();
-    runTask(model->action(SettingViewModel::Action::reset()));
+    runTask(ViewModelTestAccess::action(*model, SettingViewModel::Action::reset()));
     state->rootPopup().answer()(true);
     ASSERT_TRUE(kxtest::spinUntil([&] { return reset.stops == 1; }));
     model.reset();
@@ -351,12 +354,12 @@ TEST_F(SettingViewModelTest, LogoutAfterOKReturnsToTheLoginScreen)
     state->setUsername(QStringLiteral("member01"));
     auto model = make();
 
-    runTask(model->action(SettingViewModel::Action::logout()));
+    runTask(ViewModelTestAccess::action(*model, SettingViewModel::Action::logout()));
     ASSERT_EQ(popups, QStringList { "show:logout" });
     state->rootPopup().answer()(false);
     EXPECT_EQ(state->rootView(), RootStatus::navigation);
 
-    runTask(model->action(SettingViewModel::Action::logout()));
+    runTask(ViewModelTestAccess::action(*model, SettingViewModel::Action::logout()));
     const PopupType confirm = state->rootPopup();
     // The settings screen goes as the window returns to login; the logout goes on.
     confirm.answer()(true);
@@ -379,7 +382,9 @@ TEST_F(SettingViewModelTest, EveryChangeTheCardShowsIsTold)
 {
     using Case = kxtest::ChangeCase<SettingViewModel>;
     const auto toggle = [](SettingCheckboxType type) {
-        return [type](SettingViewModel &model) { runTask(model.action(SettingViewModel::Action::toggle(type))); };
+        return [type](SettingViewModel &model) {
+            runTask(ViewModelTestAccess::action(model, SettingViewModel::Action::toggle(type)));
+        };
     };
     const Case cases[] = {
         { "the switches turned", {},
@@ -401,7 +406,9 @@ TEST_F(SettingViewModelTest, EveryChangeTheCardShowsIsTold)
             { "isShowDisconnectList" } },
         { "the stored choices read again",
             [this](SettingViewModel &) { store(QStringLiteral("Q"), QStringLiteral("W"), true); },
-            [](SettingViewModel &model) { runTask(model.action(SettingViewModel::Action::appear())); },
+            [](SettingViewModel &model) {
+                runTask(ViewModelTestAccess::action(model, SettingViewModel::Action::appear()));
+            },
             { "connectIndex", "disconnectIndex", "isAutoLogin" } },
     };
     for (const Case &c : cases) {

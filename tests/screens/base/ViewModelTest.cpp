@@ -4,6 +4,7 @@
 
 #include "api/base/APIClientError.h"
 #include "tests/screens/support/ScreenFixture.h"
+#include "tests/screens/support/ViewModelTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,7 @@ TEST_F(ViewModelTest, NetworkErrorRoutine)
                 co_return;
             };
         const Duration start = clock.now();
-        runTask(model.handleNetworkError(retry));
+        runTask(ViewModelTestAccess::handleNetworkError(model, retry));
 
         EXPECT_EQ(vpn.statusAsks, c.asked ? 1 : 0);
         if (c.recovers) {
@@ -131,7 +132,7 @@ TEST_F(ViewModelTest, RecoveryEndsWhenTheModelGoesMeanwhile)
     clock.setAutoAdvance(false);
     auto routine = [](ViewModel &m, std::function<QCoro::Task<void>()> retry,
                        bool &done) -> QCoro::Task<void> {
-        co_await m.handleNetworkError(std::move(retry));
+        co_await ViewModelTestAccess::handleNetworkError(m, std::move(retry));
         done = true;
     }(
                                        *model,

@@ -6,6 +6,7 @@
 #include "screens/vpnlist/VPNListViewModel.h"
 #include "tests/screens/support/ListPages.h"
 #include "tests/screens/support/ScreenFixture.h"
+#include "tests/screens/support/ViewModelTestAccess.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -63,10 +64,12 @@ protected:
         const bool cover = phase == Phase::loadingCover;
         if (list == List::services) {
             auto &services = static_cast<VPNListViewModel &>(model);
-            return cover ? services.refreshPage(true) : services.requestList(true, VPNListViewModel::pageSize);
+            return cover ? ViewModelTestAccess::refreshPage(services, true)
+                         : ViewModelTestAccess::requestList(services, true, VPNListViewModel::pageSize);
         }
         auto &notices = static_cast<NoticeListViewModel &>(model);
-        return cover ? notices.refreshPage(true) : notices.requestList(true, noticeListPageSize);
+        return cover ? ViewModelTestAccess::refreshPage(notices, true)
+                     : ViewModelTestAccess::requestList(notices, true, noticeListPageSize);
     }
     /// Real time for the loopback server to answer, the virtual clock standing still.
     static void letTheServerAnswer()

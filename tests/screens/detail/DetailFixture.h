@@ -7,6 +7,7 @@
 #include "app/utility/Utility.h"
 #include "screens/detail/VPNDetailViewModel.h"
 #include "tests/screens/support/ScreenFixture.h"
+#include "tests/screens/support/ViewModelTestAccess.h"
 #include "vpn/connect/APIConnectWebApi.h"
 #include "vpn/connect/ConnectVPN.h"
 
@@ -76,7 +77,7 @@ protected:
         models.push_back(buildModel(subID, over));
         return *models.back();
     }
-    /// A model the caller owns (a screen takes it); its attempt is the fixture's.
+    /// A model the caller owns (a screen takes it over); its attempt is the fixture's.
     std::unique_ptr<kx::VPNDetailViewModel> buildModel(
         const QString &subID = QStringLiteral("S1"), kx::APIManager *over = nullptr)
     {
@@ -90,7 +91,10 @@ protected:
         return model;
     }
     /// The screen came up: status read, record loaded.
-    void show(kx::VPNDetailViewModel &model) { runTask(model.action(kx::VPNDetailViewModel::Action::syncStatus)); }
+    void show(kx::VPNDetailViewModel &model)
+    {
+        runTask(kx::ViewModelTestAccess::action(model, kx::VPNDetailViewModel::Action::syncStatus));
+    }
 
     /// Fails every connect of the running attempt (it retries a few times) until it ends.
     void failAttempt(kx::VPNDetailViewModel &model)

@@ -10,6 +10,7 @@
 #include "screens/detail/VPNDetailTexts.h"
 #include "tests/screens/detail/DetailFixture.h"
 #include "tests/screens/support/EveryChangeTold.h"
+#include "tests/screens/support/ViewModelTestAccess.h"
 #include "vpn/types/ConnectionNotification.h"
 
 #include <gtest/gtest.h>
@@ -192,7 +193,7 @@ TEST_F(VPNDetailViewModelTest, TransportFailuresGoThroughTheNetworkErrorRoutine)
             ASSERT_EQ(model.buttonStatus(), Model::ButtonStatus::connect);
             point(QStringLiteral("https://127.0.0.1:1"));
             log.clear();
-            runTask(model.action(Model::Action::refresh));
+            runTask(ViewModelTestAccess::action(model, Model::Action::refresh));
         }
         EXPECT_EQ(log.names(), QStringList({ popupName(Kind::networkError) }));
         EXPECT_FALSE(model.isShowIndicator());
@@ -202,7 +203,7 @@ TEST_F(VPNDetailViewModelTest, TransportFailuresGoThroughTheNetworkErrorRoutine)
 
         if (c.hadRecord) {
             log.clear();
-            runTask(model.action(Model::Action::connect));
+            runTask(ViewModelTestAccess::action(model, Model::Action::connect));
             ASSERT_TRUE(spinUntil([&] { return !model.isBusy(); }));
             EXPECT_EQ(log.names(), QStringList({ popupName(Kind::networkError) }));
             EXPECT_TRUE(model.serviceData()) << "the record stays";
@@ -298,7 +299,7 @@ TEST_F(VPNDetailViewModelTest, ConnectWithNoVPNUp)
         model.setRadioIndex(c.type == VPNType::ikev2 ? 1 : 0);
         log.clear();
 
-        runTask(model.action(Model::Action::connect));
+        runTask(ViewModelTestAccess::action(model, Model::Action::connect));
         ASSERT_TRUE(spinUntil([&] { return !log.posted.empty() || vpn.waiting() == 1; }));
         if (c.deviceAnswer) {
             ASSERT_EQ(log.popupKinds(), std::vector<Kind>({ Kind::duplicateDevice }));
@@ -337,7 +338,7 @@ TEST_F(VPNDetailViewModelTest, AttemptThatComesUpSettlesTheScreenAndSavesTheAddr
         show(model);
         model.setRadioIndex(type == VPNType::ikev2 ? 1 : 0);
         log.clear();
-        runTask(model.action(Model::Action::connect));
+        runTask(ViewModelTestAccess::action(model, Model::Action::connect));
         ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));
         vpn.release(true);
         ASSERT_TRUE(spinUntil([&] { return model.buttonStatus() == Model::ButtonStatus::disconnect; }));
@@ -362,12 +363,12 @@ TEST_F(VPNDetailViewModelTest, SecondPressWhileTheFirstWaitsIsIgnored)
 {
     Model &model = makeModel();
     show(model);
-    runTask(model.action(Model::Action::connect));
+    runTask(ViewModelTestAccess::action(model, Model::Action::connect));
     ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));
     const int checks = detailRequests();
     const int disconnects = vpn.disconnects;
-    runTask(model.action(Model::Action::connect));
-    runTask(model.action(Model::Action::disconnect));
+    runTask(ViewModelTestAccess::action(model, Model::Action::connect));
+    runTask(ViewModelTestAccess::action(model, Model::Action::disconnect));
     settle(50);
     EXPECT_EQ(vpn.holds.size(), 1u) << "one attempt only";
     EXPECT_EQ(detailRequests(), checks) << "no second server check";
@@ -377,7 +378,7 @@ TEST_F(VPNDetailViewModelTest, SecondPressWhileTheFirstWaitsIsIgnored)
     ASSERT_TRUE(spinUntil([&] { return !model.isBusy(); }));
     // Free again once the attempt has ended.
     const size_t holds = vpn.holds.size();
-    runTask(model.action(Model::Action::connect));
+    runTask(ViewModelTestAccess::action(model, Model::Action::connect));
     ASSERT_TRUE(spinUntil([&] { return vpn.holds.size() == holds + 1; }));
     failAttempt(model);
 }
@@ -388,7 +389,7 @@ TEST_F(VPNDetailViewModelTest, ConnectWithNoRecordDoesNothing)
     show(model);
     answer(ServiceJson(), 500);
     log.clear();
-    runTask(model.action(Model::Action::connect));
+    runTask(ViewModelTestAccess::action(model, Model::Action::connect));
     ASSERT_TRUE(spinUntil([&] { return !model.isBusy(); }));
     EXPECT_TRUE(log.posted.empty());
     EXPECT_FALSE(model.serviceData());
@@ -411,7 +412,7 @@ TEST_F(VPNDetailViewModelTest, ConnectOnThisServicesVPNDisconnects)
         QObject context;
         NotificationCenter::shared().observe(
             complete, &context, [&](const Notification &) { ipAtComplete = model.serviceData()->publicIP; });
-        runTask(model.action(action));
+        runTask(ViewModelTestAccess::action(model, action));
         ASSERT_TRUE(spinUntil([&] { return log.names().contains(closed); }));
         EXPECT_EQ(log.names(), QStringList({ popupName(Kind::disconnect), complete, listReset, closed }));
         EXPECT_EQ(vpn.disconnects, 1);
@@ -432,7 +433,7 @@ TEST_F(VPNDetailViewModelTest, DisconnectAnsweredUnauthorizedLogsOut)
     show(model);
     s_api->setRoutes({ Route::on("POST", "/api/v2/app/terminated").reply(401) });
     log.clear();
-    runTask(model.action(Model::Action::disconnect));
+    runTask(ViewModelTestAccess::action(model, Model::Action::disconnect));
     ASSERT_TRUE(spinUntil([&] { return state->rootView() == RootStatus::login; }));
     ASSERT_TRUE(spinUntil([&] { return !model.isBusy(); }));
     EXPECT_EQ(log.count(listReset), 0);
@@ -472,7 +473,7 @@ TEST_F(VPNDetailViewModelTest, ConnectWhileAnotherServiceIsUp)
         record.connectType = c.inUse ? QStringLiteral("connected") : QStringLiteral("disconnected");
         answer(record);
         log.clear();
-        runTask(model.action(Model::Action::connect));
+        runTask(ViewModelTestAccess::action(model, Model::Action::connect));
         ASSERT_TRUE(spinUntil([&] { return !model.isBusy(); }));
         ASSERT_EQ(log.popupKinds(), std::vector<Kind>({ Kind::duplicateConnect }));
         EXPECT_EQ(lastPopup(Kind::duplicateConnect).subID(), QStringLiteral("S2"));
@@ -504,7 +505,7 @@ TEST_F(VPNDetailViewModelTest, SwitchWithoutARecordFails)
     vpn.setUp(VPNType::ikev2, QStringLiteral("S2"));
     Model &model = makeModel();
     show(model);
-    runTask(model.action(Model::Action::connect));
+    runTask(ViewModelTestAccess::action(model, Model::Action::connect));
     ASSERT_TRUE(spinUntil([&] { return !model.isBusy(); }));
     // The server check fails (the record goes); the reload after the failure works.
     s_api->setRoutes({ Route::on("GET", "/api/v2/app/service/S1").reply(500).reply(200, ServiceJson().body()) });
@@ -524,11 +525,11 @@ TEST_F(VPNDetailViewModelTest, PaymentAndIPChangePages)
         answer(record);
         Model &model = makeModel();
         show(model);
-        runTask(model.action(Model::Action::servicePayment));
+        runTask(ViewModelTestAccess::action(model, Model::Action::servicePayment));
     }
     Model &none = makeModel(QStringLiteral("S3"));
-    runTask(none.action(Model::Action::servicePayment));
-    runTask(none.action(Model::Action::ipChange));
+    runTask(ViewModelTestAccess::action(none, Model::Action::servicePayment));
+    runTask(ViewModelTestAccess::action(none, Model::Action::ipChange));
     EXPECT_EQ(opened,
         QStringList({ AppConstants::servicePaymentURL(), AppConstants::paymentURL(), AppConstants::paymentURL(),
             AppConstants::ipChangeURL() }));
@@ -557,7 +558,7 @@ TEST_F(VPNDetailViewModelTest, TimerCountsThisServicesConnectionOnly)
     ASSERT_TRUE(spinUntil([&] { return model.connectDate() == QStringLiteral("01:02:07"); }));
 
     // The screen goes: the timer stops, the text stays; a new connected status counts again.
-    runTask(model.action(Model::Action::cancelTimer));
+    runTask(ViewModelTestAccess::action(model, Model::Action::cancelTimer));
     clock.advance(std::chrono::seconds(5));
     settle();
     EXPECT_EQ(model.connectDate(), QStringLiteral("01:02:07"));
@@ -614,7 +615,7 @@ TEST_F(VPNDetailViewModelTest, ScreenShowsTheTunnelUpAsSoonAsTheAttemptEnds)
 {
     Model &model = makeModel();
     show(model);
-    runTask(model.action(Model::Action::connect));
+    runTask(ViewModelTestAccess::action(model, Model::Action::connect));
     ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));
     clock.setAutoAdvance(false);
     const int reloads = detailRequests();
@@ -644,14 +645,14 @@ TEST_F(VPNDetailViewModelTest, ScreenOpenedWhileAnAttemptRunsOffersNoConnect)
 {
     Model &first = makeModel();
     show(first);
-    runTask(first.action(Model::Action::connect));
+    runTask(ViewModelTestAccess::action(first, Model::Action::connect));
     ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));
 
     Model &second = makeModel();
     show(second);
     EXPECT_TRUE(second.isAttemptRunning());
     EXPECT_FALSE(second.canPressAction());
-    runTask(second.action(Model::Action::connect));
+    runTask(ViewModelTestAccess::action(second, Model::Action::connect));
     settle(50);
     EXPECT_EQ(vpn.holds.size(), 1u) << "the press is ignored";
 
@@ -716,7 +717,7 @@ TEST_F(VPNDetailViewModelTest, AttemptOutlivesItsScreen)
         runTask(manager->serviceRepository()->deleteService());
         Model &model = makeModel();
         show(model);
-        runTask(model.action(Model::Action::connect));
+        runTask(ViewModelTestAccess::action(model, Model::Action::connect));
         ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));
         log.clear();
         if (c.when == Gone::sleepingBetweenPolls) {
@@ -766,7 +767,7 @@ TEST_F(VPNDetailViewModelTest, SwitchCompletesWithoutItsScreen)
     vpn.setUp(VPNType::ikev2, QStringLiteral("S2"));
     Model &model = makeModel();
     show(model);
-    runTask(model.action(Model::Action::connect));
+    runTask(ViewModelTestAccess::action(model, Model::Action::connect));
     ASSERT_TRUE(spinUntil([&] { return !model.isBusy(); }));
     clock.setAutoAdvance(false);
     lastPopup(Kind::duplicateConnect).answer()(true);
@@ -801,7 +802,7 @@ TEST_F(VPNDetailViewModelTest, LogoutAndQuitEndTheAttemptSilently)
         keychain->setToken(QStringLiteral("R1"));
         Model &model = makeModel();
         show(model);
-        runTask(model.action(Model::Action::connect));
+        runTask(ViewModelTestAccess::action(model, Model::Action::connect));
         ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));
         state->showPopup(PopupType::connect([] {}));
         log.clear();
@@ -855,18 +856,19 @@ TEST_F(VPNDetailViewModelTest, EveryChangeTheScreenShowsIsTold)
 {
     using Case = kxtest::ChangeCase<Model>;
     const auto connecting = [this](Model &model) {
-        runTask(model.action(Model::Action::connect));
+        runTask(ViewModelTestAccess::action(model, Model::Action::connect));
         ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));
     };
     const Case cases[] = {
         { "the first reload", {}, [this](Model &model) { show(model); },
             { "isShowIndicator", "buttonStatus", "serviceName", "publicIP", "remainPeriod", "endDate", "showsIPChange",
                 "showsPayment", "canPressPaymentLink", "showsProtocol", "canConnectByShortcut" } },
-        { "the protocol list opened", {}, [](Model &model) { runTask(model.action(Model::Action::toggleRadio)); },
+        { "the protocol list opened", {},
+            [](Model &model) { runTask(ViewModelTestAccess::action(model, Model::Action::toggleRadio)); },
             { "isShowRadio" } },
         { "IKEv2 chosen", [this](Model &model) { show(model); }, [](Model &model) { model.setRadioIndex(1); },
             { "protocolIndex", "protocolName" } },
-        { "the account kind known", {}, [this](Model &) { state->setUserMemberType(QStringLiteral("main")); },
+        { "the account kind known", {}, [this](Model &) { state->setUserMemberType(MemberType::main); },
             { "isMainAccount" } },
         { "an attempt running", [this](Model &model) { show(model); }, connecting, { "canPressAction" } },
         { "an attempt ended in failure",

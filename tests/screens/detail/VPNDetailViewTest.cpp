@@ -76,7 +76,7 @@ protected:
     /// The screen shown at the tab area's size, its first reload done.
     VPNDetailView &open(kx::APIManager *over = nullptr)
     {
-        view = std::make_unique<VPNDetailView>(buildModel(QStringLiteral("S1"), over), *state);
+        view = std::make_unique<VPNDetailView>(buildModel(QStringLiteral("S1"), over).release(), *state);
         view->resize(screenSize);
         view->show();
         EXPECT_TRUE(spinUntil([&] { return !view->viewModel().isShowIndicator(); }));
@@ -315,7 +315,7 @@ TEST_F(VPNDetailViewTest, LoadingCoverCoversEverything)
 {
     s_api->setRoutes({ Route::on("GET", "/api/v2/app/service/S1").reply(200, ServiceJson().body(), {}, 400) });
     clock.setAutoAdvance(false);
-    view = std::make_unique<VPNDetailView>(buildModel(), *state);
+    view = std::make_unique<VPNDetailView>(buildModel().release(), *state);
     view->resize(screenSize);
     view->show();
     settle();
@@ -393,10 +393,10 @@ TEST_F(VPNDetailViewTest, ProtocolChosenThroughAccessibility)
 
 TEST_F(VPNDetailViewTest, BackControlOnlyForAMainAccount)
 {
-    for (const char *member : { "main", "sub" }) {
-        state->setUserMemberType(QString::fromLatin1(member));
+    for (const MemberType member : { MemberType::main, MemberType::sub }) {
+        state->setUserMemberType(member);
         VPNDetailView &screen = open();
-        EXPECT_EQ(screen.titleView()->backButton() != nullptr, QLatin1String(member) == QLatin1String("main"));
+        EXPECT_EQ(screen.titleView()->backButton() != nullptr, member == MemberType::main);
         ASSERT_TRUE(screen.titleView()->refreshButton());
         const int before = detailRequests();
         click(screen.titleView()->refreshButton());
@@ -599,7 +599,7 @@ TEST_F(VPNDetailViewTest, EveryControlHasAnAccessibleName)
 {
     vpn.setUp(VPNType::openVPN, QStringLiteral("S1"));
     VPNDetailView &screen = open();
-    state->setUserMemberType(QStringLiteral("main"));
+    state->setUserMemberType(MemberType::main);
     const auto buttons = screen.findChildren<QAbstractButton *>();
     ASSERT_GE(buttons.size(), 4);
     for (auto *button : buttons) {

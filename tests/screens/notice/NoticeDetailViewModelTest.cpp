@@ -4,6 +4,7 @@
 #include "tests/screens/support/EveryChangeTold.h"
 #include "tests/screens/support/ListPages.h"
 #include "tests/screens/support/ScreenFixture.h"
+#include "tests/screens/support/ViewModelTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ TEST_F(NoticeDetailViewModelTest, LoadHoldsTheCoverASecondAndKeepsTheNotice)
     answer();
     auto detail = model();
     const Duration start = clock.now();
-    runTask(detail->refreshPage(true));
+    runTask(ViewModelTestAccess::refreshPage(*detail, true));
     EXPECT_GE(clock.now() - start, std::chrono::seconds(1));
     ASSERT_TRUE(detail->data());
     EXPECT_EQ(detail->data()->title, QStringLiteral("점검 안내"));
@@ -51,8 +52,8 @@ TEST_F(NoticeDetailViewModelTest, SecondRefreshWhileOneRunsSendsNothing)
 {
     answer(300);
     auto detail = model();
-    auto first = detail->refreshPage(true);
-    runTask(detail->refreshPage(false));
+    auto first = ViewModelTestAccess::refreshPage(*detail, true);
+    runTask(ViewModelTestAccess::refreshPage(*detail, false));
     EXPECT_FALSE(detail->isRefresh());
     runTask(std::move(first));
     EXPECT_EQ(s_api->requestCount(), 1);
@@ -86,7 +87,7 @@ TEST_F(NoticeDetailViewModelTest, Failures)
         };
         if (c.noNetwork)
             pointAt(QStringLiteral("https://127.0.0.1:1"));
-        runTask(detail->refreshPage(c.withIndicator));
+        runTask(ViewModelTestAccess::refreshPage(*detail, c.withIndicator));
         pointAt(server);
         EXPECT_EQ(log.names(), c.popups);
         EXPECT_FALSE(detail->data());
@@ -94,7 +95,7 @@ TEST_F(NoticeDetailViewModelTest, Failures)
         EXPECT_FALSE(detail->isRefresh());
         // The next refresh asks again.
         answer();
-        runTask(detail->refreshPage(false));
+        runTask(ViewModelTestAccess::refreshPage(*detail, false));
         EXPECT_TRUE(detail->data());
         EXPECT_EQ(s_api->requestCount(), c.noNetwork ? 1 : 2);
     }
@@ -110,7 +111,7 @@ TEST_F(NoticeDetailViewModelTest, StoppedTunnelIsRecoveredAndTheNoticeAskedAgain
                                noticeDetailBody(
                                    QStringLiteral("t"), QStringLiteral("2024-05-01 10:00:00"), QStringLiteral("c"))) });
     auto detail = model();
-    runTask(detail->refreshPage(true));
+    runTask(ViewModelTestAccess::refreshPage(*detail, true));
     EXPECT_EQ(vpn.disconnects, 1);
     EXPECT_EQ(s_api->requestCount(), 2);
     EXPECT_TRUE(detail->data());
@@ -135,7 +136,7 @@ TEST_F(NoticeDetailViewModelTest, GoneWhileItsNoticeLoads)
             answer(phase == Phase::onTheServer ? 300 : 0);
         }
         auto detail = model();
-        auto load = detail->refreshPage(true);
+        auto load = ViewModelTestAccess::refreshPage(*detail, true);
         ASSERT_TRUE(kxtest::spinUntil([&] { return s_api->requestCount() == 1; }));
         if (phase == Phase::retryPause) {
             // The failure is handled once the cover's second is over.
@@ -161,7 +162,8 @@ TEST_F(NoticeDetailViewModelTest, EveryChangeThePageShowsIsTold)
 {
     using Case = kxtest::ChangeCase<NoticeDetailViewModel>;
     const auto reload = [](bool withIndicator) {
-        return [withIndicator](NoticeDetailViewModel &detail) { runTask(detail.refreshPage(withIndicator)); };
+        return [withIndicator](
+                   NoticeDetailViewModel &detail) { runTask(ViewModelTestAccess::refreshPage(detail, withIndicator)); };
     };
     const Case cases[] = {
         { "the notice received", [this](NoticeDetailViewModel &) { answer(); }, reload(true),

@@ -5,6 +5,7 @@
 #include "tests/screens/support/EveryChangeTold.h"
 #include "tests/screens/support/ListPages.h"
 #include "tests/screens/support/ScreenFixture.h"
+#include "tests/screens/support/ViewModelTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST_F(NoticeListViewModelTest, PagesComeOneAtATimeNewestFirst)
     auto notices = model();
     EXPECT_EQ(notices->viewStatus(), NoticeListViewModel::ViewStatus::list);
     const Duration start = clock.now();
-    runTask(notices->requestList(true, noticeListPageSize));
+    runTask(ViewModelTestAccess::requestList(*notices, true, noticeListPageSize));
     EXPECT_GE(clock.now() - start, std::chrono::seconds(1));
     EXPECT_EQ(notices->list().size(), 15);
     EXPECT_EQ(notices->pageData().totalCount, 35);
@@ -63,14 +64,14 @@ TEST_F(NoticeListViewModelTest, PagesComeOneAtATimeNewestFirst)
     EXPECT_EQ(s_api->requests().first().queryItems,
         (QList<std::pair<QString, QString>> { { "sort", "regDate,desc" }, { "size", "15" }, { "page", "1" } }));
 
-    runTask(notices->requestList(false, noticeListPageSize));
-    runTask(notices->requestList(false, noticeListPageSize));
-    runTask(notices->requestList(false, noticeListPageSize));
+    runTask(ViewModelTestAccess::requestList(*notices, false, noticeListPageSize));
+    runTask(ViewModelTestAccess::requestList(*notices, false, noticeListPageSize));
+    runTask(ViewModelTestAccess::requestList(*notices, false, noticeListPageSize));
     EXPECT_EQ(notices->list().size(), 35);
     EXPECT_EQ(notices->list().last().no, 35);
     EXPECT_EQ(requestedPages(), QStringList({ "1", "2", "3" }));
 
-    runTask(notices->requestList(true, noticeListPageSize));
+    runTask(ViewModelTestAccess::requestList(*notices, true, noticeListPageSize));
     EXPECT_EQ(notices->list().size(), 15);
     EXPECT_EQ(notices->list().first().no, 1);
     EXPECT_EQ(requestedPages(), QStringList({ "1", "2", "3", "1" }));
@@ -84,15 +85,15 @@ TEST_F(NoticeListViewModelTest, AnEmptyPageEndsPagingWhateverTheTotalSays)
                            .reply(200, pageBody(noticesFrom(1, 15), 1500, 100)),
         Route::on("GET", noticePath).reply(200, pageBody(QList<NoticeModel>(), 1500, 100)) });
     auto notices = model();
-    runTask(notices->requestList(true, noticeListPageSize));
+    runTask(ViewModelTestAccess::requestList(*notices, true, noticeListPageSize));
     EXPECT_TRUE(notices->rows().canFetchMore());
     for (int i = 0; i < 3; ++i)
-        runTask(notices->requestList(false, noticeListPageSize));
+        runTask(ViewModelTestAccess::requestList(*notices, false, noticeListPageSize));
     EXPECT_EQ(requestedPages(), QStringList({ "1", "2" }));
     EXPECT_FALSE(notices->rows().canFetchMore());
     EXPECT_EQ(notices->list().size(), 15);
     // A refresh starts the list anew, paging included.
-    runTask(notices->requestList(true, noticeListPageSize));
+    runTask(ViewModelTestAccess::requestList(*notices, true, noticeListPageSize));
     EXPECT_TRUE(notices->rows().canFetchMore());
     EXPECT_EQ(requestedPages(), QStringList({ "1", "2", "1" }));
 }
@@ -101,11 +102,11 @@ TEST_F(NoticeListViewModelTest, NoNoticesShowsTheEmptyStateAndAsksNoMore)
 {
     s_api->setRoutes({ Route::on("GET", noticePath).reply(200, pageBody(QList<NoticeModel>(), 0, 0)) });
     auto notices = model();
-    runTask(notices->requestList(true, noticeListPageSize));
+    runTask(ViewModelTestAccess::requestList(*notices, true, noticeListPageSize));
     EXPECT_EQ(notices->viewStatus(), NoticeListViewModel::ViewStatus::empty);
     EXPECT_EQ(notices->pageData().page, 2);
     EXPECT_EQ(notices->pageData().totalPage, 0);
-    runTask(notices->requestList(false, noticeListPageSize));
+    runTask(ViewModelTestAccess::requestList(*notices, false, noticeListPageSize));
     EXPECT_EQ(s_api->requestCount(), 1);
 }
 
@@ -131,15 +132,15 @@ TEST_F(NoticeListViewModelTest, FailedPages)
         auto notices = model();
         if (c.rowsFirst) {
             s_api->setRoutes({ Route::on("GET", noticePath).reply(200, pageBody(noticesFrom(1, 15), 30, 2)) });
-            runTask(notices->requestList(true, noticeListPageSize));
+            runTask(ViewModelTestAccess::requestList(*notices, true, noticeListPageSize));
         }
         log.clear();
         if (c.status) {
             s_api->setRoutes({ Route::on("GET", noticePath).reply(c.status, R"({"code":"E","message":"down"})") });
-            runTask(notices->requestList(false, noticeListPageSize));
+            runTask(ViewModelTestAccess::requestList(*notices, false, noticeListPageSize));
         } else {
             pointAt(QStringLiteral("https://127.0.0.1:1"));
-            runTask(notices->requestList(false, noticeListPageSize));
+            runTask(ViewModelTestAccess::requestList(*notices, false, noticeListPageSize));
             pointAt(s_api->baseURL().toString());
         }
         EXPECT_EQ(notices->viewStatus(), c.expected);
@@ -159,7 +160,7 @@ TEST_F(NoticeListViewModelTest, RetryAfterAStoppedTunnelThatBringsAnEmptyPageSho
                            .reply(500, R"({"code":"E","message":"down"})")
                            .reply(200, pageBody(QList<NoticeModel>(), 0, 0)) });
     auto notices = model();
-    runTask(notices->requestList(true, noticeListPageSize));
+    runTask(ViewModelTestAccess::requestList(*notices, true, noticeListPageSize));
     EXPECT_EQ(vpn.disconnects, 1);
     EXPECT_EQ(s_api->requestCount(), 2);
     EXPECT_EQ(notices->viewStatus(), NoticeListViewModel::ViewStatus::empty);
@@ -170,14 +171,16 @@ TEST_F(NoticeListViewModelTest, RefreshResetsTheCountAndHoldsItsCoverASecond)
 {
     s_api->setRoutes({ Route::on("GET", noticePath).reply(200, pageBody(noticesFrom(1, 3), 3, 1)) });
     auto notices = model();
-    runTask(notices->requestList(true, noticeListPageSize));
+    runTask(ViewModelTestAccess::requestList(*notices, true, noticeListPageSize));
     s_api->setRoutes({ Route::on("GET", noticePath).reply(200, pageBody(noticesFrom(1, 4), 4, 1), {}, 200) });
     clock.setAutoAdvance(false);
-    auto refresh = notices->refreshPage(true);
+    auto refresh = ViewModelTestAccess::refreshPage(*notices, true);
     settle();
     EXPECT_TRUE(notices->isShowIndicator());
     EXPECT_TRUE(notices->isRefresh());
     EXPECT_EQ(notices->pageData().totalCount, 0);
+    // The cover's second is the reload's one wait: the page under it is not held a second of its own.
+    EXPECT_EQ(clock.sleepers(), 1);
     // The old rows stay until the new first page lands.
     EXPECT_EQ(notices->list().size(), 3);
     clock.advance(std::chrono::milliseconds(999));
@@ -195,8 +198,8 @@ TEST_F(NoticeListViewModelTest, RefreshDuringALoadSendsNothing)
 {
     s_api->setRoutes({ Route::on("GET", noticePath).reply(200, pageBody(noticesFrom(1, 3), 3, 1), {}, 300) });
     auto notices = model();
-    auto load = notices->requestList(false, noticeListPageSize);
-    runTask(notices->refreshPage(false));
+    auto load = ViewModelTestAccess::requestList(*notices, false, noticeListPageSize);
+    runTask(ViewModelTestAccess::refreshPage(*notices, false));
     EXPECT_FALSE(notices->isRefresh());
     runTask(std::move(load));
     EXPECT_EQ(s_api->requestCount(), 1);
@@ -209,7 +212,9 @@ TEST_F(NoticeListViewModelTest, EveryChangeTheScreenShowsIsTold)
 {
     using Case = kxtest::ChangeCase<NoticeListViewModel>;
     const auto load = [](bool isRefresh) {
-        return [isRefresh](NoticeListViewModel &list) { runTask(list.requestList(isRefresh, noticeListPageSize)); };
+        return [isRefresh](NoticeListViewModel &list) {
+            runTask(ViewModelTestAccess::requestList(list, isRefresh, noticeListPageSize));
+        };
     };
     const Case cases[] = {
         { "the first page", [this](NoticeListViewModel &) { servePages({ noticesFrom(1, 15) }, 20); }, load(true),

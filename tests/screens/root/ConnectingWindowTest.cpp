@@ -61,7 +61,7 @@ protected:
             Route::on("POST", "/api/v2/app/terminated").reply(200),
         });
         state->setUsername(QStringLiteral("demo"));
-        state->setUserMemberType(QStringLiteral("main"));
+        state->setUserMemberType(MemberType::main);
         showWindow();
         state->setRootView(RootStatus::navigation);
         state->setCurrentTab(Tab::vpn);

@@ -8,6 +8,7 @@
 #include "screens/root/SplashViewModel.h"
 #include "screens/setting/SettingViewModel.h"
 #include "tests/screens/detail/DetailFixture.h"
+#include "tests/screens/support/ViewModelTestAccess.h"
 #include "vpn/types/ConnectionNotification.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,7 @@ TEST_F(NoKeyringTest, AutoLoginIsRefusedWithTheReasonOncePerRun)
         answerPopup();
         SplashViewModel splash(
             shared(), [] {}, std::make_shared<UpdateRepositoryImpl>(*s_session));
-        runTask(splash.start());
+        runTask(ViewModelTestAccess::start(splash));
         EXPECT_EQ(state->rootView(), RootStatus::login);
         EXPECT_EQ(shownPopup(), start.popup);
     }
@@ -102,7 +103,7 @@ TEST_F(NoKeyringTest, AnOpenVPNConnectThatCannotHandOverATokenIsRefusedWithTheRe
         model.setRadioIndex(0);
         log.clear();
 
-        runTask(model.action(VPNDetailViewModel::Action::connect));
+        runTask(ViewModelTestAccess::action(model, VPNDetailViewModel::Action::connect));
         ASSERT_TRUE(spinUntil([&] { return log.count(QStringLiteral("Complete_VPN")) == 1 || vpn.waiting() == 1; }));
         if (c.attempt) {
             ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));

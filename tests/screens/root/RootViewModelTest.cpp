@@ -21,6 +21,7 @@
 #include "screens/root/SplashViewModel.h"
 #include "screens/root/TabbarViewModel.h"
 #include "tests/screens/support/ScreenFixture.h"
+#include "tests/screens/support/ViewModelTestAccess.h"
 #include "vpn/connect/APIConnectWebApi.h"
 #include "vpn/connect/ConnectFailure.h"
 #include "vpn/connect/ConnectVPN.h"
@@ -231,7 +232,7 @@ TEST_F(RootViewModelTest, LogoutAlwaysEndsOnTheLoginScreenWithTheVPNTab)
         state->setRootView(RootStatus::navigation);
         state->setCurrentTab(Tab::setting);
         state->setUsername(QStringLiteral("u1"));
-        state->setUserMemberType(QStringLiteral("main"));
+        state->setUserMemberType(MemberType::main);
         bool finished = false;
         const auto connection = QObject::connect(model.get(), &RootViewModel::logoutFinished, [&] { finished = true; });
         post(AppNotification::logout);
@@ -242,7 +243,7 @@ TEST_F(RootViewModelTest, LogoutAlwaysEndsOnTheLoginScreenWithTheVPNTab)
         EXPECT_EQ(state->rootView(), RootStatus::login) << fails;
         EXPECT_EQ(state->currentTab(), Tab::vpn) << fails;
         EXPECT_TRUE(state->username().isEmpty()) << fails;
-        EXPECT_TRUE(state->userMemberType().isEmpty()) << fails;
+        EXPECT_EQ(state->userMemberType(), MemberType::unknown) << fails;
     }
     EXPECT_EQ(logouts, 2);
 }
@@ -252,7 +253,7 @@ TEST_F(RootViewModelTest, TheShortcutDisconnectsOnlyAVPNWithASubID)
     Recorder recorder({ ConnectionNotification::completeVPN, AppNotification::listRefresh });
     for (const std::optional<QString> &none : { std::optional<QString>(), std::optional<QString>(QString()) }) {
         currentSubID = none;
-        runTask(model->disconnectNow());
+        runTask(ViewModelTestAccess::disconnectNow(*model));
         EXPECT_FALSE(state->isRootPopup());
     }
     EXPECT_TRUE(disconnected.isEmpty());
@@ -261,7 +262,7 @@ TEST_F(RootViewModelTest, TheShortcutDisconnectsOnlyAVPNWithASubID)
     currentSubID = QStringLiteral("S1");
     QList<PopupType::Kind> popups;
     QObject::connect(state.get(), &AppState::rootPopupChanged, [&] { popups << state->rootPopup().kind(); });
-    runTask(model->disconnectNow());
+    runTask(ViewModelTestAccess::disconnectNow(*model));
     EXPECT_EQ(disconnected, QStringList { QStringLiteral("S1") });
     EXPECT_EQ(vpn.disconnects, 1);
     EXPECT_EQ(popups, QList<PopupType::Kind>({ PopupType::Kind::disconnect, PopupType::Kind::empty }));
@@ -283,7 +284,7 @@ TEST_F(RootViewModelTest, TheApplicationsShortcutDisconnectEndsTheSessionWithThe
         [] { return std::optional<QString>(QStringLiteral("S1")); },
         [useCase](QString subID) { return useCase->disconnect(std::move(subID)); });
     vpn.needTerminated = true;
-    runTask(application.disconnectNow());
+    runTask(ViewModelTestAccess::disconnectNow(application));
     EXPECT_EQ(count("POST", terminated), 1);
     EXPECT_FALSE(vpn.needTerminated);
     EXPECT_FALSE(state->isRootPopup());
@@ -291,7 +292,7 @@ TEST_F(RootViewModelTest, TheApplicationsShortcutDisconnectEndsTheSessionWithThe
     // A refused report still leaves the window usable.
     s_api->setRoutes({ Route::on("POST", terminated).reply(500, R"({"code":"E","message":"down"})") });
     vpn.needTerminated = true;
-    runTask(application.disconnectNow());
+    runTask(ViewModelTestAccess::disconnectNow(application));
     EXPECT_EQ(count("POST", terminated), 2);
     EXPECT_FALSE(state->isRootPopup());
     EXPECT_FALSE(application.isDisconnecting());
@@ -416,14 +417,14 @@ TEST_P(SplashRouteTest, ChecksDecideWhereTheSplashGoesAfterAtLeastTheMinimumWait
 
     auto model = makeModel();
     const Duration began = clock.now();
-    runTask(model->start());
+    runTask(ViewModelTestAccess::start(*model));
     EXPECT_GE(clock.now() - began, Duration(SplashViewModel::minimumWait));
     EXPECT_EQ(state->rootView(), c.root);
     EXPECT_EQ(state->rootPopup().kind(), c.popup);
     EXPECT_EQ(state->isRootPopup(), c.popup != PopupType::Kind::empty);
     EXPECT_EQ(state->currentTab(), c.tab);
     if (c.root == RootStatus::navigation)
-        EXPECT_EQ(state->userMemberType(), c.memberType);
+        EXPECT_EQ(state->userMemberType(), memberTypeFromSpelling(c.memberType));
     if (c.root != RootStatus::splash)
         EXPECT_FALSE(state->isShowScrollUp());
     EXPECT_EQ(vpn.disconnects, 0);
@@ -464,7 +465,7 @@ TEST_F(SplashTest, NoServiceAtAllMeansNoUpdate)
         false, *manager);
     SplashViewModel model(
         kx::ViewModelShared { *manager, *state, offline, vpn, keychain, reset, *attempts }, [] {}, updater);
-    runTask(model.start());
+    runTask(ViewModelTestAccess::start(model));
     EXPECT_EQ(state->rootView(), RootStatus::login);
     EXPECT_FALSE(state->isRootPopup());
 }
@@ -475,7 +476,7 @@ TEST_F(SplashTest, AnInterruptedWaitTakesTheRecoveryPathOnce)
     publish(sameVersion, feed());
     Recorder recorder({ AppNotification::pushPopup });
     auto model = makeModel();
-    QCoro::Task<void> started = model->start();
+    QCoro::Task<void> started = ViewModelTestAccess::start(*model);
     model->interruptWait();
     runTask(std::move(started));
     ASSERT_EQ(recorder.posted.size(), 2);
@@ -492,7 +493,7 @@ TEST_F(SplashTest, TheUpdateButtonStopsTheVPNOpensTheReleasePageAndLeavesTheWind
 {
     publish(newer, feed());
     auto model = makeModel();
-    runTask(model->start());
+    runTask(ViewModelTestAccess::start(*model));
     ASSERT_EQ(state->rootPopup().kind(), PopupType::Kind::update);
 
     bool finished = false;

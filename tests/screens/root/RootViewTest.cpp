@@ -174,16 +174,15 @@ TEST_F(RootViewTest, TheTabAreasRootFollowsTheTabAndTheAccount)
     ASSERT_NE(main, nullptr);
     struct Case {
         Tab tab;
-        QString memberType;
+        MemberType memberType;
         const char *screen; // nothing: the area stays empty
     };
     const Case cases[] = {
-        { Tab::vpn, QString(), nullptr },
-        { Tab::vpn, QStringLiteral("other"), nullptr },
-        { Tab::vpn, QStringLiteral("main"), "VPNListView" },
-        { Tab::vpn, QStringLiteral("sub"), "VPNDetailView" },
-        { Tab::notice, QStringLiteral("sub"), "NoticeListView" },
-        { Tab::setting, QStringLiteral("sub"), "SettingView" },
+        { Tab::vpn, MemberType::unknown, nullptr },
+        { Tab::vpn, MemberType::main, "VPNListView" },
+        { Tab::vpn, MemberType::sub, "VPNDetailView" },
+        { Tab::notice, MemberType::sub, "NoticeListView" },
+        { Tab::setting, MemberType::sub, "SettingView" },
     };
     for (const Case &c : cases) {
         state->setCurrentTab(c.tab);
@@ -191,7 +190,7 @@ TEST_F(RootViewTest, TheTabAreasRootFollowsTheTabAndTheAccount)
         settle();
         QWidget *content = main->rootContent();
         if (!c.screen) {
-            EXPECT_EQ(content, nullptr) << c.memberType.toStdString();
+            EXPECT_EQ(content, nullptr) << int(c.memberType);
             continue;
         }
         ASSERT_NE(content, nullptr) << c.screen;
@@ -200,14 +199,14 @@ TEST_F(RootViewTest, TheTabAreasRootFollowsTheTabAndTheAccount)
     }
     // The same answer again keeps the screen.
     QWidget *before = main->rootContent();
-    state->setUserMemberType(QStringLiteral("sub"));
+    state->setUserMemberType(MemberType::sub);
     settle();
     EXPECT_EQ(main->rootContent(), before);
 }
 
 TEST_F(RootViewTest, PushedScreensFollowTheStoreAndTheMenuReturnsToTheRoot)
 {
-    state->setUserMemberType(QStringLiteral("main"));
+    state->setUserMemberType(MemberType::main);
     state->setRootView(RootStatus::navigation);
     settle();
     auto *main = qobject_cast<TabNavigationView *>(root->screen());

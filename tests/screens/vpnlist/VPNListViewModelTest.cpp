@@ -8,6 +8,7 @@
 #include "tests/screens/support/EveryChangeTold.h"
 #include "tests/screens/support/ListPages.h"
 #include "tests/screens/support/ScreenFixture.h"
+#include "tests/screens/support/ViewModelTestAccess.h"
 #include "vpn/types/ConnectionNotification.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +71,7 @@ TEST_F(VPNListViewModelTest, FirstPageSplitsActiveAndEndedInServerOrder)
     auto list = model();
     EXPECT_EQ(list->viewStatus(), VPNListViewModel::ViewStatus::list);
     const Duration start = clock.now();
-    runTask(list->requestList(true, 10));
+    runTask(ViewModelTestAccess::requestList(*list, true, 10));
 
     EXPECT_EQ(subIDs(list->enableService()), QStringList({ "S1", "S3" }));
     EXPECT_EQ(subIDs(list->disableService()), QStringList({ "S2", "S4" }));
@@ -103,7 +104,7 @@ TEST_F(VPNListViewModelTest, WhatAFirstAnswerShows)
         SCOPED_TRACE(c.name);
         servePages({ c.page }, c.page.size());
         auto list = model();
-        runTask(list->requestList(true, 10));
+        runTask(ViewModelTestAccess::requestList(*list, true, 10));
         EXPECT_EQ(list->viewStatus(), c.expected);
     }
 }
@@ -112,19 +113,19 @@ TEST_F(VPNListViewModelTest, PagesFollowOneAnotherUntilTheLast)
 {
     servePages({ servicesFrom(1, 10), servicesFrom(11, 10), { serviceNo(21), serviceNo(22, true) } }, 22);
     auto list = model();
-    runTask(list->requestList(true, 10));
-    runTask(list->requestList(false, 10));
-    runTask(list->requestList(false, 10));
+    runTask(ViewModelTestAccess::requestList(*list, true, 10));
+    runTask(ViewModelTestAccess::requestList(*list, false, 10));
+    runTask(ViewModelTestAccess::requestList(*list, false, 10));
     EXPECT_EQ(list->enableService().size(), 21);
     EXPECT_EQ(list->enableService().last().subID, QStringLiteral("S21"));
     EXPECT_EQ(subIDs(list->disableService()), QStringList({ "S22" }));
     EXPECT_EQ(list->pageData().page, 4);
     // Past the last page nothing is sent.
-    runTask(list->requestList(false, 10));
+    runTask(ViewModelTestAccess::requestList(*list, false, 10));
     EXPECT_EQ(requestedPages(), QStringList({ "1", "2", "3" }));
 
     // A refresh starts again at page 1 and replaces the rows.
-    runTask(list->requestList(true, 10));
+    runTask(ViewModelTestAccess::requestList(*list, true, 10));
     EXPECT_EQ(list->enableService().size(), 10);
     EXPECT_TRUE(list->disableService().isEmpty());
     EXPECT_EQ(list->pageData().page, 2);
@@ -134,7 +135,7 @@ TEST_F(VPNListViewModelTest, LoadMoreBeforeAnyPageAsksForPageOne)
 {
     servePages({ servicesFrom(1, 3) }, 3);
     auto list = model();
-    runTask(list->requestList(false, 10));
+    runTask(ViewModelTestAccess::requestList(*list, false, 10));
     EXPECT_EQ(requestedPages(), QStringList({ "1" }));
     EXPECT_EQ(list->enableService().size(), 3);
 }
@@ -143,8 +144,8 @@ TEST_F(VPNListViewModelTest, OneLoadAtATime)
 {
     s_api->setRoutes({ Route::on("GET", listPath).reply(200, pageBody(servicesFrom(1, 2), 2, 1), {}, 300) });
     auto list = model();
-    auto first = list->requestList(true, 10);
-    auto second = list->requestList(true, 10);
+    auto first = ViewModelTestAccess::requestList(*list, true, 10);
+    auto second = ViewModelTestAccess::requestList(*list, true, 10);
     runTask(std::move(second));
     runTask(std::move(first));
     EXPECT_EQ(s_api->requestCount(), 1);
@@ -187,7 +188,7 @@ TEST_F(VPNListViewModelTest, CurrentRow)
         vpn.status = c.status;
         servePages({ servicesFrom(1, 3) }, 3);
         auto list = model();
-        runTask(list->requestList(true, 10));
+        runTask(ViewModelTestAccess::requestList(*list, true, 10));
         EXPECT_EQ(subIDs(list->currentService()), c.current);
         if (!list->currentService().isEmpty()) {
             EXPECT_EQ(list->currentService().first().publicIP, c.currentIP);
@@ -201,13 +202,13 @@ TEST_F(VPNListViewModelTest, CurrentRowMovesOutOfALaterPageAndStaysThere)
     vpn.setUp(VPNType::openVPN, QStringLiteral("S12"));
     servePages({ servicesFrom(1, 10), servicesFrom(11, 10), servicesFrom(21, 5) }, 25);
     auto list = model();
-    runTask(list->requestList(true, 10));
+    runTask(ViewModelTestAccess::requestList(*list, true, 10));
     EXPECT_TRUE(list->currentService().isEmpty());
-    runTask(list->requestList(false, 10));
+    runTask(ViewModelTestAccess::requestList(*list, false, 10));
     EXPECT_EQ(subIDs(list->currentService()), QStringList({ "S12" }));
     EXPECT_EQ(list->enableService().size(), 19);
     // A further page keeps it: nothing is stored locally to stand in for it.
-    runTask(list->requestList(false, 10));
+    runTask(ViewModelTestAccess::requestList(*list, false, 10));
     EXPECT_EQ(subIDs(list->currentService()), QStringList({ "S12" }));
     EXPECT_EQ(list->enableService().size(), 24);
     EXPECT_FALSE(subIDs(list->enableService()).contains(QStringLiteral("S12")));
@@ -217,9 +218,9 @@ TEST_F(VPNListViewModelTest, UnauthorizedLoadMoreKeepsTheRowsAndLogsOut)
 {
     s_api->setRoutes({ Route::on("GET", listPath).reply(200, pageBody(servicesFrom(1, 10), 20, 2)) });
     auto list = model();
-    runTask(list->requestList(true, 10));
+    runTask(ViewModelTestAccess::requestList(*list, true, 10));
     s_api->setRoutes({ Route::on("GET", listPath).reply(401, R"({"code":"E401","message":"expired"})") });
-    runTask(list->requestList(false, 10));
+    runTask(ViewModelTestAccess::requestList(*list, false, 10));
     EXPECT_EQ(list->enableService().size(), 10);
     EXPECT_EQ(list->viewStatus(), VPNListViewModel::ViewStatus::list);
     EXPECT_EQ(list->status(), APIStatus::idle);
@@ -248,15 +249,15 @@ TEST_F(VPNListViewModelTest, FailedLoads)
         auto list = model();
         if (c.rowsFirst) {
             s_api->setRoutes({ Route::on("GET", listPath).reply(200, pageBody(servicesFrom(1, 10), 20, 2)) });
-            runTask(list->requestList(true, 10));
+            runTask(ViewModelTestAccess::requestList(*list, true, 10));
         }
         log.clear();
         if (c.status) {
             s_api->setRoutes({ Route::on("GET", listPath).reply(c.status, R"({"code":"E","message":"down"})") });
-            runTask(list->requestList(false, 10));
+            runTask(ViewModelTestAccess::requestList(*list, false, 10));
         } else {
             pointAt(QStringLiteral("https://127.0.0.1:1"));
-            runTask(list->requestList(false, 10));
+            runTask(ViewModelTestAccess::requestList(*list, false, 10));
             pointAt(s_api->baseURL().toString());
         }
         EXPECT_EQ(list->viewStatus(), c.expected);
@@ -274,7 +275,7 @@ TEST_F(VPNListViewModelTest, RetryAfterAStoppedTunnelThatBringsAnEmptyPageShowsT
                            .reply(500, R"({"code":"E","message":"down"})")
                            .reply(200, pageBody(QList<ServiceModel>(), 0, 0)) });
     auto list = model();
-    runTask(list->requestList(true, 10));
+    runTask(ViewModelTestAccess::requestList(*list, true, 10));
     EXPECT_EQ(vpn.disconnects, 1);
     EXPECT_EQ(s_api->requestCount(), 2);
     EXPECT_EQ(list->viewStatus(), VPNListViewModel::ViewStatus::empty);
@@ -288,7 +289,7 @@ TEST_F(VPNListViewModelTest, FailedRetryWithNothingLoadedShowsTheError)
     vpn.statusReply = [] { return std::optional(OpenVPNMessageResponse::stop()); };
     s_api->setRoutes({ Route::on("GET", listPath).reply(500, R"({"code":"E","message":"down"})") });
     auto list = model();
-    runTask(list->requestList(true, 10));
+    runTask(ViewModelTestAccess::requestList(*list, true, 10));
     EXPECT_EQ(s_api->requestCount(), 2);
     EXPECT_EQ(list->viewStatus(), VPNListViewModel::ViewStatus::error);
     EXPECT_EQ(list->status(), APIStatus::idle);
@@ -303,7 +304,7 @@ TEST_F(VPNListViewModelTest, RefreshHoldsItsFlagsAtLeastASecond)
     QObject::connect(list.get(), &ViewModel::isRefreshChanged, record);
     QObject::connect(list.get(), &ViewModel::isShowIndicatorChanged, record);
     const Duration start = clock.now();
-    runTask(list->refreshPage(true));
+    runTask(ViewModelTestAccess::refreshPage(*list, true));
     EXPECT_GE(clock.now() - start, std::chrono::seconds(1));
     EXPECT_EQ(
         flags, (QList<std::pair<bool, bool>> { { true, false }, { true, true }, { true, false }, { false, false } }));
@@ -311,7 +312,7 @@ TEST_F(VPNListViewModelTest, RefreshHoldsItsFlagsAtLeastASecond)
 
     // Without the indicator only the refresh flag moves.
     flags.clear();
-    runTask(list->refreshPage(false));
+    runTask(ViewModelTestAccess::refreshPage(*list, false));
     EXPECT_EQ(flags, (QList<std::pair<bool, bool>> { { true, false }, { false, false } }));
 }
 
@@ -319,8 +320,8 @@ TEST_F(VPNListViewModelTest, RefreshDuringALoadSendsNothingButClearsItsFlags)
 {
     s_api->setRoutes({ Route::on("GET", listPath).reply(200, pageBody(servicesFrom(1, 2), 2, 1), {}, 300) });
     auto list = model();
-    auto load = list->requestList(false, 10);
-    runTask(list->refreshPage(true));
+    auto load = ViewModelTestAccess::requestList(*list, false, 10);
+    runTask(ViewModelTestAccess::refreshPage(*list, true));
     EXPECT_FALSE(list->isRefresh());
     EXPECT_FALSE(list->isShowIndicator());
     runTask(std::move(load));
@@ -373,7 +374,7 @@ TEST_F(VPNListViewModelTest, EveryChangeTheScreenShowsIsTold)
 {
     using Case = kxtest::ChangeCase<VPNListViewModel>;
     const auto load = [](bool isRefresh) {
-        return [isRefresh](VPNListViewModel &list) { runTask(list.requestList(isRefresh, 10)); };
+        return [isRefresh](VPNListViewModel &list) { runTask(ViewModelTestAccess::requestList(list, isRefresh, 10)); };
     };
     const Case cases[] = {
         { "the first page", [this](VPNListViewModel &) { servePages({ servicesFrom(1, 4) }, 4); }, load(true),
@@ -397,7 +398,7 @@ TEST_F(VPNListViewModelTest, EveryChangeTheScreenShowsIsTold)
                 load(true)(list);
                 servePages({ servicesFrom(1, 6) }, 6);
             },
-            [](VPNListViewModel &list) { runTask(list.refreshPage(true)); }, { "totalCount" } },
+            [](VPNListViewModel &list) { runTask(ViewModelTestAccess::refreshPage(list, true)); }, { "totalCount" } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
