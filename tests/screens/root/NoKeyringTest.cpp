@@ -131,7 +131,8 @@ TEST_P(TickAutoLoginTest, SaysAtOnceThatItCannotBeKept)
     if (GetParam() == "login") {
         login = loginScreen();
         tick = [&] {
-            runTask(login->action(LoginViewModel::Action::toggle(LoginViewModel::Checkbox::autologin)));
+            runTask(ViewModelTestAccess::action(
+                *login, LoginViewModel::Action::toggle(LoginViewModel::Checkbox::autologin)));
             return login->isCheckAutoLogin();
         };
     } else {
@@ -139,7 +140,8 @@ TEST_P(TickAutoLoginTest, SaysAtOnceThatItCannotBeKept)
             shared(), reset, AutostartEntry(QStringLiteral("KELDRIX"), QStringLiteral("/opt/keldrix/KELDRIX")));
         ASSERT_TRUE(spinUntil([&] { return settings->isLoaded(); }));
         tick = [&] {
-            runTask(settings->action(SettingViewModel::Action::toggle(SettingCheckboxType::autoLogin)));
+            runTask(ViewModelTestAccess::action(
+                *settings, SettingViewModel::Action::toggle(SettingCheckboxType::autoLogin)));
             return settings->isAutoLogin();
         };
     }
@@ -166,7 +168,7 @@ TEST_F(NoKeyringTest, ALoginWithAutoLoginTickedSaysThatItCannotBeKept)
     EXPECT_EQ(shownPopup(), Kind::empty) << "a restored box is no action";
     model->setText(LoginField::id, QStringLiteral("member01"));
     model->setText(LoginField::password, QStringLiteral("pw-1234"));
-    runTask(model->action(LoginViewModel::Action::login()));
+    runTask(ViewModelTestAccess::action(*model, LoginViewModel::Action::login()));
     EXPECT_EQ(state->rootView(), RootStatus::navigation);
     EXPECT_EQ(shownPopup(), Kind::keyringAbsent);
 }

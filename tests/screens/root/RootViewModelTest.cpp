@@ -523,7 +523,7 @@ TEST_F(SplashTest, TheUpdatePopupComesBackAfterEachNotice)
         *state, keychain, nothing, [] { return std::nullopt; }, [nothing](QString) { return nothing(); });
     publish(newer, feed());
     auto model = makeModel();
-    runTask(model->start());
+    runTask(ViewModelTestAccess::start(*model));
     ASSERT_EQ(state->rootPopup().kind(), K::update);
     QList<K> seen;
     QObject::connect(state.get(), &AppState::isRootPopupChanged, [&] {
