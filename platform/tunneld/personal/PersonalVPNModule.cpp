@@ -678,10 +678,7 @@ QCoro::Task<void> PersonalVPNModule::connectTunnel(
         // A clean slate: whatever an earlier run of the host left for this user.
         const auto terminate = CharonMessages::terminate(uid, kTerminateTimeoutMs);
         co_await client->request("terminate", terminate);
-        const auto unloadConn = CharonMessages::unloadConnection(uid);
-        co_await client->request("unload-conn", unloadConn);
-        const auto unloadShared = CharonMessages::unloadSharedSecret(uid);
-        co_await client->request("unload-shared", unloadShared);
+        co_await unloadOwn(*client, uid);
         runtime(uid).loaded = true;
         runtime(uid).username = *protocol.username;
         auto secret = CharonMessages::loadSharedSecret(uid, *protocol.username, password);
@@ -743,6 +740,14 @@ QCoro::Task<std::optional<PlatformError>> PersonalVPNModule::initiate(uid_t uid)
     }
 }
 
+QCoro::Task<void> PersonalVPNModule::unloadOwn(vici::ViciClient &client, uid_t uid)
+{
+    const auto unloadConn = CharonMessages::unloadConnection(uid);
+    co_await client.request("unload-conn", unloadConn);
+    const auto unloadShared = CharonMessages::unloadSharedSecret(uid);
+    co_await client.request("unload-shared", unloadShared);
+}
+
 QCoro::Task<void> PersonalVPNModule::teardown(uid_t uid)
 {
     QPointer<PersonalVPNModule> self(this);
@@ -751,10 +756,7 @@ QCoro::Task<void> PersonalVPNModule::teardown(uid_t uid)
         // Each step on its own: a tunnel that never came up has nothing to terminate.
         const auto terminate = CharonMessages::terminate(uid, kTerminateTimeoutMs);
         co_await client->request("terminate", terminate);
-        const auto unloadConn = CharonMessages::unloadConnection(uid);
-        co_await client->request("unload-conn", unloadConn);
-        const auto unloadShared = CharonMessages::unloadSharedSecret(uid);
-        co_await client->request("unload-shared", unloadShared);
+        co_await unloadOwn(*client, uid);
     } catch (const vici::ViciError &error) {
         qCWarning(lcPersonal).noquote() << "personal VPN of uid" << uid << "teardown incomplete:" << error.what();
     }
@@ -912,10 +914,7 @@ QCoro::Task<void> PersonalVPNModule::queuedTeardown(uid_t uid)
     auto client = co_await std::move(terminating);
     if (client) {
         try {
-            const auto unloadConn = CharonMessages::unloadConnection(uid);
-            co_await client->request("unload-conn", unloadConn);
-            const auto unloadShared = CharonMessages::unloadSharedSecret(uid);
-            co_await client->request("unload-shared", unloadShared);
+            co_await unloadOwn(*client, uid);
         } catch (const vici::ViciError &error) {
             qCWarning(lcPersonal).noquote() << "personal VPN of uid" << uid << "teardown incomplete:" << error.what();
         }

@@ -144,6 +144,8 @@ private:
     /// user's secret at a time: charon matches a secret's owners loosely, and any of its secrets could
     /// answer a server. Throws ForeignSecrets, touching nothing, when charon holds passwords that are not ours.
     QCoro::Task<void> unloadOthers(vici::ViciClient &client, uid_t uid);
+    /// Unloads the user's connection and secret; the caller has terminated its tunnel.
+    QCoro::Task<void> unloadOwn(vici::ViciClient &client, uid_t uid);
     /// Takes the user's tunnel and secret out of charon. The caller holds the user's lock.
     QCoro::Task<void> teardown(uid_t uid);
     /// Starts the user's one teardown, or joins the one queued: the status goes to disconnected when it ends.
