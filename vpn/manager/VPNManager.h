@@ -48,10 +48,11 @@ public:
 
     void configure(Configuration configuration);
 
-    QCoro::Task<void> load(
-        bool isOpenVPN, ConnectModel connectInfo, QString subID, std::optional<QByteArray> cryptionKey) override;
+    QCoro::Task<void> load(bool isOpenVPN, ConnectModel connectInfo, QString subID,
+        std::optional<QByteArray> cryptionKey, CancelToken token = {}) override;
     QCoro::Task<void> connect(bool isOpenVPN, CancelToken token = {}) override;
-    QCoro::Task<std::optional<OpenVPNMessageResponse>> openVPNMessage(OpenVPNMessageRequest request) override;
+    QCoro::Task<std::optional<OpenVPNMessageResponse>> openVPNMessage(
+        OpenVPNMessageRequest request, CancelToken token = {}) override;
     QCoro::Task<std::optional<VPNStatus>> getStatus(bool isOpenVPN) override;
     QCoro::Task<std::optional<QDateTime>> getConnectionDate();
     bool hasCurrentVPN() const { return m_current.has_value(); }
