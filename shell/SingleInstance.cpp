@@ -21,8 +21,9 @@ namespace {
 constexpr int kWaitMs = 2000;
 const QByteArray kShowRequest = "show\n";
 const QByteArray kShownReply = "shown\n";
-// A running instance answers from its event loop, which a busy start-up may hold for a while.
-constexpr int kAnswerWaitMs = 5000;
+// A running instance answers from its event loop, which its own start-up holds until the window is
+// made (seconds on a loaded machine): a start while it starts must not take it for hung.
+constexpr int kAnswerWaitMs = 15000;
 
 std::optional<mode_t> typeAt(const QString &path)
 {

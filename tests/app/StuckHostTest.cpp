@@ -142,8 +142,8 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(HostClient::shared().socketPath(), s_host->path());
-        NotificationCenter::shared().observe(ConnectionNotification::connectVPNStatus, &m_observer,
-            [this](const Notification &notification) {
+        NotificationCenter::shared().observe(
+            ConnectionNotification::connectVPNStatus, &m_observer, [this](const Notification &notification) {
                 const auto status = ConnectionNotification::status(notification);
                 if (status == ConnectVPNStatus::connecting)
                     ++connectingPosts;
@@ -309,7 +309,8 @@ TEST_F(StuckHostTest, AHostOverItsLimitEndsTheAttemptWithItsError)
     for (qsizetype i = readBefore; i < s_host->requests().size(); ++i)
         if (s_host->requests()[i].name == request::save)
             kxtest::StandInHost::replyError(s_host->requests()[i],
-                PlatformError(HostError::domain, HostError::limitExceeded, QStringLiteral("too many requests in flight"))
+                PlatformError(
+                    HostError::domain, HostError::limitExceeded, QStringLiteral("too many requests in flight"))
                     .toJson());
     ASSERT_TRUE(spinUntil([&] { return !attempts.vpn().hasUnfinished(); }, std::chrono::seconds(30)));
     ASSERT_EQ(lastFailure.metaType(), QMetaType::fromType<ConnectFailure>());
@@ -318,8 +319,7 @@ TEST_F(StuckHostTest, AHostOverItsLimitEndsTheAttemptWithItsError)
         std::rethrow_exception(lastFailure.value<ConnectFailure>().error);
     } catch (const PlatformError &error) {
         limit = error.is(HostError::domain, HostError::limitExceeded);
-    } catch (...) {
-    }
+    } catch (...) { }
     EXPECT_TRUE(limit);
     s_host->answerWith([](const QString &request, const QJsonObject &body) -> std::optional<QJsonObject> {
         if (request == request::subscribe)

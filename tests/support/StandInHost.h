@@ -106,8 +106,7 @@ private:
         codec.append(socket->readAll());
         while (auto frame = codec.next()) {
             Request request { frame->value(kx::hostlink::kRequest).toString(),
-                frame->value(kx::hostlink::kBody).toObject(),
-                frame->value(kx::hostlink::kId).toInteger(), socket };
+                frame->value(kx::hostlink::kBody).toObject(), frame->value(kx::hostlink::kId).toInteger(), socket };
             m_requests.append(request);
             if (!m_holding && !m_holdAt.isEmpty() && request.name == m_holdAt) {
                 m_holding = true;
