@@ -303,10 +303,11 @@ TEST(SingleInstanceTest, aFirstInstanceThatTakesTheRequestButNeverAnswersIsNotTa
         EXPECT_EQ(second.claim(), SingleInstance::Claim::notAnswering);
         done = true;
     });
-    EXPECT_TRUE(kxtest::spinUntil([&] { return done.load(); }));
+    // It waits out the time a starting instance is given to answer.
+    EXPECT_TRUE(kxtest::spinUntil([&] { return done.load(); }, std::chrono::seconds(40)));
     other.join();
     EXPECT_TRUE(second.errorString().contains(probe.socketPath())) << second.errorString().toStdString();
-    // Neither start took its place: the hung one keeps the socket.
+    // The start did not take its place: the hung one keeps the socket.
     EXPECT_TRUE(hung.isListening());
 }
 
