@@ -20,6 +20,10 @@ namespace {
 
 constexpr int kWaitMs = 2000;
 const QByteArray kShowRequest = "show\n";
+const QByteArray kShownReply = "shown\n";
+// A running instance answers from its event loop, which its own start-up holds until the window is
+// made (seconds on a loaded machine): a start while it starts must not take it for hung.
+constexpr int kAnswerWaitMs = 15000;
 
 std::optional<mode_t> typeAt(const QString &path)
 {
@@ -60,19 +64,26 @@ QString clear(const QString &path)
     return path + QStringLiteral(": a folder that cannot be moved aside: ") + systemError();
 }
 
-bool askRunningInstance(const QString &path)
+enum class Answer { nobody, shown, silent };
+
+Answer askRunningInstance(const QString &path)
 {
     // Only a socket is asked: connecting follows a link, to wherever it points.
     if (typeAt(path) != S_IFSOCK)
-        return false;
+        return Answer::nobody;
     QLocalSocket socket;
     socket.connectToServer(path);
     if (!socket.waitForConnected(kWaitMs))
-        return false;
+        return Answer::nobody;
     socket.write(kShowRequest);
     socket.waitForBytesWritten(kWaitMs);
+    // The kernel takes the connection even for a process that is stopped or hung: only its answer says
+    // that it runs.
+    QByteArray answer;
+    while (!answer.contains('\n') && answer.size() < kShownReply.size() && socket.waitForReadyRead(kAnswerWaitMs))
+        answer += socket.readAll();
     socket.disconnectFromServer();
-    return true;
+    return answer.startsWith(kShownReply) ? Answer::shown : Answer::silent;
 }
 
 } // namespace
@@ -113,8 +124,15 @@ SingleInstance::Claim SingleInstance::claim()
         if (!lock.tryLock(kWaitMs))
             return fail(lockPath() + QStringLiteral(": the lock cannot be taken"));
     }
-    if (askRunningInstance(m_path))
+    switch (askRunningInstance(m_path)) {
+    case Answer::shown:
         return Claim::handedOver;
+    case Answer::silent:
+        m_error = m_path + QStringLiteral(": no answer to the request to come forward");
+        return Claim::notAnswering;
+    case Answer::nobody:
+        break;
+    }
     // Nobody answers: whatever is at the path is left over.
     if (QString why = clear(m_path); !why.isEmpty())
         return fail(why);
@@ -132,8 +150,10 @@ void SingleInstance::serve()
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (socket->readAll().contains("show"))
+                if (socket->readAll().contains("show")) {
+                    socket->write(kShownReply);
                     emit activationRequested();
+                }
                 socket->disconnectFromServer();
             });
         }

@@ -20,6 +20,9 @@ public:
         run,
         /// Another one runs and has been asked to come forward.
         handedOver,
+        /// Another one holds the socket but does not answer (it hangs or is stopped): this start
+        /// ends without running beside it (see errorString()).
+        notAnswering,
         /// The guard could not be set up (see errorString()): running unguarded would let a
         /// second instance start beside this one.
         failed,
@@ -32,7 +35,7 @@ public:
     Claim claim();
     const QString &socketPath() const { return m_path; }
     QString lockPath() const { return m_path + QStringLiteral(".lock"); }
-    /// Why the last claim failed.
+    /// Why the last claim failed or found the running one not answering.
     const QString &errorString() const { return m_error; }
 
 signals:

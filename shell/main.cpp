@@ -84,6 +84,10 @@ int main(int argc, char **argv)
     switch (instance.claim()) {
     case kx::SingleInstance::Claim::handedOver:
         return 0;
+    case kx::SingleInstance::Claim::notAnswering:
+        std::fprintf(stderr, "KELDRIX: another KELDRIX is running but does not answer (%s); KELDRIX is not starting\n",
+            qUtf8Printable(instance.errorString()));
+        return 3;
     case kx::SingleInstance::Claim::failed:
         std::fprintf(stderr, "KELDRIX: the single-instance guard cannot be set up (%s); KELDRIX is not starting\n",
             qUtf8Printable(instance.errorString()));
@@ -111,16 +115,19 @@ int main(int argc, char **argv)
     QTimer::singleShot(0, &app, [&app] { kx::detach(&app, start(&app), "start-up"); });
     const int code = application.exec();
     // Quit while connecting: the attempt ends without a word and the VPN it may have started is stopped,
-    // before the screens go.
-    if (kx::VPNAttemptState *attempts = kx::VPNAttemptState::existing(); attempts && attempts->isRunning()) {
+    // before the screens go. A tunnel host that does not answer is not waited for beyond the quit's bound;
+    // the process then ends as below, with the stop still under way.
+    bool attemptEnded = true;
+    if (kx::VPNAttemptState *attempts = kx::VPNAttemptState::existing()) {
         auto end = attempts->endForQuit();
-        QCoro::waitFor(end);
+        attemptEnded = QCoro::waitFor(end);
     }
     // Keychain work still running reads the application's name and bundle identifier, which go with the
     // application object and the static data: it ends first (a token write among it lands). A request stuck
     // in the Secret Service is not waited for; the process then ends without running the destructors that
     // request could run into once it returns.
-    if (!kx::keychain::KeychainWorker::shared().waitForDone(kx::keychain::KeychainWorker::shutdownWait)) {
+    if (!kx::keychain::KeychainWorker::shared().waitForDone(kx::keychain::KeychainWorker::shutdownWait)
+        || !attemptEnded) {
         std::fflush(nullptr);
         std::_Exit(code);
     }

@@ -4,6 +4,7 @@
 #include "app/repository/ServiceRepository.h"
 #include "app/utility/AppLog.h"
 #include "platform/async/Detach.h"
+#include "platform/async/Latch.h"
 #include "platform/async/NotificationCenter.h"
 #include "vpn/connect/ConnectVPN.h"
 #include "vpn/manager/VPNManager.h"
@@ -88,19 +89,48 @@ void VPNAttemptState::startInEra(
 bool VPNAttemptState::abandon()
 {
     ++m_era;
-    if (!m_vpn->isRunning())
+    // A cancelled attempt still stopping what it set up ends too: the caller's own stop follows.
+    if (!m_vpn->hasUnfinished())
         return false;
     m_record.reset();
     m_vpn->abandon();
     return true;
 }
 
-QCoro::Task<void> VPNAttemptState::endForQuit()
+QCoro::Task<bool> VPNAttemptState::endForQuit(Duration bound)
 {
-    VPNControl &vpnManager = m_vpnManager;
     if (!abandon())
+        co_return true;
+    // The stop runs on its own, so that the wait can give up on it at the bound.
+    auto stopped = std::make_shared<Latch>();
+    auto woken = std::make_shared<Latch>();
+    connect(stopped.get(), &Latch::opened, woken.get(), &Latch::open);
+    detach(this, stopForQuit(m_vpnManager, stopped), "quit: the VPN's stop");
+    const CancelToken stopWaiting = CancelToken::make();
+    detach(this, openAfter(woken, bound, stopWaiting), "quit: its bound");
+    co_await woken->wait();
+    stopWaiting.cancel();
+    co_return stopped->isOpen();
+}
+
+QCoro::Task<void> VPNAttemptState::stopForQuit(VPNControl &vpnManager, std::shared_ptr<Latch> stopped)
+{
+    try {
+        co_await vpnManager.disconnect();
+    } catch (const std::exception &error) {
+        qCWarning(lcAppState) << "quit: stopping the VPN failed:" << error.what();
+    }
+    stopped->open();
+}
+
+QCoro::Task<void> VPNAttemptState::openAfter(std::shared_ptr<Latch> latch, Duration after, CancelToken token)
+{
+    try {
+        co_await Clock::shared().sleep(after, token);
+    } catch (const CancellationError &) {
         co_return;
-    co_await vpnManager.disconnect();
+    }
+    latch->open();
 }
 
 QCoro::Task<void> VPNAttemptState::saveService(std::shared_ptr<ServiceRepository> repository, ServiceModel record)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/models/service/ServiceModel.h"
+#include "platform/async/Clock.h"
 #include "vpn/types/VPNType.h"
 
 #include <QByteArray>
@@ -13,6 +14,7 @@
 namespace kx {
 
 class ConnectVPN;
+class Latch;
 class ServiceRepository;
 class VPNControl;
 
@@ -43,15 +45,21 @@ public:
     void start(VPNType type, QString subID, ServiceModel service, std::optional<QByteArray> cryptionKey);
     bool isRunning() const;
     /// Ends a running attempt without a word, and any start still being prepared (a connect making its
-    /// key, a switch stopping the other VPN) starts nothing; true when an attempt was running.
+    /// key, a switch stopping the other VPN) starts nothing; true when an attempt was running (or a
+    /// cancelled one was still stopping).
     bool abandon();
     /// Counts abandon(): a start prepared across a change of era is dropped.
     quint64 era() const { return m_era; }
     /// start(), unless abandon() ran since `era` was read.
     void startInEra(
         quint64 era, VPNType type, QString subID, ServiceModel service, std::optional<QByteArray> cryptionKey);
-    /// Quit: ends a running attempt without a word and stops the VPN it may have started.
-    QCoro::Task<void> endForQuit();
+    /// How long quit waits for the attempt's end and its stop: a host that does not answer holds each
+    /// request for its whole deadline.
+    static constexpr Duration quitWait = std::chrono::seconds(5);
+    /// Quit: ends a running attempt without a word and stops the VPN it may have started, waiting at most
+    /// `bound` (on the shared clock). False when that was still under way at the bound: the caller ends the
+    /// process without the destructors that work could run into.
+    QCoro::Task<bool> endForQuit(Duration bound = quitWait);
 
     ConnectVPN &vpn() const { return *m_vpn; }
 
@@ -61,6 +69,8 @@ signals:
 
 private:
     static QCoro::Task<void> saveService(std::shared_ptr<ServiceRepository> repository, ServiceModel record);
+    static QCoro::Task<void> stopForQuit(VPNControl &vpnManager, std::shared_ptr<Latch> stopped);
+    static QCoro::Task<void> openAfter(std::shared_ptr<Latch> latch, Duration after, CancelToken token);
 
     VPNControl &m_vpnManager;
     std::unique_ptr<ConnectVPN> m_vpn;

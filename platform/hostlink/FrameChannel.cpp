@@ -1,5 +1,6 @@
 #include "platform/hostlink/FrameChannel.h"
 
+#include "platform/async/Detach.h"
 #include "platform/async/Latch.h"
 #include "platform/hostlink/HostlinkLog.h"
 #include "platform/hostlink/Protocol.h"
@@ -14,15 +15,36 @@ std::atomic<quint64> g_receivedFrames { 0 };
 }
 
 /// A request waiting for its reply; finish() is called once, after result or
-/// error has been set.
+/// error has been set (or the waiter was cancelled). A finished request whose
+/// id is still pending is one its waiter gave up on.
 class PendingReply {
 public:
     std::optional<QJsonObject> result;
     std::optional<PlatformError> error;
+    bool cancelled = false;
     quint64 sequence = 0;
     Latch done;
+    bool isFinished() const { return done.isOpen(); }
     void finish() { done.open(); }
 };
+
+namespace {
+
+QCoro::Task<void> expireAfter(std::shared_ptr<PendingReply> pending, Duration deadline, Clock *clock, CancelToken end)
+{
+    try {
+        co_await clock->sleep(deadline, end);
+    } catch (const CancellationError &) {
+        co_return;
+    }
+    if (pending->isFinished())
+        co_return;
+    pending->error
+        = PlatformError(HostError::domain, HostError::notAnswering, QStringLiteral("the tunnel host does not answer"));
+    pending->finish();
+}
+
+} // namespace
 
 FrameChannel::FrameChannel(QLocalSocket *socket, QObject *parent)
     : QObject(parent)
@@ -51,6 +73,8 @@ FrameChannel::~FrameChannel()
     // Waiters still suspended must not hang on a channel that is gone.
     auto pending = std::move(m_pending);
     for (auto &[id, waiter] : pending) {
+        if (waiter->isFinished())
+            continue;
         waiter->error = PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("link closed"));
         waiter->finish();
     }
@@ -72,13 +96,14 @@ quint64 FrameChannel::receivedFrames()
     return g_receivedFrames.load();
 }
 
-QCoro::Task<QJsonObject> FrameChannel::request(const QString &name, const QJsonObject &body)
+QCoro::Task<QJsonObject> FrameChannel::request(const QString &name, const QJsonObject &body, Wait wait)
 {
-    co_return (co_await exchange(name, body)).result;
+    co_return (co_await exchange(name, body, std::move(wait))).result;
 }
 
-QCoro::Task<FrameChannel::Reply> FrameChannel::exchange(const QString &name, const QJsonObject &body)
+QCoro::Task<FrameChannel::Reply> FrameChannel::exchange(const QString &name, const QJsonObject &body, Wait wait)
 {
+    wait.token.check();
     if (m_closed)
         throw PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("link closed"));
     const qint64 id = m_nextId++;
@@ -90,7 +115,28 @@ QCoro::Task<FrameChannel::Reply> FrameChannel::exchange(const QString &name, con
         m_pending.erase(id);
         throw PlatformError(HostError::domain, HostError::badRequest, QString::fromUtf8(error.what()));
     }
+    // The waiter ends on the first of its reply, the link's end, its deadline and its caller's cancel; the
+    // id leaves m_pending only with its reply or the link.
+    const CancelToken replied = CancelToken::make();
+    if (wait.deadline > Duration::zero()) {
+        static SystemClock systemClock;
+        Clock *clock = wait.clock ? wait.clock : &systemClock;
+        detach(this, expireAfter(pending, wait.deadline, clock, replied), "host request deadline");
+    }
+    if (CancelSource *source = wait.token.source()) {
+        connect(source, &CancelSource::cancelled, &pending->done, [waiter = pending.get()] {
+            if (waiter->isFinished())
+                return;
+            waiter->cancelled = true;
+            waiter->finish();
+        });
+    }
     co_await pending->done.wait();
+    replied.cancel();
+    if (CancelSource *source = wait.token.source())
+        disconnect(source, nullptr, &pending->done, nullptr);
+    if (pending->cancelled)
+        throw CancellationError();
     if (pending->error)
         throw *pending->error;
     co_return Reply { *pending->result, pending->sequence };
@@ -143,6 +189,8 @@ void FrameChannel::shutDown()
     m_pending.clear();
     QPointer<FrameChannel> self(this);
     for (auto &[id, waiter] : pending) {
+        if (waiter->isFinished())
+            continue;
         waiter->error = PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("link closed"));
         waiter->finish();
         if (!self)
@@ -219,6 +267,9 @@ void FrameChannel::dispatch(const QJsonObject &frame)
         throw FrameError("reply to no request");
     auto waiter = it->second;
     m_pending.erase(it);
+    // Its waiter gave up on it (deadline, cancel): the reply is nobody's.
+    if (waiter->isFinished())
+        return;
     const auto result = frame.value(kResult);
     const auto error = frame.value(kError);
     waiter->sequence = sequence;

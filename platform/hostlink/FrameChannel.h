@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/async/CancelToken.h"
+#include "platform/async/Clock.h"
 #include "platform/hostlink/FrameCodec.h"
 #include "platform/hostlink/PlatformError.h"
 
@@ -15,6 +17,18 @@ class QLocalSocket;
 namespace kx::hostlink {
 
 class PendingReply;
+
+/// How long a request's waiter waits, and what else ends the wait. The
+/// request itself is never taken back: its id stays known, so the reply
+/// that comes after its waiter gave up is dropped, and the link goes on.
+struct RequestWait {
+    /// No reply within this: HostError::notAnswering. Zero waits for ever.
+    Duration deadline = Duration::zero();
+    /// The deadline's clock; the system clock when null.
+    Clock *clock = nullptr;
+    /// Cancelled: the waiter ends at once with CancellationError.
+    CancelToken token;
+};
 
 /// One end of a framed JSON link over a Unix stream socket, used the same way
 /// by the application, the host and a provider. Either side may send requests
@@ -37,13 +51,15 @@ public:
         quint64 sequence = 0;
     };
 
+    using Wait = RequestWait;
+
     /// Sends a request and waits for its reply's result. Throws the reply's
     /// PlatformError, or HostError::notConnected when the link closes first.
-    QCoro::Task<QJsonObject> request(const QString &name, const QJsonObject &body = {});
+    QCoro::Task<QJsonObject> request(const QString &name, const QJsonObject &body = {}, Wait wait = {});
     /// The same, with the reply's sequence: a waiter resumes after the frames
     /// read with its reply have been handled, so an event that followed the
     /// reply on the link may already have been acted on.
-    QCoro::Task<Reply> exchange(const QString &name, const QJsonObject &body = {});
+    QCoro::Task<Reply> exchange(const QString &name, const QJsonObject &body = {}, Wait wait = {});
     /// How many frames every channel of this process has handled so far; while
     /// a frame is handled, its own sequence.
     static quint64 receivedFrames();

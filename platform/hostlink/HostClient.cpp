@@ -1,7 +1,9 @@
 #include "platform/hostlink/HostClient.h"
 
+#include "platform/async/Detach.h"
 #include "platform/async/Latch.h"
 #include "platform/hostlink/FrameChannel.h"
+#include "platform/hostlink/PersonalProtocol.h"
 #include "platform/hostlink/Protocol.h"
 
 #include <QCoroLocalSocket>
@@ -37,21 +39,51 @@ bool HostClient::isConnected() const
     return m_channel && m_channel->isOpen();
 }
 
-QCoro::Task<void> HostClient::ensureConnected()
+/// One connect to the host and its subscribe, which every caller that needs the link waits for.
+struct ConnectRound {
+    Latch done;
+    std::optional<PlatformError> failure;
+};
+
+QCoro::Task<void> HostClient::ensureConnected(CancelToken token)
+{
+    token.check();
+    if (isConnected() && !m_round)
+        co_return;
+    QPointer<HostClient> self(this);
+    // A caller's cancel ends its own wait, not the connect the others wait for.
+    std::shared_ptr<ConnectRound> round = m_round;
+    if (!round) {
+        round = std::make_shared<ConnectRound>();
+        m_round = round;
+        // Runs up to its first wait now: a host that is not running has refused by its return.
+        detach(this, connectRound(round), "tunnel host connect");
+    }
+    if (!round->done.isOpen()) {
+        auto woken = std::make_shared<Latch>();
+        connect(&round->done, &Latch::opened, woken.get(), &Latch::open);
+        if (CancelSource *source = token.source())
+            connect(source, &CancelSource::cancelled, woken.get(), &Latch::open);
+        co_await woken->wait();
+    }
+    token.check();
+    if (!self)
+        throw PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("client gone"));
+    if (round->failure)
+        throw *round->failure;
+}
+
+QCoro::Task<void> HostClient::connectRound(std::shared_ptr<ConnectRound> round)
 {
     QPointer<HostClient> self(this);
-    while (m_connecting) {
-        auto latch = std::make_shared<Latch>();
-        connect(this, &HostClient::connectAttemptFinished, latch.get(), &Latch::open);
-        co_await latch->wait();
-        if (!self)
-            throw PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("client gone"));
-    }
-    if (isConnected())
-        co_return;
+    const auto finish = [&](std::optional<PlatformError> failure) {
+        round->failure = std::move(failure);
+        if (self && m_round == round)
+            m_round.reset();
+        round->done.open();
+    };
     if (m_channel)
         m_channel->deleteLater();
-    m_connecting = true;
     auto *socket = new QLocalSocket;
     socket->connectToServer(m_socketPath);
     // A host that is not running (no socket, or a stale one) refuses at once and leaves the socket
@@ -61,55 +93,74 @@ QCoro::Task<void> HostClient::ensureConnected()
             && co_await qCoro(socket).waitForConnected(kConnectTimeout));
     if (!self) {
         delete socket;
-        throw PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("client gone"));
+        finish(PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("client gone")));
+        co_return;
     }
-    std::optional<PlatformError> failure;
     if (!connected && socket->error() == QLocalSocket::SocketAccessError) {
+        delete socket;
         // The socket is open to root and the host's group only.
-        failure = PlatformError(HostError::domain, HostError::notInGroup,
+        finish(PlatformError(HostError::domain, HostError::notInGroup,
             QStringLiteral("the tunnel host serves only root and members of its group "
-                           "(keldrix); ask an administrator to add you and log in again"));
-        delete socket;
-    } else if (!connected) {
-        failure = PlatformError(HostError::domain, HostError::notConnected,
-            QStringLiteral("tunnel host not reachable: ") + socket->errorString());
-        delete socket;
-    } else {
-        m_channel = new FrameChannel(socket, this);
-        // A host that does not serve this user says why in one event and hangs up.
-        auto refusal = std::make_shared<std::optional<PlatformError>>();
-        connect(m_channel, &FrameChannel::eventReceived, this, [refusal](const QString &name, const QJsonObject &body) {
-            if (name == event::refused)
-                *refusal = PlatformError::fromJson(body.value(key::error).toObject());
-        });
-        connect(m_channel, &FrameChannel::eventReceived, this, &HostClient::onEvent);
-        connect(m_channel, &FrameChannel::closed, this, &HostClient::linkLost);
-        try {
-            co_await m_channel->request(request::subscribe);
-        } catch (const PlatformError &error) {
-            failure = *refusal ? **refusal : error;
-        }
-        if (!self)
-            throw PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("client gone"));
+                           "(keldrix); ask an administrator to add you and log in again")));
+        co_return;
     }
-    m_connecting = false;
-    emit connectAttemptFinished();
-    if (failure)
-        throw *failure;
+    if (!connected) {
+        const QString reason = socket->errorString();
+        delete socket;
+        finish(PlatformError(
+            HostError::domain, HostError::notConnected, QStringLiteral("tunnel host not reachable: ") + reason));
+        co_return;
+    }
+    QPointer<FrameChannel> channel = new FrameChannel(socket, this);
+    m_channel = channel;
+    // A host that does not serve this user says why in one event and hangs up.
+    auto refusal = std::make_shared<std::optional<PlatformError>>();
+    connect(channel, &FrameChannel::eventReceived, this, [refusal](const QString &name, const QJsonObject &body) {
+        if (name == event::refused)
+            *refusal = PlatformError::fromJson(body.value(key::error).toObject());
+    });
+    connect(channel, &FrameChannel::eventReceived, this, &HostClient::onEvent);
+    connect(channel, &FrameChannel::closed, this, &HostClient::linkLost);
+    std::optional<PlatformError> failure;
+    try {
+        co_await channel->request(request::subscribe, {}, waitFor(request::subscribe, {}));
+    } catch (const PlatformError &error) {
+        failure = *refusal ? **refusal : error;
+    }
+    if (!self) {
+        finish(PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("client gone")));
+        co_return;
+    }
+    // A link that never subscribed is no link: the next call connects again (a host that was stopped
+    // gets a fresh connection, not the one whose subscribe it still owes).
+    if (failure && channel) {
+        channel->disconnect(this);
+        channel->close();
+        channel->deleteLater();
+        if (m_channel == channel)
+            m_channel = nullptr;
+    }
+    finish(std::move(failure));
 }
 
-QCoro::Task<QJsonObject> HostClient::call(QString request, QJsonObject body)
+FrameChannel::Wait HostClient::waitFor(const QString &request, CancelToken token) const
 {
-    co_return (co_await exchange(std::move(request), std::move(body))).result;
+    const Duration deadline = request == personal::request::remove ? personalRemoveDeadline : requestDeadline;
+    return FrameChannel::Wait { .deadline = deadline, .clock = m_deadlineClock, .token = std::move(token) };
 }
 
-QCoro::Task<FrameChannel::Reply> HostClient::exchange(QString request, QJsonObject body)
+QCoro::Task<QJsonObject> HostClient::call(QString request, QJsonObject body, CancelToken token)
 {
-    co_await ensureConnected();
+    co_return (co_await exchange(std::move(request), std::move(body), std::move(token))).result;
+}
+
+QCoro::Task<FrameChannel::Reply> HostClient::exchange(QString request, QJsonObject body, CancelToken token)
+{
+    co_await ensureConnected(token);
     QPointer<FrameChannel> channel = m_channel;
     if (!channel)
         throw PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("link closed"));
-    co_return co_await channel->exchange(request, body);
+    co_return co_await channel->exchange(request, body, waitFor(request, std::move(token)));
 }
 
 void HostClient::onEvent(const QString &name, const QJsonObject &body)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/async/CancelToken.h"
+#include "platform/async/Clock.h"
 #include "platform/hostlink/ConnectionState.h"
 #include "platform/hostlink/FrameChannel.h"
 #include "platform/hostlink/PlatformError.h"
@@ -11,10 +13,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <memory>
 
 namespace kx::hostlink {
 
 class FrameChannel;
+struct ConnectRound;
 
 /// The application's connection to the tunnel host. Connects on first use and
 /// again after the host went away; every connection subscribes to status
@@ -33,13 +37,29 @@ public:
 
     const QString &socketPath() const { return m_socketPath; }
 
+    /// How long one request waits for its reply, the subscribe of a new
+    /// connection included: the host answers every request at once, so one
+    /// that takes longer is stopped or hung.
+    static constexpr Duration requestDeadline = std::chrono::seconds(10);
+    /// personal.remove's: the host tears the personal VPN down before it answers.
+    static constexpr Duration personalRemoveDeadline = std::chrono::seconds(60);
+
     /// Sends one request and returns its result. Throws the host's
-    /// PlatformError, or HostError::notConnected when the host cannot be
-    /// reached or the link breaks before the reply.
-    QCoro::Task<QJsonObject> call(QString request, QJsonObject body = {});
+    /// PlatformError, HostError::notConnected when the host cannot be reached
+    /// or the link breaks before the reply, HostError::notAnswering when the
+    /// reply does not come within the request's deadline, and
+    /// CancellationError as soon as `token` is cancelled. A request given up
+    /// on stays sent: the host may still act on it, and its late reply is
+    /// dropped.
+    QCoro::Task<QJsonObject> call(QString request, QJsonObject body = {}, CancelToken token = {});
     /// call() with the reply's sequence among received frames, to tell a
     /// snapshot in a reply from an event handled before the caller resumed.
-    QCoro::Task<FrameChannel::Reply> exchange(QString request, QJsonObject body = {});
+    QCoro::Task<FrameChannel::Reply> exchange(QString request, QJsonObject body = {}, CancelToken token = {});
+
+    /// The clock of the request deadlines (tests); the system clock when null. Not the
+    /// process's shared clock: a test clock that jumps to its next sleeper would expire every
+    /// request to a real host at once.
+    void setDeadlineClock(Clock *clock) { m_deadlineClock = clock; }
 
     /// Asks the host whether the provider `bundleIdentifier` is registered
     /// and safe to run. Throws like call().
@@ -58,16 +78,18 @@ signals:
     /// The link to the host that was up ended (the host stopped or restarted). Pushed states are stale from
     /// here on; the next call connects again.
     void linkLost();
-    /// Internal: a connect attempt ended (either way).
-    void connectAttemptFinished();
 
 private:
-    QCoro::Task<void> ensureConnected();
+    QCoro::Task<void> ensureConnected(CancelToken token);
+    QCoro::Task<void> connectRound(std::shared_ptr<ConnectRound> round);
+    FrameChannel::Wait waitFor(const QString &request, CancelToken token) const;
     void onEvent(const QString &name, const QJsonObject &body);
 
     QString m_socketPath;
     QPointer<FrameChannel> m_channel;
-    bool m_connecting = false;
+    /// The connect under way, which every caller waits for.
+    std::shared_ptr<ConnectRound> m_round;
+    Clock *m_deadlineClock = nullptr;
 };
 
 } // namespace kx::hostlink

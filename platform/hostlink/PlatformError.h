@@ -71,6 +71,9 @@ enum Code : int {
     tunnelBusy = 9,
     /// The profile names a web API the host's configuration does not allow.
     webAPINotAllowed = 10,
+    /// The host took the request but gave no reply in time (it is stopped or hangs). Raised by the
+    /// caller's side, never sent by the host.
+    notAnswering = 11,
 };
 } // namespace HostError
 

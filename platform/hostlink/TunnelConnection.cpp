@@ -16,13 +16,13 @@ void requireSaved(const TunnelProviderManager &manager)
 }
 } // namespace
 
-QCoro::Task<void> TunnelConnection::startVPNTunnel(QVariantMap options)
+QCoro::Task<void> TunnelConnection::startVPNTunnel(QVariantMap options, CancelToken token)
 {
     requireSaved(m_manager);
     // Bodies are built before the await: GCC 12 miscompiles braced lists inside co_await.
     QJsonObject body { { key::identifier, m_manager.identifier() },
         { key::options, PropertyCodec::encodeMap(options) } };
-    co_await m_manager.client().call(request::start, body);
+    co_await m_manager.client().call(request::start, body, token);
 }
 
 QCoro::Task<void> TunnelConnection::stopVPNTunnel()
@@ -38,12 +38,12 @@ QCoro::Task<void> TunnelConnection::stopVPNTunnel()
     }
 }
 
-QCoro::Task<std::optional<QByteArray>> TunnelConnection::sendProviderMessage(QByteArray message)
+QCoro::Task<std::optional<QByteArray>> TunnelConnection::sendProviderMessage(QByteArray message, CancelToken token)
 {
     requireSaved(m_manager);
     QJsonObject body { { key::identifier, m_manager.identifier() },
         { key::data, QString::fromLatin1(message.toBase64()) } };
-    const auto reply = co_await m_manager.client().call(request::message, body);
+    const auto reply = co_await m_manager.client().call(request::message, body, token);
     const auto data = reply.value(key::data);
     if (!data.isString())
         co_return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/CancelToken.h"
 #include "platform/hostlink/ConnectionState.h"
 
 #include <QByteArray>
@@ -27,14 +28,14 @@ public:
 
     /// Asks the host to start the tunnel; returns once the host accepted.
     /// Throws the host's PlatformError when it refuses.
-    QCoro::Task<void> startVPNTunnel(QVariantMap options = {});
+    QCoro::Task<void> startVPNTunnel(QVariantMap options = {}, CancelToken token = {});
     /// Asks the host to stop the tunnel. Never fails: a refusal is logged and
     /// shows in the status the caller reads next.
     QCoro::Task<void> stopVPNTunnel();
     /// Sends one message to the running provider and returns its reply bytes,
     /// or nothing when the provider gave none (also when it ended meanwhile).
     /// Throws the host's PlatformError when the message cannot be sent.
-    QCoro::Task<std::optional<QByteArray>> sendProviderMessage(QByteArray message);
+    QCoro::Task<std::optional<QByteArray>> sendProviderMessage(QByteArray message, CancelToken token = {});
 
     void setState(const ConnectionState &state) { m_state = state; }
 

@@ -29,13 +29,13 @@ void TunnelProviderManager::apply(const QJsonObject &profile, quint64 sequence)
 }
 
 QCoro::Task<QList<std::shared_ptr<TunnelProviderManager>>> TunnelProviderManager::loadAllFromPreferences(
-    HostClient *client, QString applicationIdentifier)
+    HostClient *client, QString applicationIdentifier, CancelToken token)
 {
     QPointer<HostClient> host = client ? client : &HostClient::shared();
     QJsonObject body;
     if (!applicationIdentifier.isEmpty())
         body.insert(key::bundleIdentifier, applicationIdentifier);
-    const auto reply = co_await host->exchange(request::loadAll, body);
+    const auto reply = co_await host->exchange(request::loadAll, body, token);
     QList<std::shared_ptr<TunnelProviderManager>> managers;
     for (const auto &item : reply.result.value(key::profiles).toArray()) {
         auto manager = std::make_shared<TunnelProviderManager>(host.data());
@@ -45,19 +45,19 @@ QCoro::Task<QList<std::shared_ptr<TunnelProviderManager>>> TunnelProviderManager
     co_return managers;
 }
 
-QCoro::Task<void> TunnelProviderManager::loadFromPreferences()
+QCoro::Task<void> TunnelProviderManager::loadFromPreferences(CancelToken token)
 {
     if (m_profile.identifier.isEmpty())
         co_return;
     QJsonObject body { { key::identifier, m_profile.identifier } };
-    const auto reply = co_await m_client->exchange(request::load, body);
+    const auto reply = co_await m_client->exchange(request::load, body, token);
     apply(reply.result.value(key::profile).toObject(), reply.sequence);
 }
 
-QCoro::Task<void> TunnelProviderManager::saveToPreferences()
+QCoro::Task<void> TunnelProviderManager::saveToPreferences(CancelToken token)
 {
     QJsonObject body { { key::profile, m_profile.toJson() } };
-    const auto reply = co_await m_client->exchange(request::save, body);
+    const auto reply = co_await m_client->exchange(request::save, body, token);
     apply(reply.result.value(key::profile).toObject(), reply.sequence);
 }
 

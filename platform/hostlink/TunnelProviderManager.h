@@ -29,13 +29,13 @@ public:
     /// Damaged profile files are not listed here (the host reports them
     /// under "damaged" in the reply; tunnel.remove deletes them).
     static QCoro::Task<QList<std::shared_ptr<TunnelProviderManager>>> loadAllFromPreferences(
-        HostClient *client = nullptr, QString applicationIdentifier = {});
+        HostClient *client = nullptr, QString applicationIdentifier = {}, CancelToken token = {});
 
     /// Reads the saved profile and its connection state again. A manager that
     /// was never saved has nothing to read and stays as it is.
-    QCoro::Task<void> loadFromPreferences();
+    QCoro::Task<void> loadFromPreferences(CancelToken token = {});
     /// Saves the profile; the first save gives it its identifier.
-    QCoro::Task<void> saveToPreferences();
+    QCoro::Task<void> saveToPreferences(CancelToken token = {});
     /// Removes the saved profile (the host stops its tunnel first).
     QCoro::Task<void> removeFromPreferences();
 

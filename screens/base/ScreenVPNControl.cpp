@@ -10,9 +10,10 @@ QCoro::Task<void> VPNManagerControl::disconnect()
 }
 
 QCoro::Task<void> VPNManagerControl::load(
-    bool isOpenVPN, ConnectModel connectInfo, QString subID, std::optional<QByteArray> cryptionKey)
+    bool isOpenVPN, ConnectModel connectInfo, QString subID, std::optional<QByteArray> cryptionKey, CancelToken token)
 {
-    return m_manager.load(isOpenVPN, std::move(connectInfo), std::move(subID), std::move(cryptionKey));
+    return m_manager.load(
+        isOpenVPN, std::move(connectInfo), std::move(subID), std::move(cryptionKey), std::move(token));
 }
 
 QCoro::Task<void> VPNManagerControl::connect(bool isOpenVPN, CancelToken token)
@@ -20,9 +21,10 @@ QCoro::Task<void> VPNManagerControl::connect(bool isOpenVPN, CancelToken token)
     return m_manager.connect(isOpenVPN, std::move(token));
 }
 
-QCoro::Task<std::optional<OpenVPNMessageResponse>> VPNManagerControl::openVPNMessage(OpenVPNMessageRequest request)
+QCoro::Task<std::optional<OpenVPNMessageResponse>> VPNManagerControl::openVPNMessage(
+    OpenVPNMessageRequest request, CancelToken token)
 {
-    return m_manager.openVPNMessage(request);
+    return m_manager.openVPNMessage(request, std::move(token));
 }
 
 QCoro::Task<std::optional<VPNStatus>> VPNManagerControl::getStatus(bool isOpenVPN)

@@ -34,10 +34,11 @@ public:
     { }
 
     QCoro::Task<void> disconnect() override;
-    QCoro::Task<void> load(
-        bool isOpenVPN, ConnectModel connectInfo, QString subID, std::optional<QByteArray> cryptionKey) override;
+    QCoro::Task<void> load(bool isOpenVPN, ConnectModel connectInfo, QString subID,
+        std::optional<QByteArray> cryptionKey, CancelToken token) override;
     QCoro::Task<void> connect(bool isOpenVPN, CancelToken token) override;
-    QCoro::Task<std::optional<OpenVPNMessageResponse>> openVPNMessage(OpenVPNMessageRequest request) override;
+    QCoro::Task<std::optional<OpenVPNMessageResponse>> openVPNMessage(
+        OpenVPNMessageRequest request, CancelToken token) override;
     QCoro::Task<std::optional<VPNStatus>> getStatus(bool isOpenVPN) override;
     QCoro::Task<void> stopAndRemove(bool isOpenVPN) override;
     bool isNeedTerminated() const override;

@@ -78,7 +78,7 @@ QCoro::Task<void> ViewModel::handleNetworkError(Retry retry)
     }
     std::optional<OpenVPNMessageResponse> answer;
     try {
-        answer = co_await vpn.openVPNMessage(OpenVPNMessageRequest::status);
+        answer = co_await vpn.openVPNMessage(OpenVPNMessageRequest::status, CancelToken());
     } catch (const std::exception &error) {
         qCDebug(lcScreens) << "network error: the tunnel did not answer:" << error.what();
     }

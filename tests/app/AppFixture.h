@@ -45,7 +45,8 @@ public:
         // Both passes of the real one: stop and remove, then a short pause, for each kind.
         co_await kx::Clock::shared().sleep(std::chrono::milliseconds(400));
     }
-    QCoro::Task<void> load(bool, kx::ConnectModel, QString, std::optional<QByteArray> cryptionKey) override
+    QCoro::Task<void> load(
+        bool, kx::ConnectModel, QString, std::optional<QByteArray> cryptionKey, kx::CancelToken) override
     {
         loadedKeys.push_back(cryptionKey);
         co_return;
@@ -58,7 +59,8 @@ public:
             co_await qCoro(token.source(), &kx::CancelSource::cancelled);
         token.check();
     }
-    QCoro::Task<std::optional<kx::OpenVPNMessageResponse>> openVPNMessage(kx::OpenVPNMessageRequest) override
+    QCoro::Task<std::optional<kx::OpenVPNMessageResponse>> openVPNMessage(
+        kx::OpenVPNMessageRequest, kx::CancelToken) override
     {
         co_return std::nullopt;
     }

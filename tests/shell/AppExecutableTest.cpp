@@ -2,6 +2,8 @@
 // and a runtime directory of its own, without a display (offscreen) and on Xvfb, and
 // checks that it starts, answers a second start, closes cleanly and prints nothing on
 // standard error beyond what it is designed to say.
+#include "tests/support/StandInHost.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -152,6 +154,28 @@ TEST(AppExecutableTest, aStartThatCannotRunSafelySaysSoAndEnds)
         // Never on with the real service, nor unguarded beside another instance.
         EXPECT_TRUE(errors.contains("KELDRIX is not starting")) << errors.toStdString();
     }
+}
+
+TEST(AppExecutableTest, aSecondStartThatTheRunningOneDoesNotAnswerSaysSoAndFails)
+{
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The running instance hangs: its socket takes the connection and the request, and nothing answers.
+    kxtest::StandInHost hung(runtime.filePath("KELDRIX.instance"));
+    ASSERT_TRUE(hung.isListening());
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_RUNTIME_DIR", runtime.path());
+    environment.insert("KELDRIX_BASE_URL", "https://127.0.0.1:9");
+    process.setProcessEnvironment(environment);
+    process.start(qEnvironmentVariable("KELDRIX_APP"), {});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(process.exitCode(), 0);
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(errors.contains("does not answer")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("KELDRIX is not starting")) << errors.toStdString();
 }
 
 TEST(AppExecutableTest, aTrustFileWithoutACertificateStopsItAtStart)

@@ -12,6 +12,7 @@
 #include "tests/app/StoreFixture.h"
 #include "tests/support/Files.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/StandInHost.h"
 
 #include <QApplication>
 #include <QDir>
@@ -286,6 +287,28 @@ TEST(SingleInstanceTest, aSecondStartAsksTheFirstToComeForward)
     SingleInstance later("Stale", folder.path());
     ASSERT_TRUE(writeFile(later.socketPath(), {}));
     EXPECT_EQ(later.claim(), SingleInstance::Claim::run);
+}
+
+TEST(SingleInstanceTest, aFirstInstanceThatTakesTheRequestButNeverAnswersIsNotTakenForAnswered)
+{
+    QTemporaryDir folder;
+    SingleInstance probe("KELDRIX", folder.path());
+    // A hung or stopped instance: its socket accepts, nothing reads or answers.
+    kxtest::StandInHost hung(probe.socketPath());
+    ASSERT_TRUE(hung.isListening());
+
+    SingleInstance second("KELDRIX", folder.path());
+    std::atomic<bool> done = false;
+    std::thread other([&] {
+        EXPECT_EQ(second.claim(), SingleInstance::Claim::notAnswering);
+        done = true;
+    });
+    // It waits out the time a starting instance is given to answer.
+    EXPECT_TRUE(kxtest::spinUntil([&] { return done.load(); }, std::chrono::seconds(40)));
+    other.join();
+    EXPECT_TRUE(second.errorString().contains(probe.socketPath())) << second.errorString().toStdString();
+    // The start did not take its place: the hung one keeps the socket.
+    EXPECT_TRUE(hung.isListening());
 }
 
 TEST(SingleInstanceTest, whateverIsLeftAtItsPathsIsClearedWithoutFollowingIt)

@@ -28,21 +28,22 @@ QCoro::Task<void> AccessProfile::initialLoad()
     }
 }
 
-QCoro::Task<QList<AccessProfile::Manager>> AccessProfile::loadAll()
+QCoro::Task<QList<AccessProfile::Manager>> AccessProfile::loadAll(CancelToken token)
 {
     QPointer<AccessProfile> self(this);
-    auto managers = co_await TunnelProviderManager::loadAllFromPreferences(m_client, MainBundle::identifier());
+    auto managers
+        = co_await TunnelProviderManager::loadAllFromPreferences(m_client, MainBundle::identifier(), std::move(token));
     if (self)
         m_managers = managers;
     co_return managers;
 }
 
-QCoro::Task<void> AccessProfile::load(Manager manager)
+QCoro::Task<void> AccessProfile::load(Manager manager, CancelToken token)
 {
-    co_await manager->loadFromPreferences();
+    co_await manager->loadFromPreferences(std::move(token));
 }
 
-QCoro::Task<void> AccessProfile::add(Manager manager, ProfileInfo info)
+QCoro::Task<void> AccessProfile::add(Manager manager, ProfileInfo info, CancelToken token)
 {
     // A new protocol replaces the manager's earlier one rather than editing it.
     TunnelProviderProtocol protocol;
@@ -65,7 +66,7 @@ QCoro::Task<void> AccessProfile::add(Manager manager, ProfileInfo info)
         profile.onDemandEnabled = true;
     }
     QPointer<AccessProfile> self(this);
-    co_await manager->saveToPreferences();
+    co_await manager->saveToPreferences(std::move(token));
     if (self)
         m_managers.append(manager);
 }

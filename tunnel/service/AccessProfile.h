@@ -24,13 +24,13 @@ public:
     explicit AccessProfile(hostlink::HostClient *client = nullptr, QObject *parent = nullptr);
 
     /// Replaces the kept list with every profile of this application and returns it.
-    QCoro::Task<QList<Manager>> loadAll();
+    QCoro::Task<QList<Manager>> loadAll(CancelToken token = {});
     /// The kept list, without asking the host.
     QList<Manager> getManagers() const { return m_managers; }
     /// Reloads one manager.
-    QCoro::Task<void> load(Manager manager);
+    QCoro::Task<void> load(Manager manager, CancelToken token = {});
     /// Writes the profile described by `info` into `manager` and saves it.
-    QCoro::Task<void> add(Manager manager, ProfileInfo info);
+    QCoro::Task<void> add(Manager manager, ProfileInfo info, CancelToken token = {});
     /// Reloads the manager, switches on-demand off and saves it.
     QCoro::Task<void> disable(Manager manager);
     /// disable() for every kept manager; raises the most recent failure at the end.

@@ -54,10 +54,10 @@ QCoro::Task<void> OpenVPNService::initialLoad()
     }
 }
 
-QCoro::Task<void> OpenVPNService::initilize(std::optional<QString> subID)
+QCoro::Task<void> OpenVPNService::initilize(std::optional<QString> subID, CancelToken token)
 {
     QPointer<OpenVPNService> self(this);
-    const auto managers = co_await m_profile->loadAll();
+    const auto managers = co_await m_profile->loadAll(std::move(token));
     if (!self)
         co_return;
     if (subID) {
@@ -73,7 +73,7 @@ QCoro::Task<void> OpenVPNService::initilize(std::optional<QString> subID)
     m_current = managers.isEmpty() ? nullptr : managers.first();
 }
 
-QCoro::Task<void> OpenVPNService::load(OpenVPNConfig config)
+QCoro::Task<void> OpenVPNService::load(OpenVPNConfig config, CancelToken token)
 {
     Manager selected;
     for (const auto &manager : m_profile->getManagers()) {
@@ -83,15 +83,15 @@ QCoro::Task<void> OpenVPNService::load(OpenVPNConfig config)
         }
     }
     m_current = selected ? selected : std::make_shared<TunnelProviderManager>(m_profile->client());
-    co_await saveProfile(std::move(config));
+    co_await saveProfile(std::move(config), std::move(token));
 }
 
-QCoro::Task<void> OpenVPNService::saveProfile(OpenVPNConfig config)
+QCoro::Task<void> OpenVPNService::saveProfile(OpenVPNConfig config, CancelToken token)
 {
     if (!m_current)
         throw OpenVPNError::notFoundManager(OpenVPNStep::config, OpenVPNError::managerNilText);
     const Manager manager = m_current;
-    co_await m_profile->load(manager);
+    co_await m_profile->load(manager, token);
 
     ProfileInfo info;
     info.bundleID = config.bundleID + (config.isSystemextension ? kSystemExtensionSuffix : kAppExtensionSuffix);
@@ -111,7 +111,7 @@ QCoro::Task<void> OpenVPNService::saveProfile(OpenVPNConfig config)
     info.profileName = config.vpnName;
     info.isAutoConnect = config.isAutoConnect;
     info.isSystemextension = config.isSystemextension;
-    co_await m_profile->add(manager, std::move(info));
+    co_await m_profile->add(manager, std::move(info), std::move(token));
 }
 
 QCoro::Task<void> OpenVPNService::remove()
@@ -119,13 +119,13 @@ QCoro::Task<void> OpenVPNService::remove()
     co_await m_profile->removeAll();
 }
 
-QCoro::Task<void> OpenVPNService::start()
+QCoro::Task<void> OpenVPNService::start(CancelToken token)
 {
     if (!m_current)
         throw OpenVPNError::notFoundManager(OpenVPNStep::start, OpenVPNError::notFoundManagerText);
     const Manager manager = m_current;
-    co_await m_profile->load(manager);
-    co_await manager->connection().startVPNTunnel();
+    co_await m_profile->load(manager, token);
+    co_await manager->connection().startVPNTunnel({}, std::move(token));
 }
 
 QCoro::Task<void> OpenVPNService::stop()
@@ -172,7 +172,8 @@ QCoro::Task<void> OpenVPNService::disableProfile()
     co_await m_profile->disableAll();
 }
 
-QCoro::Task<std::optional<OpenVPNMessageResponse>> OpenVPNService::openVPNMessage(OpenVPNMessageRequest request)
+QCoro::Task<std::optional<OpenVPNMessageResponse>> OpenVPNService::openVPNMessage(
+    OpenVPNMessageRequest request, CancelToken token)
 {
     if (!m_current)
         throw OpenVPNError::failMessaging(OpenVPNError::managerForMessagingText);
@@ -180,7 +181,7 @@ QCoro::Task<std::optional<OpenVPNMessageResponse>> OpenVPNService::openVPNMessag
     const QByteArray message = request.toJson();
     // Every profile of the host is a tunnel-provider profile, so a session for
     // messages always exists here.
-    const auto reply = co_await manager->connection().sendProviderMessage(message);
+    const auto reply = co_await manager->connection().sendProviderMessage(message, std::move(token));
     if (!reply)
         co_return std::nullopt;
     co_return OpenVPNMessageResponse::fromJson(*reply);

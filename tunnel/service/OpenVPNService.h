@@ -32,14 +32,14 @@ public:
     const std::optional<OpenVPNConfig> &config() const { return m_config; }
 
     /// Selects `current`: the first profile named `subID`, else the first profile.
-    QCoro::Task<void> initilize(std::optional<QString> subID);
+    QCoro::Task<void> initilize(std::optional<QString> subID, CancelToken token = {});
     /// Selects or creates the manager for `config.vpnName` and writes the profile.
-    QCoro::Task<void> load(OpenVPNConfig config);
+    QCoro::Task<void> load(OpenVPNConfig config, CancelToken token = {});
     /// Removes every profile the store lists.
     QCoro::Task<void> remove();
 
     /// Starts the tunnel of `current`; returns once the host accepted.
-    QCoro::Task<void> start();
+    QCoro::Task<void> start(CancelToken token = {});
     /// For every profile: on-demand off, wait 1 s, stop the tunnel unless disconnected.
     QCoro::Task<void> stop();
     /// For every profile: wait until its tunnel is down, then remove it.
@@ -49,7 +49,8 @@ public:
     /// On-demand off for every profile of the store.
     QCoro::Task<void> disableProfile();
     /// Sends one request to the extension; nothing when it gives no (decodable) reply.
-    QCoro::Task<std::optional<OpenVPNMessageResponse>> openVPNMessage(OpenVPNMessageRequest request);
+    QCoro::Task<std::optional<OpenVPNMessageResponse>> openVPNMessage(
+        OpenVPNMessageRequest request, CancelToken token = {});
     /// Connected date of `current`, else of the store's first profile.
     QCoro::Task<std::optional<QDateTime>> getConncetionTime();
     /// Status of the active profile, else of the first.
@@ -60,7 +61,7 @@ public:
     AccessProfile &profile() { return *m_profile; }
 
 private:
-    QCoro::Task<void> saveProfile(OpenVPNConfig config);
+    QCoro::Task<void> saveProfile(OpenVPNConfig config, CancelToken token);
     QCoro::Task<void> initialLoad();
 
     Manager m_current;

@@ -144,6 +144,7 @@ struct ConnectVPN::Attempt {
     bool replaced = false; // a newer attempt of the same owner took over
     bool detached = false; // the owner was destroyed
     bool silenced = false; // the owner ended it without a word
+    bool cancelled = false; // the user cancelled it: over for them, its stop may still run
     std::shared_ptr<ConnectWebApi> apiKeepAlive; // the owner's own web-API adapter, when it has one
 
     bool isOpenVPN() const { return type == VPNType::openVPN; }
@@ -218,8 +219,13 @@ void ConnectVPN::connect(VPNType type, QString subID, ServiceModel service, std:
 
 void ConnectVPN::cancel()
 {
-    if (m_attempt)
-        m_attempt->token.cancel();
+    if (!m_attempt || m_attempt->finished || m_attempt->cancelled)
+        return;
+    // Over for the user at once: the stop that follows (against a host that may not answer) keeps nothing
+    // from the next start, which replaces it.
+    m_attempt->cancelled = true;
+    m_attempt->token.cancel();
+    emit runningChanged();
 }
 
 void ConnectVPN::abandon()
@@ -238,6 +244,12 @@ void ConnectVPN::ensureCurrent(const Attempt &a)
 }
 
 bool ConnectVPN::isRunning() const
+{
+    return std::any_of(
+        m_attempts.begin(), m_attempts.end(), [](const auto &a) { return !a->finished && !a->cancelled; });
+}
+
+bool ConnectVPN::hasUnfinished() const
 {
     return std::any_of(m_attempts.begin(), m_attempts.end(), [](const auto &a) { return !a->finished; });
 }
@@ -291,6 +303,11 @@ QCoro::Task<void> ConnectVPN::runConnectTask(std::shared_ptr<Attempt> attempt)
             ensureCurrent(a);
             if (error)
                 co_await dispatchError(a, error);
+            // A cancel that came while a step ended without its error still stops what the attempt set up
+            // (a written profile, a tunnel on its way), on-demand first: nothing is left that the host
+            // would start again. The attempt said what it had to already.
+            else if (a.token.isCancelled() && a.step.current != VPNStartState::done)
+                co_await stopAfterCancel(a);
             // A failure that could not be handled ends the attempt instead of running the failing state again.
             if (endNow || a.abandoned || a.token.isCancelled())
                 break;
@@ -325,7 +342,7 @@ QCoro::Task<bool> ConnectVPN::runState(Attempt &a)
     case VPNStartState::load:
         if (!a.connectInfo)
             throw VPNConnectError::notFoundConnectInfo();
-        co_await m_vpnManager.load(a.isOpenVPN(), *a.connectInfo, a.subID, a.cryptionKey);
+        co_await m_vpnManager.load(a.isOpenVPN(), *a.connectInfo, a.subID, a.cryptionKey, a.token);
         ensureCurrent(a);
         if (a.token.isCancelled())
             co_return true;
@@ -398,7 +415,7 @@ QCoro::Task<void> ConnectVPN::runConnectStep(Attempt &a)
             log(QStringLiteral("🔵 connecting: %1").arg(n));
             co_await Clock::shared().sleep(std::chrono::seconds(1), a.token);
             ensureCurrent(a);
-            const auto reply = co_await m_vpnManager.openVPNMessage(OpenVPNMessageRequest::status);
+            const auto reply = co_await m_vpnManager.openVPNMessage(OpenVPNMessageRequest::status, a.token);
             ensureCurrent(a);
             log(describe(reply));
             const Verdict verdict = judge(reply);
@@ -443,7 +460,7 @@ QCoro::Task<void> ConnectVPN::completeConnect(Attempt &a)
         std::optional<OpenVPNMessageResponse> reply;
         std::exception_ptr error;
         try {
-            reply = co_await m_vpnManager.openVPNMessage(OpenVPNMessageRequest::connectInfo);
+            reply = co_await m_vpnManager.openVPNMessage(OpenVPNMessageRequest::connectInfo, a.token);
         } catch (const std::exception &) {
             error = std::current_exception();
         }
@@ -464,7 +481,7 @@ QCoro::Task<void> ConnectVPN::completeConnect(Attempt &a)
 QCoro::Task<void> ConnectVPN::runResetStep(Attempt &a)
 {
     if (a.isOpenVPN()) {
-        co_await m_vpnManager.openVPNMessage(OpenVPNMessageRequest::kill);
+        co_await m_vpnManager.openVPNMessage(OpenVPNMessageRequest::kill, a.token);
         ensureCurrent(a);
     }
     const bool needTerminated = m_vpnManager.isNeedTerminated();
@@ -475,6 +492,17 @@ QCoro::Task<void> ConnectVPN::runResetStep(Attempt &a)
         ensureCurrent(a);
     }
     a.step.nextStep(true);
+}
+
+QCoro::Task<void> ConnectVPN::stopAfterCancel(Attempt &a)
+{
+    a.step.current = VPNStartState::done;
+    try {
+        co_await m_vpnManager.stopAndRemove(a.isOpenVPN());
+    } catch (const std::exception &) {
+        log(describeError(std::current_exception()));
+    }
+    ensureCurrent(a);
 }
 
 QCoro::Task<void> ConnectVPN::runFailStep(Attempt &a)

@@ -43,8 +43,11 @@ public:
     /// step left it, for the caller to stop (logout and quit, which stop the VPN themselves).
     void abandon();
 
-    /// True while any attempt of this object, a replaced one included, has not ended.
+    /// True while any attempt of this object, a replaced one included, has not ended, unless the user
+    /// cancelled it: a cancelled attempt is over for them, though the stop it ends with may still run.
     bool isRunning() const;
+    /// True while any attempt has not ended, a cancelled one stopping what it set up included.
+    bool hasUnfinished() const;
     /// The step machine of the attempt started last (each attempt has its own).
     const VPNStartStep &step() const;
 
@@ -65,6 +68,7 @@ private:
     QCoro::Task<void> completeConnect(Attempt &a);
     QCoro::Task<void> runResetStep(Attempt &a);
     QCoro::Task<void> runFailStep(Attempt &a);
+    QCoro::Task<void> stopAfterCancel(Attempt &a);
     QCoro::Task<void> dispatchError(Attempt &a, std::exception_ptr error);
     QCoro::Task<void> handleError(Attempt &a, std::exception_ptr error, std::optional<QString> message,
         std::optional<ErrorReportType> reportType);

@@ -19,11 +19,14 @@ public:
     virtual ~VPNControl() = default;
 
     virtual QCoro::Task<void> disconnect() = 0;
-    virtual QCoro::Task<void> load(
-        bool isOpenVPN, ConnectModel connectInfo, QString subID, std::optional<QByteArray> cryptionKey)
+    /// The token ends the host calls of a load, a connect or a message at once (the attempt's cancel).
+    virtual QCoro::Task<void> load(bool isOpenVPN, ConnectModel connectInfo, QString subID,
+        std::optional<QByteArray> cryptionKey, CancelToken token)
         = 0;
     virtual QCoro::Task<void> connect(bool isOpenVPN, CancelToken token) = 0;
-    virtual QCoro::Task<std::optional<OpenVPNMessageResponse>> openVPNMessage(OpenVPNMessageRequest request) = 0;
+    virtual QCoro::Task<std::optional<OpenVPNMessageResponse>> openVPNMessage(
+        OpenVPNMessageRequest request, CancelToken token)
+        = 0;
     virtual QCoro::Task<std::optional<VPNStatus>> getStatus(bool isOpenVPN) = 0;
     virtual QCoro::Task<void> stopAndRemove(bool isOpenVPN) = 0;
 

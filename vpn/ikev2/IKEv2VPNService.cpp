@@ -115,9 +115,9 @@ QCoro::Task<void> IKEv2VPNService::remove(CancelToken token)
     co_await m_profile.manager()->removeFromPreferences();
 }
 
-QCoro::Task<void> IKEv2VPNService::start()
+QCoro::Task<void> IKEv2VPNService::start(CancelToken token)
 {
-    co_await m_profile.manager()->startVPNTunnel();
+    co_await m_profile.manager()->startVPNTunnel(std::move(token));
 }
 
 void IKEv2VPNService::stop()

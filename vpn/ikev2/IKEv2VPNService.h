@@ -38,7 +38,7 @@ public:
     QCoro::Task<void> load(IKEv2Config config, CancelToken token = {});
     /// Reloads, waits for the disconnection, removes the profile and awaits the removal.
     QCoro::Task<void> remove(CancelToken token = {});
-    QCoro::Task<void> start();
+    QCoro::Task<void> start(CancelToken token = {});
     void stop();
     QCoro::Task<void> stopAndRemove(CancelToken token = {});
     QCoro::Task<void> saveProfile(IKEv2Config config, QByteArray passwordReference, CancelToken token = {});

@@ -112,7 +112,7 @@ QCoro::Task<void> PersonalVPNManager::removeFromPreferences()
     m_damage.reset();
 }
 
-QCoro::Task<void> PersonalVPNManager::startVPNTunnel()
+QCoro::Task<void> PersonalVPNManager::startVPNTunnel(CancelToken token)
 {
     if (!m_client)
         throw notConnected();
@@ -139,7 +139,7 @@ QCoro::Task<void> PersonalVPNManager::startVPNTunnel()
     item.value.fill('\0');
     QJsonObject body;
     body.insert(personal::key::password, password);
-    co_await m_client->call(personal::request::start, body);
+    co_await m_client->call(personal::request::start, body, std::move(token));
 }
 
 void PersonalVPNManager::stopVPNTunnel()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async/CancelToken.h"
 #include "platform/hostlink/ConnectionState.h"
 #include "platform/hostlink/PersonalProtocol.h"
 #include "platform/hostlink/PlatformError.h"
@@ -52,7 +53,7 @@ public:
     /// asks the host to connect. Returns once the host accepted; the outcome
     /// shows in the status. Throws PlatformError (configuration invalid when
     /// there is no configuration or its password cannot be read).
-    QCoro::Task<void> startVPNTunnel();
+    QCoro::Task<void> startVPNTunnel(CancelToken token = {});
     /// Asks the host to disconnect and returns at once.
     void stopVPNTunnel();
 

@@ -155,7 +155,7 @@ QCoro::Task<void> VPNManager::refreshServices(OpenVPNConfig config, bool ikev2Au
 }
 
 QCoro::Task<void> VPNManager::load(
-    bool isOpenVPN, ConnectModel connectInfo, QString subID, std::optional<QByteArray> cryptionKey)
+    bool isOpenVPN, ConnectModel connectInfo, QString subID, std::optional<QByteArray> cryptionKey, CancelToken token)
 {
     if (isOpenVPN) {
         if (!m_openVPNCofig)
@@ -169,8 +169,8 @@ QCoro::Task<void> VPNManager::load(
         config.vpnName = subID;
         auto service = std::make_shared<OpenVPNService>(config);
         m_openVPN = service;
-        co_await service->initilize(subID);
-        co_await service->load(config);
+        co_await service->initilize(subID, token);
+        co_await service->load(config, token);
         co_return;
     }
 
@@ -184,7 +184,7 @@ QCoro::Task<void> VPNManager::load(
     const auto config = makeConfig();
     if (!config)
         throw VPNConnectError::notFoundConnectInfo();
-    co_await service->load(*config);
+    co_await service->load(*config, token);
 }
 
 QCoro::Task<void> VPNManager::connect(bool isOpenVPN, CancelToken token)
@@ -195,7 +195,7 @@ QCoro::Task<void> VPNManager::connect(bool isOpenVPN, CancelToken token)
         auto service = m_openVPN;
         if (!service)
             throw VPNConnectError::notFoundService(type);
-        co_await service->start();
+        co_await service->start(token);
         co_await Clock::shared().sleep(std::chrono::seconds(3), token);
         updateCurrent([&](CurrentVPN &current) {
             current.subID = service->current() ? service->current()->profile().localizedDescription : std::nullopt;
@@ -205,7 +205,7 @@ QCoro::Task<void> VPNManager::connect(bool isOpenVPN, CancelToken token)
         auto service = m_ikev2VPN;
         if (!service)
             throw VPNConnectError::notFoundService(type);
-        co_await service->start();
+        co_await service->start(token);
         co_await Clock::shared().sleep(std::chrono::seconds(3), token);
         updateCurrent([&](CurrentVPN &current) {
             current.subID = service->getProfileName();
@@ -214,12 +214,13 @@ QCoro::Task<void> VPNManager::connect(bool isOpenVPN, CancelToken token)
     }
 }
 
-QCoro::Task<std::optional<OpenVPNMessageResponse>> VPNManager::openVPNMessage(OpenVPNMessageRequest request)
+QCoro::Task<std::optional<OpenVPNMessageResponse>> VPNManager::openVPNMessage(
+    OpenVPNMessageRequest request, CancelToken token)
 {
     if (!m_current || m_current->type != VPNType::openVPN || !m_openVPN)
         co_return std::nullopt;
     auto service = m_openVPN;
-    co_return co_await service->openVPNMessage(request);
+    co_return co_await service->openVPNMessage(request, std::move(token));
 }
 
 QCoro::Task<std::optional<VPNStatus>> VPNManager::getStatus(bool isOpenVPN)

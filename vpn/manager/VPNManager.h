@@ -50,10 +50,11 @@ public:
     /// The token file's key for the tunnel settings configured at start, once the keyring has given it.
     void setCryptionKey(const QByteArray &key);
 
-    QCoro::Task<void> load(
-        bool isOpenVPN, ConnectModel connectInfo, QString subID, std::optional<QByteArray> cryptionKey) override;
+    QCoro::Task<void> load(bool isOpenVPN, ConnectModel connectInfo, QString subID,
+        std::optional<QByteArray> cryptionKey, CancelToken token = {}) override;
     QCoro::Task<void> connect(bool isOpenVPN, CancelToken token = {}) override;
-    QCoro::Task<std::optional<OpenVPNMessageResponse>> openVPNMessage(OpenVPNMessageRequest request) override;
+    QCoro::Task<std::optional<OpenVPNMessageResponse>> openVPNMessage(
+        OpenVPNMessageRequest request, CancelToken token = {}) override;
     QCoro::Task<std::optional<VPNStatus>> getStatus(bool isOpenVPN) override;
     QCoro::Task<std::optional<QDateTime>> getConnectionDate();
     bool hasCurrentVPN() const { return m_current.has_value(); }

@@ -1,11 +1,15 @@
-// The application's link to the tunnel host: no host answering, and a host
-// whose status events cross the replies that carry a status snapshot.
+// The application's link to the tunnel host: no host running, a host that takes
+// requests and does not answer, and a host whose status events cross the
+// replies that carry a status snapshot.
 #include "platform/hostlink/HostClient.h"
 
+#include "platform/async/Clock.h"
 #include "platform/hostlink/FrameCodec.h"
+#include "platform/hostlink/PersonalProtocol.h"
 #include "platform/hostlink/Protocol.h"
 #include "platform/hostlink/TunnelProviderManager.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/StandInHost.h"
 
 #include <QJsonArray>
 #include <QLocalServer>
@@ -145,6 +149,130 @@ TEST(HostClientTest, AStatusEventNewerThanAReplysSnapshotStands)
 
     kxtest::runTask(manager->loadFromPreferences());
     EXPECT_EQ(manager->connection().status(), VPNStatus::disconnected);
+}
+
+/// One call's outcome, read while the event loop runs.
+struct CallOutcome {
+    bool ended = false;
+    std::optional<QJsonObject> result;
+    std::optional<PlatformError> error;
+    bool cancelled = false;
+};
+
+QCoro::Task<void> callInto(HostClient *client, QString request, CancelToken token, CallOutcome *outcome)
+{
+    try {
+        outcome->result = co_await client->call(request, {}, token);
+    } catch (const PlatformError &error) {
+        outcome->error = error;
+    } catch (const CancellationError &) {
+        outcome->cancelled = true;
+    }
+    outcome->ended = true;
+}
+
+std::optional<QJsonObject> answerSubscribe(const QString &request, const QJsonObject &)
+{
+    return request == request::subscribe ? std::optional<QJsonObject>(QJsonObject {}) : std::nullopt;
+}
+
+bool notAnswering(const CallOutcome &outcome)
+{
+    return outcome.error && outcome.error->is(HostError::domain, HostError::notAnswering);
+}
+
+TEST(HostClientTest, AHostThatTakesRequestsAndDoesNotAnswerFailsThemAtTheirDeadline)
+{
+    struct Case {
+        const char *name;
+        bool answersSubscribe; // else stuck at the new connection's subscribe
+        QString request;
+        Duration deadline;
+    };
+    const Case cases[] = {
+        { "stuck at the subscribe", false, request::loadAll, HostClient::requestDeadline },
+        { "stuck at a request", true, request::start, HostClient::requestDeadline },
+        { "stuck at the personal VPN's remove", true, personal::request::remove, HostClient::personalRemoveDeadline },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kxtest::StandInHost host;
+        if (c.answersSubscribe)
+            host.answerWith(answerSubscribe);
+        VirtualClock clock;
+        HostClient client(host.path());
+        client.setDeadlineClock(&clock);
+        CallOutcome outcome;
+        auto call = callInto(&client, c.request, {}, &outcome);
+        // Read by the host: its deadline runs from before it was sent.
+        const QString owed = c.answersSubscribe ? c.request : request::subscribe;
+        ASSERT_TRUE(kxtest::spinUntil([&] { return host.requestNames().contains(owed); }));
+        clock.advance(c.deadline - std::chrono::milliseconds(1));
+        kxtest::spinUntil([&] { return outcome.ended; }, std::chrono::milliseconds(50));
+        EXPECT_FALSE(outcome.ended) << "ended before its deadline";
+        clock.advance(std::chrono::milliseconds(1));
+        ASSERT_TRUE(kxtest::spinUntil([&] { return outcome.ended; }));
+        EXPECT_TRUE(notAnswering(outcome)) << (outcome.error ? outcome.error->what() : "no error");
+        EXPECT_EQ(outcome.error->message(), QStringLiteral("the tunnel host does not answer"));
+        if (!c.answersSubscribe) {
+            // The link that never subscribed is dropped: the next call connects again.
+            host.answerWith(answerSubscribe);
+            CallOutcome next;
+            auto again = callInto(&client, request::status, {}, &next);
+            ASSERT_TRUE(kxtest::spinUntil([&] { return host.requestNames().contains(request::status); }));
+            EXPECT_EQ(host.connections(), 2);
+            EXPECT_EQ(host.requestNames().count(request::subscribe), 2);
+            // Ended before the clock goes.
+            clock.advance(HostClient::requestDeadline);
+            ASSERT_TRUE(kxtest::spinUntil([&] { return next.ended; }));
+        }
+    }
+}
+
+TEST(HostClientTest, ARequestGivenUpOnLeavesTheLinkUpAndItsLateReplyIsDropped)
+{
+    enum class GiveUp { deadline, cancel };
+    struct Case {
+        const char *name;
+        GiveUp how;
+    };
+    const Case cases[] = {
+        { "past its deadline", GiveUp::deadline },
+        { "cancelled by its caller", GiveUp::cancel },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kxtest::StandInHost host;
+        host.answerWith(answerSubscribe);
+        VirtualClock clock;
+        HostClient client(host.path());
+        client.setDeadlineClock(&clock);
+        int linksLost = 0;
+        QObject::connect(&client, &HostClient::linkLost, [&] { ++linksLost; });
+        const CancelToken token = CancelToken::make();
+        CallOutcome outcome;
+        auto call = callInto(&client, request::start, token, &outcome);
+        ASSERT_TRUE(kxtest::spinUntil([&] { return host.requestNames().contains(request::start); }));
+        if (c.how == GiveUp::deadline)
+            clock.advance(HostClient::requestDeadline);
+        else
+            token.cancel();
+        ASSERT_TRUE(kxtest::spinUntil([&] { return outcome.ended; }));
+        EXPECT_EQ(outcome.cancelled, c.how == GiveUp::cancel);
+        EXPECT_EQ(notAnswering(outcome), c.how == GiveUp::deadline);
+
+        // The host wakes up and answers everything it owes, then the next request.
+        host.answerWith(
+            [](const QString &, const QJsonObject &) { return std::optional<QJsonObject>(QJsonObject {}); });
+        kxtest::StandInHost::reply(host.requests().last(), QJsonObject { { key::status, 1 } });
+        CallOutcome next;
+        auto again = callInto(&client, request::status, {}, &next);
+        ASSERT_TRUE(kxtest::spinUntil([&] { return next.ended; }));
+        EXPECT_TRUE(next.result.has_value()) << (next.error ? next.error->what() : "cancelled");
+        EXPECT_TRUE(client.isConnected());
+        EXPECT_EQ(linksLost, 0);
+        EXPECT_EQ(host.connections(), 1);
+    }
 }
 
 } // namespace

@@ -96,7 +96,8 @@ public:
         currentVPN.reset();
         status = kx::VPNStatus::disconnected;
     }
-    QCoro::Task<void> load(bool isOpenVPN, kx::ConnectModel, QString subID, std::optional<QByteArray>) override
+    QCoro::Task<void> load(
+        bool isOpenVPN, kx::ConnectModel, QString subID, std::optional<QByteArray>, kx::CancelToken) override
     {
         currentVPN = kx::CurrentVPN { isOpenVPN ? kx::VPNType::openVPN : kx::VPNType::ikev2, subID, std::nullopt };
         co_return;
@@ -123,7 +124,8 @@ public:
         if (currentVPN)
             currentVPN->startDate = date(upFor);
     }
-    QCoro::Task<std::optional<kx::OpenVPNMessageResponse>> openVPNMessage(kx::OpenVPNMessageRequest request) override
+    QCoro::Task<std::optional<kx::OpenVPNMessageResponse>> openVPNMessage(
+        kx::OpenVPNMessageRequest request, kx::CancelToken) override
     {
         if (request == kx::OpenVPNMessageRequest::connectInfo) {
             kx::ConnectModel info;

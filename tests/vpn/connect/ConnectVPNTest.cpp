@@ -96,7 +96,7 @@ public:
         co_await parking.enter(QStringLiteral("disconnect"));
         co_await Clock::shared().sleep(std::chrono::milliseconds(400));
     }
-    QCoro::Task<void> load(bool, ConnectModel, QString, std::optional<QByteArray>) override
+    QCoro::Task<void> load(bool, ConnectModel, QString, std::optional<QByteArray>, CancelToken) override
     {
         co_await parking.enter(QStringLiteral("load"));
         co_await Clock::shared().sleep(std::chrono::milliseconds(10));
@@ -110,7 +110,7 @@ public:
         co_await Clock::shared().sleep(std::chrono::seconds(3), token);
         ++connectsDone;
     }
-    QCoro::Task<Reply> openVPNMessage(OpenVPNMessageRequest request) override
+    QCoro::Task<Reply> openVPNMessage(OpenVPNMessageRequest request, CancelToken) override
     {
         static const QString names[]
             = { QStringLiteral("statusMessage"), QStringLiteral("killMessage"), QStringLiteral("connectInfoMessage") };
@@ -555,9 +555,11 @@ TEST_F(ConnectVPNTest, cancelDuringThePollTakesTheFallbackAndEnds)
         return connecting(OpenVPNConnectState::connect, 0);
     };
     run(VPNType::openVPN);
+    ASSERT_TRUE(kxtest::spinUntil([&] { return !attempt.hasUnfinished(); }));
     EXPECT_EQ(vpn.polls, 2);
     EXPECT_EQ(notices.seen, QStringList({ "status:connecting", "complete:false:", "listReset" }));
-    EXPECT_EQ(vpn.stopAndRemoves, 0);
+    // The tunnel on its way is stopped: a cancelled one is not left for the host to start again.
+    EXPECT_EQ(vpn.stopAndRemoves, 1);
     EXPECT_TRUE(api.reports.empty());
 }
 
@@ -761,8 +763,9 @@ TEST_F(ConnectVPNTest, cancellingAnAttemptCancelsItsPendingWebCall)
         ASSERT_TRUE(kxtest::spinUntil([&] { return parking.parked.contains(QString::fromLatin1(c.gate)); }));
 
         attempt.cancel();
-        // The call leaves its gate because its token fired: nobody opens the gate here.
-        ASSERT_TRUE(kxtest::spinUntil([&] { return !attempt.isRunning(); }));
+        // Over for the user at once; the call leaves its gate because its token fired: nobody opens the gate.
+        EXPECT_FALSE(attempt.isRunning());
+        ASSERT_TRUE(kxtest::spinUntil([&] { return !attempt.hasUnfinished(); }));
         EXPECT_EQ(parking.cancelled, QStringList { QString::fromLatin1(c.gate) });
         EXPECT_TRUE(parking.parked.isEmpty());
         EXPECT_EQ(parking.seen[QStringLiteral("load")], 0); // nothing went on from the call's answer
