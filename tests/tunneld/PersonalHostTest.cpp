@@ -9,6 +9,7 @@
 #include "tests/support/RunTask.h"
 #include "tests/support/ViciStandIn.h"
 #include "tests/tunneld/HostFixture.h"
+#include "tests/tunneld/PersonalProfiles.h"
 #include "tests/vpn/ikev2/TestCertificate.h"
 
 #include <QDir>
@@ -92,21 +93,7 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return m_charon->count("get-shared") >= 1; }));
     }
 
-    PersonalProfile profile() const
-    {
-        IKEv2ProtocolRecord protocol;
-        protocol.serverAddress = QStringLiteral("vpn1.kx.test");
-        protocol.remoteIdentifier = protocol.serverAddress;
-        protocol.username = QStringLiteral("alice");
-        protocol.authenticationMethod = IKEv2ProtocolRecord::none;
-        protocol.useExtendedAuthentication = true;
-        protocol.certificateAuthority = m_ca;
-        PersonalProfile profile;
-        profile.localizedDescription = QStringLiteral("S1");
-        profile.enabled = true;
-        profile.protocolConfiguration = protocol;
-        return profile;
-    }
+    PersonalProfile profile() const { return kxtest::startablePersonalProfile(m_ca); }
 
     QJsonObject call(const QString &name, const QJsonObject &body = {})
     {

@@ -6,6 +6,7 @@
 #include "platform/hostlink/VPNStatus.h"
 #include "tests/support/RunTask.h"
 #include "tests/tunneld/HostFixture.h"
+#include "tests/tunneld/PersonalProfiles.h"
 #include "tests/vpn/ikev2/TestCertificate.h"
 
 #include <QDir>
@@ -26,22 +27,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(host.start()); }
 
     /// What the application saves for a service: everything a start needs.
-    PersonalProfile profile() const
-    {
-        IKEv2ProtocolRecord protocol;
-        protocol.serverAddress = QStringLiteral("vpn1.kx.test");
-        protocol.remoteIdentifier = protocol.serverAddress;
-        protocol.username = QStringLiteral("alice");
-        protocol.authenticationMethod = IKEv2ProtocolRecord::none;
-        protocol.useExtendedAuthentication = true;
-        protocol.deadPeerDetectionRate = IKEv2ProtocolRecord::dpdHigh;
-        protocol.certificateAuthority = m_ca;
-        PersonalProfile profile;
-        profile.localizedDescription = QStringLiteral("S1");
-        profile.enabled = true;
-        profile.protocolConfiguration = protocol;
-        return profile;
-    }
+    PersonalProfile profile() const { return kxtest::startablePersonalProfile(m_ca); }
 
     QJsonObject call(const QString &name, const QJsonObject &body = {})
     {
