@@ -309,6 +309,8 @@ char s_padding[64 << 10];
     ::_exit(0);
 }
 
+QJsonObject exchange(int fd, FrameCodec &codec, qint64 id, const QString &name, const QJsonObject &body = {});
+
 TEST_F(HostLimitsTest, ManyUidsAndRefusedPeersLeaveRootServed)
 {
     if (!HostFixture::hasTestUsers())
@@ -394,8 +396,13 @@ TEST_F(HostLimitsTest, ManyUidsAndRefusedPeersLeaveRootServed)
     EXPECT_LT(answered.elapsed(), 5000);
     // ...and on a new one, taken in its turn behind the flood's: once it is
     // answered, the host has taken (or refused) every connection made before.
-    HostClient behindTheFlood(host.socketPath());
-    EXPECT_NO_THROW(runTask(behindTheFlood.call(request::loadAll, {}), std::chrono::seconds(60)));
+    // A bare connection, not the application's client: that one gives up on a host silent for 10 s,
+    // and under the sanitizers the flood queued before it can take longer to go through.
+    const int behindTheFlood = connectTo(socketPath);
+    ASSERT_GE(behindTheFlood, 0);
+    FrameCodec barrierCodec;
+    EXPECT_TRUE(exchange(behindTheFlood, barrierCodec, 1, request::loadAll).contains(kResult));
+    ::close(behindTheFlood);
     ::close(go[1]);
 
     std::map<const Flood *, Report> seen;
@@ -441,7 +448,7 @@ TEST_F(HostLimitsTest, ManyUidsAndRefusedPeersLeaveRootServed)
 }
 
 /// Sends one request on `fd` and waits for its reply; {"closed": true} when the host hung up first.
-QJsonObject exchange(int fd, FrameCodec &codec, qint64 id, const QString &name, const QJsonObject &body = {})
+QJsonObject exchange(int fd, FrameCodec &codec, qint64 id, const QString &name, const QJsonObject &body)
 {
     const QByteArray bytes = FrameCodec::encode(QJsonObject { { kId, id }, { kRequest, name }, { kBody, body } });
     [[maybe_unused]] const auto sent = ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL);
