@@ -86,39 +86,45 @@ std::optional<hostlink::NetworkChange> DnsConfigurator::changeFor(
     }
 }
 
+QList<QStringList> DnsConfigurator::resolvectlRuns(const QString &interfaceName, const DNSSettings &dns)
+{
+    QStringList servers;
+    for (const auto &server : dns.servers)
+        servers << checkServer(server);
+    QStringList domains;
+    for (const auto &domain : dns.searchDomains) {
+        checkDomain(domain);
+        domains << domain;
+    }
+    if (dns.matchDomains) {
+        for (const auto &domain : *dns.matchDomains) {
+            if (domain.isEmpty()) {
+                domains << QStringLiteral("~.");
+            } else {
+                checkDomain(domain);
+                domains << QLatin1Char('~') + domain;
+            }
+        }
+    }
+    QList<QStringList> runs { QStringList { QStringLiteral("dns"), interfaceName } + servers };
+    if (!domains.isEmpty())
+        runs << QStringList { QStringLiteral("domain"), interfaceName } + domains;
+    const bool everyDomain = dns.matchDomains && dns.matchDomains->contains(QString());
+    runs << QStringList { QStringLiteral("default-route"), interfaceName,
+        everyDomain ? QStringLiteral("yes") : QStringLiteral("no") };
+    return runs;
+}
+
 void DnsConfigurator::apply(const QString &interfaceName, const DNSSettings &dns)
 {
     revert();
     if (dns.servers.isEmpty())
         return;
     if (usesResolved()) {
-        QStringList servers;
-        for (const auto &server : dns.servers)
-            servers << checkServer(server);
-        QStringList domains;
-        for (const auto &domain : dns.searchDomains) {
-            checkDomain(domain);
-            domains << domain;
-        }
-        if (dns.matchDomains) {
-            for (const auto &domain : *dns.matchDomains) {
-                if (domain.isEmpty()) {
-                    domains << QStringLiteral("~.");
-                } else {
-                    checkDomain(domain);
-                    domains << QLatin1Char('~') + domain;
-                }
-            }
-        }
+        const auto runs = resolvectlRuns(interfaceName, dns);
         m_resolvedLink = interfaceName;
-        runResolvectl(m_options.resolvectlProgram, QStringList { QStringLiteral("dns"), interfaceName } + servers);
-        if (!domains.isEmpty())
-            runResolvectl(
-                m_options.resolvectlProgram, QStringList { QStringLiteral("domain"), interfaceName } + domains);
-        const bool everyDomain = dns.matchDomains && dns.matchDomains->contains(QString());
-        runResolvectl(m_options.resolvectlProgram,
-            { QStringLiteral("default-route"), interfaceName,
-                everyDomain ? QStringLiteral("yes") : QStringLiteral("no") });
+        for (const auto &arguments : runs)
+            runResolvectl(m_options.resolvectlProgram, arguments);
         return;
     }
     const QByteArray text = resolvConfText(interfaceName, dns);

@@ -4,7 +4,9 @@
 #include "platform/netsettings/NetworkSettings.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace kx {
@@ -38,6 +40,12 @@ public:
     /// Undoes apply; never throws.
     void revert();
     bool usesResolved() const;
+
+    /// The arguments of each `resolvectl` run apply() makes when systemd-resolved
+    /// runs, in order: for a caller that runs them itself without waiting (the
+    /// tunnel host). Throws NetworkSettingsError for a server or domain that is
+    /// not one.
+    static QList<QStringList> resolvectlRuns(const QString &interfaceName, const DNSSettings &dns);
 
     /// The resolv.conf text for these settings; throws for values that are not
     /// addresses or domain names.

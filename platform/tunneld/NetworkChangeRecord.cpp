@@ -85,8 +85,14 @@ QCoro::Task<bool> ended(QProcess *process, std::chrono::milliseconds limit)
     co_return process->state() == QProcess::NotRunning;
 }
 
-/// outputOf() without blocking the event loop.
-QCoro::Task<std::optional<QByteArray>> outputLater(QString program, QStringList arguments)
+/// How a run ended, and what it wrote to its standard output.
+struct Ran {
+    NetworkChangeRecord::RunResult result;
+    QByteArray output;
+};
+
+/// Runs the program to its end without blocking the event loop.
+QCoro::Task<Ran> runLater(QString program, QStringList arguments)
 {
     auto process = std::make_unique<QProcess>();
     process->start(program, arguments);
@@ -97,12 +103,22 @@ QCoro::Task<std::optional<QByteArray>> outputLater(QString program, QStringList 
             QProcess *orphan = process.release();
             QObject::connect(orphan, &QProcess::finished, orphan, &QObject::deleteLater);
         }
-        co_return std::nullopt;
+        co_return Ran { { false, QStringLiteral("no answer") }, {} };
     }
-    if (process->error() == QProcess::FailedToStart || process->exitStatus() != QProcess::NormalExit
-        || process->exitCode() != 0)
+    if (process->error() == QProcess::FailedToStart)
+        co_return Ran { { false, process->errorString() }, {} };
+    const bool succeeded = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    co_return Ran { { succeeded, QString::fromUtf8(process->readAllStandardError()).trimmed() },
+        process->readAllStandardOutput().trimmed() };
+}
+
+/// outputOf() without blocking the event loop.
+QCoro::Task<std::optional<QByteArray>> outputLater(QString program, QStringList arguments)
+{
+    const Ran ran = co_await runLater(std::move(program), std::move(arguments));
+    if (!ran.result.succeeded)
         co_return std::nullopt;
-    co_return process->readAllStandardOutput().trimmed();
+    co_return ran.output;
 }
 
 bool runQuietly(const QString &program, const QStringList &arguments)
@@ -356,6 +372,19 @@ void NetworkChangeRecord::discard(const QString &holder, const NetworkChange &ch
         // Still listed on disk: the next start undoes it, which is what a crash would have done.
         qCWarning(lcTunneld).noquote() << error.what();
     }
+}
+
+QCoro::Task<std::optional<NetworkChangeRecord::RunResult>> NetworkChangeRecord::run(
+    QString holder, NetworkChange change, QString program, QStringList arguments)
+{
+    const auto queue = m_queue;
+    co_await queue->turn.lock();
+    const AsyncLock::Guard turn(queue->turn);
+    // Reverted while it waited: making it now would leave a change nobody undoes.
+    if (!queue->open || !changesOf(holder).contains(change))
+        co_return std::nullopt;
+    const Ran ran = co_await runLater(std::move(program), std::move(arguments));
+    co_return ran.result;
 }
 
 QCoro::Task<void> NetworkChangeRecord::revert(QString holder)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace kx::tunneld {
 
@@ -26,8 +27,10 @@ namespace kx::tunneld {
 ///
 /// Its runs of `ip` and `resolvectl` go one at a time, in the order they were
 /// asked for, and never block the event loop: a slow `ip` delays the changes
-/// waiting behind it, not the host's other callers. Only the start (open())
-/// and the end of the record, where no event loop runs, run them blocking.
+/// waiting behind it, not the host's other callers. A holder that makes its
+/// changes from the host (the personal VPN) runs them in the same order
+/// (run()). Only the start (open()) and the end of the record, where no event
+/// loop runs, run them blocking.
 class NetworkChangeRecord {
 public:
     struct Options {
@@ -35,6 +38,13 @@ public:
         QString path;
         QString ipProgram = QStringLiteral("ip");
         QString resolvectlProgram = QStringLiteral("resolvectl");
+    };
+
+    /// How a program that made a change ended.
+    struct RunResult {
+        bool succeeded = false;
+        /// Its standard error, or why it did not run to its end.
+        QString error;
     };
 
     explicit NetworkChangeRecord(Options options);
@@ -61,6 +71,13 @@ public:
     /// Forgets a change recorded for `holder` that turned out to be in place
     /// already (`ip` answered "File exists"), without undoing it. Never throws.
     void discard(const QString &holder, const hostlink::NetworkChange &change);
+
+    /// Runs `program` to make `change`, which `holder` recorded with add(), in its turn: after the checks
+    /// and undos asked for before it, before those asked for later, killed after 10 s. Nothing runs, and
+    /// nothing is returned, when the change is no longer recorded for the holder by then (reverted
+    /// meanwhile) or the record ended. Never throws.
+    QCoro::Task<std::optional<RunResult>> run(
+        QString holder, hostlink::NetworkChange change, QString program, QStringList arguments);
 
     /// Undoes what `holder` recorded, newest first, and forgets it, in its turn:
     /// a change asked for later is looked at only once this one is undone. The

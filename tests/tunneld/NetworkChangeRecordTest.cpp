@@ -119,7 +119,13 @@ TEST_F(NetworkChangeRecordTest, RunsTakeTurnsInTheOrderAskedWhileTheEventLoopGoe
     record.open();
     auto held = record.add("tunnel/1", routeTo("10.77.0.0/24"));
     auto second = record.add("tunnel/1", routeTo("10.78.0.0/24"));
+    // The holder makes its change itself, in its turn; one whose revert came first is not made any more.
+    const auto run = [&](const NetworkChange &change) {
+        return record.run("tunnel/1", change, ip.program(), change.ipArguments());
+    };
+    auto made = run(routeTo("10.77.0.0/24"));
     auto revert = record.revert("tunnel/1");
+    auto late = run(routeTo("10.78.0.0/24"));
     auto other = record.add("tunnel/2", routeTo("10.79.0.0/24"));
     // This wait turns the event loop while `ip` holds the first run.
     ASSERT_TRUE(kxtest::spinUntil([&] { return ip.holding(); }));
@@ -129,11 +135,16 @@ TEST_F(NetworkChangeRecordTest, RunsTakeTurnsInTheOrderAskedWhileTheEventLoopGoe
     ASSERT_TRUE(ip.release());
     EXPECT_TRUE(runTask(std::move(held)));
     EXPECT_TRUE(runTask(std::move(second)));
+    const auto result = runTask(std::move(made));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->succeeded) << result->error.toStdString();
     runTask(std::move(revert));
+    EXPECT_FALSE(runTask(std::move(late)).has_value()) << "made after it was undone and forgotten";
     EXPECT_TRUE(runTask(std::move(other)));
     const QStringList expected {
         "route show exact 10.77.0.0/24 proto 75 dev kxtun0",
         "route show exact 10.78.0.0/24 proto 75 dev kxtun0",
+        "route add 10.77.0.0/24 dev kxtun0 proto 75",
         "route del 10.78.0.0/24 dev kxtun0 proto 75",
         "route del 10.77.0.0/24 dev kxtun0 proto 75",
         "route show exact 10.79.0.0/24 proto 75 dev kxtun0",

@@ -1,12 +1,19 @@
 // The real keldrix-tunneld with an `ip` that answers only when the test lets
 // it: a tunnel's network change waits for it, the host's other callers do not.
 
+#include "platform/hostlink/NetworkChange.h"
+#include "platform/hostlink/PersonalProtocol.h"
 #include "tests/support/RunTask.h"
+#include "tests/support/ViciStandIn.h"
 #include "tests/tunneld/HostFixture.h"
 #include "tests/tunneld/IpStandIn.h"
+#include "tests/vpn/ikev2/TestCertificate.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace kx;
 using namespace kx::hostlink;
@@ -24,11 +31,11 @@ QByteArray readFile(const QString &path)
 }
 
 /// Starts the host with the stand-in first in its PATH; the test's own processes keep the machine's `ip`.
-bool startWith(kxtest::HostFixture &host, const kxtest::IpStandIn &ip)
+bool startWith(kxtest::HostFixture &host, const kxtest::IpStandIn &ip, const QStringList &arguments = {})
 {
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(ip.folder()) + ':' + path);
-    const bool started = host.start();
+    const bool started = host.start(arguments);
     qputenv("PATH", path);
     return started;
 }
@@ -110,6 +117,93 @@ TEST(SlowIpTest, WhatATunnelRecordedIsUndoneWhenTheHostGoesDown)
     undone.removeDuplicates();
     EXPECT_EQ(undone, kRoutesUndone);
     EXPECT_FALSE(readFile(host.networkRecordPath()).contains("10.7")) << "left for the next start to undo";
+}
+
+/// The process `parent` runs now with exactly these words, if any.
+bool runsChild(qint64 parent, const QStringList &words)
+{
+    const QByteArray wanted = words.join(QLatin1Char('\0')).toUtf8() + '\0';
+    for (const auto &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces, the rest follows its last parenthesis.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 2 || fields[1].toLongLong() != parent)
+            continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().endsWith(wanted))
+            return true;
+    }
+    return false;
+}
+
+TEST(SlowIpTest, ThePersonalVPNsIPv6BlockWaitsForIpWhileTheHostAnswersOthers)
+{
+    const auto firstHalf = NetworkChange::unreachableRoute(QStringLiteral("::/1"), 75);
+    const auto secondHalf = NetworkChange::unreachableRoute(QStringLiteral("8000::/1"), 75);
+    // Nothing of the block reaches this machine's routes.
+    kxtest::IpStandIn ip(firstHalf.ipArguments().join(QLatin1Char(' ')), QStandardPaths::findExecutable("true"));
+    kxtest::HostFixture host;
+    kxtest::ViciStandIn charon(host.root() + QStringLiteral("/charon.vici"));
+    ASSERT_TRUE(charon.isListening());
+    // No DNS servers: the tunnel's IPv6 block is all the host changes.
+    ASSERT_TRUE(startWith(
+        host, ip, { QStringLiteral("--charon-dns-file"), host.root() + QStringLiteral("/no-charon-dns.conf") }));
+    ASSERT_TRUE(spinUntil([&] { return charon.count("get-shared") >= 1; }));
+    // Once up, charon lists an IPv4 tunnel to an IPv4 server.
+    const QByteArray ours = "keldrix-personal-" + QByteArray::number(uint(::geteuid()));
+    vici::ViciMessage sas;
+    auto &ike = sas.addSection(ours);
+    ike.set("state", "ESTABLISHED").set("remote-host", "192.0.2.1").setList("local-vips", { "10.9.0.1" });
+    ike.addSection("child-sas").addSection(ours + "-1").setList("remote-ts", { "0.0.0.0/0" });
+    charon.streams["list-sas"] = { { "list-sa", sas } };
+
+    personal::IKEv2ProtocolRecord protocol;
+    protocol.serverAddress = QStringLiteral("192.0.2.1");
+    protocol.username = QStringLiteral("alice");
+    protocol.useExtendedAuthentication = true;
+    protocol.certificateAuthority = kxtest::makeCertificatePEM(QStringLiteral("Service CA"));
+    personal::PersonalProfile profile;
+    profile.enabled = true;
+    profile.protocolConfiguration = protocol;
+    const auto call
+        = [&](const QString &name, const QJsonObject &body = {}) { return runTask(host.client().call(name, body)); };
+    const auto status = [&] { return call(personal::request::status).value(QStringLiteral("status")).toInt(); };
+    call(personal::request::save, { { personal::key::profile, profile.toJson() } });
+    ASSERT_TRUE(spinUntil([&] {
+        try {
+            call(personal::request::start, { { personal::key::password, QStringLiteral("pw") } });
+            return true;
+        } catch (const PlatformError &error) {
+            if (!error.is(HostError::domain, HostError::tunnelBusy))
+                throw;
+            return false; // still taking stock of charon
+        }
+    }));
+    ASSERT_TRUE(spinUntil([&] { return ip.holding(); }));
+
+    // Root's request is answered while the host's `ip` still waits.
+    EXPECT_NE(status(), int(VPNStatus::connected));
+    EXPECT_TRUE(runsChild(host.hostPid(), QStringList { ip.program() } + firstHalf.ipArguments()))
+        << "the host answered only once it had given up on the held `ip`";
+    EXPECT_TRUE(ip.calls().filter(secondHalf.address).isEmpty()) << "the second half went ahead of the first";
+
+    ASSERT_TRUE(ip.release());
+    ASSERT_TRUE(spinUntil([&] { return status() == int(VPNStatus::connected); }));
+    const QByteArray recorded = readFile(host.networkRecordPath());
+    EXPECT_TRUE(recorded.contains("\"::/1\"") && recorded.contains("\"8000::/1\"")) << recorded.toStdString();
+
+    call(personal::request::stop);
+    ASSERT_TRUE(spinUntil([&] { return status() == int(VPNStatus::disconnected); }));
+    ASSERT_TRUE(spinUntil([&] { return !readFile(host.networkRecordPath()).contains("::/1"); }));
+    const QStringList made = ip.calls().filter(QRegularExpression(QStringLiteral(" (add|del) ")));
+    const QStringList expected { firstHalf.ipArguments().join(QLatin1Char(' ')),
+        secondHalf.ipArguments().join(QLatin1Char(' ')), secondHalf.ipUndoArguments().join(QLatin1Char(' ')),
+        firstHalf.ipUndoArguments().join(QLatin1Char(' ')) };
+    EXPECT_EQ(made, expected);
+    EXPECT_TRUE(host.running());
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QNetworkInterface>
-#include <QProcess>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -50,20 +49,6 @@ QString deviceHolding(const QStringList &addresses)
         }
     }
     return {};
-}
-
-bool runIp(const QString &program, const QStringList &arguments, QString *error)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(1000);
-        *error = QStringLiteral("no answer");
-        return false;
-    }
-    *error = QString::fromUtf8(process.readAllStandardError()).trimmed();
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 } // namespace
@@ -170,6 +155,9 @@ QCoro::Task<void> PersonalNetwork::applyChanges(PersonalTunnel tunnel, QStringLi
         if (alive.expired())
             fail(QStringLiteral("the personal VPN's network was taken down meanwhile"));
     };
+    // Ours while this object may go during a run: what a run found out still reaches the record.
+    const auto record = m_record;
+    const QString holder = m_holder;
     if (!tunnel.carriesIPv6) {
         if (isIPv6(tunnel.server.toLatin1())) {
             // The block would cut the tunnel's own packets to its server.
@@ -181,16 +169,22 @@ QCoro::Task<void> PersonalNetwork::applyChanges(PersonalTunnel tunnel, QStringLi
             for (const auto &half : halves) {
                 const auto change = NetworkChange::unreachableRoute(half, m_options.routeProtocol);
                 // A block in place already is another holder's: it stays theirs, and ours undoes nothing of it.
-                const bool recorded = co_await m_record->add(m_holder, change);
+                const bool recorded = co_await record->add(holder, change);
                 stillHere();
                 if (!recorded)
                     continue;
-                QString error;
-                if (runIp(m_options.ipProgram, change.ipArguments(), &error))
-                    continue;
-                if (error.contains(QLatin1String("File exists")))
-                    m_record->discard(m_holder, change);
-                qInfo().noquote() << "personal VPN: IPv6 block" << half << "not set:" << error;
+                // Made in the record's turn: a revert asked for meanwhile (this object went, or a newer apply)
+                // comes after it, or took the change off the record before and nothing runs.
+                const auto result = co_await record->run(holder, change, m_options.ipProgram, change.ipArguments());
+                // Forgotten even when this object went meanwhile: the revert queued behind the run must not
+                // take away a block that was there before.
+                if (result && !result->succeeded && result->error.contains(QLatin1String("File exists")))
+                    record->discard(holder, change);
+                stillHere();
+                if (!result)
+                    fail(QStringLiteral("the personal VPN's network was taken down meanwhile"));
+                if (!result->succeeded)
+                    qInfo().noquote() << "personal VPN: IPv6 block" << half << "not set:" << result->error;
             }
         }
     }
@@ -204,14 +198,30 @@ QCoro::Task<void> PersonalNetwork::applyChanges(PersonalTunnel tunnel, QStringLi
     // A full tunnel: every name is asked of the VPN's servers.
     dns.matchDomains = QStringList { QString() };
     try {
-        if (const auto change = m_dns.changeFor(device, dns)) {
-            const bool recorded = co_await m_record->add(m_holder, *change);
-            stillHere();
-            // The machine resolves through these servers already: nothing to make, nothing of ours to undo.
-            if (!recorded)
-                co_return;
+        const auto change = m_dns.changeFor(device, dns);
+        if (!change)
+            co_return;
+        const bool recorded = co_await record->add(holder, *change);
+        stillHere();
+        // The machine resolves through these servers already: nothing to make, nothing of ours to undo.
+        if (!recorded)
+            co_return;
+        // The kind recorded decides: what is made must be what the record undoes.
+        if (change->kind != NetworkChange::Kind::resolvedLink) {
+            m_dns.apply(device, dns);
+            co_return;
         }
-        m_dns.apply(device, dns);
+        // The record reverts the link when the tunnel ends; the configurator keeps nothing to revert.
+        for (const auto &arguments : DnsConfigurator::resolvectlRuns(device, dns)) {
+            const auto result = co_await record->run(holder, *change, m_options.dns.resolvectlProgram, arguments);
+            stillHere();
+            if (!result)
+                fail(QStringLiteral("the personal VPN's network was taken down meanwhile"));
+            if (!result->succeeded)
+                throw NetworkSettingsError(
+                    QStringLiteral("%1 %2 failed: %3")
+                        .arg(m_options.dns.resolvectlProgram, arguments.value(0), result->error));
+        }
     } catch (const NetworkSettingsError &error) {
         fail(QStringLiteral("the VPN's DNS servers cannot be set: ") + error.message());
     }
@@ -219,8 +229,9 @@ QCoro::Task<void> PersonalNetwork::applyChanges(PersonalTunnel tunnel, QStringLi
 
 void PersonalNetwork::revert()
 {
+    // resolv.conf; the resolved link's DNS and the IPv6 block are the record's to undo, in its turn.
     m_dns.revert();
-    // Undoes the routes, and the DNS once more where the configurator could not.
+    // Undoes the routes, and resolv.conf once more where the configurator could not.
     if (m_record)
         detach(nullptr, m_record->revert(m_holder), "personal VPN network revert");
 }

@@ -1,5 +1,6 @@
 // What the personal VPN reads of its tunnel (charon's list-sa, the resolve plugin's file) and what it then
-// records of the machine's network. `ip` is never run here: the real commands run in the end-to-end tests.
+// records of the machine's network. The machine's `ip` and `resolvectl` never run here: the real commands run in the
+// end-to-end tests.
 
 #include "platform/tunneld/personal/PersonalNetwork.h"
 
@@ -148,6 +149,78 @@ TEST(PersonalNetworkTest, IPv6IsBlockedOnlyWhenTheTunnelDoesNotCarryIt)
     PersonalNetwork unrecorded(options, nullptr, QStringLiteral("personal/1000"));
     const PersonalTunnel tunnel { { "10.9.0.1" }, "192.0.2.1", false };
     EXPECT_THROW(runTask(unrecorded.apply(tunnel, {})), PlatformError);
+}
+
+TEST(PersonalNetworkTest, ResolvedGetsTheServersInTheRecordsTurnAndTheRecordRevertsTheLink)
+{
+    QTemporaryDir dir;
+    // A resolvectl that logs its calls and refuses the one whose first word the file "refuse" names.
+    const QString resolvectl = dir.filePath("resolvectl");
+    {
+        QFile script(resolvectl);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(
+            QStringLiteral("#!/bin/sh\n"
+                           "echo \"$*\" >> '%1'\n"
+                           "if [ \"$1\" = \"$(cat '%2' 2>/dev/null)\" ]; then echo 'refused here' >&2; exit 1; fi\n")
+                .arg(dir.filePath("calls.log"), dir.filePath("refuse"))
+                .toUtf8());
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const auto calls = [&] {
+        QFile log(dir.filePath("calls.log"));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts)
+                                             : QStringList {};
+    };
+    // resolved runs: its socket is there.
+    QFile(dir.filePath("resolved.socket")).open(QIODevice::WriteOnly);
+    auto record = std::make_shared<NetworkChangeRecord>(
+        NetworkChangeRecord::Options { dir.filePath("state/network-changes.json"), "true", resolvectl });
+    record->open();
+    PersonalNetwork::Options options;
+    options.ipProgram = QStringLiteral("true");
+    options.dns.resolvedSocketPath = dir.filePath("resolved.socket");
+    options.dns.resolvectlProgram = resolvectl;
+    options.dns.resolvConfPath = dir.filePath("resolv.conf");
+    // The tunnel's address is on lo: the servers go on lo's link. IPv6 in the tunnel: no block.
+    const PersonalTunnel tunnel { { "127.0.0.1" }, "192.0.2.1", true };
+
+    struct Case {
+        const char *name;
+        QByteArray refused;
+        QStringList runs;
+    };
+    const Case cases[] = {
+        { "every run succeeds", "", { "dns lo 10.9.0.53", "domain lo ~.", "default-route lo yes" } },
+        { "the routing domain is refused", "domain", { "dns lo 10.9.0.53", "domain lo ~." } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dir.filePath("calls.log"));
+        {
+            QFile refuse(dir.filePath("refuse"));
+            ASSERT_TRUE(refuse.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            refuse.write(c.refused);
+        }
+        {
+            PersonalNetwork network(options, record, QStringLiteral("personal/1000"));
+            if (c.refused.isEmpty()) {
+                runTask(network.apply(tunnel, { QStringLiteral("10.9.0.53") }));
+                EXPECT_EQ(record->changesOf("personal/1000"), QList { NetworkChange::resolvedLinkDNS("lo") });
+            } else {
+                try {
+                    runTask(network.apply(tunnel, { QStringLiteral("10.9.0.53") }));
+                    ADD_FAILURE() << "applied";
+                } catch (const PlatformError &error) {
+                    EXPECT_TRUE(error.message().contains(QLatin1String("refused here"))) << error.what();
+                }
+            }
+            EXPECT_EQ(calls(), c.runs);
+        }
+        // Taken off in the record's turn, once.
+        EXPECT_TRUE(spinUntil([&] { return record->changesOf("personal/1000").isEmpty(); }));
+        EXPECT_EQ(calls(), c.runs + QStringList { "revert lo" });
+    }
 }
 
 } // namespace
