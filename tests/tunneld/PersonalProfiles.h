@@ -6,13 +6,15 @@
 #include "platform/hostlink/PersonalProtocol.h"
 
 #include <QByteArray>
+#include <QString>
 
 namespace kxtest {
 
-inline kx::personal::PersonalProfile startablePersonalProfile(const QByteArray &certificateAuthority)
+inline kx::personal::PersonalProfile startablePersonalProfile(
+    const QByteArray &certificateAuthority, const QString &server = QStringLiteral("vpn1.kx.test"))
 {
     kx::personal::IKEv2ProtocolRecord protocol;
-    protocol.serverAddress = QStringLiteral("vpn1.kx.test");
+    protocol.serverAddress = server;
     protocol.remoteIdentifier = protocol.serverAddress;
     protocol.username = QStringLiteral("alice");
     protocol.authenticationMethod = kx::personal::IKEv2ProtocolRecord::none;

@@ -13,6 +13,7 @@
 #include "platform/tunneld/personal/PersonalVPNModule.h"
 #include "tests/support/RunTask.h"
 #include "tests/support/ViciStandIn.h"
+#include "tests/tunneld/PersonalProfiles.h"
 #include "tests/vpn/ikev2/TestCertificate.h"
 
 #include <QFile>
@@ -81,15 +82,7 @@ protected:
 
     static personal::PersonalProfile profile()
     {
-        personal::IKEv2ProtocolRecord protocol;
-        protocol.serverAddress = QStringLiteral("192.0.2.1");
-        protocol.username = QStringLiteral("alice");
-        protocol.useExtendedAuthentication = true;
-        protocol.certificateAuthority = kxtest::makeCertificatePEM(QStringLiteral("Service CA"));
-        personal::PersonalProfile profile;
-        profile.enabled = true;
-        profile.protocolConfiguration = protocol;
-        return profile;
+        return kxtest::startablePersonalProfile(kxtest::makeCertificatePEM(QStringLiteral("Service CA")), "192.0.2.1");
     }
 
     void saveProfile() { call(personal::request::save, { { personal::key::profile, profile().toJson() } }); }

@@ -7,6 +7,7 @@
 #include "tests/support/ViciStandIn.h"
 #include "tests/tunneld/HostFixture.h"
 #include "tests/tunneld/IpStandIn.h"
+#include "tests/tunneld/PersonalProfiles.h"
 #include "tests/vpn/ikev2/TestCertificate.h"
 
 #include <QDir>
@@ -160,14 +161,8 @@ TEST(SlowIpTest, ThePersonalVPNsIPv6BlockWaitsForIpWhileTheHostAnswersOthers)
     ike.addSection("child-sas").addSection(ours + "-1").setList("remote-ts", { "0.0.0.0/0" });
     charon.streams["list-sas"] = { { "list-sa", sas } };
 
-    personal::IKEv2ProtocolRecord protocol;
-    protocol.serverAddress = QStringLiteral("192.0.2.1");
-    protocol.username = QStringLiteral("alice");
-    protocol.useExtendedAuthentication = true;
-    protocol.certificateAuthority = kxtest::makeCertificatePEM(QStringLiteral("Service CA"));
-    personal::PersonalProfile profile;
-    profile.enabled = true;
-    profile.protocolConfiguration = protocol;
+    const auto profile
+        = kxtest::startablePersonalProfile(kxtest::makeCertificatePEM(QStringLiteral("Service CA")), "192.0.2.1");
     const auto call
         = [&](const QString &name, const QJsonObject &body = {}) { return runTask(host.client().call(name, body)); };
     const auto status = [&] { return call(personal::request::status).value(QStringLiteral("status")).toInt(); };
