@@ -92,6 +92,28 @@ QList<QJsonObject> HostFixture::runProbe(
     return replies;
 }
 
+namespace {
+
+/// One byte carrying one descriptor over a Unix socket; filled in place, so the forked child may use it.
+struct DescriptorMessage {
+    char byte = 'c';
+    iovec data { &byte, 1 };
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message {};
+
+    DescriptorMessage()
+    {
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof(control);
+    }
+    DescriptorMessage(const DescriptorMessage &) = delete;
+    DescriptorMessage &operator=(const DescriptorMessage &) = delete;
+};
+
+} // namespace
+
 int HostFixture::connectAs(uid_t uid, gid_t gid, const QList<gid_t> &groups) const
 {
     int pair[2];
@@ -111,34 +133,20 @@ int HostFixture::connectAs(uid_t uid, gid_t gid, const QList<gid_t> &groups) con
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0)
             ::_exit(91);
-        char byte = 'c';
-        iovec data { &byte, 1 };
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-        msghdr message {};
-        message.msg_iov = &data;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof(control);
-        cmsghdr *header = CMSG_FIRSTHDR(&message);
+        DescriptorMessage carrier;
+        cmsghdr *header = CMSG_FIRSTHDR(&carrier.message);
         header->cmsg_level = SOL_SOCKET;
         header->cmsg_type = SCM_RIGHTS;
         header->cmsg_len = CMSG_LEN(sizeof(int));
         std::memcpy(CMSG_DATA(header), &fd, sizeof(int));
-        ::_exit(::sendmsg(pair[1], &message, 0) == 1 ? 0 : 92);
+        ::_exit(::sendmsg(pair[1], &carrier.message, 0) == 1 ? 0 : 92);
     }
     ::close(pair[1]);
     int fd = -1;
     if (child > 0) {
-        char byte = 0;
-        iovec data { &byte, 1 };
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-        msghdr message {};
-        message.msg_iov = &data;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof(control);
-        if (::recvmsg(pair[0], &message, MSG_CMSG_CLOEXEC) == 1) {
-            const cmsghdr *header = CMSG_FIRSTHDR(&message);
+        DescriptorMessage carrier;
+        if (::recvmsg(pair[0], &carrier.message, MSG_CMSG_CLOEXEC) == 1) {
+            const cmsghdr *header = CMSG_FIRSTHDR(&carrier.message);
             if (header && header->cmsg_type == SCM_RIGHTS)
                 std::memcpy(&fd, CMSG_DATA(header), sizeof(int));
         }
