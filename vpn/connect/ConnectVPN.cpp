@@ -497,12 +497,16 @@ QCoro::Task<void> ConnectVPN::runResetStep(Attempt &a)
 QCoro::Task<void> ConnectVPN::stopAfterCancel(Attempt &a)
 {
     a.step.current = VPNStartState::done;
+    std::exception_ptr stopError;
     try {
         co_await m_vpnManager.stopAndRemove(a.isOpenVPN());
     } catch (const std::exception &) {
-        log(describeError(std::current_exception()));
+        stopError = std::current_exception();
     }
+    // Checked before the log, which reads this object: it may have gone while the stop waited.
     ensureCurrent(a);
+    if (stopError)
+        log(describeError(stopError));
 }
 
 QCoro::Task<void> ConnectVPN::runFailStep(Attempt &a)
