@@ -192,7 +192,7 @@ QCoro::Task<void> PersonalVPNModule::reconcileUntilDecided()
             if (it != m_runtimes.end() && it->second.network)
                 continue;
             qCInfo(lcPersonal).noquote() << "undoing the network changes" << holder << "left behind";
-            record->revert(holder);
+            detach(nullptr, record->revert(holder), "personal VPN leftover revert");
         }
     }
 }
@@ -912,6 +912,10 @@ QCoro::Task<void> PersonalVPNModule::queuedTeardown(uid_t uid)
     co_await lock->lock();
     AsyncLock::Guard guard(*lock);
     auto client = co_await std::move(terminating);
+    // The early terminate failed (charon slow or restarting): once more in the teardown's turn, so the
+    // user's secret is not left loaded in a charon that answers again.
+    if (!client && self)
+        client = co_await terminateNow(uid);
     if (client) {
         try {
             co_await unloadOwn(*client, uid);
