@@ -160,6 +160,12 @@ std::optional<PopupType> AppManager::takeKeyringNotice()
     return keyringPopup(trouble);
 }
 
+void AppManager::tellKeyringTrouble(AppState &state)
+{
+    if (const auto notice = takeKeyringNotice())
+        state.showNotice(*notice);
+}
+
 QCoro::Task<std::optional<QString>> AppManager::loadRefreshToken()
 {
     auto keychain = m_keychainRepository;

@@ -64,6 +64,8 @@ public:
     /// The popup that tells the user about the keyring's trouble: once per run, at the first action
     /// the trouble affects; none after that or without trouble.
     std::optional<PopupType> takeKeyringNotice();
+    /// Shows that popup through `state`'s notices when it is due.
+    void tellKeyringTrouble(AppState &state);
 
     /// Copies the stored member type into `state`; a sub account lands on the VPN tab.
     /// A failed lookup changes nothing.

@@ -57,14 +57,6 @@ QCoro::Task<void> dropLoginTokens(
     }
 }
 
-/// Automatic log-in is kept in the keyring: a keyring in trouble is named at once, at the first action
-/// of the run it affects.
-void tellKeyringTrouble(AppManager &manager, AppState &state)
-{
-    if (const auto notice = manager.takeKeyringNotice())
-        state.showNotice(*notice);
-}
-
 } // namespace
 
 LoginViewModel::LoginViewModel(const ViewModelShared &shared, QObject *parent)
@@ -129,7 +121,7 @@ QCoro::Task<void> LoginViewModel::action(Action action)
         } else {
             m_isCheckAutoLogin = !m_isCheckAutoLogin;
             if (m_isCheckAutoLogin)
-                tellKeyringTrouble(manager(), appState());
+                manager().tellKeyringTrouble(appState());
         }
         emit changed();
         break;
@@ -291,7 +283,7 @@ QCoro::Task<void> LoginViewModel::login()
     state.setRootView(RootStatus::navigation);
     state.showPopup(PopupType());
     if (autoLogin)
-        tellKeyringTrouble(appManager, state);
+        appManager.tellKeyringTrouble(state);
 }
 
 void LoginViewModel::showLocalFailure()

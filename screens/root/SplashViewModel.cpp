@@ -74,8 +74,8 @@ QCoro::Task<bool> SplashViewModel::checkAutoLogin()
     if (token && !token->isEmpty())
         co_return true;
     // Automatic log-in is what a keyring in trouble takes away: say why, once.
-    if (const auto notice = manager->takeKeyringNotice(); notice && state)
-        state->showNotice(*notice);
+    if (state)
+        manager->tellKeyringTrouble(*state);
     co_return false;
 }
 

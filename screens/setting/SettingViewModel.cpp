@@ -73,10 +73,8 @@ QCoro::Task<void> SettingViewModel::action(Action action)
         case SettingCheckboxType::autoLogin:
             m_isAutoLogin = !m_isAutoLogin;
             // Kept in the keyring: a keyring in trouble is named at once, at the first action it affects.
-            if (m_isAutoLogin) {
-                if (const auto notice = manager().takeKeyringNotice())
-                    appState().showNotice(*notice);
-            }
+            if (m_isAutoLogin)
+                manager().tellKeyringTrouble(appState());
             break;
         case SettingCheckboxType::startup:
             m_isCheckStartup = !m_isCheckStartup;
