@@ -414,42 +414,35 @@ QCoro::Task<void> NetworkChangeRecord::revert(QString holder)
     }
 }
 
-void NetworkChangeRecord::undo(const NetworkChange &change) const
+std::optional<NetworkChangeRecord::Command> NetworkChangeRecord::undoCommand(const NetworkChange &change) const
 {
     switch (change.kind) {
     case NetworkChange::Kind::address:
     case NetworkChange::Kind::route:
         // Fails when the change is gone already (often with its device): nothing to do then.
-        runQuietly(m_options.ipProgram, change.ipUndoArguments());
-        return;
+        return Command { m_options.ipProgram, change.ipUndoArguments() };
     case NetworkChange::Kind::resolvConf:
+        // A file to put back, no program to run.
         restoreResolvConf(change);
-        return;
+        return std::nullopt;
     case NetworkChange::Kind::resolvedLink:
-        if (::if_nametoindex(change.device.toLatin1().constData()) != 0)
-            runQuietly(m_options.resolvectlProgram, { QStringLiteral("revert"), change.device });
-        return;
+        if (::if_nametoindex(change.device.toLatin1().constData()) == 0)
+            return std::nullopt;
+        return Command { m_options.resolvectlProgram, { QStringLiteral("revert"), change.device } };
     }
+    return std::nullopt;
+}
+
+void NetworkChangeRecord::undo(const NetworkChange &change) const
+{
+    if (const auto command = undoCommand(change))
+        runQuietly(command->program, command->arguments);
 }
 
 QCoro::Task<void> NetworkChangeRecord::undoLater(NetworkChange change) const
 {
-    switch (change.kind) {
-    case NetworkChange::Kind::address:
-    case NetworkChange::Kind::route:
-        // Fails when the change is gone already (often with its device): nothing to do then.
-        co_await outputLater(m_options.ipProgram, change.ipUndoArguments());
-        co_return;
-    case NetworkChange::Kind::resolvConf:
-        restoreResolvConf(change);
-        co_return;
-    case NetworkChange::Kind::resolvedLink:
-        if (::if_nametoindex(change.device.toLatin1().constData()) != 0) {
-            const QStringList arguments { QStringLiteral("revert"), change.device };
-            co_await outputLater(m_options.resolvectlProgram, arguments);
-        }
-        co_return;
-    }
+    if (const auto command = undoCommand(change))
+        co_await outputLater(command->program, command->arguments);
 }
 
 QList<NetworkChange> NetworkChangeRecord::changesOf(const QString &holder) const

@@ -100,6 +100,12 @@ private:
 
     /// The change is on the machine already, exactly as it would be made.
     QCoro::Task<bool> isInPlace(hostlink::NetworkChange change) const;
+    struct Command {
+        QString program;
+        QStringList arguments;
+    };
+    /// The run that undoes `change`, if it takes one; a resolv.conf is put back here and then.
+    std::optional<Command> undoCommand(const hostlink::NetworkChange &change) const;
     /// undo() without blocking.
     QCoro::Task<void> undoLater(hostlink::NetworkChange change) const;
     void save();
