@@ -105,10 +105,8 @@ public:
             return;
         if (name == pressAction() || name == toggleAction()) {
             // A row of a list is picked through the same signal as by the pointer.
-            if (auto *button = qobject_cast<DesignButton *>(widget()))
+            if (auto *button = qobject_cast<QAbstractButton *>(widget()))
                 button->click();
-            else if (auto *row = qobject_cast<BoxDropdownRow *>(widget()))
-                row->click();
             else
                 tap(widget());
             return;
