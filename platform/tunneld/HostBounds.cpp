@@ -59,6 +59,17 @@ QCommandLineOption optionFor(const Bound &bound)
 
 } // namespace
 
+qint64 numberOption(const QCommandLineParser &parser, const QString &name, qint64 least, qint64 most)
+{
+    bool ok = false;
+    const qint64 value = parser.value(name).toLongLong(&ok);
+    if (!ok || value < least || value > most) {
+        qCCritical(lcTunneld).noquote() << "bad value for --" + name;
+        std::exit(2);
+    }
+    return value;
+}
+
 QList<QCommandLineOption> HostBounds::options()
 {
     QList<QCommandLineOption> options;
@@ -71,14 +82,8 @@ HostBounds HostBounds::from(const QCommandLineParser &parser)
 {
     HostBounds bounds;
     for (const auto &bound : kBounds) {
-        const QString name = QString::fromLatin1(bound.name);
-        bool ok = false;
-        const qint64 value = parser.value(name).toLongLong(&ok);
         const qint64 most = bound.wide ? std::numeric_limits<qint64>::max() / 4 : std::numeric_limits<int>::max();
-        if (!ok || value < bound.least || value > most) {
-            qCCritical(lcTunneld).noquote() << "bad value for --" + name;
-            std::exit(2);
-        }
+        const qint64 value = numberOption(parser, QString::fromLatin1(bound.name), bound.least, most);
         if (bound.wide)
             bounds.*bound.wide = value;
         else

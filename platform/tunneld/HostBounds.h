@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 #include <QtGlobal>
 
 class QCommandLineOption;
@@ -59,5 +60,9 @@ struct HostBounds {
     /// the per-user byte budget stays a quarter of the machine-wide cap.
     static HostBounds from(const QCommandLineParser &parser);
 };
+
+/// The whole number given for the option `name`; a value that is not one, or lies outside
+/// [least, most], ends the program with status 2 and says which option.
+qint64 numberOption(const QCommandLineParser &parser, const QString &name, qint64 least, qint64 most);
 
 } // namespace kx::tunneld

@@ -33,13 +33,7 @@ const QString kDefaultNetworkRecord = QStringLiteral("/var/lib/keldrix-tunneld/n
 
 qint64 positive(const QCommandLineParser &parser, const QCommandLineOption &option)
 {
-    bool ok = false;
-    const auto value = parser.value(option).toLongLong(&ok);
-    if (!ok || value <= 0 || value > std::numeric_limits<int>::max()) {
-        qCCritical(lcTunneld).noquote() << "bad value for --" + option.names().first();
-        std::exit(2);
-    }
-    return value;
+    return numberOption(parser, option.names().first(), 1, std::numeric_limits<int>::max());
 }
 
 Duration milliseconds(const QCommandLineParser &parser, const QCommandLineOption &option)
