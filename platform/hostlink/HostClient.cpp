@@ -13,7 +13,13 @@ namespace kx::hostlink {
 
 namespace {
 constexpr auto kConnectTimeout = std::chrono::seconds(5);
+
+/// A call or connect that outlived its client.
+PlatformError clientGone()
+{
+    return PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("client gone"));
 }
+} // namespace
 
 HostClient &HostClient::shared()
 {
@@ -68,7 +74,7 @@ QCoro::Task<void> HostClient::ensureConnected(CancelToken token)
     }
     token.check();
     if (!self)
-        throw PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("client gone"));
+        throw clientGone();
     if (round->failure)
         throw *round->failure;
 }
@@ -93,7 +99,7 @@ QCoro::Task<void> HostClient::connectRound(std::shared_ptr<ConnectRound> round)
             && co_await qCoro(socket).waitForConnected(kConnectTimeout));
     if (!self) {
         delete socket;
-        finish(PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("client gone")));
+        finish(clientGone());
         co_return;
     }
     if (!connected && socket->error() == QLocalSocket::SocketAccessError) {
@@ -128,7 +134,7 @@ QCoro::Task<void> HostClient::connectRound(std::shared_ptr<ConnectRound> round)
         failure = *refusal ? **refusal : error;
     }
     if (!self) {
-        finish(PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("client gone")));
+        finish(clientGone());
         co_return;
     }
     // A link that never subscribed is no link: the next call connects again (a host that was stopped
