@@ -212,7 +212,11 @@ TEST_F(PersonalSaveTest, SaveRefusesWhatCharonCouldNeverBeHanded)
             call(request::save, { { key::profile, stored.toJson() } });
             continue;
         }
-        ASSERT_TRUE(failure);
+        EXPECT_TRUE(failure) << "accepted";
+        if (!failure) {
+            call(request::save, { { key::profile, stored.toJson() } });
+            continue;
+        }
         EXPECT_TRUE(failure->is(VPNError::domain, VPNError::configurationInvalid)) << failure->what();
         // The refused save left the one before it in place.
         EXPECT_EQ(PersonalProfile::fromJson(call(request::load).value(key::profile).toObject()), stored);
