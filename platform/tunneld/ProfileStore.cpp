@@ -162,6 +162,11 @@ int ProfileStore::countOf(uid_t uid) const
         count += stored.ownerUid == uid ? 1 : 0;
     for (const auto &[identifier, entry] : m_damaged)
         count += entry.ownerUid == uid ? 1 : 0;
+    // New profiles whose files are being written count already.
+    for (const auto &[identifier, reservation] : m_reserved)
+        count += reservation.stored.ownerUid == uid && !m_profiles.count(identifier) && !m_damaged.count(identifier)
+            ? 1
+            : 0;
     return count;
 }
 
@@ -183,7 +188,7 @@ std::optional<StoredProfile> ProfileStore::find(const QString &identifier) const
     return it->second;
 }
 
-StoredProfile ProfileStore::save(StoredProfile stored)
+ProfileStore::PendingSave ProfileStore::prepare(StoredProfile stored)
 {
     if (stored.profile.identifier.isEmpty())
         stored.profile.identifier = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -191,63 +196,118 @@ StoredProfile ProfileStore::save(StoredProfile stored)
     if (!isValidIdentifier(identifier))
         throw PlatformError(HostError::domain, HostError::badRequest, QStringLiteral("malformed profile identifier"));
     const auto existing = m_profiles.find(identifier);
-    stored.sequence = existing != m_profiles.end() ? existing->second.sequence : m_nextSequence;
+    const auto pending = m_reserved.find(identifier);
+    stored.sequence = existing != m_profiles.end() ? existing->second.sequence
+        : pending != m_reserved.end()              ? pending->second.stored.sequence
+                                                   : m_nextSequence;
 
     const QJsonObject record = stored.toJson();
-    const QByteArray body = QJsonDocument(record).toJson(QJsonDocument::Compact);
+    QByteArray body = QJsonDocument(record).toJson(QJsonDocument::Compact);
     if (body.size() > m_maxProfileBytes || depthOf(record) > maxDepth)
         throw PlatformError(HostError::domain, HostError::limitExceeded,
             QStringLiteral("profile larger than %1 bytes or nested deeper than %2")
                 .arg(m_maxProfileBytes)
                 .arg(maxDepth));
+    if (existing == m_profiles.end() && pending == m_reserved.end())
+        ++m_nextSequence;
+    auto &reservation = m_reserved[identifier];
+    reservation.stored = stored;
+    ++reservation.writes;
     const QByteArray finalPath = QFile::encodeName(pathFor(identifier));
-    const QByteArray temporary = finalPath + ".tmp";
-    ::unlink(temporary.constData());
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        fail(QStringLiteral("cannot create profile file"));
-    try {
-        // The file carries its user, so even a file that cannot be read back
-        // is listed to that user and may be removed by them.
-        if (::geteuid() == 0 && ::fchown(fd, stored.ownerUid, 0) != 0)
-            fail(QStringLiteral("cannot hand the profile file to its user"));
-        writeAll(fd, body);
-        if (::fsync(fd) != 0)
-            fail(QStringLiteral("profile sync failed"));
-    } catch (...) {
-        // Leave no partial file behind, then pass the failure on unchanged.
-        ::close(fd);
+    const QByteArray directory = QFile::encodeName(m_directory);
+    const uid_t owner = stored.ownerUid;
+    auto write = [finalPath, directory, owner, body = std::move(body)] {
+        const QByteArray temporary = finalPath + ".tmp";
         ::unlink(temporary.constData());
+        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            fail(QStringLiteral("cannot create profile file"));
+        try {
+            // The file carries its user, so even a file that cannot be read back
+            // is listed to that user and may be removed by them.
+            if (::geteuid() == 0 && ::fchown(fd, owner, 0) != 0)
+                fail(QStringLiteral("cannot hand the profile file to its user"));
+            writeAll(fd, body);
+            if (::fsync(fd) != 0)
+                fail(QStringLiteral("profile sync failed"));
+        } catch (...) {
+            // Leave no partial file behind, then pass the failure on unchanged.
+            ::close(fd);
+            ::unlink(temporary.constData());
+            throw;
+        }
+        ::close(fd);
+        if (::rename(temporary.constData(), finalPath.constData()) != 0) {
+            const int saved = errno;
+            ::unlink(temporary.constData());
+            errno = saved;
+            fail(QStringLiteral("profile rename failed"));
+        }
+        const int dir = ::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    };
+    return PendingSave { stored, std::move(write) };
+}
+
+void ProfileStore::commit(const StoredProfile &stored)
+{
+    m_damaged.erase(stored.profile.identifier);
+    m_profiles[stored.profile.identifier] = stored;
+    drop(stored);
+}
+
+void ProfileStore::drop(const StoredProfile &stored)
+{
+    const auto it = m_reserved.find(stored.profile.identifier);
+    if (it != m_reserved.end() && --it->second.writes <= 0)
+        m_reserved.erase(it);
+}
+
+std::optional<StoredProfile> ProfileStore::reserved(const QString &identifier) const
+{
+    const auto it = m_reserved.find(identifier);
+    if (it == m_reserved.end())
+        return std::nullopt;
+    return it->second.stored;
+}
+
+StoredProfile ProfileStore::save(StoredProfile profile)
+{
+    const auto pending = prepare(std::move(profile));
+    try {
+        pending.write();
+    } catch (...) {
+        drop(pending.stored);
         throw;
     }
-    ::close(fd);
-    if (::rename(temporary.constData(), finalPath.constData()) != 0) {
-        const int saved = errno;
-        ::unlink(temporary.constData());
-        errno = saved;
-        fail(QStringLiteral("profile rename failed"));
-    }
-    const int dir = ::open(QFile::encodeName(m_directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    if (existing == m_profiles.end())
-        ++m_nextSequence;
+    commit(pending.stored);
+    return pending.stored;
+}
+
+std::function<void()> ProfileStore::removal(const QString &identifier) const
+{
+    if (!isValidIdentifier(identifier))
+        return [] {};
+    const QByteArray path = QFile::encodeName(pathFor(identifier));
+    return [path] {
+        if (::unlink(path.constData()) != 0 && errno != ENOENT)
+            fail(QStringLiteral("cannot remove profile file"));
+    };
+}
+
+void ProfileStore::forget(const QString &identifier)
+{
+    m_profiles.erase(identifier);
     m_damaged.erase(identifier);
-    m_profiles[identifier] = stored;
-    return stored;
 }
 
 void ProfileStore::remove(const QString &identifier)
 {
-    if (!isValidIdentifier(identifier))
-        return;
-    const QByteArray path = QFile::encodeName(pathFor(identifier));
-    if (::unlink(path.constData()) != 0 && errno != ENOENT)
-        fail(QStringLiteral("cannot remove profile file"));
-    m_profiles.erase(identifier);
-    m_damaged.erase(identifier);
+    removal(identifier)();
+    forget(identifier);
 }
 
 } // namespace kx::tunneld

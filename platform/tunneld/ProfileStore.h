@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -44,10 +45,37 @@ public:
     /// Profiles and damaged files of `uid`.
     int countOf(uid_t uid) const;
 
-    /// Writes the profile (new or changed); the sequence of a new one is
-    /// assigned here. Throws HostError::limitExceeded for a record over the limits.
+    /// A save checked and reserved, whose file is still to be written.
+    struct PendingSave {
+        /// The record as it will be kept, its identifier and sequence assigned.
+        StoredProfile stored;
+        /// Writes the file. It touches nothing of the store, so it runs on the
+        /// host's writer thread. Throws PlatformError.
+        std::function<void()> write;
+    };
+    /// Checks a save (new or changed) and reserves it: a new profile gets its
+    /// identifier and sequence here, and until commit() or drop() its
+    /// identifier counts as taken by its owner (reserved()) and towards the
+    /// owner's count. Throws HostError::limitExceeded for a record over the
+    /// limits and HostError::badRequest for a malformed identifier.
+    PendingSave prepare(StoredProfile profile);
+    /// The file of a prepared save is written: the store keeps the record.
+    void commit(const StoredProfile &stored);
+    /// The file of a prepared save could not be written: its reservation ends.
+    void drop(const StoredProfile &stored);
+    /// A profile of this identifier whose save is being written, new ones too:
+    /// its owner and sequence.
+    std::optional<StoredProfile> reserved(const QString &identifier) const;
+
+    /// The removal of a profile's or a damaged file's file, to run on the
+    /// host's writer thread; forget() it once it returned. Throws PlatformError.
+    std::function<void()> removal(const QString &identifier) const;
+    /// The file is gone: the store forgets the profile or damaged file.
+    void forget(const QString &identifier);
+
+    /// prepare(), the write and commit() at once, on the caller's thread.
     StoredProfile save(StoredProfile profile);
-    /// Removes a profile or a damaged file.
+    /// removal() and forget() at once, on the caller's thread.
     void remove(const QString &identifier);
 
     /// Nesting depth of a JSON value (a scalar is 0, an empty object 1).
@@ -65,6 +93,12 @@ private:
     qint64 m_maxProfileBytes;
     std::map<QString, StoredProfile> m_profiles;
     std::map<QString, DamagedProfile> m_damaged;
+    /// Identifiers with saves being written: their owner and sequence, and how many.
+    struct Reservation {
+        StoredProfile stored;
+        int writes = 0;
+    };
+    std::map<QString, Reservation> m_reserved;
     qint64 m_nextSequence = 1;
 };
 

@@ -41,6 +41,8 @@ TunnelModule::TunnelModule(Settings settings, HostEvents &events, QObject *paren
 {
     if (!m_settings.slot)
         m_settings.slot = std::make_shared<TunnelSlot>();
+    if (!m_settings.writer)
+        m_settings.writer = std::make_shared<ProfileWriter>();
     connect(m_settings.slot.get(), &TunnelSlot::released, this,
         [this] { QTimer::singleShot(0, this, &TunnelModule::startWaiting); });
     connect(m_settings.slot.get(), &TunnelSlot::giveWayRequested, this, &TunnelModule::onGiveWay);
@@ -74,9 +76,9 @@ QCoro::Task<QJsonObject> TunnelModule::handle(QString name, QJsonObject body, Ca
     if (name == request::load)
         co_return QJsonObject { { key::profile, describe(requireAccess(body, caller)) } };
     if (name == request::save)
-        co_return save(body, caller);
+        co_return co_await save(body, caller);
     if (name == request::remove)
-        co_return remove(body, caller);
+        co_return co_await remove(body, caller);
     if (name == request::start)
         co_return start(body, caller);
     if (name == request::stop)
@@ -159,7 +161,7 @@ QJsonObject TunnelModule::loadAll(const QJsonObject &body, const Caller &caller)
     return QJsonObject { { key::profiles, profiles }, { key::damaged, damaged } };
 }
 
-QJsonObject TunnelModule::save(const QJsonObject &body, const Caller &caller)
+QCoro::Task<QJsonObject> TunnelModule::save(QJsonObject body, Caller caller)
 {
     const auto value = body.value(key::profile);
     if (!value.isObject())
@@ -175,7 +177,10 @@ QJsonObject TunnelModule::save(const QJsonObject &body, const Caller &caller)
     if (!stored.profile.protocolConfiguration)
         throw PlatformError(
             VPNError::domain, VPNError::configurationInvalid, QStringLiteral("profile has no protocol"));
-    const auto existing = stored.profile.identifier.isEmpty() ? std::nullopt : m_store.find(stored.profile.identifier);
+    auto existing = stored.profile.identifier.isEmpty() ? std::nullopt : m_store.find(stored.profile.identifier);
+    // A profile whose first save is still being written is its owner's already.
+    if (!existing && !stored.profile.identifier.isEmpty())
+        existing = m_store.reserved(stored.profile.identifier);
     if (existing) {
         if (!caller.mayAccess(existing->ownerUid))
             throw PlatformError(HostError::domain, HostError::notPermitted, QStringLiteral("profile of another user"));
@@ -195,25 +200,48 @@ QJsonObject TunnelModule::save(const QJsonObject &body, const Caller &caller)
         stored.ownerGid = stored.ownerUid == caller.uid ? caller.gid : gid_t(0);
     }
     requireAllowedWebAPI(stored.profile);
-    stored = m_store.save(stored);
+    auto pending = m_store.prepare(stored);
+    stored = pending.stored;
+    QPointer<TunnelModule> self(this);
+    const auto writer = m_settings.writer;
+    try {
+        co_await writer->run(stored.ownerUid, pending.write);
+    } catch (...) {
+        if (self)
+            m_store.drop(stored);
+        throw;
+    }
+    if (!self)
+        co_return QJsonObject {}; // the host is going down
+    m_store.commit(stored);
     const auto it = m_runtimes.find(stored.profile.identifier);
     if (it != m_runtimes.end() && !stored.profile.wantsOnDemandConnect())
         cancelRestart(it->second);
-    return QJsonObject { { key::profile, describe(stored) } };
+    QJsonObject reply { { key::profile, describe(stored) } };
+    co_return reply;
 }
 
-QJsonObject TunnelModule::remove(const QJsonObject &body, const Caller &caller)
+QCoro::Task<QJsonObject> TunnelModule::remove(QJsonObject body, Caller caller)
 {
+    QPointer<TunnelModule> self(this);
+    const auto writer = m_settings.writer;
     // A damaged file goes by its owner's word alone; nothing of it runs.
     if (const auto damaged = m_store.findDamaged(identifierOf(body))) {
         if (!caller.mayAccess(damaged->ownerUid))
             throw PlatformError(HostError::domain, HostError::notPermitted, QStringLiteral("profile of another user"));
-        m_store.remove(damaged->identifier);
-        return {};
+        const auto removal = m_store.removal(damaged->identifier);
+        co_await writer->run(damaged->ownerUid, removal);
+        if (self)
+            m_store.forget(damaged->identifier);
+        co_return QJsonObject {};
     }
     const auto stored = requireAccess(body, caller);
     const QString identifier = stored.profile.identifier;
-    m_store.remove(identifier);
+    const auto removal = m_store.removal(identifier);
+    co_await writer->run(stored.ownerUid, removal);
+    if (!self)
+        co_return QJsonObject {}; // the host is going down
+    m_store.forget(identifier);
     if (m_startWhenFree == identifier)
         dropWaiting(std::nullopt);
     const auto it = m_runtimes.find(identifier);
@@ -225,7 +253,7 @@ QJsonObject TunnelModule::remove(const QJsonObject &body, const Caller &caller)
         else
             m_runtimes.erase(it);
     }
-    return {};
+    co_return QJsonObject {};
 }
 
 std::optional<WebAPIPolicy::Entry> TunnelModule::webAPIOf(const TunnelProfile &profile) const

@@ -8,6 +8,7 @@
 #include "platform/tunneld/HostModule.h"
 #include "platform/tunneld/NetworkChangeRecord.h"
 #include "platform/tunneld/ProfileStore.h"
+#include "platform/tunneld/ProfileWriter.h"
 #include "platform/tunneld/ProviderRegistry.h"
 #include "platform/tunneld/ProviderSession.h"
 #include "platform/tunneld/SharedDirectories.h"
@@ -48,6 +49,8 @@ public:
         Duration queuedStartTimeout = std::chrono::seconds(30);
         /// Profile sizes and counts, messages in flight and queued for a provider.
         HostBounds bounds;
+        /// Writes the profile files, shared with the host's other modules; one of the module's own when unset.
+        std::shared_ptr<ProfileWriter> writer;
     };
 
     TunnelModule(Settings settings, HostEvents &events, QObject *parent = nullptr);
@@ -99,8 +102,10 @@ private:
     QCoro::Task<void> expireWaiting(QString identifier, Duration timeout, CancelToken token);
     /// Another tunnel of the same user takes the machine: ours ends, or stops waiting for it.
     void onGiveWay(const QString &holder);
-    QJsonObject save(const QJsonObject &body, const Caller &caller);
-    QJsonObject remove(const QJsonObject &body, const Caller &caller);
+    /// Checked and reserved at once; the reply comes once the writer has written the file.
+    QCoro::Task<QJsonObject> save(QJsonObject body, Caller caller);
+    /// The same for the removal of the file; the tunnel stops once the file is gone.
+    QCoro::Task<QJsonObject> remove(QJsonObject body, Caller caller);
     QJsonObject start(const QJsonObject &body, const Caller &caller);
     QJsonObject stop(const QJsonObject &body, const Caller &caller);
     QCoro::Task<QJsonObject> message(QJsonObject body, Caller caller);

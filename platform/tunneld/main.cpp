@@ -5,6 +5,7 @@
 #include "platform/build/ServiceAddress.h"
 #include "platform/hostlink/Protocol.h"
 #include "platform/tunneld/NetworkChangeRecord.h"
+#include "platform/tunneld/ProfileWriter.h"
 #include "platform/tunneld/SleepMonitor.h"
 #include "platform/tunneld/TunnelHost.h"
 #include "platform/tunneld/TunnelModule.h"
@@ -112,6 +113,10 @@ int main(int argc, char **argv)
     settings.queuedStartTimeout = milliseconds(parser, queuedStartOption);
     settings.bounds = bounds;
 
+    // The one thread that writes both modules' profile files; it outlives the modules.
+    const auto writer = std::make_shared<ProfileWriter>();
+    settings.writer = writer;
+
     TunnelHost::Settings hostSettings;
     hostSettings.group = parser.value(groupOption);
     hostSettings.bounds = bounds;
@@ -132,6 +137,7 @@ int main(int argc, char **argv)
         personalSettings.slot = settings.slot;
         personalSettings.queuedStartTimeout = settings.queuedStartTimeout;
         personalSettings.bounds = bounds;
+        personalSettings.writer = writer;
         auto personalVPN = std::make_shared<PersonalVPNModule>(personalSettings, host);
         personalVPN->open();
         host.addModule(personalVPN);
@@ -161,5 +167,9 @@ int main(int argc, char **argv)
     });
 
     qCInfo(lcTunneld).noquote() << "keldrix-tunneld listening on" << parser.value(socketOption);
-    return app.exec();
+    const int status = app.exec();
+    // Saves and removals already taken reach the disk before the modules go (bounded: a disk that does not
+    // answer is left behind).
+    writer->finish(ProfileWriter::stopWait);
+    return status;
 }

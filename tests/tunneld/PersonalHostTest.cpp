@@ -144,7 +144,9 @@ TEST_F(PersonalHostTest, StopsAndRemovesDuringAStalledStartAreAnsweredAtOnceAndT
     for (const auto &reply : flood.replies())
         EXPECT_FALSE(reply.contains(hostlink::kError)) << QJsonDocument(reply).toJson().toStdString();
     EXPECT_LT(descriptorsOf(host.hostPid()), 64);
-    EXPECT_FALSE(QFile::exists(host.root() + QStringLiteral("/personal/%1.json").arg(::geteuid())));
+    // The removes were answered at once; the file goes once the host's writer comes to it.
+    EXPECT_TRUE(
+        spinUntil([&] { return !QFile::exists(host.root() + QStringLiteral("/personal/%1.json").arg(::geteuid())); }));
     EXPECT_EQ(m_charon->countFor("terminate", ours(), before), 1);
     EXPECT_EQ(m_charon->connections() - connectionsBefore, 1);
 

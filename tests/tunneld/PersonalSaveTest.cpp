@@ -135,6 +135,21 @@ TEST_F(PersonalSaveTest, SaveRefusesWhatCharonCouldNeverBeHanded)
         { .name = "remote identifier: range", .change = identity(QStringLiteral("10.0.0.1-10.0.0.9")) },
         { .name = "remote identifier: bidirectional control",
             .change = identity(QStringLiteral("vpn1.kx.test\u202e")) },
+        // Every spelling charon (or inet_pton) reads as the unspecified address means any server.
+        { .name = "remote identifier: IPv4 unspecified", .change = identity(QStringLiteral("0.0.0.0")) },
+        { .name = "remote identifier: IPv6 unspecified", .change = identity(QStringLiteral("::")) },
+        { .name = "remote identifier: IPv6 unspecified, long", .change = identity(QStringLiteral("0::0")) },
+        { .name = "remote identifier: IPv6 unspecified, dotted", .change = identity(QStringLiteral("::0.0.0.0")) },
+        { .name = "remote identifier: any IPv6", .change = identity(QStringLiteral("%any6")) },
+        { .name = "remote identifier: a star", .change = identity(QStringLiteral("*")) },
+        { .name = "remote identifier: broadcast", .change = identity(QStringLiteral("255.255.255.255")) },
+        { .name = "remote identifier: IPv4 multicast", .change = identity(QStringLiteral("224.0.0.1")) },
+        { .name = "remote identifier: IPv6 multicast", .change = identity(QStringLiteral("ff02::1")) },
+        { .name = "remote identifier: @ and a host name",
+            .change = identity(QStringLiteral("@vpn1.example.co.kr")),
+            .accepted = true },
+        { .name = "remote identifier: @ alone", .change = identity(QStringLiteral("@")) },
+        { .name = "remote identifier: @@ and a name", .change = identity(QStringLiteral("@@vpn1.kx.test")) },
         { .name = "user: any", .change = user(QStringLiteral("%any")) },
         { .name = "user: any IPv6", .change = user(QStringLiteral("%any6")) },
         { .name = "user: another % form", .change = user(QStringLiteral("%alice")) },
@@ -145,6 +160,30 @@ TEST_F(PersonalSaveTest, SaveRefusesWhatCharonCouldNeverBeHanded)
         { .name = "user: zero-width space", .change = user(QStringLiteral("ali\u200bce")) },
         { .name = "user: control", .change = user(QStringLiteral("alice\n")) },
         { .name = "user as an address", .change = user(QStringLiteral("alice@kx.test")), .accepted = true },
+        // The user name owns the secret: no spelling of "any" and no typed form.
+        { .name = "user: empty", .change = user(QString()) },
+        { .name = "user: a star", .change = user(QStringLiteral("*")) },
+        { .name = "user: IPv4 unspecified", .change = user(QStringLiteral("0.0.0.0")) },
+        { .name = "user: IPv6 unspecified", .change = user(QStringLiteral("::")) },
+        { .name = "user: IPv6 unspecified, long", .change = user(QStringLiteral("0::0")) },
+        { .name = "user: IPv6 unspecified, dotted", .change = user(QStringLiteral("::0.0.0.0")) },
+        { .name = "user: @ first", .change = user(QStringLiteral("@hong")) },
+        { .name = "user: DER name in hex", .change = user(QStringLiteral("asn1dn:#300c310a300806035504030c012a")) },
+        { .name = "user: typed in capitals", .change = user(QStringLiteral("ASN1DN:#300c310a300806035504030c012a")) },
+        { .name = "user: general name", .change = user(QStringLiteral("asn1gn:#300c")) },
+        { .name = "user: key id", .change = user(QStringLiteral("keyid:cafe")) },
+        { .name = "user: typed host name", .change = user(QStringLiteral("fqdn:hong")) },
+        { .name = "user: typed e-mail", .change = user(QStringLiteral("email:hong@example.co.kr")) },
+        { .name = "user: typed RFC 822", .change = user(QStringLiteral("rfc822:hong@example.co.kr")) },
+        { .name = "user: typed user FQDN", .change = user(QStringLiteral("userfqdn:hong@example.co.kr")) },
+        { .name = "user: typed DNS", .change = user(QStringLiteral("Dns:hong")) },
+        { .name = "user: typed IPv4", .change = user(QStringLiteral("ipv4:192.0.2.1")) },
+        { .name = "user: typed IPv6", .change = user(QStringLiteral("ipv6:2001:db8::1")) },
+        { .name = "user: typed subnet", .change = user(QStringLiteral("ipv4net:0.0.0.0/0")) },
+        { .name = "user: plain", .change = user(QStringLiteral("hong")), .accepted = true },
+        { .name = "user: e-mail", .change = user(QStringLiteral("hong@example.co.kr")), .accepted = true },
+        { .name = "user: domain and name", .change = user(QStringLiteral("CORP\\hong")), .accepted = true },
+        { .name = "user: Hangul", .change = user(QStringLiteral("\ud64d\uae38\ub3d9")), .accepted = true },
         { .name = "name: right-to-left override", .change = name(QStringLiteral("S1\u202eexe.txt")) },
         { .name = "name: line separator", .change = name(QStringLiteral("S1\u2028S2")) },
         { .name = "name: control", .change = name(QStringLiteral("S1\r")) },
@@ -173,7 +212,11 @@ TEST_F(PersonalSaveTest, SaveRefusesWhatCharonCouldNeverBeHanded)
             call(request::save, { { key::profile, stored.toJson() } });
             continue;
         }
-        ASSERT_TRUE(failure);
+        EXPECT_TRUE(failure) << "accepted";
+        if (!failure) {
+            call(request::save, { { key::profile, stored.toJson() } });
+            continue;
+        }
         EXPECT_TRUE(failure->is(VPNError::domain, VPNError::configurationInvalid)) << failure->what();
         // The refused save left the one before it in place.
         EXPECT_EQ(PersonalProfile::fromJson(call(request::load).value(key::profile).toObject()), stored);
@@ -182,24 +225,47 @@ TEST_F(PersonalSaveTest, SaveRefusesWhatCharonCouldNeverBeHanded)
 
 TEST_F(PersonalSaveTest, StoredConfigurationBreakingTheRulesListsAndIsRefusedAtStart)
 {
-    auto broken = profile();
-    broken.protocolConfiguration->serverAddress = QString(1000, QLatin1Char('a'));
-    broken.protocolConfiguration->deadPeerDetectionRate = 99;
-    // Written as a save before these rules would have left it.
-    QFile file(host.root() + QStringLiteral("/personal/%1.json").arg(::geteuid()));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(QJsonDocument(broken.toJson()).toJson(QJsonDocument::Compact));
-    file.close();
+    struct Case {
+        const char *name;
+        std::function<void(IKEv2ProtocolRecord &)> change;
+        QString reason;
+    };
+    const Case cases[] = {
+        { .name = "server and dead peer detection",
+            .change =
+                [](IKEv2ProtocolRecord &p) {
+                    p.serverAddress = QString(1000, QLatin1Char('a'));
+                    p.deadPeerDetectionRate = 99;
+                },
+            .reason = QStringLiteral("server address") },
+        { .name = "remote identifier: any, spelled as an address",
+            .change = [](IKEv2ProtocolRecord &p) { p.remoteIdentifier = QStringLiteral("0::0"); },
+            .reason = QStringLiteral("remote identifier") },
+        { .name = "user: a DER name in hex",
+            .change
+            = [](IKEv2ProtocolRecord &p) { p.username = QStringLiteral("asn1dn:#300c310a300806035504030c012a"); },
+            .reason = QStringLiteral("user name") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto broken = profile();
+        c.change(*broken.protocolConfiguration);
+        // Written as a save before these rules would have left it.
+        QFile file(host.root() + QStringLiteral("/personal/%1.json").arg(::geteuid()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(broken.toJson()).toJson(QJsonDocument::Compact));
+        file.close();
 
-    const auto loaded = call(request::load);
-    EXPECT_EQ(PersonalProfile::fromJson(loaded.value(key::profile).toObject()), broken);
-    EXPECT_FALSE(loaded.contains(key::damage));
+        const auto loaded = call(request::load);
+        EXPECT_EQ(PersonalProfile::fromJson(loaded.value(key::profile).toObject()), broken);
+        EXPECT_FALSE(loaded.contains(key::damage));
 
-    const auto failure = failureOf(request::start, { { key::password, QStringLiteral("pw") } });
-    ASSERT_TRUE(failure);
-    EXPECT_TRUE(failure->is(VPNError::domain, VPNError::configurationInvalid)) << failure->what();
-    EXPECT_TRUE(failure->message().contains(QStringLiteral("server address"))) << failure->what();
-    EXPECT_EQ(call(request::status).value(QStringLiteral("status")).toInt(), int(VPNStatus::disconnected));
+        const auto failure = failureOf(request::start, { { key::password, QStringLiteral("pw") } });
+        ASSERT_TRUE(failure);
+        EXPECT_TRUE(failure->is(VPNError::domain, VPNError::configurationInvalid)) << failure->what();
+        EXPECT_TRUE(failure->message().contains(c.reason)) << failure->what();
+        EXPECT_EQ(call(request::status).value(QStringLiteral("status")).toInt(), int(VPNStatus::disconnected));
+    }
 }
 
 } // namespace

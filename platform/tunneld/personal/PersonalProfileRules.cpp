@@ -51,6 +51,18 @@ bool isNoHostAddress(const QString &text)
     return false;
 }
 
+/// Every spelling of the unspecified address ("0.0.0.0", "::", "0::0", "::0.0.0.0"): charon reads the plain
+/// ones as any identity.
+bool isUnspecifiedAddress(const QString &text)
+{
+    const QByteArray bytes = text.toLatin1();
+    in_addr v4 {};
+    if (::inet_pton(AF_INET, bytes.constData(), &v4) == 1)
+        return v4.s_addr == 0;
+    in6_addr v6 {};
+    return ::inet_pton(AF_INET6, bytes.constData(), &v6) == 1 && IN6_IS_ADDR_UNSPECIFIED(&v6);
+}
+
 bool isHostName(const QString &text)
 {
     static const QRegularExpression label(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?$"));
@@ -124,27 +136,51 @@ std::optional<QString> identityProblem(const QString &identity)
         return std::nullopt;
     if (identity.size() > PersonalProfileRules::maxTextLength || hasControlCharacter(identity))
         return QStringLiteral("the remote identifier is too long or holds control characters");
-    // charon reads "%any" as any identity and "*" inside a name as a wildcard: a server would not be pinned.
-    if (identity.contains(QLatin1Char('*')) || identity.trimmed().startsWith(QLatin1Char('%')))
-        return QStringLiteral("the remote identifier must name the server, not a wildcard");
+    // charon reads "%any", "%any6", "*" and the unspecified address as any identity and "*" inside a name as a
+    // wildcard: a server would not be pinned. Broadcast and multicast addresses are no one server's.
+    if (identity.contains(QLatin1Char('*')) || identity.trimmed().startsWith(QLatin1Char('%'))
+        || isNoHostAddress(identity))
+        return QStringLiteral("the remote identifier must name the server, not a wildcard or an address of no one "
+                              "host");
     // Only the plain kinds: charon reads typed, hex-encoded (a DER name can hold "CN=*") and range or subnet
-    // forms as patterns that many servers match.
-    if (isHostName(identity) || isIPAddress(identity) || isUserAtHost(identity) || isDistinguishedName(identity))
+    // forms as patterns that many servers match. A leading "@" only makes a host name one ("@#" is hex).
+    const QString name = identity.startsWith(QLatin1Char('@')) ? identity.mid(1) : QString();
+    if (isHostName(identity) || isHostName(name) || isIPAddress(identity) || isUserAtHost(identity)
+        || isDistinguishedName(identity))
         return std::nullopt;
-    return QStringLiteral("the remote identifier must be a host name, an IP address, user@host or a "
-                          "distinguished name (with '='), not a typed, hex-encoded, range or subnet form");
+    return QStringLiteral("the remote identifier must be a host name (@ before it allowed), an IP address, "
+                          "user@host or a distinguished name (with '='), not a typed, hex-encoded, range or "
+                          "subnet form");
+}
+
+/// The prefixes by which charon reads an identity as of the type they name, whatever follows
+/// ("asn1dn:#..." is a DER name in hex, "ipv4net:" a subnet).
+bool hasTypePrefix(const QString &text)
+{
+    static const QRegularExpression prefix(
+        QStringLiteral("^(asn1dn|asn1gn|keyid|fqdn|email|rfc822|userfqdn|dns|ipv4|ipv6|ipv4net|ipv6net|ipv4range|"
+                       "ipv6range|xmppaddr):"),
+        QRegularExpression::CaseInsensitiveOption);
+    return prefix.match(text).hasMatch();
 }
 
 std::optional<QString> usernameProblem(const QString &username)
 {
+    if (username.isEmpty())
+        return QStringLiteral("the user name is empty");
     if (username.size() > PersonalProfileRules::maxTextLength || hasControlCharacter(username))
         return QStringLiteral("the user name is too long or holds control characters");
     // The user name becomes the owner of the EAP secret: charon reads "%any", "%any6" and other "%" forms,
-    // "#" hex and "*" as identities that match many, so the secret would answer any of them.
+    // the unspecified address and "*" as any identity, "#" as hex, "@" as a host name or key id and a type
+    // prefix as whatever it names, so the secret would answer identities other than the user's.
     if (username.startsWith(QLatin1Char('%')) || username.startsWith(QLatin1Char('#'))
-        || username.contains(QLatin1Char('*')))
-        return QStringLiteral("the user name must not start with %1 or %2 nor hold %3")
-            .arg(QStringLiteral("'%'"), QStringLiteral("'#'"), QStringLiteral("'*'"));
+        || username.startsWith(QLatin1Char('@')) || username.contains(QLatin1Char('*')))
+        return QStringLiteral("the user name must not start with %1, %2 or %3 nor hold %4")
+            .arg(QStringLiteral("'%'"), QStringLiteral("'#'"), QStringLiteral("'@'"), QStringLiteral("'*'"));
+    if (isUnspecifiedAddress(username))
+        return QStringLiteral("the user name must not be the unspecified address");
+    if (hasTypePrefix(username))
+        return QStringLiteral("the user name must not start with a type such as %1").arg(QStringLiteral("'fqdn:'"));
     return std::nullopt;
 }
 

@@ -29,6 +29,11 @@ qint64 nanoseconds(const timespec &time)
     return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
+PersonalProfileStore::Version versionOf(const struct stat &info)
+{
+    return { info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim) };
+}
+
 } // namespace
 
 PersonalProfileStore::PersonalProfileStore(QString directory, qint64 maxBytes)
@@ -51,6 +56,9 @@ void PersonalProfileStore::open()
 
 std::optional<personal::PersonalProfile> PersonalProfileStore::load(uid_t uid) const
 {
+    // Removed already for its user, though the file may still wait for the writer.
+    if (m_removals.count(uid))
+        return std::nullopt;
     struct stat info { };
     if (::lstat(QFile::encodeName(pathFor(uid)).constData(), &info) != 0) {
         if (errno != ENOENT)
@@ -58,8 +66,7 @@ std::optional<personal::PersonalProfile> PersonalProfileStore::load(uid_t uid) c
         m_cache.erase(uid);
         return std::nullopt;
     }
-    const Version version { info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim),
-        nanoseconds(info.st_ctim) };
+    const Version version = versionOf(info);
     auto it = m_cache.find(uid);
     if (it == m_cache.end() || !(it->second.version == version)) {
         m_cache.erase(uid);
@@ -83,7 +90,7 @@ PersonalProfileStore::Entry PersonalProfileStore::read(uid_t uid) const
         failStore(QStringLiteral("cannot read the personal VPN configuration"));
     }
     // The version of what is read: a change after this reads the file again.
-    entry.version = { info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim) };
+    entry.version = versionOf(info);
     if (!S_ISREG(info.st_mode) || info.st_size > m_maxBytes) {
         entry.damage = damaged();
         return entry;
@@ -103,29 +110,76 @@ PersonalProfileStore::Entry PersonalProfileStore::read(uid_t uid) const
     return entry;
 }
 
-void PersonalProfileStore::save(uid_t uid, const personal::PersonalProfile &profile)
+std::function<PersonalProfileStore::Version()> PersonalProfileStore::saving(
+    uid_t uid, const personal::PersonalProfile &profile)
 {
-    const QByteArray content = QJsonDocument(profile.toJson()).toJson(QJsonDocument::Compact);
+    QByteArray content = QJsonDocument(profile.toJson()).toJson(QJsonDocument::Compact);
     if (content.size() > m_maxBytes)
         throw PlatformError(VPNError::domain, VPNError::configurationInvalid,
             QStringLiteral("the personal VPN configuration is larger than %1 bytes").arg(m_maxBytes));
+    m_lastQueuedIsRemoval.erase(uid);
+    return [path = pathFor(uid), content = std::move(content)] {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            failStore(QStringLiteral("cannot write the personal VPN configuration"));
+        file.write(content);
+        if (!file.commit())
+            failStore(QStringLiteral("cannot write the personal VPN configuration"));
+        // The directory is closed to others already; the file is too.
+        const QByteArray name = QFile::encodeName(path);
+        ::chmod(name.constData(), 0600);
+        // What was written, so that it is not read again; a version no file has when that cannot be told.
+        struct stat info { };
+        return ::lstat(name.constData(), &info) == 0 ? versionOf(info) : Version {};
+    };
+}
+
+void PersonalProfileStore::saved(uid_t uid, const personal::PersonalProfile &profile, const Version &version)
+{
+    m_cache[uid] = Entry { version, profile, std::nullopt };
+}
+
+std::function<void()> PersonalProfileStore::removing(uid_t uid)
+{
+    // Queued behind the removal queued last, another would remove nothing more.
+    if (m_lastQueuedIsRemoval.count(uid))
+        return {};
+    m_lastQueuedIsRemoval.insert(uid);
+    ++m_removals[uid];
+    return [path = pathFor(uid)] {
+        QFile file(path);
+        if (file.exists() && !file.remove())
+            failStore(QStringLiteral("cannot remove the personal VPN configuration"));
+    };
+}
+
+void PersonalProfileStore::removed(uid_t uid)
+{
     m_cache.erase(uid);
-    QSaveFile file(pathFor(uid));
-    if (!file.open(QIODevice::WriteOnly))
-        failStore(QStringLiteral("cannot write the personal VPN configuration"));
-    file.write(content);
-    if (!file.commit())
-        failStore(QStringLiteral("cannot write the personal VPN configuration"));
-    // The directory is closed to others already; the file is too.
-    ::chmod(QFile::encodeName(pathFor(uid)).constData(), 0600);
+    const auto it = m_removals.find(uid);
+    if (it != m_removals.end() && --it->second <= 0) {
+        m_removals.erase(it);
+        m_lastQueuedIsRemoval.erase(uid);
+    }
+}
+
+void PersonalProfileStore::save(uid_t uid, const personal::PersonalProfile &profile)
+{
+    saved(uid, profile, saving(uid, profile)());
 }
 
 void PersonalProfileStore::remove(uid_t uid)
 {
-    m_cache.erase(uid);
-    QFile file(pathFor(uid));
-    if (file.exists() && !file.remove())
-        failStore(QStringLiteral("cannot remove the personal VPN configuration"));
+    const auto removal = removing(uid);
+    if (!removal)
+        return;
+    try {
+        removal();
+    } catch (...) {
+        removed(uid);
+        throw;
+    }
+    removed(uid);
 }
 
 } // namespace kx::tunneld

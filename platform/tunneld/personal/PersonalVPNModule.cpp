@@ -109,6 +109,8 @@ PersonalVPNModule::PersonalVPNModule(Settings settings, HostEvents &events, QObj
 {
     if (!m_settings.slot)
         m_settings.slot = std::make_shared<TunnelSlot>();
+    if (!m_settings.writer)
+        m_settings.writer = std::make_shared<ProfileWriter>();
     connect(m_settings.slot.get(), &TunnelSlot::released, this, [this] {
         for (auto &[uid, runtime] : m_runtimes)
             runtime.slotWait.cancel();
@@ -343,7 +345,7 @@ QCoro::Task<QJsonObject> PersonalVPNModule::handle(QString name, QJsonObject bod
     if (name == personal::request::load)
         co_return load(uid);
     if (name == personal::request::save)
-        co_return save(body, uid);
+        co_return co_await save(body, uid);
     if (name == personal::request::remove)
         co_return remove(uid);
     if (name == personal::request::start)
@@ -373,25 +375,33 @@ QJsonObject PersonalVPNModule::load(uid_t uid)
     return reply;
 }
 
-QJsonObject PersonalVPNModule::save(const QJsonObject &body, uid_t uid)
+QCoro::Task<QJsonObject> PersonalVPNModule::save(QJsonObject body, uid_t uid)
 {
     const auto value = body.value(personal::key::profile);
     if (!value.isObject())
         throw PlatformError(HostError::domain, HostError::badRequest, QStringLiteral("profile missing"));
     const auto profile = PersonalProfile::fromJson(value.toObject());
     PersonalProfileRules::require(profile, m_settings.bounds);
-    m_store.save(uid, profile);
+    const auto write = m_store.saving(uid, profile);
+    QPointer<PersonalVPNModule> self(this);
+    const auto writer = m_settings.writer;
+    const auto version = co_await writer->run(uid, write);
+    if (!self)
+        co_return QJsonObject {}; // the host is going down
+    m_store.saved(uid, profile, version);
     QJsonObject reply;
     reply.insert(personal::key::profile, profile.toJson());
     reply.insert(personal::key::connection, connection(uid));
-    return reply;
+    co_return reply;
 }
 
 QJsonObject PersonalVPNModule::remove(uid_t uid)
 {
-    // Answered at once: a running tunnel goes down through the user's one teardown.
+    // Answered at once: a running tunnel goes down through the user's one teardown, and the file through
+    // the writer; the configuration counts as gone from now.
     stop(uid);
-    m_store.remove(uid);
+    if (auto removal = m_store.removing(uid))
+        detach(this, removeFile(uid, std::move(removal)), "personal VPN removal");
     const auto &rt = runtime(uid);
     if (!rt.wantsSlot && !rt.network && !rt.tearingDown && !rt.starting && !rt.loaded && !isUp(rt.status)) {
         m_settings.slot->release(holderOf(uid));
@@ -399,6 +409,23 @@ QJsonObject PersonalVPNModule::remove(uid_t uid)
     }
     m_events.publish(personal::event::status, connection(uid), uid);
     return {};
+}
+
+QCoro::Task<void> PersonalVPNModule::removeFile(uid_t uid, std::function<void()> removal)
+{
+    QPointer<PersonalVPNModule> self(this);
+    const auto writer = m_settings.writer;
+    QString failure;
+    try {
+        co_await writer->run(uid, removal);
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self)
+        co_return;
+    m_store.removed(uid);
+    if (!failure.isEmpty())
+        qCWarning(lcPersonal).noquote() << "personal VPN configuration of uid" << uid << "not removed:" << failure;
 }
 
 QJsonObject PersonalVPNModule::start(const QJsonObject &body, uid_t uid)

@@ -8,6 +8,7 @@
 #include "platform/tunneld/HostEvents.h"
 #include "platform/tunneld/HostModule.h"
 #include "platform/tunneld/NetworkChangeRecord.h"
+#include "platform/tunneld/ProfileWriter.h"
 #include "platform/tunneld/TunnelSlot.h"
 #include "platform/tunneld/personal/PersonalNetwork.h"
 #include "platform/tunneld/personal/PersonalProfileStore.h"
@@ -63,6 +64,8 @@ public:
         /// Retries of the start's look at charon: the first wait, doubled up to the maximum.
         Duration reconcileRetryBase = std::chrono::seconds(1);
         Duration reconcileRetryMax = std::chrono::seconds(60);
+        /// Writes the configuration files, shared with the host's other modules; one of the module's own when unset.
+        std::shared_ptr<ProfileWriter> writer;
     };
 
     /// The host's command-line options for this module, and the settings they give.
@@ -115,8 +118,11 @@ private:
     };
 
     QJsonObject load(uid_t uid);
-    QJsonObject save(const QJsonObject &body, uid_t uid);
+    /// Answered once the writer has written the file.
+    QCoro::Task<QJsonObject> save(QJsonObject body, uid_t uid);
+    /// Answered at once; the file goes through the writer.
     QJsonObject remove(uid_t uid);
+    QCoro::Task<void> removeFile(uid_t uid, std::function<void()> removal);
     QJsonObject start(const QJsonObject &body, uid_t uid);
     QJsonObject stop(uid_t uid);
 
