@@ -117,6 +117,7 @@ int main(int argc, char **argv)
     hostSettings.bounds = bounds;
     TunnelHost host(hostSettings);
     std::shared_ptr<TunnelModule> tunnels;
+    std::shared_ptr<PersonalVPNModule> personalVPN;
     try {
         // What tunnels of a previous run (or their host) left behind is undone before anything starts.
         settings.networkRecord = std::make_shared<NetworkChangeRecord>(
@@ -132,7 +133,7 @@ int main(int argc, char **argv)
         personalSettings.slot = settings.slot;
         personalSettings.queuedStartTimeout = settings.queuedStartTimeout;
         personalSettings.bounds = bounds;
-        auto personalVPN = std::make_shared<PersonalVPNModule>(personalSettings, host);
+        personalVPN = std::make_shared<PersonalVPNModule>(personalSettings, host);
         personalVPN->open();
         host.addModule(personalVPN);
         // Further modules register here with host.addModule(...).
@@ -161,5 +162,11 @@ int main(int argc, char **argv)
     });
 
     qCInfo(lcTunneld).noquote() << "keldrix-tunneld listening on" << parser.value(socketOption);
-    return app.exec();
+    const int status = app.exec();
+    // However the event loop ended, the machine is left as it was: the personal VPN's tunnels leave charon
+    // first, then every network change still recorded is undone, those of a change being made included.
+    // Coroutines still waiting never resume and hold nothing back.
+    personalVPN->close();
+    settings.networkRecord->close();
+    return status;
 }

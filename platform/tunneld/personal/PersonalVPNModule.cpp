@@ -126,6 +126,11 @@ bool PersonalVPNModule::isOwnHolder(const QString &holder)
 
 PersonalVPNModule::~PersonalVPNModule()
 {
+    close();
+}
+
+void PersonalVPNModule::close()
+{
     // The host is going down and no event loop runs any more: take the users'
     // tunnels and secrets out of charon with blocking calls, so nothing is left
     // running that no one manages.
@@ -149,6 +154,7 @@ PersonalVPNModule::~PersonalVPNModule()
     }
     for (const auto &[uid, runtime] : m_runtimes)
         m_settings.slot->release(holderOf(uid));
+    m_runtimes.clear();
 }
 
 void PersonalVPNModule::open()

@@ -75,6 +75,9 @@ public:
     /// Prepares the configuration directory and starts taking stock of charon: until that has decided,
     /// the machine's tunnel slot refuses every start. Throws PlatformError.
     void open();
+    /// The host's stop, once no event loop runs any more: takes the users' tunnels and secrets out of
+    /// charon with blocking calls and gives their network changes back to the record. Any number of times.
+    void close();
 
     /// The network record's holders of this module: their changes stay in place at the host's start
     /// (NetworkChangeRecord::open) until the look at charon knows whether their tunnel still runs.
