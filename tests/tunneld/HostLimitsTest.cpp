@@ -129,9 +129,13 @@ protected:
     kxtest::HostFixture host;
 };
 
+/// Requests wait for the provider for longer than any case here takes, so every message it is handed stays in
+/// flight until the test ends.
+const QStringList kPatientReplies { QStringLiteral("--provider-reply-ms"), QStringLiteral("600000") };
+
 TEST_F(HostLimitsTest, MessageFloodWithASlowProviderLeavesTheHostBoundedAndTheTunnelUp)
 {
-    ASSERT_TRUE(host.start());
+    ASSERT_TRUE(host.start(kPatientReplies));
     auto manager = host.saveProfile(kProvider);
     const QString identifier = manager->profile().identifier;
     runTask(host.client().call(request::start, { { key::identifier, identifier } }));
@@ -750,8 +754,9 @@ TEST_F(HostLimitsTest, RequestsOverTheInFlightCapsFailAtOnce)
 {
     if (!HostFixture::hasTestUsers())
         GTEST_SKIP() << "needs root to act as other uids";
-    ASSERT_TRUE(host.start({ QStringLiteral("--requests-per-connection"), QStringLiteral("4"),
-        QStringLiteral("--requests-per-user"), QStringLiteral("6") }));
+    ASSERT_TRUE(host.start(QStringList { QStringLiteral("--requests-per-connection"), QStringLiteral("4"),
+                               QStringLiteral("--requests-per-user"), QStringLiteral("6") }
+        + kPatientReplies));
     // A member's own tunnel, whose provider never answers "hold".
     const uid_t uid = HostFixture::member(3);
     const int control = host.connectAs(uid, HostFixture::groupId());
