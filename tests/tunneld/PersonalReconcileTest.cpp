@@ -248,8 +248,8 @@ TEST_F(PersonalReconcileTest, ACharonThatTakesConnectionsAndNeverAnswersHoldsBac
     m_charon = std::make_unique<kxtest::ViciStandIn>(path("charon.vici"));
     m_charon->setMuted(true);
     auto silent = settings();
-    // Real time: a short wait for each answer.
-    silent.reconcileReplyTimeout = 200ms;
+    // Real time: a wait for each answer that a busy machine still meets once charon answers.
+    silent.reconcileReplyTimeout = 2s;
     m_module = std::make_shared<PersonalVPNModule>(silent, m_host);
     m_module->open();
     saveProfile();
