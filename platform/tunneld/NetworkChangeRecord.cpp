@@ -236,14 +236,23 @@ void NetworkChangeRecord::close()
         }
     }
     m_revertsOwed.clear();
-    if (m_changes.empty())
-        return;
-    for (const auto &[holder, changes] : m_changes) {
+    bool changed = false;
+    for (auto it = m_changes.begin(); it != m_changes.end();) {
+        const auto &[holder, changes] = *it;
+        if (m_kept.contains(holder)) {
+            // Still waiting for its module to know whether its tunnel runs: the next start decides again.
+            qCInfo(lcTunneld).noquote() << "keeping the network changes" << holder << "left behind for the next start";
+            ++it;
+            continue;
+        }
         qCInfo(lcTunneld).noquote() << "undoing the network changes of" << holder << "at the host's stop";
         for (auto change = changes.crbegin(); change != changes.crend(); ++change)
             undo(*change);
+        it = m_changes.erase(it);
+        changed = true;
     }
-    m_changes.clear();
+    if (!changed)
+        return;
     try {
         save();
     } catch (const PlatformError &error) {
@@ -265,11 +274,13 @@ void NetworkChangeRecord::open(const std::function<bool(const QString &holder)> 
     // Undone before the file is emptied: a crash meanwhile leaves them to undo (again) at the next start.
     const auto leftovers = readLeftovers();
     m_changes.clear();
+    m_kept.clear();
     for (const auto &[holder, changes] : leftovers) {
         if (keep && keep(holder)) {
             qCInfo(lcTunneld).noquote() << "keeping the network changes" << holder
                                         << "left behind until its tunnel is known";
             m_changes[holder] = changes;
+            m_kept.append(holder);
             continue;
         }
         qCInfo(lcTunneld).noquote() << "undoing the network changes" << holder << "left behind";
@@ -378,6 +389,7 @@ QCoro::Task<bool> NetworkChangeRecord::add(QString holder, NetworkChange change)
         co_return false;
     }
     m_changes[holder].append(change);
+    m_kept.removeAll(holder);
     try {
         save();
     } catch (const PlatformError &) {
@@ -427,6 +439,7 @@ QCoro::Task<void> NetworkChangeRecord::revert(QString holder)
     const auto queue = m_queue;
     // Owed from here on, even if the record ends before this turn comes.
     m_revertsOwed.append(holder);
+    m_kept.removeAll(holder);
     co_await queue->turn.lock();
     const AsyncLock::Guard turn(queue->turn);
     if (!queue->open)

@@ -65,7 +65,9 @@ public:
     /// The host's stop, once no event loop runs any more: the run in flight gets
     /// a moment to end and is killed then, and every change still recorded,
     /// whoever holds it and whether or not its revert was asked for, is undone,
-    /// blocking, newest first per holder. Operations still waiting for their
+    /// blocking, newest first per holder. Only the changes open() kept and
+    /// nobody has decided on since (no revert asked for, nothing added) stay,
+    /// for the next start to keep again. Operations still waiting for their
     /// turn end without touching anything, and no change is recorded or made
     /// after it. Any number of times; never throws.
     void close();
@@ -125,6 +127,8 @@ private:
     std::shared_ptr<Queue> m_queue;
     /// Holders whose revert was asked for and has not finished, once per request.
     QStringList m_revertsOwed;
+    /// Holders of an earlier run whose changes open() kept, until they are reverted or added to.
+    QStringList m_kept;
 };
 
 } // namespace kx::tunneld
