@@ -95,10 +95,10 @@ private:
     void onProcessEnded();
     QCoro::Task<void> sendStop(int reason);
     QCoro::Task<void> sendSleep(std::shared_ptr<bool> answered);
-    /// Hands one message to the provider and keeps it counted in `queued` until it is answered or the link
-    /// closes; settles `pending` then.
     struct MessageQueue;
     struct PendingMessage;
+    /// Hands one message to the provider and keeps it counted in `queued` until it is answered or the link
+    /// closes; settles `pending` then.
     static QCoro::Task<void> deliver(QPointer<hostlink::FrameChannel> channel, QJsonObject body,
         std::shared_ptr<MessageQueue> queued, qint64 size, std::shared_ptr<PendingMessage> pending);
     /// Waits until the process ended, `done` holds, or `limit` passed; true when the process ended.
