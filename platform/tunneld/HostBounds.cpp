@@ -19,6 +19,8 @@ struct Bound {
     qint64 HostBounds::*wide = nullptr;
     int HostBounds::*narrow = nullptr;
     qint64 least = 1;
+    /// What the value counts, when not bytes or things.
+    const char *unit = nullptr;
 };
 
 const Bound kBounds[] = {
@@ -43,6 +45,8 @@ const Bound kBounds[] = {
     { "queued-messages", "Messages one tunnel's provider may have unanswered.", nullptr, &HostBounds::queuedMessages },
     { "queued-message-bytes", "Bytes of the messages one tunnel's provider has unanswered.",
         &HostBounds::queuedMessageBytes },
+    { "provider-reply-ms", "How long a tunnel message waits for its provider's answer.", nullptr,
+        &HostBounds::providerReplyMs, 1, "ms" },
     { "max-profile-bytes", "Largest stored tunnel profile.", &HostBounds::maxProfileBytes },
     { "max-profiles-per-user", "Tunnel profiles one user may keep.", nullptr, &HostBounds::maxProfilesPerUser },
     { "max-on-demand-rules", "On-demand rules of one personal profile.", nullptr, &HostBounds::maxOnDemandRules },
@@ -54,7 +58,10 @@ QCommandLineOption optionFor(const Bound &bound)
     const HostBounds defaults;
     const qint64 value = bound.wide ? defaults.*bound.wide : defaults.*bound.narrow;
     return QCommandLineOption(QString::fromLatin1(bound.name), QString::fromLatin1(bound.description),
-        bound.wide ? QStringLiteral("bytes") : QStringLiteral("count"), QString::number(value));
+        bound.unit       ? QString::fromLatin1(bound.unit)
+            : bound.wide ? QStringLiteral("bytes")
+                         : QStringLiteral("count"),
+        QString::number(value));
 }
 
 } // namespace

@@ -45,6 +45,10 @@ struct HostBounds {
     /// Provider messages one tunnel may have queued, and their bytes.
     int queuedMessages = 64;
     qint64 queuedMessageBytes = 4 << 20;
+    /// Milliseconds a `tunnel.message` request waits for the provider's answer
+    /// before it fails; the message counts against its tunnel's queue until the
+    /// provider answers it or its link closes.
+    int providerReplyMs = 10 * 1000;
     /// A stored tunnel profile's size, and how many one user may keep.
     qint64 maxProfileBytes = 64 * 1024;
     int maxProfilesPerUser = 16;

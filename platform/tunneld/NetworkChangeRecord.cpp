@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QProcess>
 #include <QTimer>
 #include <cerrno>
@@ -91,10 +92,11 @@ struct Ran {
     QByteArray output;
 };
 
-/// Runs the program to its end without blocking the event loop.
-QCoro::Task<Ran> runLater(QString program, QStringList arguments)
+/// Runs the program to its end without blocking the event loop; `current` points at it meanwhile.
+QCoro::Task<Ran> runLater(QString program, QStringList arguments, QPointer<QProcess> &current)
 {
     auto process = std::make_unique<QProcess>();
+    current = process.get();
     process->start(program, arguments);
     if (!co_await ended(process.get(), kRunTimeout)) {
         process->kill();
@@ -113,9 +115,9 @@ QCoro::Task<Ran> runLater(QString program, QStringList arguments)
 }
 
 /// outputOf() without blocking the event loop.
-QCoro::Task<std::optional<QByteArray>> outputLater(QString program, QStringList arguments)
+QCoro::Task<std::optional<QByteArray>> outputLater(QString program, QStringList arguments, QPointer<QProcess> &current)
 {
-    const Ran ran = co_await runLater(std::move(program), std::move(arguments));
+    const Ran ran = co_await runLater(std::move(program), std::move(arguments), current);
     if (!ran.result.succeeded)
         co_return std::nullopt;
     co_return ran.output;
@@ -183,8 +185,10 @@ void restoreResolvConf(const NetworkChange &change)
 
 struct NetworkChangeRecord::Queue {
     AsyncLock turn;
-    /// False once the record is gone: an operation whose turn comes then ends without touching it.
+    /// False once the record is closed or gone: an operation whose turn comes then ends without touching it.
     bool open = true;
+    /// The run in its turn now, if any.
+    QPointer<QProcess> current;
 };
 
 NetworkChangeRecord::NetworkChangeRecord(Options options)
@@ -217,6 +221,46 @@ NetworkChangeRecord::~NetworkChangeRecord()
     }
 }
 
+void NetworkChangeRecord::close()
+{
+    if (!m_queue->open)
+        return;
+    m_queue->open = false;
+    // The run in flight ends first, so that nothing is made after its undo: it gets a moment to end by
+    // itself, and is killed then. A change it made was recorded before it ran, and goes with the rest.
+    if (QProcess *process = m_queue->current; process && process->state() != QProcess::NotRunning) {
+        if (!process->waitForFinished(int(kKillGrace.count()))) {
+            qCWarning(lcTunneld).noquote() << "killing" << process->program() << "at the host's stop";
+            process->kill();
+            process->waitForFinished(int(kKillGrace.count()));
+        }
+    }
+    m_revertsOwed.clear();
+    bool changed = false;
+    for (auto it = m_changes.begin(); it != m_changes.end();) {
+        const auto &[holder, changes] = *it;
+        if (m_kept.contains(holder)) {
+            // Still waiting for its module to know whether its tunnel runs: the next start decides again.
+            qCInfo(lcTunneld).noquote() << "keeping the network changes" << holder << "left behind for the next start";
+            ++it;
+            continue;
+        }
+        qCInfo(lcTunneld).noquote() << "undoing the network changes of" << holder << "at the host's stop";
+        for (auto change = changes.crbegin(); change != changes.crend(); ++change)
+            undo(*change);
+        it = m_changes.erase(it);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    try {
+        save();
+    } catch (const PlatformError &error) {
+        // Undone already; a stale entry is undone once more (harmlessly) at the next start.
+        qCWarning(lcTunneld).noquote() << error.what();
+    }
+}
+
 void NetworkChangeRecord::open(const std::function<bool(const QString &holder)> &keep)
 {
     const QString folder = QFileInfo(m_options.path).absolutePath();
@@ -230,11 +274,13 @@ void NetworkChangeRecord::open(const std::function<bool(const QString &holder)> 
     // Undone before the file is emptied: a crash meanwhile leaves them to undo (again) at the next start.
     const auto leftovers = readLeftovers();
     m_changes.clear();
+    m_kept.clear();
     for (const auto &[holder, changes] : leftovers) {
         if (keep && keep(holder)) {
             qCInfo(lcTunneld).noquote() << "keeping the network changes" << holder
                                         << "left behind until its tunnel is known";
             m_changes[holder] = changes;
+            m_kept.append(holder);
             continue;
         }
         qCInfo(lcTunneld).noquote() << "undoing the network changes" << holder << "left behind";
@@ -313,7 +359,7 @@ QCoro::Task<bool> NetworkChangeRecord::isInPlace(NetworkChange change) const
     switch (change.kind) {
     case NetworkChange::Kind::address:
     case NetworkChange::Kind::route: {
-        const auto output = co_await outputLater(m_options.ipProgram, ipShowArguments(change));
+        const auto output = co_await outputLater(m_options.ipProgram, ipShowArguments(change), m_queue->current);
         co_return output && !output->isEmpty();
     }
     case NetworkChange::Kind::resolvConf: {
@@ -343,6 +389,7 @@ QCoro::Task<bool> NetworkChangeRecord::add(QString holder, NetworkChange change)
         co_return false;
     }
     m_changes[holder].append(change);
+    m_kept.removeAll(holder);
     try {
         save();
     } catch (const PlatformError &) {
@@ -383,7 +430,7 @@ QCoro::Task<std::optional<NetworkChangeRecord::RunResult>> NetworkChangeRecord::
     // Reverted while it waited: making it now would leave a change nobody undoes.
     if (!queue->open || !changesOf(holder).contains(change))
         co_return std::nullopt;
-    const Ran ran = co_await runLater(std::move(program), std::move(arguments));
+    const Ran ran = co_await runLater(std::move(program), std::move(arguments), queue->current);
     co_return ran.result;
 }
 
@@ -392,6 +439,7 @@ QCoro::Task<void> NetworkChangeRecord::revert(QString holder)
     const auto queue = m_queue;
     // Owed from here on, even if the record ends before this turn comes.
     m_revertsOwed.append(holder);
+    m_kept.removeAll(holder);
     co_await queue->turn.lock();
     const AsyncLock::Guard turn(queue->turn);
     if (!queue->open)
@@ -442,7 +490,7 @@ void NetworkChangeRecord::undo(const NetworkChange &change) const
 QCoro::Task<void> NetworkChangeRecord::undoLater(NetworkChange change) const
 {
     if (const auto command = undoCommand(change))
-        co_await outputLater(command->program, command->arguments);
+        co_await outputLater(command->program, command->arguments, m_queue->current);
 }
 
 QList<NetworkChange> NetworkChangeRecord::changesOf(const QString &holder) const

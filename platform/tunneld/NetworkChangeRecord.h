@@ -29,8 +29,8 @@ namespace kx::tunneld {
 /// asked for, and never block the event loop: a slow `ip` delays the changes
 /// waiting behind it, not the host's other callers. A holder that makes its
 /// changes from the host (the personal VPN) runs them in the same order
-/// (run()). Only the start (open()) and the end of the record, where no event
-/// loop runs, run them blocking.
+/// (run()). Only the start (open()) and the host's stop (close()), where no
+/// event loop runs, run them blocking.
 class NetworkChangeRecord {
 public:
     struct Options {
@@ -49,7 +49,7 @@ public:
 
     explicit NetworkChangeRecord(Options options);
     /// Undoes, blocking, what holders asked to revert and whose turn has not
-    /// come: the host's shutdown, once no event loop runs any more.
+    /// come; the rest stays recorded, as after a crash. The host's stop is close().
     ~NetworkChangeRecord();
     NetworkChangeRecord(const NetworkChangeRecord &) = delete;
     NetworkChangeRecord &operator=(const NetworkChangeRecord &) = delete;
@@ -61,6 +61,16 @@ public:
     /// tunnel still runs, and reverts them otherwise. Throws PlatformError
     /// (HostError::internalFailure) when the record cannot be written.
     void open(const std::function<bool(const QString &holder)> &keep = {});
+
+    /// The host's stop, once no event loop runs any more: the run in flight gets
+    /// a moment to end and is killed then, and every change still recorded,
+    /// whoever holds it and whether or not its revert was asked for, is undone,
+    /// blocking, newest first per holder. Only the changes open() kept and
+    /// nobody has decided on since (no revert asked for, nothing added) stay,
+    /// for the next start to keep again. Operations still waiting for their
+    /// turn end without touching anything, and no change is recorded or made
+    /// after it. Any number of times; never throws.
+    void close();
 
     /// Records `change` for `holder` on disk before it is made, in its turn. A
     /// change in place already (another holder's, or the machine's own) is not
@@ -117,6 +127,8 @@ private:
     std::shared_ptr<Queue> m_queue;
     /// Holders whose revert was asked for and has not finished, once per request.
     QStringList m_revertsOwed;
+    /// Holders of an earlier run whose changes open() kept, until they are reverted or added to.
+    QStringList m_kept;
 };
 
 } // namespace kx::tunneld

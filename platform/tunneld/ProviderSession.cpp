@@ -38,12 +38,37 @@ QCoro::Task<void> deadline(
 }
 } // namespace
 
+/// One message on its way to the provider. Its caller may stop waiting before the answer comes; the
+/// message counts against its tunnel's queue until then all the same.
+struct ProviderSession::PendingMessage {
+    std::optional<QJsonObject> reply;
+    std::optional<PlatformError> error;
+    /// The provider answered, or its link closed.
+    bool settled = false;
+    /// Opens once settled, or when the caller's wait has run out.
+    Latch ended;
+};
+
+namespace {
+/// Opens `ended` after `limit`, unless called off first.
+QCoro::Task<void> expire(std::shared_ptr<Latch> ended, Duration limit, CancelToken token)
+{
+    try {
+        co_await Clock::shared().sleep(limit, token);
+    } catch (const CancellationError &) {
+        co_return;
+    }
+    ended->open();
+}
+} // namespace
+
 ProviderSession::ProviderSession(QString executable, Timing timing, const HostBounds &bounds, QObject *parent)
     : QObject(parent)
     , m_executable(std::move(executable))
     , m_timing(timing)
     , m_maxQueuedMessages(bounds.queuedMessages)
     , m_maxQueuedMessageBytes(bounds.queuedMessageBytes)
+    , m_replyMs(bounds.providerReplyMs)
 { }
 
 ProviderSession::~ProviderSession()
@@ -201,24 +226,48 @@ QCoro::Task<std::optional<QByteArray>> ProviderSession::message(QByteArray data)
                 .arg(queued->bytes));
     ++queued->count;
     queued->bytes += size;
+    const auto pending = std::make_shared<PendingMessage>();
+    const QJsonObject body { { key::data, std::move(encoded) } };
+    detach(nullptr, deliver(channel, body, queued, size, pending), "provider message");
+    const auto limit = std::chrono::milliseconds(m_replyMs);
+    const auto stopWaiting = CancelToken::make();
+    detach(nullptr, expire(std::shared_ptr<Latch>(pending, &pending->ended), limit, stopWaiting),
+        "provider message deadline");
+    co_await pending->ended.wait();
+    stopWaiting.cancel();
+    if (!pending->settled)
+        throw PlatformError(VPNError::domain, VPNError::connectionFailed,
+            QStringLiteral("the tunnel's provider does not answer: no reply to the message within %1 ms")
+                .arg(limit.count()));
+    if (pending->error) {
+        // A provider that ends while a message waits leaves it without reply data.
+        if (pending->error->is(HostError::domain, HostError::notConnected))
+            co_return std::nullopt;
+        throw *pending->error;
+    }
+    const auto value = pending->reply->value(key::data);
+    if (!value.isString())
+        co_return std::nullopt;
+    co_return QByteArray::fromBase64(value.toString().toLatin1());
+}
+
+QCoro::Task<void> ProviderSession::deliver(QPointer<FrameChannel> channel, QJsonObject body,
+    std::shared_ptr<MessageQueue> queued, qint64 size, std::shared_ptr<PendingMessage> pending)
+{
     const auto release = qScopeGuard([queued, size] {
         --queued->count;
         queued->bytes -= size;
     });
-    QJsonObject reply;
     try {
-        const QJsonObject body { { key::data, std::move(encoded) } };
-        reply = co_await channel->request(provider::message, body);
+        if (!channel)
+            throw PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("link closed"));
+        auto exchange = channel->request(provider::message, body);
+        pending->reply = co_await std::move(exchange);
     } catch (const PlatformError &error) {
-        // A provider that ends while a message waits leaves it without reply data.
-        if (error.is(HostError::domain, HostError::notConnected))
-            co_return std::nullopt;
-        throw;
+        pending->error = error;
     }
-    const auto value = reply.value(key::data);
-    if (!value.isString())
-        co_return std::nullopt;
-    co_return QByteArray::fromBase64(value.toString().toLatin1());
+    pending->settled = true;
+    pending->ended.open();
 }
 
 QCoro::Task<void> ProviderSession::sendSleep(std::shared_ptr<bool> answered)

@@ -58,12 +58,15 @@ public:
     QCoro::Task<void> stop(int reason);
     /// One message; nothing when the provider gave no data or ended first.
     /// Throws HostError::limitExceeded when the messages still waiting for the
-    /// provider would pass the queued-message bounds with this one.
+    /// provider would pass the queued-message bounds with this one, and
+    /// VPNError::connectionFailed when the provider has not answered within
+    /// the bounds' reply time. Messages handed to the provider count against
+    /// those bounds until it answers them or its link closes, whether or not
+    /// their callers still wait: a provider that is slow to read or answer
+    /// holds the host's memory no further, however many connections its owner
+    /// opens.
     QCoro::Task<std::optional<QByteArray>> message(QByteArray data);
 
-    /// Messages handed to the provider and not yet answered, and their encoded
-    /// bytes: a provider that is slow to read or answer holds the host's memory
-    /// no further, however many connections its owner opens.
     /// Tells the provider the machine sleeps; returns when it is ready, ended
     /// or took longer than the stop grace.
     QCoro::Task<void> sleep();
@@ -92,6 +95,12 @@ private:
     void onProcessEnded();
     QCoro::Task<void> sendStop(int reason);
     QCoro::Task<void> sendSleep(std::shared_ptr<bool> answered);
+    struct MessageQueue;
+    struct PendingMessage;
+    /// Hands one message to the provider and keeps it counted in `queued` until it is answered or the link
+    /// closes; settles `pending` then.
+    static QCoro::Task<void> deliver(QPointer<hostlink::FrameChannel> channel, QJsonObject body,
+        std::shared_ptr<MessageQueue> queued, qint64 size, std::shared_ptr<PendingMessage> pending);
     /// Waits until the process ended, `done` holds, or `limit` passed; true when the process ended.
     QCoro::Task<bool> waitFor(Duration limit, std::shared_ptr<bool> done = {});
     QCoro::Task<void> terminate();
@@ -101,6 +110,7 @@ private:
     Timing m_timing;
     int m_maxQueuedMessages;
     qint64 m_maxQueuedMessageBytes;
+    int m_replyMs;
     std::shared_ptr<NetworkChangeRecord> m_record;
     QString m_recordLabel;
     QString m_holder;

@@ -9,10 +9,15 @@ namespace kx::tunneld {
 
 const QString TunnelSlot::busyText = QStringLiteral("another user's VPN is connected");
 
+TunnelSlot::Kind TunnelSlot::kindOf(const QString &holder)
+{
+    return holder.startsWith(QStringLiteral("personal/")) ? Kind::personal : Kind::packetTunnel;
+}
+
 QStringList TunnelSlot::claim(const QString &holder, uid_t uid)
 {
-    if (m_holdBack)
-        throw PlatformError(HostError::domain, HostError::tunnelBusy, *m_holdBack);
+    if (const auto hold = m_holds.find(kindOf(holder)); hold != m_holds.end())
+        throw hold->second;
     const auto current = owner();
     if (current && *current != uid)
         throw PlatformError(HostError::domain, HostError::tunnelBusy, busyText);
@@ -27,7 +32,7 @@ QStringList TunnelSlot::claim(const QString &holder, uid_t uid)
 
 bool TunnelSlot::tryClaim(const QString &holder, uid_t uid)
 {
-    return !m_holdBack && adopt(holder, uid);
+    return !isHeldBack(kindOf(holder)) && adopt(holder, uid);
 }
 
 bool TunnelSlot::adopt(const QString &holder, uid_t uid)
@@ -39,9 +44,9 @@ bool TunnelSlot::adopt(const QString &holder, uid_t uid)
     return false;
 }
 
-void TunnelSlot::holdBack(const QString &reason)
+void TunnelSlot::holdBack(Kind kind, const PlatformError &refusal)
 {
-    m_holdBack = reason;
+    m_holds.insert_or_assign(kind, refusal);
 }
 
 void TunnelSlot::release(const QString &holder)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/hostlink/PlatformError.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -19,27 +21,35 @@ namespace kx::tunneld {
 class TunnelSlot : public QObject {
     Q_OBJECT
 public:
+    /// The kinds of tunnel, each held back on its own. A holder's name starts with its kind:
+    /// "personal/..." for the personal VPN, anything else ("tunnel/...") for a packet tunnel.
+    enum class Kind { packetTunnel, personal };
+    static Kind kindOf(const QString &holder);
+
     /// The refusal's text, the host's error HostError::tunnelBusy.
     static const QString busyText;
 
     using QObject::QObject;
 
     /// Takes the slot for `holder` of `uid`, or keeps it when it holds it already. Throws
-    /// PlatformError (HostError::tunnelBusy) while another user's holder has it, or while the slot is
-    /// held back. Returns the
+    /// PlatformError (HostError::tunnelBusy) while another user's holder has it, or the hold's refusal
+    /// while the holder's kind is held back. Returns the
     /// same user's other holders: they must give way (giveWay()) before the holder's tunnel starts.
     QStringList claim(const QString &holder, uid_t uid);
-    /// Takes the slot only when nobody holds it (an on-demand start never pre-empts) and it is not held
-    /// back. False otherwise.
+    /// Takes the slot only when nobody holds it (an on-demand start never pre-empts) and the holder's kind
+    /// is not held back. False otherwise.
     bool tryClaim(const QString &holder, uid_t uid);
     /// tryClaim() for a tunnel found running at the host's start: allowed while the slot is held back.
     bool adopt(const QString &holder, uid_t uid);
 
-    /// Refuses every claim, with `reason` (HostError::tunnelBusy), until endHoldBack(): while the host
-    /// does not know yet whether a tunnel of an earlier run still holds the machine.
-    void holdBack(const QString &reason);
-    void endHoldBack() { m_holdBack.reset(); }
-    bool isHeldBack() const { return m_holdBack.has_value(); }
+    /// Refuses every claim of a holder of `kind` with `refusal` until endHoldBack(kind): while the host
+    /// does not know yet whether a tunnel of an earlier run still holds the machine. A later hold of the
+    /// same kind replaces the refusal.
+    void holdBack(Kind kind, const PlatformError &refusal);
+    void endHoldBack(Kind kind) { m_holds.erase(kind); }
+    bool isHeldBack(Kind kind) const { return m_holds.count(kind) != 0; }
+    /// Either kind is held back.
+    bool isHeldBack() const { return !m_holds.empty(); }
     /// The holder's network changes are undone: the slot is free for it. Any number of times.
     void release(const QString &holder);
     /// Asks `holder` to end its tunnel; its module answers by releasing it once undone.
@@ -57,7 +67,7 @@ signals:
 
 private:
     std::map<QString, uid_t> m_holders;
-    std::optional<QString> m_holdBack;
+    std::map<Kind, PlatformError> m_holds;
 };
 
 } // namespace kx::tunneld

@@ -122,6 +122,7 @@ int main(int argc, char **argv)
     hostSettings.bounds = bounds;
     TunnelHost host(hostSettings);
     std::shared_ptr<TunnelModule> tunnels;
+    std::shared_ptr<PersonalVPNModule> personalVPN;
     try {
         // What tunnels of a previous run (or their host) left behind is undone before anything starts.
         settings.networkRecord = std::make_shared<NetworkChangeRecord>(
@@ -138,7 +139,7 @@ int main(int argc, char **argv)
         personalSettings.queuedStartTimeout = settings.queuedStartTimeout;
         personalSettings.bounds = bounds;
         personalSettings.writer = writer;
-        auto personalVPN = std::make_shared<PersonalVPNModule>(personalSettings, host);
+        personalVPN = std::make_shared<PersonalVPNModule>(personalSettings, host);
         personalVPN->open();
         host.addModule(personalVPN);
         // Further modules register here with host.addModule(...).
@@ -171,5 +172,10 @@ int main(int argc, char **argv)
     // Saves and removals already taken reach the disk before the modules go (bounded: a disk that does not
     // answer is left behind).
     writer->finish(ProfileWriter::stopWait);
+    // However the event loop ended, the machine is left as it was: the personal VPN's tunnels leave charon
+    // first, then every network change still recorded is undone, those of a change being made included.
+    // Coroutines still waiting never resume and hold nothing back.
+    personalVPN->close();
+    settings.networkRecord->close();
     return status;
 }

@@ -34,6 +34,7 @@ ViciClient::ViciClient(QObject *parent)
 {
     m_replyTimer->setSingleShot(true);
     connect(m_replyTimer, &QTimer::timeout, this, [this] {
+        m_timedOut = m_failure.isEmpty();
         fail(QStringLiteral("VICI daemon did not answer in time"));
         m_socket->abort();
     });
@@ -52,6 +53,7 @@ QCoro::Task<void> ViciClient::connectTo(const QString &socketPath, std::chrono::
 {
     m_codec = ViciCodec();
     m_failure.clear();
+    m_timedOut = false;
     QPointer<ViciClient> self(this);
     // A socket that is not there fails at once, inside connectToServer(); only a daemon slow to accept is
     // waited for, and no longer than the time-out. Waiting for the connection alone would hold a frame
@@ -71,8 +73,12 @@ QCoro::Task<void> ViciClient::connectTo(const QString &socketPath, std::chrono::
         co_return;
     const QString reason = m_socket->state() == QLocalSocket::ConnectingState ? QStringLiteral("no answer in time")
                                                                               : m_socket->errorString();
+    const bool timedOut = m_socket->state() == QLocalSocket::ConnectingState;
     m_socket->abort();
-    throw ViciConnectionError("cannot reach VICI socket " + socketPath.toStdString() + ": " + reason.toStdString());
+    const std::string what = "cannot reach VICI socket " + socketPath.toStdString() + ": " + reason.toStdString();
+    if (timedOut)
+        throw ViciTimeoutError(what);
+    throw ViciConnectionError(what);
 }
 
 bool ViciClient::isConnected() const
@@ -96,6 +102,13 @@ void ViciClient::fail(const QString &reason)
         m_failure = reason;
     wake();
     emit disconnected();
+}
+
+void ViciClient::throwFailure() const
+{
+    if (m_timedOut)
+        throw ViciTimeoutError(m_failure.toStdString());
+    throw ViciConnectionError(m_failure.isEmpty() ? std::string("VICI socket not connected") : m_failure.toStdString());
 }
 
 void ViciClient::onReadyRead()
@@ -137,8 +150,7 @@ QCoro::Task<ViciPacket> ViciClient::exchange(ViciPacket packet)
     if (!self)
         throw ViciConnectionError("VICI client went away");
     if (!isConnected())
-        throw ViciConnectionError(
-            m_failure.isEmpty() ? std::string("VICI socket not connected") : m_failure.toStdString());
+        throwFailure();
     // Framed before the client counts as busy: a packet that cannot be framed (a value over 64 KiB) fails
     // here with the codec's own error and leaves the client free for the next request.
     const QByteArray frame = ViciCodec::frame(packet);
@@ -153,7 +165,7 @@ QCoro::Task<ViciPacket> ViciClient::exchange(ViciPacket packet)
         throw ViciConnectionError("VICI client went away");
     finishExchange();
     if (!m_reply)
-        throw ViciConnectionError(m_failure.toStdString());
+        throwFailure();
     ViciPacket reply = std::move(*m_reply);
     m_reply.reset();
     co_return reply;

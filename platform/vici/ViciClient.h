@@ -35,14 +35,16 @@ public:
     explicit ViciClient(QObject *parent = nullptr);
     ~ViciClient() override;
 
-    /// Throws ViciConnectionError when the socket cannot be reached.
+    /// Throws ViciConnectionError when the socket cannot be reached, ViciTimeoutError when it is not
+    /// accepted in time.
     QCoro::Task<void> connectTo(const QString &socketPath, std::chrono::milliseconds timeout = std::chrono::seconds(5));
     bool isConnected() const;
     void close();
 
     /// How long one exchange may wait for its answer before the connection is
-    /// given up. Commands with their own daemon-side time-out (initiate,
-    /// terminate) must stay below it.
+    /// given up (ViciTimeoutError, for this exchange and every later one).
+    /// Commands with their own daemon-side time-out (initiate, terminate) must
+    /// stay below it.
     void setReplyTimeout(std::chrono::milliseconds timeout) { m_replyTimeout = timeout; }
 
     /// Sends a command and returns the reply as it came, success or not.
@@ -73,12 +75,16 @@ private:
     QCoro::Task<ViciPacket> exchange(ViciPacket packet);
     void onReadyRead();
     void fail(const QString &reason);
+    /// The failure that ended the connection, as its error.
+    [[noreturn]] void throwFailure() const;
 
     QLocalSocket *m_socket = nullptr;
     ViciCodec m_codec;
     bool m_busy = false;
     std::optional<ViciPacket> m_reply;
     QString m_failure;
+    /// The connection ended because an answer did not come in time.
+    bool m_timedOut = false;
     std::chrono::milliseconds m_replyTimeout = std::chrono::seconds(60);
     QTimer *m_replyTimer = nullptr;
     std::shared_ptr<Latch> m_change = std::make_shared<Latch>();

@@ -25,6 +25,12 @@ public:
     using ViciError::ViciError;
 };
 
+/// The daemon took the connection but did not accept it or answer in time: it runs, and hangs.
+class ViciTimeoutError : public ViciConnectionError {
+public:
+    using ViciConnectionError::ViciConnectionError;
+};
+
 /// The daemon does not know the command or event that was asked for.
 class ViciUnknownCommandError : public ViciError {
 public:

@@ -38,6 +38,17 @@ ViciStandIn::~ViciStandIn()
     }
 }
 
+void ViciStandIn::setMuted(bool muted)
+{
+    m_muted = muted;
+    if (muted)
+        return;
+    for (auto &[peer, packet] : std::exchange(m_unanswered, {})) {
+        if (peer && peer->state() == QLocalSocket::ConnectedState)
+            answer(peer, packet);
+    }
+}
+
 void ViciStandIn::release(const QByteArray &command)
 {
     m_held.remove(command);
@@ -92,6 +103,10 @@ void ViciStandIn::pushIkeDown(const QByteArray &name)
 
 void ViciStandIn::answer(QLocalSocket *peer, const ViciPacket &packet)
 {
+    if (m_muted) {
+        m_unanswered.emplace_back(peer, packet);
+        return;
+    }
     if (packet.type == ViciPacket::Type::EventRegister && packet.name == "ike-updown")
         m_watchers.emplace_back(peer);
     if (packet.type != ViciPacket::Type::CmdRequest) {

@@ -26,6 +26,9 @@ public:
 
     bool isListening() const { return m_server.isListening(); }
 
+    /// While muted, connections are taken and nothing on them is answered (a charon that hangs); unmuting
+    /// answers what came meanwhile on the connections still open.
+    void setMuted(bool muted);
     /// Commands of that name get no answer until released (an initiate to a server that does not answer).
     void hold(const QByteArray &command) { m_held.insert(command); }
     /// Answers the held commands of that name with success.
@@ -59,6 +62,8 @@ private:
     kx::vici::ViciMessage replyTo(const kx::vici::ViciPacket &packet);
 
     QLocalServer m_server;
+    bool m_muted = false;
+    std::vector<std::pair<QPointer<QLocalSocket>, kx::vici::ViciPacket>> m_unanswered;
     QSet<QByteArray> m_held;
     QHash<QByteArray, std::vector<QPointer<QLocalSocket>>> m_heldPeers;
     QHash<QByteArray, QList<QByteArray>> m_failures;

@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/sockios.h>
@@ -128,9 +129,13 @@ protected:
     kxtest::HostFixture host;
 };
 
+/// Requests wait for the provider for longer than any case here takes, so every message it is handed stays in
+/// flight until the test ends.
+const QStringList kPatientReplies { QStringLiteral("--provider-reply-ms"), QStringLiteral("600000") };
+
 TEST_F(HostLimitsTest, MessageFloodWithASlowProviderLeavesTheHostBoundedAndTheTunnelUp)
 {
-    ASSERT_TRUE(host.start());
+    ASSERT_TRUE(host.start(kPatientReplies));
     auto manager = host.saveProfile(kProvider);
     const QString identifier = manager->profile().identifier;
     runTask(host.client().call(request::start, { { key::identifier, identifier } }));
@@ -199,6 +204,84 @@ TEST_F(HostLimitsTest, MessageFloodWithASlowProviderLeavesTheHostBoundedAndTheTu
     (void)residentBefore;
 #endif
     runTask(host.client().call(request::stop, { { key::identifier, identifier } }));
+}
+
+TEST_F(HostLimitsTest, AProviderThatNeverAnswersCannotHoldItsConnectionsStop)
+{
+    ASSERT_TRUE(host.start());
+    auto manager = host.saveProfile(kProvider);
+    const QString identifier = manager->profile().identifier;
+    runTask(host.client().call(request::start, { { key::identifier, identifier } }));
+    const auto status = [&] {
+        return runTask(host.client().call(request::status, { { key::identifier, identifier } }))
+            .value(key::status)
+            .toInt();
+    };
+    ASSERT_TRUE(spinUntil([&] { return status() == int(VPNStatus::connected); }));
+    // The provider never answers "hold".
+    const auto messages = [&](int count) {
+        QByteArray frames;
+        for (int id = 1; id <= count; ++id)
+            frames += FrameCodec::encode(QJsonObject { { kId, id }, { kRequest, request::message },
+                { kBody,
+                    QJsonObject { { key::identifier, identifier },
+                        { key::data, QString::fromLatin1(QByteArray("hold").toBase64()) } } } });
+        return frames;
+    };
+    const auto pumpUntil = [](std::vector<RawConnection> &connections, const std::function<bool()> &done) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < 60 * 1000)
+            pump(connections, std::chrono::milliseconds(200));
+        return done();
+    };
+
+    // Every message ends with an error: over the connection's cap at once, the rest once their wait runs out.
+    std::vector<RawConnection> own(1);
+    own[0].fd = connectTo(QFile::encodeName(host.socketPath()));
+    ASSERT_GE(own[0].fd, 0);
+    own[0].out = messages(20);
+    ASSERT_TRUE(pumpUntil(own, [&] { return own[0].replies.size() == 20 || own[0].closed; }));
+    int unanswered = 0;
+    for (const auto &[id, reply] : own[0].replies) {
+        ASSERT_TRUE(reply.contains(kError)) << id;
+        const auto error = PlatformError::fromJson(reply.value(kError).toObject());
+        if (error.is(VPNError::domain, VPNError::connectionFailed))
+            ++unanswered;
+        else
+            EXPECT_TRUE(error.is(HostError::domain, HostError::limitExceeded)) << error.what();
+    }
+    EXPECT_EQ(unanswered, HostBounds {}.messagesInFlight);
+
+    // Given up on, they still wait for the provider: the tunnel takes only what its queue has left.
+    std::vector<RawConnection> others(4);
+    for (auto &connection : others) {
+        connection.fd = connectTo(QFile::encodeName(host.socketPath()));
+        ASSERT_GE(connection.fd, 0);
+        connection.out = messages(HostBounds {}.messagesInFlight);
+    }
+    pump(others, std::chrono::milliseconds(1500));
+    int refused = 0;
+    for (const auto &connection : others) {
+        for (const auto &[id, reply] : connection.replies) {
+            const auto error = PlatformError::fromJson(reply.value(kError).toObject());
+            EXPECT_TRUE(error.is(HostError::domain, HostError::limitExceeded)) << error.what();
+            ++refused;
+        }
+    }
+    EXPECT_EQ(
+        refused, int(others.size()) * HostBounds {}.messagesInFlight - (HostBounds {}.queuedMessages - unanswered));
+
+    // The stop on the same connection is carried out.
+    constexpr qint64 kStop = 100;
+    own[0].out += FrameCodec::encode(QJsonObject {
+        { kId, kStop }, { kRequest, request::stop }, { kBody, QJsonObject { { key::identifier, identifier } } } });
+    ASSERT_TRUE(pumpUntil(own, [&] { return own[0].replies.count(kStop) != 0 || own[0].closed; }));
+    EXPECT_TRUE(own[0].replies[kStop].contains(kResult)) << QJsonDocument(own[0].replies[kStop]).toJson().constData();
+    EXPECT_TRUE(spinUntil([&] { return status() == int(VPNStatus::disconnected); }));
+    for (const auto &connection : others)
+        ::close(connection.fd);
+    ::close(own[0].fd);
 }
 
 /// What a forked caller saw of its connections.
@@ -671,8 +754,9 @@ TEST_F(HostLimitsTest, RequestsOverTheInFlightCapsFailAtOnce)
 {
     if (!HostFixture::hasTestUsers())
         GTEST_SKIP() << "needs root to act as other uids";
-    ASSERT_TRUE(host.start({ QStringLiteral("--requests-per-connection"), QStringLiteral("4"),
-        QStringLiteral("--requests-per-user"), QStringLiteral("6") }));
+    ASSERT_TRUE(host.start(QStringList { QStringLiteral("--requests-per-connection"), QStringLiteral("4"),
+                               QStringLiteral("--requests-per-user"), QStringLiteral("6") }
+        + kPatientReplies));
     // A member's own tunnel, whose provider never answers "hold".
     const uid_t uid = HostFixture::member(3);
     const int control = host.connectAs(uid, HostFixture::groupId());

@@ -176,6 +176,28 @@ TEST_F(NetworkChangeRecordTest, ARevertWhoseTurnNeverComesIsDoneAtTheRecordsEnd)
     runTask(std::move(revert));
 }
 
+TEST_F(NetworkChangeRecordTest, TheStopUndoesWhatThisRunRecordedAndKeepsWhatAnEarlierRunLeftUndecided)
+{
+    const QString kept = dir.filePath("kept.conf");
+    {
+        auto crashed = openRecord();
+        write(kept, kOriginal);
+        runTask(crashed->add("personal/7", NetworkChange::resolvConfRewrite(kept, kOriginal, kWritten)));
+        write(kept, kWritten);
+    }
+    NetworkChangeRecord record({ .path = recordPath() });
+    record.open([](const QString &holder) { return holder.startsWith(QStringLiteral("personal/")); });
+    // Nobody asks for this one to be undone before the host stops.
+    rewrite(record, "tunnel/1");
+
+    record.close();
+    EXPECT_EQ(read(resolvConf()), kOriginal);
+    EXPECT_EQ(read(kept), kWritten) << "undone before anyone knew whether its tunnel still runs";
+    EXPECT_FALSE(read(recordPath())->contains(resolvConf().toUtf8()));
+    EXPECT_TRUE(read(recordPath())->contains(kept.toUtf8())) << "left for the next start to decide on";
+    EXPECT_THROW(runTask(record.add("tunnel/2", routeTo("10.79.0.0/24"))), PlatformError) << "recorded after the stop";
+}
+
 TEST_F(NetworkChangeRecordTest, WhatAPreviousRunLeftIsUndoneAtOpen)
 {
     {

@@ -1,6 +1,6 @@
 // The real keldrix-tunneld's personal VPN against a stand-in for charon's VICI
 // socket: what a flood of requests costs the host and charon, and what the host
-// does when charon holds passwords that are not its own.
+// does when charon holds passwords that are not its own or never answers.
 
 #include "platform/hostlink/FrameCodec.h"
 #include "platform/hostlink/PersonalProtocol.h"
@@ -235,6 +235,53 @@ TEST_F(PersonalHostTest, PasswordsOfCharonsOwnRefuseTheStartAndStayUntouched)
         for (const auto &id : c.ids)
             EXPECT_EQ(m_charon->countFor("unload-shared", id, before), 0) << id.toStdString();
     }
+}
+
+TEST(SilentCharonHostTest, APacketTunnelStartsOnceCharonsFirstAnswerIsOverdueAndPersonalStartsAreRefused)
+{
+    // charon takes the host's connections and never answers them.
+    kxtest::HostFixture host;
+    const QString provider = QStringLiteral("net.kxtest.app.systemextension");
+    host.addProvider(provider);
+    kxtest::ViciStandIn charon(host.root() + QStringLiteral("/charon.vici"));
+    charon.setMuted(true);
+    ASSERT_TRUE(host.start());
+    const auto call
+        = [&](const QString &name, const QJsonObject &body = {}) { return runTask(host.client().call(name, body)); };
+    const QString identifier = host.saveProfile(provider)->profile().identifier;
+    const auto tunnelStatus = [&] {
+        return call(hostlink::request::status, { { hostlink::key::identifier, identifier } })
+            .value(hostlink::key::status)
+            .toInt();
+    };
+
+    // Refused while the host takes stock of charon; served once its first answer is overdue.
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            try {
+                call(hostlink::request::start, { { hostlink::key::identifier, identifier } });
+                return true;
+            } catch (const PlatformError &error) {
+                if (!error.is(HostError::domain, HostError::tunnelBusy))
+                    throw;
+                return false;
+            }
+        },
+        std::chrono::seconds(30)));
+    ASSERT_TRUE(spinUntil([&] { return tunnelStatus() == int(VPNStatus::connected); }));
+
+    call(request::save,
+        { { key::profile, kxtest::startablePersonalProfile(kxtest::makeCertificatePEM("CA")).toJson() } });
+    try {
+        call(request::start, { { key::password, QStringLiteral("pw") } });
+        ADD_FAILURE() << "a personal start was taken while charon does not answer";
+    } catch (const PlatformError &error) {
+        EXPECT_TRUE(error.is(PersonalVPNError::domain, PersonalVPNError::daemonUnavailable)) << error.what();
+        EXPECT_TRUE(error.message().contains(QStringLiteral("charon does not answer"))) << error.what();
+    }
+    EXPECT_EQ(tunnelStatus(), int(VPNStatus::connected));
+    call(hostlink::request::stop, { { hostlink::key::identifier, identifier } });
+    ASSERT_TRUE(spinUntil([&] { return tunnelStatus() == int(VPNStatus::disconnected); }));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The personal VPN's look at charon when the host starts: until it has decided
 // whether a tunnel of an earlier run still runs, no tunnel of either kind starts
-// and that run's IPv6 block and DNS stay; a charon that fails is asked again.
+// and that run's IPv6 block and DNS stay; a charon that fails is asked again,
+// and one that does not answer holds back only the personal VPN.
 
 #include "platform/async/Clock.h"
 #include "platform/hostlink/PersonalProtocol.h"
@@ -235,6 +236,61 @@ TEST_F(PersonalReconcileTest, AnAdoptedTunnelKeepsTheIPv6BlockAndDNSAnEarlierRun
     ASSERT_TRUE(spinUntil([&] { return m_record->changesOf(holder).isEmpty(); }));
     EXPECT_EQ(read(path("resolv.conf")), kOriginal);
     EXPECT_TRUE(read(path("ip.log")).contains("route del unreachable ::/1")) << read(path("ip.log")).toStdString();
+}
+
+TEST_F(PersonalReconcileTest, ACharonThatTakesConnectionsAndNeverAnswersHoldsBackOnlyPersonalStarts)
+{
+    leaveEarlierRun();
+    m_record = std::make_shared<NetworkChangeRecord>(
+        NetworkChangeRecord::Options { path("state/network-changes.json"), "true", "true" });
+    m_record->open(PersonalVPNModule::isOwnHolder);
+    ASSERT_EQ(read(path("personal-resolv.conf")), kWritten);
+    m_charon = std::make_unique<kxtest::ViciStandIn>(path("charon.vici"));
+    m_charon->setMuted(true);
+    auto silent = settings();
+    // Real time: a wait for each answer that a busy machine still meets once charon answers.
+    silent.reconcileReplyTimeout = 2s;
+    m_module = std::make_shared<PersonalVPNModule>(silent, m_host);
+    m_module->open();
+    saveProfile();
+
+    // Its first answer overdue: packet tunnels start, the earlier run's changes go, personal starts are refused
+    // with the reason, and charon is asked again later.
+    ASSERT_TRUE(spinUntil([&] { return !m_slot->isHeldBack(TunnelSlot::Kind::packetTunnel); }));
+    ASSERT_TRUE(spinUntil([&] { return m_clock.sleepers() == 1; }));
+    const auto [packet, personal] = refusalsOfStarts();
+    EXPECT_FALSE(packet.has_value()) << packet->what();
+    ASSERT_TRUE(personal.has_value());
+    EXPECT_TRUE(personal->is(personal::PersonalVPNError::domain, personal::PersonalVPNError::daemonUnavailable))
+        << personal->what();
+    EXPECT_TRUE(personal->message().contains(QStringLiteral("charon does not answer"))) << personal->what();
+    ASSERT_TRUE(spinUntil([&] { return read(path("personal-resolv.conf")) == kOriginal; }));
+    EXPECT_FALSE(m_record->holders().contains(QStringLiteral("personal/4242")));
+
+    // charon answers again and still runs the user's tunnel of the earlier run, whose network is undone: it
+    // goes, and personal starts are taken again.
+    const QByteArray ours = "keldrix-personal-" + QByteArray::number(uint(::getuid()));
+    vici::ViciMessage conns;
+    conns.addSection(ours);
+    vici::ViciMessage sas;
+    auto &ike = sas.addSection(ours);
+    ike.set("state", "ESTABLISHED").set("remote-host", "192.0.2.1").setList("local-vips", { "127.0.0.1" });
+    m_charon->streams["list-conns"] = { { "list-conn", conns } };
+    m_charon->streams["list-sas"] = { { "list-sa", sas } };
+    m_charon->setMuted(false);
+    m_clock.advance(1s);
+    ASSERT_TRUE(spinUntil([&] { return !m_slot->isHeldBack(); }));
+    EXPECT_EQ(m_charon->countFor("terminate", ours), 1);
+    EXPECT_EQ(m_charon->countFor("unload-conn", ours), 1);
+    EXPECT_EQ(m_charon->countFor("unload-shared", ours), 1);
+    EXPECT_EQ(status(), int(VPNStatus::disconnected));
+    EXPECT_TRUE(m_slot->holders().isEmpty());
+    const auto [packetAfter, personalAfter] = refusalsOfStarts();
+    EXPECT_FALSE(packetAfter.has_value()) << packetAfter->what();
+    EXPECT_FALSE(personalAfter.has_value()) << personalAfter->what();
+    ASSERT_TRUE(spinUntil([&] { return status() == int(VPNStatus::connected); }));
+    call(personal::request::stop, {});
+    ASSERT_TRUE(spinUntil([&] { return status() == int(VPNStatus::disconnected); }));
 }
 
 TEST_F(PersonalReconcileTest, NoCharonDecidesAtOnce)

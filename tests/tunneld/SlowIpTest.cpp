@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -140,20 +141,18 @@ bool runsChild(qint64 parent, const QStringList &words)
     return false;
 }
 
-TEST(SlowIpTest, ThePersonalVPNsIPv6BlockWaitsForIpWhileTheHostAnswersOthers)
+const auto firstHalf = NetworkChange::unreachableRoute(QStringLiteral("::/1"), 75);
+const auto secondHalf = NetworkChange::unreachableRoute(QStringLiteral("8000::/1"), 75);
+
+/// Starts the host with the stand-ins and the personal VPN up to the held `ip` call. charon lists an IPv4
+/// tunnel to an IPv4 server once it is up, and gives no DNS servers: the tunnel's IPv6 block is all the host
+/// changes.
+void startPersonalTunnel(kxtest::HostFixture &host, const kxtest::IpStandIn &ip, kxtest::ViciStandIn &charon)
 {
-    const auto firstHalf = NetworkChange::unreachableRoute(QStringLiteral("::/1"), 75);
-    const auto secondHalf = NetworkChange::unreachableRoute(QStringLiteral("8000::/1"), 75);
-    // Nothing of the block reaches this machine's routes.
-    kxtest::IpStandIn ip(firstHalf.ipArguments().join(QLatin1Char(' ')), QStandardPaths::findExecutable("true"));
-    kxtest::HostFixture host;
-    kxtest::ViciStandIn charon(host.root() + QStringLiteral("/charon.vici"));
     ASSERT_TRUE(charon.isListening());
-    // No DNS servers: the tunnel's IPv6 block is all the host changes.
     ASSERT_TRUE(startWith(
         host, ip, { QStringLiteral("--charon-dns-file"), host.root() + QStringLiteral("/no-charon-dns.conf") }));
     ASSERT_TRUE(spinUntil([&] { return charon.count("get-shared") >= 1; }));
-    // Once up, charon lists an IPv4 tunnel to an IPv4 server.
     const QByteArray ours = "keldrix-personal-" + QByteArray::number(uint(::geteuid()));
     vici::ViciMessage sas;
     auto &ike = sas.addSection(ours);
@@ -163,13 +162,11 @@ TEST(SlowIpTest, ThePersonalVPNsIPv6BlockWaitsForIpWhileTheHostAnswersOthers)
 
     const auto profile
         = kxtest::startablePersonalProfile(kxtest::makeCertificatePEM(QStringLiteral("Service CA")), "192.0.2.1");
-    const auto call
-        = [&](const QString &name, const QJsonObject &body = {}) { return runTask(host.client().call(name, body)); };
-    const auto status = [&] { return call(personal::request::status).value(QStringLiteral("status")).toInt(); };
-    call(personal::request::save, { { personal::key::profile, profile.toJson() } });
+    runTask(host.client().call(personal::request::save, { { personal::key::profile, profile.toJson() } }));
     ASSERT_TRUE(spinUntil([&] {
         try {
-            call(personal::request::start, { { personal::key::password, QStringLiteral("pw") } });
+            runTask(
+                host.client().call(personal::request::start, { { personal::key::password, QStringLiteral("pw") } }));
             return true;
         } catch (const PlatformError &error) {
             if (!error.is(HostError::domain, HostError::tunnelBusy))
@@ -178,6 +175,20 @@ TEST(SlowIpTest, ThePersonalVPNsIPv6BlockWaitsForIpWhileTheHostAnswersOthers)
         }
     }));
     ASSERT_TRUE(spinUntil([&] { return ip.holding(); }));
+}
+
+TEST(SlowIpTest, ThePersonalVPNsIPv6BlockWaitsForIpWhileTheHostAnswersOthers)
+{
+    // Nothing of the block reaches this machine's routes.
+    kxtest::IpStandIn ip(firstHalf.ipArguments().join(QLatin1Char(' ')), QStandardPaths::findExecutable("true"));
+    kxtest::HostFixture host;
+    kxtest::ViciStandIn charon(host.root() + QStringLiteral("/charon.vici"));
+    startPersonalTunnel(host, ip, charon);
+    if (HasFatalFailure())
+        return;
+    const auto call
+        = [&](const QString &name, const QJsonObject &body = {}) { return runTask(host.client().call(name, body)); };
+    const auto status = [&] { return call(personal::request::status).value(QStringLiteral("status")).toInt(); };
 
     // Root's request is answered while the host's `ip` still waits.
     EXPECT_NE(status(), int(VPNStatus::connected));
@@ -199,6 +210,44 @@ TEST(SlowIpTest, ThePersonalVPNsIPv6BlockWaitsForIpWhileTheHostAnswersOthers)
         firstHalf.ipUndoArguments().join(QLatin1Char(' ')) };
     EXPECT_EQ(made, expected);
     EXPECT_TRUE(host.running());
+}
+
+TEST(SlowIpTest, AStopDuringThePersonalVPNsNetworkChangeUndoesAllOfIt)
+{
+    // The `ip` the host waits for when SIGTERM comes.
+    struct Case {
+        const char *name;
+        NetworkChange held;
+    };
+    const Case cases[] = {
+        { "the first half of the IPv6 block being made", firstHalf },
+        { "the first half made, the second being made", secondHalf },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        kxtest::IpStandIn ip(c.held.ipArguments().join(QLatin1Char(' ')), QStandardPaths::findExecutable("true"));
+        kxtest::HostFixture host;
+        kxtest::ViciStandIn charon(host.root() + QStringLiteral("/charon.vici"));
+        startPersonalTunnel(host, ip, charon);
+        if (HasFatalFailure())
+            return;
+
+        ASSERT_EQ(::kill(pid_t(host.hostPid()), SIGTERM), 0);
+        // The host takes the tunnel out of charon as it goes: the stand-in must answer meanwhile.
+        ASSERT_TRUE(spinUntil([&] { return !host.running(); }, std::chrono::seconds(30)));
+        EXPECT_EQ(host.exitCode(), 0);
+        const QStringList made = ip.calls().filter(QRegularExpression(QStringLiteral(" (add|del) ")));
+        const QStringList added = made.filter(QStringLiteral(" add "));
+        EXPECT_TRUE(added.contains(c.held.ipArguments().join(QLatin1Char(' ')))) << made.join('\n').toStdString();
+        for (const auto &change : { firstHalf, secondHalf }) {
+            const qsizetype add = made.indexOf(change.ipArguments().join(QLatin1Char(' ')));
+            if (add < 0)
+                continue;
+            EXPECT_GT(made.lastIndexOf(change.ipUndoArguments().join(QLatin1Char(' '))), add)
+                << change.address.toStdString() << " was made and never undone: " << made.join('\n').toStdString();
+        }
+        EXPECT_FALSE(readFile(host.networkRecordPath()).contains("::/1")) << "left for the next start to undo";
+    }
 }
 
 } // namespace

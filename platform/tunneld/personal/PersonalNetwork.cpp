@@ -155,8 +155,16 @@ QCoro::Task<void> PersonalNetwork::applyChanges(PersonalTunnel tunnel, QStringLi
         if (alive.expired())
             fail(QStringLiteral("the personal VPN's network was taken down meanwhile"));
     };
-    // Ours while this object may go during a run: what a run found out still reaches the record.
-    const auto record = m_record;
+    // Not this object's, which may go during a run: what a run found out still reaches the record. Held
+    // only while a call is made, never across a wait (hence no co_await on a call's own line): a frame
+    // that never resumes (the host stopped) keeps no record alive.
+    const std::weak_ptr<NetworkChangeRecord> weakRecord = m_record;
+    const auto record = [&weakRecord] {
+        auto record = weakRecord.lock();
+        if (!record)
+            fail(QStringLiteral("the network record has ended"));
+        return record;
+    };
     const QString holder = m_holder;
     if (!tunnel.carriesIPv6) {
         if (isIPv6(tunnel.server.toLatin1())) {
@@ -169,17 +177,19 @@ QCoro::Task<void> PersonalNetwork::applyChanges(PersonalTunnel tunnel, QStringLi
             for (const auto &half : halves) {
                 const auto change = NetworkChange::unreachableRoute(half, m_options.routeProtocol);
                 // A block in place already is another holder's: it stays theirs, and ours undoes nothing of it.
-                const bool recorded = co_await record->add(holder, change);
+                auto adding = record()->add(holder, change);
+                const bool recorded = co_await std::move(adding);
                 stillHere();
                 if (!recorded)
                     continue;
                 // Made in the record's turn: a revert asked for meanwhile (this object went, or a newer apply)
                 // comes after it, or took the change off the record before and nothing runs.
-                const auto result = co_await record->run(holder, change, m_options.ipProgram, change.ipArguments());
+                auto running = record()->run(holder, change, m_options.ipProgram, change.ipArguments());
+                const auto result = co_await std::move(running);
                 // Forgotten even when this object went meanwhile: the revert queued behind the run must not
                 // take away a block that was there before.
                 if (result && !result->succeeded && result->error.contains(QLatin1String("File exists")))
-                    record->discard(holder, change);
+                    record()->discard(holder, change);
                 stillHere();
                 if (!result)
                     fail(QStringLiteral("the personal VPN's network was taken down meanwhile"));
@@ -201,7 +211,8 @@ QCoro::Task<void> PersonalNetwork::applyChanges(PersonalTunnel tunnel, QStringLi
         const auto change = m_dns.changeFor(device, dns);
         if (!change)
             co_return;
-        const bool recorded = co_await record->add(holder, *change);
+        auto adding = record()->add(holder, *change);
+        const bool recorded = co_await std::move(adding);
         stillHere();
         // The machine resolves through these servers already: nothing to make, nothing of ours to undo.
         if (!recorded)
@@ -213,7 +224,8 @@ QCoro::Task<void> PersonalNetwork::applyChanges(PersonalTunnel tunnel, QStringLi
         }
         // The record reverts the link when the tunnel ends; the configurator keeps nothing to revert.
         for (const auto &arguments : DnsConfigurator::resolvectlRuns(device, dns)) {
-            const auto result = co_await record->run(holder, *change, m_options.dns.resolvectlProgram, arguments);
+            auto running = record()->run(holder, *change, m_options.dns.resolvectlProgram, arguments);
+            const auto result = co_await std::move(running);
             stillHere();
             if (!result)
                 fail(QStringLiteral("the personal VPN's network was taken down meanwhile"));

@@ -121,12 +121,21 @@ PersonalVPNModule::PersonalVPNModule(Settings settings, HostEvents &events, QObj
 const QString PersonalVPNModule::reconcilingText
     = QStringLiteral("the tunnel host is still taking stock of the IKEv2 service (charon); try again shortly");
 
+const QString PersonalVPNModule::charonSilentText
+    = QStringLiteral("charon does not answer: the IKEv2 service takes connections but gives no reply; the personal "
+                     "VPN can start once it answers again");
+
 bool PersonalVPNModule::isOwnHolder(const QString &holder)
 {
     return holder.startsWith(QStringLiteral("personal/"));
 }
 
 PersonalVPNModule::~PersonalVPNModule()
+{
+    close();
+}
+
+void PersonalVPNModule::close()
 {
     // The host is going down and no event loop runs any more: take the users'
     // tunnels and secrets out of charon with blocking calls, so nothing is left
@@ -151,6 +160,7 @@ PersonalVPNModule::~PersonalVPNModule()
     }
     for (const auto &[uid, runtime] : m_runtimes)
         m_settings.slot->release(holderOf(uid));
+    m_runtimes.clear();
 }
 
 void PersonalVPNModule::open()
@@ -161,7 +171,9 @@ void PersonalVPNModule::open()
         qWarning().noquote() << "personal VPN: charon hands its tunnels' DNS servers to /sbin/resolvconf, not to"
                              << m_settings.dnsFile << "- the host applies none";
     // No tunnel of either kind starts before it is known whether one of an earlier run still holds the machine.
-    m_settings.slot->holdBack(reconcilingText);
+    const PlatformError reconciling(HostError::domain, HostError::tunnelBusy, reconcilingText);
+    m_settings.slot->holdBack(TunnelSlot::Kind::packetTunnel, reconciling);
+    m_settings.slot->holdBack(TunnelSlot::Kind::personal, reconciling);
     detach(this, reconcileUntilDecided(), "charon reconciliation");
 }
 
@@ -169,9 +181,25 @@ QCoro::Task<void> PersonalVPNModule::reconcileUntilDecided()
 {
     QPointer<PersonalVPNModule> self(this);
     Duration wait = m_settings.reconcileRetryBase;
-    while (!co_await reconcileCharon()) {
+    for (;;) {
+        const Stock stock = co_await reconcileCharon();
         if (!self)
             co_return;
+        if (stock == Stock::taken)
+            break;
+        if (stock == Stock::silent && m_settings.slot->isHeldBack(TunnelSlot::Kind::packetTunnel)) {
+            // A hung charon must not keep every tunnel from the machine: packet tunnels start from now on,
+            // and the earlier run's IPv6 block and DNS go. A tunnel of that run still up in charon would
+            // then share the machine with them.
+            qCWarning(lcPersonal).noquote()
+                << "personal VPN: charon does not answer; packet tunnels start without waiting for it, and one "
+                   "tunnel per machine cannot be promised until charon answers";
+            m_settings.slot->endHoldBack(TunnelSlot::Kind::packetTunnel);
+            m_settings.slot->holdBack(TunnelSlot::Kind::personal,
+                PlatformError(PersonalVPNError::domain, PersonalVPNError::daemonUnavailable, charonSilentText));
+            m_leftoversUndone = true;
+            undoLeftovers();
+        }
         qCInfo(lcPersonal).noquote() << "personal VPN: charon taken stock of again in"
                                      << std::chrono::duration_cast<std::chrono::milliseconds>(wait).count() << "ms";
         // Not cancelled when the module goes: the sleep ends by itself and finds it gone.
@@ -180,9 +208,13 @@ QCoro::Task<void> PersonalVPNModule::reconcileUntilDecided()
             co_return;
         wait = std::min(wait * 2, m_settings.reconcileRetryMax);
     }
-    if (!self)
-        co_return;
-    m_settings.slot->endHoldBack();
+    m_settings.slot->endHoldBack(TunnelSlot::Kind::packetTunnel);
+    m_settings.slot->endHoldBack(TunnelSlot::Kind::personal);
+    undoLeftovers();
+}
+
+void PersonalVPNModule::undoLeftovers()
+{
     // What an earlier run put on the machine for a tunnel that is not running now.
     if (const auto &record = m_settings.networkRecord) {
         for (const auto &holder : record->holders()) {
@@ -199,7 +231,7 @@ QCoro::Task<void> PersonalVPNModule::reconcileUntilDecided()
     }
 }
 
-QCoro::Task<bool> PersonalVPNModule::reconcileCharon()
+QCoro::Task<PersonalVPNModule::Stock> PersonalVPNModule::reconcileCharon()
 {
     QPointer<PersonalVPNModule> self(this);
     const auto uidOf = uidOfName;
@@ -217,14 +249,15 @@ QCoro::Task<bool> PersonalVPNModule::reconcileCharon()
     try {
         auto client = co_await openVici();
         if (!self)
-            co_return true;
+            co_return Stock::taken;
+        client->setReplyTimeout(m_settings.reconcileReplyTimeout);
         const auto conns = co_await client->streamedCommand("list-conns", {}, "list-conn");
         if (!self)
-            co_return true;
+            co_return Stock::taken;
         const auto sas
             = co_await client->streamedCommand("list-sas", vici::ViciMessage().set("noblock", "yes"), "list-sa");
         if (!self)
-            co_return true;
+            co_return Stock::taken;
         std::map<uid_t, bool> found; // uid -> an IKE SA is up
         for (const auto &[name, state] : sections(conns.events)) {
             if (const auto uid = uidOf(name))
@@ -249,7 +282,7 @@ QCoro::Task<bool> PersonalVPNModule::reconcileCharon()
             // else of ours goes, secret included.
             if (saved && up && (runtime(uid).generation != 0 || runtime(uid).loaded))
                 continue; // already taken up by a request of this run
-            if (saved && up && m_settings.slot->adopt(holderOf(uid), uid)) {
+            if (saved && up && !m_leftoversUndone && m_settings.slot->adopt(holderOf(uid), uid)) {
                 auto &rt = runtime(uid);
                 rt.loaded = true;
                 rt.wantsSlot = true;
@@ -258,7 +291,7 @@ QCoro::Task<bool> PersonalVPNModule::reconcileCharon()
                 // A request of this run that comes meanwhile decides instead.
                 const auto failure = co_await applyNetwork(uid, [this, uid] { return runtime(uid).generation == 0; });
                 if (!self)
-                    co_return true;
+                    co_return Stock::taken;
                 if (runtime(uid).generation != 0)
                     continue;
                 if (!failure) {
@@ -281,12 +314,12 @@ QCoro::Task<bool> PersonalVPNModule::reconcileCharon()
             co_await client->request("unload-conn", CharonMessages::unloadConnection(uid));
             co_await client->request("unload-shared", CharonMessages::unloadSharedSecret(uid));
             if (!self)
-                co_return true;
+                co_return Stock::taken;
         }
         // Secrets of ours without a tunnel that was adopted: by their ids only, the machine's own stay.
         const auto shared = co_await client->request("get-shared", {});
         if (!self)
-            co_return true;
+            co_return Stock::taken;
         for (const auto &id : shared.list("keys")) {
             const auto uid = uidOf(id);
             if (!uid || (m_runtimes.count(*uid) && (runtime(*uid).generation != 0 || runtime(*uid).loaded)))
@@ -294,17 +327,20 @@ QCoro::Task<bool> PersonalVPNModule::reconcileCharon()
             qCWarning(lcPersonal).noquote() << "personal VPN secret of uid" << *uid << "left in charon: unloading";
             co_await client->request("unload-shared", CharonMessages::unloadSharedSecret(*uid));
             if (!self)
-                co_return true;
+                co_return Stock::taken;
         }
     } catch (const CharonMissing &error) {
         // No charon (yet): nothing of ours can be running in it.
         qCInfo(lcPersonal).noquote() << "personal VPN:" << error.what();
+    } catch (const vici::ViciTimeoutError &error) {
+        qCWarning(lcPersonal).noquote() << "personal VPN: charon not reconciled at start:" << error.what();
+        co_return Stock::silent;
     } catch (const vici::ViciError &error) {
         // charon runs but did not tell: a tunnel of ours may be up in it.
         qCWarning(lcPersonal).noquote() << "personal VPN: charon not reconciled at start:" << error.what();
-        co_return false;
+        co_return Stock::failed;
     }
-    co_return true;
+    co_return Stock::taken;
 }
 
 QStringList PersonalVPNModule::requestNames() const
@@ -526,6 +562,8 @@ QCoro::Task<std::unique_ptr<vici::ViciClient>> PersonalVPNModule::openVici()
     client->setReplyTimeout(m_settings.initiateTimeout + std::chrono::seconds(10));
     try {
         co_await client->connectTo(m_settings.viciSocket);
+    } catch (const vici::ViciTimeoutError &) {
+        throw; // something listens there, and hangs
     } catch (const vici::ViciConnectionError &) {
         throw CharonMissing(m_settings.viciSocket);
     }

@@ -66,6 +66,9 @@ public:
         Duration reconcileRetryMax = std::chrono::seconds(60);
         /// Writes the configuration files, shared with the host's other modules; one of the module's own when unset.
         std::shared_ptr<ProfileWriter> writer;
+        /// How long the start's look at charon waits for each answer; a charon silent for longer holds
+        /// back only the personal VPN's starts.
+        std::chrono::milliseconds reconcileReplyTimeout = std::chrono::seconds(10);
     };
 
     /// The host's command-line options for this module, and the settings they give.
@@ -78,12 +81,17 @@ public:
     /// Prepares the configuration directory and starts taking stock of charon: until that has decided,
     /// the machine's tunnel slot refuses every start. Throws PlatformError.
     void open();
+    /// The host's stop, once no event loop runs any more: takes the users' tunnels and secrets out of
+    /// charon with blocking calls and gives their network changes back to the record. Any number of times.
+    void close();
 
     /// The network record's holders of this module: their changes stay in place at the host's start
     /// (NetworkChangeRecord::open) until the look at charon knows whether their tunnel still runs.
     static bool isOwnHolder(const QString &holder);
     /// The refusal of a start while the host has not yet taken stock of charon.
     static const QString reconcilingText;
+    /// The refusal of a personal start while charon takes connections and does not answer.
+    static const QString charonSilentText;
 
     QStringList requestNames() const override;
     QCoro::Task<QJsonObject> handle(QString name, QJsonObject body, Caller caller) override;
@@ -168,15 +176,27 @@ private:
     QCoro::Task<void> restartAfter(uid_t uid, quint64 generation, Duration delay, CancelToken token);
     QCoro::Task<std::unique_ptr<vici::ViciClient>> openVici();
     QCoro::Task<void> watchEvents();
+    /// How a look at charon ended.
+    enum class Stock {
+        /// Done, or nothing listens on the socket: nothing of ours runs in a charon that is not there.
+        taken,
+        /// charon failed or broke the connection: a tunnel of ours may be up in it.
+        failed,
+        /// charon took the connection and did not answer in time.
+        silent,
+    };
     /// At start: takes stock of what an earlier run of the host left in charon under our name prefix.
     /// Connections of users without a saved configuration are unloaded (their SAs terminated, their secrets
-    /// dropped); those of users with one are adopted, so that a stop or removal takes them down. Nothing
-    /// without our prefix is touched.
-    /// True once decided (done, or no charon answers); false when charon failed and it must run again.
-    QCoro::Task<bool> reconcileCharon();
-    /// reconcileCharon() until it decides, with back-off; then frees the tunnel slot and undoes the network
-    /// changes an earlier run left for tunnels that were not adopted.
+    /// dropped); those of users with one are adopted, so that a stop or removal takes them down, unless the
+    /// earlier run's network changes were undone already (charon was silent before). Nothing without our
+    /// prefix is touched.
+    QCoro::Task<Stock> reconcileCharon();
+    /// reconcileCharon() until it has taken stock, with back-off; then frees the tunnel slot and undoes the
+    /// network changes an earlier run left for tunnels that were not adopted. A charon that stays silent
+    /// frees the slot for packet tunnels at its first silence and undoes those changes then.
     QCoro::Task<void> reconcileUntilDecided();
+    /// Undoes the network changes an earlier run left for the personal tunnels that were not adopted.
+    void undoLeftovers();
     void onViciEvent(const QByteArray &name, const vici::ViciMessage &message);
 
     Runtime &runtime(uid_t uid) { return m_runtimes[uid]; }
@@ -189,6 +209,9 @@ private:
     std::map<uid_t, std::shared_ptr<AsyncLock>> m_locks;
     std::unique_ptr<vici::ViciClient> m_watcher;
     bool m_watching = false;
+    /// The earlier run's network changes were undone before charon was taken stock of: a tunnel of that
+    /// run found later is unloaded, not adopted.
+    bool m_leftoversUndone = false;
 };
 
 } // namespace kx::tunneld

@@ -193,9 +193,16 @@ TEST(ViciClientTest, PeerClosingMidPacketFailsTheCommandInsteadOfHanging)
     });
     ViciClient client;
     kxtest::runTask(client.connectTo(daemon.path()));
-    EXPECT_THROW(kxtest::runTask(client.command("version")), ViciConnectionError);
-    EXPECT_FALSE(client.isConnected());
-    EXPECT_THROW(kxtest::runTask(client.command("version")), ViciConnectionError);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            kxtest::runTask(client.command("version"));
+            ADD_FAILURE() << "answered";
+        } catch (const ViciConnectionError &error) {
+            // A daemon that went away is not one that hangs.
+            EXPECT_EQ(dynamic_cast<const ViciTimeoutError *>(&error), nullptr) << error.what();
+        }
+        EXPECT_FALSE(client.isConnected());
+    }
 }
 
 TEST(ViciClientTest, ConcurrentCommandsTakeTurnsOnTheOneConnection)
@@ -245,8 +252,10 @@ TEST(ViciClientTest, SilentDaemonFailsTheCommandAfterTheReplyTimeout)
     ViciClient client;
     client.setReplyTimeout(std::chrono::milliseconds(100));
     kxtest::runTask(client.connectTo(daemon.path()));
-    EXPECT_THROW(kxtest::runTask(client.command("version")), ViciConnectionError);
+    // Told apart from a daemon that went away: this one runs, and hangs. So is every later call.
+    EXPECT_THROW(kxtest::runTask(client.command("version")), ViciTimeoutError);
     EXPECT_FALSE(client.isConnected());
+    EXPECT_THROW(kxtest::runTask(client.command("version")), ViciTimeoutError);
 }
 
 TEST(ViciClientTest, UnreachableSocketIsAConnectionErrorAtOnce)
