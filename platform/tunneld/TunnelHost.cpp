@@ -3,6 +3,7 @@
 #include "platform/async/Detach.h"
 #include "platform/hostlink/FrameChannel.h"
 #include "platform/hostlink/FrameCodec.h"
+#include "platform/hostlink/PersonalProtocol.h"
 #include "platform/hostlink/PlatformError.h"
 #include "platform/hostlink/Protocol.h"
 #include "platform/tunneld/TunneldLog.h"
@@ -32,6 +33,60 @@ using namespace hostlink;
 namespace {
 /// How long accepting pauses when the process is out of descriptors.
 constexpr int kAcceptPauseMs = 200;
+/// Things whose last published state is kept, to publish only a change.
+constexpr qsizetype kMaxPublishedKeys = 4096;
+/// Refused peers read from at once, for how long each and how much.
+constexpr int kRefusalsDraining = 16;
+constexpr int kRefusalDrainMs = 200;
+constexpr qint64 kRefusalDrainBytes = 64 * 1024;
+
+/// A refused peer's socket after the refusal: what the peer sends is read and
+/// dropped until it hangs up, for at most kRefusalDrainMs and kRefusalDrainBytes.
+class RefusalDrain : public QObject {
+public:
+    RefusalDrain(int descriptor, QObject *parent)
+        : QObject(parent)
+        , m_descriptor(descriptor)
+        , m_notifier(new QSocketNotifier(descriptor, QSocketNotifier::Read, this))
+    {
+        connect(m_notifier, &QSocketNotifier::activated, this, &RefusalDrain::drain);
+        QTimer::singleShot(kRefusalDrainMs, this, &RefusalDrain::finish);
+    }
+    ~RefusalDrain() override
+    {
+        delete m_notifier;
+        ::close(m_descriptor);
+    }
+
+private:
+    void drain()
+    {
+        char buffer[4096];
+        for (;;) {
+            const auto count = ::recv(m_descriptor, buffer, sizeof(buffer), MSG_DONTWAIT);
+            if (count > 0) {
+                m_drained += count;
+                if (m_drained < kRefusalDrainBytes)
+                    continue;
+            } else if (count < 0 && errno == EINTR) {
+                continue;
+            } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                return;
+            }
+            finish(); // hung up, failed or sent too much
+            return;
+        }
+    }
+    void finish()
+    {
+        m_notifier->setEnabled(false);
+        deleteLater();
+    }
+
+    int m_descriptor;
+    QSocketNotifier *m_notifier;
+    qint64 m_drained = 0;
+};
 } // namespace
 
 TunnelHost::TunnelHost(QObject *parent)
@@ -42,6 +97,7 @@ TunnelHost::TunnelHost(Settings settings, QObject *parent)
     : QObject(parent)
     , m_settings(std::move(settings))
     , m_access(m_settings.group)
+    , m_scheduler(new FrameScheduler(m_settings.bounds.framesPerTurn, this))
 { }
 
 TunnelHost::~TunnelHost()
@@ -222,11 +278,21 @@ void TunnelHost::refuse(int descriptor)
     const PlatformError refusal(HostError::domain, HostError::notInGroup, m_access.refusal());
     const QByteArray frame = FrameCodec::encode(
         QJsonObject { { kEvent, event::refused }, { kBody, QJsonObject { { key::error, refusal.toJson() } } } });
-    // Nothing the peer sent is read: it goes with the socket. A peer that does
-    // not even leave room for the refusal is not waited for.
+    // A peer that does not even leave room for the refusal is not waited for.
     [[maybe_unused]] const auto sent
         = ::send(descriptor, frame.constData(), size_t(frame.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
-    ::close(descriptor);
+    // Closed with the peer's request unread, the socket would be reset, and a
+    // peer still writing would lose the refusal with it. So the host says it
+    // is done and reads what the peer sends until it hangs up, a few at a
+    // time and each briefly; past that, it closes at once.
+    ::shutdown(descriptor, SHUT_WR);
+    if (m_refusalsDraining >= kRefusalsDraining) {
+        ::close(descriptor);
+        return;
+    }
+    ++m_refusalsDraining;
+    auto *drain = new RefusalDrain(descriptor, this);
+    connect(drain, &QObject::destroyed, this, [this] { --m_refusalsDraining; });
 }
 
 void TunnelHost::admit(int descriptor)
@@ -267,7 +333,7 @@ void TunnelHost::admit(int descriptor)
     }
     auto *channel = new FrameChannel(socket, this);
     channel->setWriteLimit(m_settings.bounds.writeLimit);
-    channel->setFramesPerTurn(m_settings.bounds.framesPerTurn);
+    m_scheduler->add(channel, credentials.uid);
     const Caller caller {
         .uid = credentials.uid, .gid = credentials.gid, .pid = credentials.pid, .connection = ++m_lastConnection
     };
@@ -419,8 +485,12 @@ QCoro::Task<void> TunnelHost::dispatch(FrameChannel *channel, qint64 id, QString
     }
     const HostBounds &bounds = m_settings.bounds;
     User &user = m_users[caller.uid];
-    if (connection->requestsInFlight >= bounds.requestsPerConnection
-        || (!caller.isRoot() && user.requestsInFlight >= bounds.requestsPerUser)) {
+    // A stop only joins the one teardown of its tunnel: a caller whose other requests wait is never
+    // kept from it. It still counts while in flight.
+    const bool stop = name == request::stop || name == personal::request::stop || name == personal::request::remove;
+    if (!stop
+        && (connection->requestsInFlight >= bounds.requestsPerConnection
+            || (!caller.isRoot() && user.requestsInFlight >= bounds.requestsPerUser))) {
         // Nothing is parked: the body goes with this frame.
         const bool connectionFull = connection->requestsInFlight >= bounds.requestsPerConnection;
         channel->replyError(id,
@@ -483,9 +553,19 @@ QCoro::Task<void> TunnelHost::dispatch(FrameChannel *channel, qint64 id, QString
 
 void TunnelHost::publish(const QString &event, const QJsonObject &body, uid_t owner)
 {
+    // One key per thing reported: the event, its owner and the profile it is about.
+    const QString key
+        = event + QLatin1Char('/') + QString::number(owner) + QLatin1Char('/') + body.value(key::identifier).toString();
+    const auto last = m_lastPublished.constFind(key);
+    if (last != m_lastPublished.cend() && *last == body)
+        return; // nothing changed
+    // Forgetting only costs one event repeated once per key; profiles come and go, the memory does not grow.
+    if (m_lastPublished.size() >= kMaxPublishedKeys)
+        m_lastPublished.clear();
+    m_lastPublished.insert(key, body);
     for (const auto &connection : std::as_const(m_connections)) {
         if (connection.subscribed && connection.channel && connection.caller.mayAccess(owner))
-            connection.channel->sendEvent(event, body);
+            connection.channel->postEvent(key, event, body);
     }
 }
 
