@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -39,6 +40,7 @@ constexpr qsizetype kMaxPublishedKeys = 4096;
 constexpr int kRefusalsDraining = 16;
 constexpr int kRefusalDrainMs = 200;
 constexpr qint64 kRefusalDrainBytes = 64 * 1024;
+} // namespace
 
 /// A refused peer's socket after the refusal: what the peer sends is read and
 /// dropped until it hangs up, for at most kRefusalDrainMs and kRefusalDrainBytes.
@@ -52,17 +54,16 @@ public:
         connect(m_notifier, &QSocketNotifier::activated, this, &RefusalDrain::drain);
         QTimer::singleShot(kRefusalDrainMs, this, &RefusalDrain::finish);
     }
-    ~RefusalDrain() override
-    {
-        delete m_notifier;
-        ::close(m_descriptor);
-    }
+    ~RefusalDrain() override { finish(); }
 
-private:
+    /// Runs once, as the socket is closed.
+    void onDone(std::function<void()> done) { m_done = std::move(done); }
+
+    /// Reads what has come; closes the socket once the peer hung up or sent too much.
     void drain()
     {
         char buffer[4096];
-        for (;;) {
+        while (m_descriptor >= 0) {
             const auto count = ::recv(m_descriptor, buffer, sizeof(buffer), MSG_DONTWAIT);
             if (count > 0) {
                 m_drained += count;
@@ -74,20 +75,26 @@ private:
                 return;
             }
             finish(); // hung up, failed or sent too much
-            return;
         }
     }
+
+private:
     void finish()
     {
-        m_notifier->setEnabled(false);
+        if (m_descriptor < 0)
+            return;
+        delete std::exchange(m_notifier, nullptr);
+        ::close(std::exchange(m_descriptor, -1));
+        if (auto done = std::exchange(m_done, nullptr))
+            done();
         deleteLater();
     }
 
     int m_descriptor;
     QSocketNotifier *m_notifier;
+    std::function<void()> m_done;
     qint64 m_drained = 0;
 };
-} // namespace
 
 TunnelHost::TunnelHost(QObject *parent)
     : TunnelHost(Settings {}, parent)
@@ -102,6 +109,8 @@ TunnelHost::TunnelHost(Settings settings, QObject *parent)
 
 TunnelHost::~TunnelHost()
 {
+    for (auto *drain : std::exchange(m_refusalDrains, {}))
+        delete drain;
     if (m_spareDescriptor >= 0)
         ::close(m_spareDescriptor);
     if (m_listener < 0)
@@ -286,13 +295,20 @@ void TunnelHost::refuse(int descriptor)
     // is done and reads what the peer sends until it hangs up, a few at a
     // time and each briefly; past that, it closes at once.
     ::shutdown(descriptor, SHUT_WR);
-    if (m_refusalsDraining >= kRefusalsDraining) {
+    // Peers that hung up since the event loop last looked make room first: a
+    // batch of accepts can refuse one caller connecting again and again.
+    if (m_refusalDrains.size() >= kRefusalsDraining) {
+        const auto drains = m_refusalDrains;
+        for (auto *drain : drains)
+            drain->drain();
+    }
+    if (m_refusalDrains.size() >= kRefusalsDraining) {
         ::close(descriptor);
         return;
     }
-    ++m_refusalsDraining;
     auto *drain = new RefusalDrain(descriptor, this);
-    connect(drain, &QObject::destroyed, this, [this] { --m_refusalsDraining; });
+    m_refusalDrains.push_back(drain);
+    drain->onDone([this, drain] { std::erase(m_refusalDrains, drain); });
 }
 
 void TunnelHost::admit(int descriptor)

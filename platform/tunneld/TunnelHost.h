@@ -25,6 +25,8 @@ class FrameChannel;
 
 namespace kx::tunneld {
 
+class RefusalDrain;
+
 /// The host's socket: accepts application connections, learns each caller
 /// from its peer credentials, routes requests to the modules by name and
 /// pushes events to subscribed connections. A connection that breaks the
@@ -139,7 +141,7 @@ private:
     /// Open connections of users other than root.
     int m_othersThanRoot = 0;
     /// Refused sockets still read from before they are closed.
-    int m_refusalsDraining = 0;
+    std::vector<RefusalDrain *> m_refusalDrains;
     QHash<uid_t, User> m_users;
     std::vector<std::shared_ptr<HostModule>> m_modules;
     QHash<QString, HostModule *> m_routes;
