@@ -54,7 +54,7 @@ public:
         connect(m_notifier, &QSocketNotifier::activated, this, &RefusalDrain::drain);
         QTimer::singleShot(kRefusalDrainMs, this, &RefusalDrain::finish);
     }
-    ~RefusalDrain() override { finish(); }
+    ~RefusalDrain() override { closeSocket(); }
 
     /// Runs once, as the socket is closed.
     void onDone(std::function<void()> done) { m_done = std::move(done); }
@@ -83,11 +83,17 @@ private:
     {
         if (m_descriptor < 0)
             return;
+        closeSocket();
+        deleteLater();
+    }
+    void closeSocket()
+    {
+        if (m_descriptor < 0)
+            return;
         delete std::exchange(m_notifier, nullptr);
         ::close(std::exchange(m_descriptor, -1));
         if (auto done = std::exchange(m_done, nullptr))
             done();
-        deleteLater();
     }
 
     int m_descriptor;
