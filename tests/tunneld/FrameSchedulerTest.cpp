@@ -1,9 +1,10 @@
 // The host's turns: root's frames first, then each user's budget spread over
 // all of that user's connections, however many it holds.
 
+#include "platform/tunneld/FrameScheduler.h"
+
 #include "platform/hostlink/FrameChannel.h"
 #include "platform/hostlink/FrameCodec.h"
-#include "platform/tunneld/FrameScheduler.h"
 #include "tests/support/RunTask.h"
 
 #include <gtest/gtest.h>
@@ -47,9 +48,8 @@ TEST(FrameSchedulerTest, EachTurnServesRootFirstThenABudgetPerUserOverAllItsConn
             Link link { caller.uid, i, std::unique_ptr<FrameChannel>(FrameChannel::fromDescriptor(fds[1])), fds[0] };
             scheduler.add(link.channel.get(), caller.uid);
             QObject::connect(link.channel.get(), &FrameChannel::requestReceived,
-                [&handled, uid = caller.uid, i](qint64, const QString &, const QJsonObject &) {
-                    handled.emplace_back(uid, i);
-                });
+                [&handled, uid = caller.uid, i](
+                    qint64, const QString &, const QJsonObject &) { handled.emplace_back(uid, i); });
             QByteArray bytes;
             for (int id = 1; id <= caller.framesEach; ++id)
                 bytes += FrameCodec::encode(QJsonObject { { QStringLiteral("id"), id },

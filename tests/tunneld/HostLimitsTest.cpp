@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -608,6 +609,7 @@ TEST_F(HostLimitsTest, RootIsAnsweredFirstWhileMembersFloodOnManyConnections)
 
     // Everything waits in the sockets before the host reads any of it.
     ASSERT_EQ(::kill(pid_t(host.hostPid()), SIGSTOP), 0);
+    auto resume = qScopeGuard([&] { ::kill(pid_t(host.hostPid()), SIGCONT); });
     ASSERT_TRUE(spinUntil([&] { return processState(host.hostPid()) == 'T'; }));
     QByteArray requests;
     for (int id = 2; id < 2 + perConnection; ++id)
@@ -618,6 +620,7 @@ TEST_F(HostLimitsTest, RootIsAnsweredFirstWhileMembersFloodOnManyConnections)
     const QByteArray rootRequest
         = FrameCodec::encode(QJsonObject { { kId, 2 }, { kRequest, request::loadAll }, { kBody, QJsonObject {} } });
     ASSERT_EQ(::send(root, rootRequest.constData(), size_t(rootRequest.size()), MSG_NOSIGNAL), rootRequest.size());
+    resume.dismiss();
     ASSERT_EQ(::kill(pid_t(host.hostPid()), SIGCONT), 0);
 
     // Read everything; in each pass root's link is read last, so a flood reply
