@@ -205,6 +205,9 @@ TEST(FrameChannelTest, EventsWaitForAPeerThatDoesNotReadAndOnlyUnreadRepliesClos
         int fds[2];
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
         const int peer = fds[0];
+        // The socket itself holds little, whatever the machine's default.
+        const int socketBytes = 64 * 1024;
+        ASSERT_EQ(::setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &socketBytes, sizeof(socketBytes)), 0);
         std::unique_ptr<FrameChannel> channel(FrameChannel::fromDescriptor(fds[1]));
         channel->setWriteLimit(kWriteLimit);
         int answered = 0;
