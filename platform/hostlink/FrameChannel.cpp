@@ -7,6 +7,8 @@
 
 #include <QLocalSocket>
 #include <atomic>
+#include <limits>
+#include <utility>
 
 namespace kx::hostlink {
 
@@ -52,6 +54,7 @@ FrameChannel::FrameChannel(QLocalSocket *socket, QObject *parent)
 {
     socket->setParent(this);
     connect(socket, &QLocalSocket::readyRead, this, &FrameChannel::onReadyRead);
+    connect(socket, &QLocalSocket::bytesWritten, this, &FrameChannel::onBytesWritten);
     connect(socket, &QLocalSocket::disconnected, this, &FrameChannel::shutDown);
     connect(socket, &QLocalSocket::errorOccurred, this, [this](QLocalSocket::LocalSocketError error) {
         if (error != QLocalSocket::UnknownSocketError || m_socket->state() != QLocalSocket::ConnectedState)
@@ -88,7 +91,10 @@ int FrameChannel::descriptor() const
 qint64 FrameChannel::bufferedBytes() const
 {
     const qint64 socketBytes = m_socket ? m_socket->bytesAvailable() + m_socket->bytesToWrite() : 0;
-    return m_codec.buffered() + socketBytes;
+    qint64 held = 0;
+    for (const auto &event : m_heldEvents)
+        held += event.frame.size();
+    return m_codec.buffered() + socketBytes + held;
 }
 
 quint64 FrameChannel::receivedFrames()
@@ -161,12 +167,52 @@ void FrameChannel::sendEvent(const QString &name, const QJsonObject &body)
     send(QJsonObject { { kEvent, name }, { kBody, body } });
 }
 
+void FrameChannel::postEvent(const QString &key, const QString &name, const QJsonObject &body)
+{
+    if (m_closed || !m_socket)
+        return;
+    QByteArray frame;
+    try {
+        frame = FrameCodec::encode(QJsonObject { { kEvent, name }, { kBody, body } });
+    } catch (const FrameError &error) {
+        qCWarning(lcHostlink).noquote() << "dropping event" << name << ":" << error.what();
+        return;
+    }
+    if (m_heldEvents.empty() && m_socket->bytesToWrite() == 0) {
+        m_socket->write(frame);
+        return;
+    }
+    for (auto &held : m_heldEvents) {
+        if (held.key == key) {
+            held.frame = std::move(frame);
+            return;
+        }
+    }
+    m_heldEvents.push_back(HeldEvent { key, std::move(frame) });
+}
+
+void FrameChannel::writeHeldEvents()
+{
+    auto held = std::exchange(m_heldEvents, {});
+    for (const auto &event : held)
+        m_socket->write(event.frame);
+}
+
+void FrameChannel::onBytesWritten()
+{
+    if (!m_heldEvents.empty() && !m_closed && m_socket && m_socket->bytesToWrite() == 0)
+        writeHeldEvents();
+}
+
 void FrameChannel::send(const QJsonObject &frame)
 {
     if (m_closed || !m_socket)
         return;
-    m_socket->write(FrameCodec::encode(frame));
-    if (m_writeLimit > 0 && m_socket->bytesToWrite() > m_writeLimit) {
+    const QByteArray bytes = FrameCodec::encode(frame);
+    // Events that wait were posted before this frame: the peer reads them first.
+    writeHeldEvents();
+    m_socket->write(bytes);
+    if (m_writeLimit > 0 && !frame.contains(kEvent) && m_socket->bytesToWrite() > m_writeLimit) {
         qCWarning(lcHostlink) << "closing a link whose peer does not read";
         close();
     }
@@ -185,6 +231,8 @@ void FrameChannel::shutDown()
         return;
     const bool wasOpen = !m_closed;
     m_closed = true;
+    m_pullPending = false;
+    m_heldEvents.clear();
     auto pending = std::move(m_pending);
     m_pending.clear();
     QPointer<FrameChannel> self(this);
@@ -200,26 +248,29 @@ void FrameChannel::shutDown()
         emit closed();
 }
 
+bool FrameChannel::hasFrames() const
+{
+    return m_codec.hasFrame() || (m_socket && m_socket->bytesAvailable() > 0);
+}
+
 void FrameChannel::onReadyRead()
+{
+    if (!m_pulled) {
+        handleFrames(std::numeric_limits<int>::max());
+        return;
+    }
+    if (m_closed || m_pullPending)
+        return;
+    m_pullPending = true;
+    emit framesPending();
+}
+
+int FrameChannel::handleFrames(int most)
 {
     QPointer<FrameChannel> self(this);
     int handled = 0;
     try {
-        while (self && !m_closed) {
-            if (m_framesPerTurn > 0 && handled >= m_framesPerTurn) {
-                // The rest waits in the codec and the socket for a later turn.
-                if (!m_turnScheduled) {
-                    m_turnScheduled = true;
-                    QMetaObject::invokeMethod(
-                        this,
-                        [this] {
-                            m_turnScheduled = false;
-                            onReadyRead();
-                        },
-                        Qt::QueuedConnection);
-                }
-                return;
-            }
+        while (self && !m_closed && handled < most) {
             const qint64 before = m_codec.buffered();
             auto frame = m_codec.next();
             if (!frame) {
@@ -234,10 +285,13 @@ void FrameChannel::onReadyRead()
         }
     } catch (const FrameError &error) {
         if (!self)
-            return;
+            return handled;
         qCWarning(lcHostlink).noquote() << "closing link:" << error.what();
         close();
     }
+    if (self)
+        m_pullPending = m_pulled && !m_closed && hasFrames();
+    return handled;
 }
 
 void FrameChannel::dispatch(const QJsonObject &frame)

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QLocalSocket;
 
@@ -69,13 +70,30 @@ public:
     void sendEvent(const QString &name, const QJsonObject &body = {});
 
     /// Most bytes that may wait unsent; a peer that lets more pile up (it
-    /// sends requests and never reads the replies) is disconnected. 0: no limit.
+    /// sends requests and never reads the replies) is disconnected when a
+    /// reply or request would go beyond it. Events never disconnect: those
+    /// sent with postEvent() wait instead. 0: no limit.
     void setWriteLimit(qint64 bytes) { m_writeLimit = bytes; }
 
-    /// Most frames handled in one turn of the event loop; the rest wait for
-    /// the next turn, so one peer's flood of cheap requests does not keep
-    /// every other link waiting behind all of it. 0: no limit.
-    void setFramesPerTurn(int frames) { m_framesPerTurn = frames; }
+    /// Sends an event that may wait. While the peer has not read what was
+    /// sent before, events wait here, and one posted under the same `key`
+    /// replaces the one waiting, so a peer that reads slowly gets the newest
+    /// of each and nothing piles up. Waiting events go out once everything
+    /// before them is written, and always before any other frame of this
+    /// link, so the peer never reads an event after a reply sent later.
+    void postEvent(const QString &key, const QString &name, const QJsonObject &body = {});
+
+    /// Pulled: the channel reads no frame by itself. Data arriving only makes
+    /// it pending (framesPending() once, until a handleFrames() leaves nothing
+    /// to handle), and its owner decides when and how many frames it handles.
+    /// The default handles every frame as soon as it arrives.
+    void setPulled(bool pulled) { m_pulled = pulled; }
+    /// Handles at most `most` whole frames now, reading the socket as needed;
+    /// returns how many it handled. The channel stays pending while a whole
+    /// frame is buffered or the socket holds unread bytes.
+    int handleFrames(int most);
+    /// A pulled channel has frames waiting for handleFrames().
+    bool isPending() const { return m_pullPending; }
     /// While requestReceived() is emitted, the size of that request's frame.
     qint64 currentFrameBytes() const { return m_currentFrameBytes; }
 
@@ -92,11 +110,19 @@ signals:
     void eventReceived(const QString &name, const QJsonObject &body);
     /// The link ended: closed by the peer, by close(), or after a protocol violation.
     void closed();
+    /// A pulled channel became pending: data arrived and waits for handleFrames().
+    void framesPending();
 
 private:
     void onReadyRead();
     void dispatch(const QJsonObject &frame);
+    /// Writes a reply, request or event sent at once; held events go first.
     void send(const QJsonObject &frame);
+    /// Writes the held events when everything before them is written.
+    void onBytesWritten();
+    void writeHeldEvents();
+    /// A whole frame in the codec or unread bytes in the socket.
+    bool hasFrames() const;
     void shutDown();
 
     QPointer<QLocalSocket> m_socket;
@@ -104,10 +130,15 @@ private:
     qint64 m_nextId = 1;
     bool m_closed = false;
     qint64 m_writeLimit = 0;
-    int m_framesPerTurn = 0;
     qint64 m_currentFrameBytes = 0;
-    /// A later turn is asked for to handle frames left over from this one.
-    bool m_turnScheduled = false;
+    bool m_pulled = false;
+    bool m_pullPending = false;
+    /// Events waiting for the peer to read, in the order first posted, each the newest of its key.
+    struct HeldEvent {
+        QString key;
+        QByteArray frame;
+    };
+    std::vector<HeldEvent> m_heldEvents;
     std::map<qint64, std::shared_ptr<PendingReply>> m_pending;
 };
 

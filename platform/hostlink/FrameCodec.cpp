@@ -43,6 +43,11 @@ void FrameCodec::append(const QByteArray &bytes)
     checkHeader();
 }
 
+bool FrameCodec::hasFrame() const
+{
+    return m_buffer.size() >= kHeaderSize && m_buffer.size() >= kHeaderSize + qsizetype(bodyLength(m_buffer));
+}
+
 std::optional<QJsonObject> FrameCodec::next()
 {
     if (m_buffer.size() < kHeaderSize)

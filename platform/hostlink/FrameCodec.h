@@ -30,6 +30,8 @@ public:
     std::optional<QJsonObject> next();
 
     qsizetype buffered() const { return m_buffer.size(); }
+    /// A whole frame is buffered: next() returns it (or throws).
+    bool hasFrame() const;
 
 private:
     void checkHeader() const;

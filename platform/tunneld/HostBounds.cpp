@@ -25,7 +25,7 @@ struct Bound {
 
 const Bound kBounds[] = {
     { "accept-batch", "Connections taken per wake-up of the socket.", nullptr, &HostBounds::acceptBatch },
-    { "frames-per-turn", "Frames of one connection handled per turn of the event loop.", nullptr,
+    { "frames-per-turn", "Frames of one user, over all its connections, handled per turn.", nullptr,
         &HostBounds::framesPerTurn },
     { "max-connections-per-user", "Open connections one user other than root may hold.", nullptr,
         &HostBounds::maxConnectionsPerUser },

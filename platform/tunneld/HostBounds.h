@@ -18,7 +18,8 @@ struct HostBounds {
     /// Connections taken per wake-up of the listening socket before the host
     /// returns to its event loop, so connect/close loops cannot starve it.
     int acceptBatch = 16;
-    /// Frames one connection may have handled in one turn of the event loop.
+    /// Frames of one uid, over all its connections, handled in one turn of
+    /// the host's reading; root's are handled first in every turn.
     int framesPerTurn = 16;
     /// Open connections one user other than root may hold; more are closed at once.
     int maxConnectionsPerUser = 32;

@@ -3,6 +3,7 @@
 #include "platform/async/Detach.h"
 #include "platform/hostlink/FrameChannel.h"
 #include "platform/hostlink/FrameCodec.h"
+#include "platform/hostlink/PersonalProtocol.h"
 #include "platform/hostlink/PlatformError.h"
 #include "platform/hostlink/Protocol.h"
 #include "platform/tunneld/TunneldLog.h"
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -32,7 +34,73 @@ using namespace hostlink;
 namespace {
 /// How long accepting pauses when the process is out of descriptors.
 constexpr int kAcceptPauseMs = 200;
+/// Things whose last published state is kept, to publish only a change.
+constexpr qsizetype kMaxPublishedKeys = 4096;
+/// Refused peers read from at once, for how long each and how much.
+constexpr int kRefusalsDraining = 16;
+constexpr int kRefusalDrainMs = 200;
+constexpr qint64 kRefusalDrainBytes = 64 * 1024;
 } // namespace
+
+/// A refused peer's socket after the refusal: what the peer sends is read and
+/// dropped until it hangs up, for at most kRefusalDrainMs and kRefusalDrainBytes.
+class RefusalDrain : public QObject {
+public:
+    RefusalDrain(int descriptor, QObject *parent)
+        : QObject(parent)
+        , m_descriptor(descriptor)
+        , m_notifier(new QSocketNotifier(descriptor, QSocketNotifier::Read, this))
+    {
+        connect(m_notifier, &QSocketNotifier::activated, this, &RefusalDrain::drain);
+        QTimer::singleShot(kRefusalDrainMs, this, &RefusalDrain::finish);
+    }
+    ~RefusalDrain() override { closeSocket(); }
+
+    /// Runs once, as the socket is closed.
+    void onDone(std::function<void()> done) { m_done = std::move(done); }
+
+    /// Reads what has come; closes the socket once the peer hung up or sent too much.
+    void drain()
+    {
+        char buffer[4096];
+        while (m_descriptor >= 0) {
+            const auto count = ::recv(m_descriptor, buffer, sizeof(buffer), MSG_DONTWAIT);
+            if (count > 0) {
+                m_drained += count;
+                if (m_drained < kRefusalDrainBytes)
+                    continue;
+            } else if (count < 0 && errno == EINTR) {
+                continue;
+            } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                return;
+            }
+            finish(); // hung up, failed or sent too much
+        }
+    }
+
+private:
+    void finish()
+    {
+        if (m_descriptor < 0)
+            return;
+        closeSocket();
+        deleteLater();
+    }
+    void closeSocket()
+    {
+        if (m_descriptor < 0)
+            return;
+        delete std::exchange(m_notifier, nullptr);
+        ::close(std::exchange(m_descriptor, -1));
+        if (auto done = std::exchange(m_done, nullptr))
+            done();
+    }
+
+    int m_descriptor;
+    QSocketNotifier *m_notifier;
+    std::function<void()> m_done;
+    qint64 m_drained = 0;
+};
 
 TunnelHost::TunnelHost(QObject *parent)
     : TunnelHost(Settings {}, parent)
@@ -42,10 +110,13 @@ TunnelHost::TunnelHost(Settings settings, QObject *parent)
     : QObject(parent)
     , m_settings(std::move(settings))
     , m_access(m_settings.group)
+    , m_scheduler(new FrameScheduler(m_settings.bounds.framesPerTurn, this))
 { }
 
 TunnelHost::~TunnelHost()
 {
+    for (auto *drain : std::exchange(m_refusalDrains, {}))
+        delete drain;
     if (m_spareDescriptor >= 0)
         ::close(m_spareDescriptor);
     if (m_listener < 0)
@@ -222,11 +293,28 @@ void TunnelHost::refuse(int descriptor)
     const PlatformError refusal(HostError::domain, HostError::notInGroup, m_access.refusal());
     const QByteArray frame = FrameCodec::encode(
         QJsonObject { { kEvent, event::refused }, { kBody, QJsonObject { { key::error, refusal.toJson() } } } });
-    // Nothing the peer sent is read: it goes with the socket. A peer that does
-    // not even leave room for the refusal is not waited for.
+    // A peer that does not even leave room for the refusal is not waited for.
     [[maybe_unused]] const auto sent
         = ::send(descriptor, frame.constData(), size_t(frame.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
-    ::close(descriptor);
+    // Closed with the peer's request unread, the socket would be reset, and a
+    // peer still writing would lose the refusal with it. So the host says it
+    // is done and reads what the peer sends until it hangs up, a few at a
+    // time and each briefly; past that, it closes at once.
+    ::shutdown(descriptor, SHUT_WR);
+    // Peers that hung up since the event loop last looked make room first: a
+    // batch of accepts can refuse one caller connecting again and again.
+    if (m_refusalDrains.size() >= kRefusalsDraining) {
+        const auto drains = m_refusalDrains;
+        for (auto *drain : drains)
+            drain->drain();
+    }
+    if (m_refusalDrains.size() >= kRefusalsDraining) {
+        ::close(descriptor);
+        return;
+    }
+    auto *drain = new RefusalDrain(descriptor, this);
+    m_refusalDrains.push_back(drain);
+    drain->onDone([this, drain] { std::erase(m_refusalDrains, drain); });
 }
 
 void TunnelHost::admit(int descriptor)
@@ -267,7 +355,7 @@ void TunnelHost::admit(int descriptor)
     }
     auto *channel = new FrameChannel(socket, this);
     channel->setWriteLimit(m_settings.bounds.writeLimit);
-    channel->setFramesPerTurn(m_settings.bounds.framesPerTurn);
+    m_scheduler->add(channel, credentials.uid);
     const Caller caller {
         .uid = credentials.uid, .gid = credentials.gid, .pid = credentials.pid, .connection = ++m_lastConnection
     };
@@ -419,8 +507,12 @@ QCoro::Task<void> TunnelHost::dispatch(FrameChannel *channel, qint64 id, QString
     }
     const HostBounds &bounds = m_settings.bounds;
     User &user = m_users[caller.uid];
-    if (connection->requestsInFlight >= bounds.requestsPerConnection
-        || (!caller.isRoot() && user.requestsInFlight >= bounds.requestsPerUser)) {
+    // A stop only joins the one teardown of its tunnel: a caller whose other requests wait is never
+    // kept from it. It still counts while in flight.
+    const bool stop = name == request::stop || name == personal::request::stop || name == personal::request::remove;
+    if (!stop
+        && (connection->requestsInFlight >= bounds.requestsPerConnection
+            || (!caller.isRoot() && user.requestsInFlight >= bounds.requestsPerUser))) {
         // Nothing is parked: the body goes with this frame.
         const bool connectionFull = connection->requestsInFlight >= bounds.requestsPerConnection;
         channel->replyError(id,
@@ -483,9 +575,19 @@ QCoro::Task<void> TunnelHost::dispatch(FrameChannel *channel, qint64 id, QString
 
 void TunnelHost::publish(const QString &event, const QJsonObject &body, uid_t owner)
 {
+    // One key per thing reported: the event, its owner and the profile it is about.
+    const QString key
+        = event + QLatin1Char('/') + QString::number(owner) + QLatin1Char('/') + body.value(key::identifier).toString();
+    const auto last = m_lastPublished.constFind(key);
+    if (last != m_lastPublished.cend() && *last == body)
+        return; // nothing changed
+    // Forgetting only costs one event repeated once per key; profiles come and go, the memory does not grow.
+    if (m_lastPublished.size() >= kMaxPublishedKeys)
+        m_lastPublished.clear();
+    m_lastPublished.insert(key, body);
     for (const auto &connection : std::as_const(m_connections)) {
         if (connection.subscribed && connection.channel && connection.caller.mayAccess(owner))
-            connection.channel->sendEvent(event, body);
+            connection.channel->postEvent(key, event, body);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/tunneld/Caller.h"
+#include "platform/tunneld/FrameScheduler.h"
 #include "platform/tunneld/HostAccess.h"
 #include "platform/tunneld/HostBounds.h"
 #include "platform/tunneld/HostEvents.h"
@@ -24,6 +25,8 @@ class FrameChannel;
 
 namespace kx::tunneld {
 
+class RefusalDrain;
+
 /// The host's socket: accepts application connections, learns each caller
 /// from its peer credentials, routes requests to the modules by name and
 /// pushes events to subscribed connections. A connection that breaks the
@@ -31,14 +34,16 @@ namespace kx::tunneld {
 ///
 /// Only root and members of the host's group may use it: the socket is
 /// root:group 0660 and every connection is checked again against the user
-/// database (HostAccess); anyone else gets the refusal and is hung up on
-/// before a byte of theirs is read. Accepting takes a small batch of
+/// database (HostAccess); anyone else gets the refusal and is hung up on, and
+/// what they sent is only read to be dropped. Accepting takes a small batch of
 /// connections per wake-up and a refusal costs no more than a cached verdict,
 /// so callers connecting and hanging up in a loop cannot hold the event loop.
+/// Requests are read in turns fair per user, root's first (FrameScheduler).
 /// Each user but root has a bounded number of connections, requests in
 /// flight and buffered bytes, each connection a bounded number of requests in
 /// flight and of unsent replies, and all users but root together a bounded
-/// number of connections and of buffered bytes (HostBounds). Root is always
+/// number of connections and of buffered bytes (HostBounds); a stop is never
+/// refused for the requests in flight. Root is always
 /// served: the connection cap stays below the descriptor limit by a reserve,
 /// and a spare descriptor lets root's connection in even when the process has
 /// run out; the listening socket is never lost.
@@ -71,6 +76,9 @@ public:
     /// it cannot listen.
     void listen(const QString &socketPath);
 
+    /// Publishes only a change: a body equal to the last one published for
+    /// the same event, owner and profile is dropped. A subscriber that has
+    /// not read its earlier events gets the newest of each instead of all.
     void publish(const QString &event, const QJsonObject &body, uid_t owner) override;
 
     /// Lets every module prepare for sleep, then returns.
@@ -102,7 +110,8 @@ private:
     /// false when there is no spare or nobody waits.
     bool acceptWithSpare();
     void admit(int descriptor);
-    /// Sends the refusal to a caller the host does not serve and hangs up.
+    /// Sends the refusal to a caller the host does not serve and hangs up,
+    /// reading what the caller sent first so that the refusal is not lost.
     void refuse(int descriptor);
     void forget(hostlink::FrameChannel *channel);
     /// Drops the record of `uid` once it holds nothing.
@@ -131,10 +140,15 @@ private:
     quint64 m_lastConnection = 0;
     /// Open connections of users other than root.
     int m_othersThanRoot = 0;
+    /// Refused sockets still read from before they are closed.
+    std::vector<RefusalDrain *> m_refusalDrains;
     QHash<uid_t, User> m_users;
     std::vector<std::shared_ptr<HostModule>> m_modules;
     QHash<QString, HostModule *> m_routes;
     QHash<hostlink::FrameChannel *, Connection> m_connections;
+    FrameScheduler *m_scheduler;
+    /// The body last published for each event, owner and profile.
+    QHash<QString, QJsonObject> m_lastPublished;
 };
 
 } // namespace kx::tunneld

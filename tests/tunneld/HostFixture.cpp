@@ -72,6 +72,11 @@ QJsonObject HostFixture::probeClient(uid_t uid, gid_t gid, const QList<gid_t> &g
     return lines.isEmpty() ? QJsonObject {} : lines.first();
 }
 
+QList<QJsonObject> HostFixture::probeRefusedRounds(int rounds, uid_t uid, gid_t gid, const QList<gid_t> &groups) const
+{
+    return runProbe({ socketPath(), QStringLiteral("--refused-rounds"), QString::number(rounds) }, uid, gid, groups);
+}
+
 QList<QJsonObject> HostFixture::runProbe(
     const QStringList &arguments, uid_t uid, gid_t gid, const QList<gid_t> &groups) const
 {

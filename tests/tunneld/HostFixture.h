@@ -82,6 +82,11 @@ public:
     /// What the application's HostClient, running as `uid` with group `gid`
     /// and the supplementary `groups`, gets for a request: {"result"} or {"error"}.
     QJsonObject probeClient(uid_t uid, gid_t gid, const QList<gid_t> &groups = {}) const;
+    /// Connects `rounds` times, one after the other, as `uid`, each time
+    /// sending a request at once and reading until the link ends, given up at
+    /// the first error the socket reports; one {"refused": bool} per round,
+    /// whether it read the refusal.
+    QList<QJsonObject> probeRefusedRounds(int rounds, uid_t uid, gid_t gid, const QList<gid_t> &groups = {}) const;
     /// The id of group().
     static gid_t groupId() { return 424200; }
     /// The host's exit status once it ended.

@@ -5,6 +5,7 @@
 // memory stays bounded, the tunnel stays up, and root is served throughout.
 
 #include "platform/hostlink/FrameCodec.h"
+#include "platform/hostlink/PersonalProtocol.h"
 #include "platform/hostlink/Protocol.h"
 #include "platform/hostlink/TunnelProfile.h"
 #include "platform/hostlink/TunnelProviderProtocol.h"
@@ -17,9 +18,11 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -27,6 +30,7 @@
 #include <gtest/gtest.h>
 #include <linux/sockios.h>
 #include <map>
+#include <optional>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -648,6 +652,159 @@ TEST_F(HostLimitsTest, RootIsAnsweredWhileCallersConnectAndHangUpInALoop)
     ::munmap(mapping, sizeof(Shared));
 }
 
+/// The state of a process, the letter /proc shows ('T' when stopped).
+char processState(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return '?';
+    const QByteArray line = stat.readAll();
+    const auto end = line.lastIndexOf(')');
+    return end >= 0 && end + 2 < line.size() ? line.at(end + 2) : '?';
+}
+
+TEST_F(HostLimitsTest, RootIsAnsweredFirstWhileMembersFloodOnManyConnections)
+{
+    if (!HostFixture::hasTestUsers())
+        GTEST_SKIP() << "needs root to act as other uids";
+    ASSERT_TRUE(host.start());
+    const HostBounds bounds;
+    // Members each holding every connection they may, each with a budget's worth of cheap requests.
+    constexpr int kMembers = 8;
+    const int perConnection = bounds.framesPerTurn;
+    std::vector<int> flood;
+    for (int m = 0; m < kMembers; ++m) {
+        for (int c = 0; c < bounds.maxConnectionsPerUser; ++c) {
+            const int fd = host.connectAs(HostFixture::member(10 + m), HostFixture::groupId());
+            ASSERT_GE(fd, 0);
+            FrameCodec codec;
+            ASSERT_TRUE(exchange(fd, codec, 1, request::loadAll).contains(kResult));
+            flood.push_back(fd);
+        }
+    }
+    // Root's connection, fresh among theirs.
+    const int root = connectTo(QFile::encodeName(host.socketPath()));
+    ASSERT_GE(root, 0);
+    {
+        FrameCodec codec;
+        ASSERT_TRUE(exchange(root, codec, 1, request::loadAll).contains(kResult));
+    }
+
+    // Everything waits in the sockets before the host reads any of it.
+    ASSERT_EQ(::kill(pid_t(host.hostPid()), SIGSTOP), 0);
+    auto resume = qScopeGuard([&] { ::kill(pid_t(host.hostPid()), SIGCONT); });
+    ASSERT_TRUE(spinUntil([&] { return processState(host.hostPid()) == 'T'; }));
+    QByteArray requests;
+    for (int id = 2; id < 2 + perConnection; ++id)
+        requests += FrameCodec::encode(
+            QJsonObject { { kId, id }, { kRequest, request::loadAll }, { kBody, QJsonObject {} } });
+    for (const int fd : flood)
+        ASSERT_EQ(::send(fd, requests.constData(), size_t(requests.size()), MSG_NOSIGNAL), requests.size());
+    const QByteArray rootRequest
+        = FrameCodec::encode(QJsonObject { { kId, 2 }, { kRequest, request::loadAll }, { kBody, QJsonObject {} } });
+    ASSERT_EQ(::send(root, rootRequest.constData(), size_t(rootRequest.size()), MSG_NOSIGNAL), rootRequest.size());
+    resume.dismiss();
+    ASSERT_EQ(::kill(pid_t(host.hostPid()), SIGCONT), 0);
+
+    // Read everything; in each pass root's link is read last, so a flood reply
+    // that came with root's counts as before it.
+    const int floodTotal = int(flood.size()) * perConnection;
+    int floodAnswered = 0;
+    std::optional<int> floodAnsweredBeforeRoot;
+    QJsonObject rootReply;
+    std::vector<FrameCodec> codecs(flood.size() + 1);
+    std::vector<pollfd> entries;
+    for (const int fd : flood)
+        entries.push_back({ fd, POLLIN, 0 });
+    entries.push_back({ root, POLLIN, 0 });
+    QElapsedTimer waited;
+    waited.start();
+    while ((floodAnswered < floodTotal || !floodAnsweredBeforeRoot) && waited.elapsed() < 120000) {
+        if (::poll(entries.data(), entries.size(), 1000) <= 0)
+            continue;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (!(entries[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            char buffer[65536];
+            const auto count = ::recv(entries[i].fd, buffer, sizeof(buffer), MSG_DONTWAIT);
+            if (count <= 0) {
+                entries[i].fd = -1;
+                continue;
+            }
+            codecs[i].append(QByteArray(buffer, count));
+            while (auto frame = codecs[i].next()) {
+                if (!frame->contains(kId))
+                    continue;
+                if (i < flood.size()) {
+                    EXPECT_TRUE(frame->contains(kResult)) << QJsonDocument(*frame).toJson().constData();
+                    ++floodAnswered;
+                } else if (!floodAnsweredBeforeRoot) {
+                    floodAnsweredBeforeRoot = floodAnswered;
+                    rootReply = *frame;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(rootReply.contains(kResult)) << QJsonDocument(rootReply).toJson().constData();
+    EXPECT_EQ(floodAnswered, floodTotal) << "the members' requests were not all answered";
+    // The flood was still running when root's answer came: root waited for
+    // at most a turn or two of the members' budgets, not for every connection's.
+    ASSERT_TRUE(floodAnsweredBeforeRoot);
+    EXPECT_LT(*floodAnsweredBeforeRoot, floodTotal / 2)
+        << *floodAnsweredBeforeRoot << " of the members' " << floodTotal << " requests were answered before root's";
+    for (const int fd : flood)
+        ::close(fd);
+    ::close(root);
+}
+
+TEST_F(HostLimitsTest, RootSubscribedAndReadingSlowlyKeepsItsLinkThroughAMembersRemoveFlood)
+{
+    if (!HostFixture::hasTestUsers())
+        GTEST_SKIP() << "needs root to act as other uids";
+    // A small limit of unsent bytes: a few hundred unread events would pass it.
+    ASSERT_TRUE(host.start({ QStringLiteral("--write-limit"), QString::number(64 << 10) }));
+    const int root = connectTo(QFile::encodeName(host.socketPath()));
+    ASSERT_GE(root, 0);
+    FrameCodec rootCodec;
+    ASSERT_TRUE(exchange(root, rootCodec, 1, request::subscribe).contains(kResult));
+
+    // A member removes its personal VPN over and over on several links, reading every reply.
+    constexpr int kLinks = 8;
+    constexpr int kRounds = 10;
+    constexpr int kPerRound = 100;
+    const QByteArray remove = FrameCodec::encode(
+        QJsonObject { { kId, 1 }, { kRequest, personal::request::remove }, { kBody, QJsonObject {} } });
+    std::vector<RawConnection> flood(kLinks);
+    for (auto &connection : flood) {
+        connection.fd = host.connectAs(HostFixture::member(20), HostFixture::groupId());
+        ASSERT_GE(connection.fd, 0);
+    }
+    qint64 rootRead = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        for (auto &connection : flood)
+            for (int i = 0; i < kPerRound; ++i)
+                connection.out += remove;
+        pump(flood, std::chrono::milliseconds(50));
+        // Root reads a little now and then.
+        char buffer[1024];
+        const auto count = ::recv(root, buffer, sizeof(buffer), MSG_DONTWAIT);
+        if (count > 0) {
+            rootRead += count;
+            rootCodec.append(QByteArray(buffer, count));
+        }
+    }
+    for (const auto &connection : flood) {
+        EXPECT_FALSE(connection.closed);
+        EXPECT_EQ(connection.sent, connection.out.size());
+        ::close(connection.fd);
+    }
+    // Root's link is still there and answers.
+    const auto reply = exchange(root, rootCodec, 2, request::loadAll);
+    EXPECT_TRUE(reply.contains(kResult)) << QJsonDocument(reply).toJson().constData() << " after " << rootRead
+                                         << " bytes read";
+    ::close(root);
+}
+
 TEST_F(HostLimitsTest, RootIsNeverCappedPerUserAndMembersAre)
 {
     if (!HostFixture::hasTestUsers())
@@ -810,6 +967,33 @@ TEST_F(HostLimitsTest, RequestsOverTheInFlightCapsFailAtOnce)
         }
         // The connection stays open, holding its requests, while the next case runs.
     }
+    // A stop is never refused for the requests in flight: this connection is at its cap, the user at its own.
+    struct Stop {
+        const char *name;
+        QString request;
+        QJsonObject body;
+    };
+    const Stop stops[] = {
+        { "personal VPN stop", personal::request::stop, {} },
+        { "personal VPN remove", personal::request::remove, {} },
+        { "tunnel stop", request::stop, { { key::identifier, identifier } } },
+    };
+    FrameCodec full;
+    qint64 stopId = 100;
+    for (const auto &stop : stops) {
+        SCOPED_TRACE(stop.name);
+        const auto reply = exchange(holding.front(), full, stopId++, stop.request, stop.body);
+        EXPECT_TRUE(reply.contains(kResult)) << QJsonDocument(reply).toJson().constData();
+    }
+    // The tunnel went down, which answers the messages it held.
+    EXPECT_TRUE(spinUntil([&] {
+        return exchange(control, codec, id++, request::status, { { key::identifier, identifier } })
+                   .value(kResult)
+                   .toObject()
+                   .value(key::status)
+                   .toInt()
+            == int(VPNStatus::disconnected);
+    }));
     // Root's requests go on.
     EXPECT_NO_THROW(runTask(host.client().call(request::loadAll, {})));
     for (const int fd : holding)

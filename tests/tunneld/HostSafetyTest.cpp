@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <algorithm>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -170,6 +171,35 @@ TEST_F(HostSafetyTest, OnlyRootAndMembersOfTheGroupMayUseTheHost)
     }
     // Only the members' saves went through.
     EXPECT_EQ(QDir(host.profileDirectory()).entryList({ QStringLiteral("*.json") }, QDir::Files).size(), 2);
+}
+
+TEST_F(HostSafetyTest, ARefusedCallerThatWroteFirstReadsTheRefusalEveryTime)
+{
+    if (!kxtest::HostFixture::hasTestUsers())
+        GTEST_SKIP() << "needs root to run callers as other users";
+    ASSERT_TRUE(host.start());
+    using kxtest::HostFixture;
+    struct Case {
+        const char *name;
+        uid_t uid;
+        gid_t gid;
+        QList<gid_t> groups;
+    };
+    const Case cases[] = {
+        { "made-up uid with the group as its own", 431100, HostFixture::groupId(), {} },
+        { "outsider carrying the group", HostFixture::outsider(), HostFixture::outsiderGroup(),
+            { HostFixture::groupId() } },
+    };
+    constexpr int kRounds = 100;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rounds = host.probeRefusedRounds(kRounds, c.uid, c.gid, c.groups);
+        ASSERT_EQ(rounds.size(), kRounds);
+        const auto refused = std::count_if(rounds.begin(), rounds.end(),
+            [](const QJsonObject &round) { return round.value(QStringLiteral("refused")).toBool(); });
+        // Closed with the request unread, the link would be reset and the refusal lost with it.
+        EXPECT_EQ(refused, kRounds) << "the refusal was lost with the link";
+    }
 }
 
 TEST_F(HostSafetyTest, ConnectionFloodFromOneUserNeverTakesTheSocket)

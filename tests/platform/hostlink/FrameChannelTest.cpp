@@ -3,7 +3,10 @@
 #include "platform/hostlink/FrameCodec.h"
 #include "tests/support/RunTask.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -103,27 +106,158 @@ void writeRequests(int fd, int count)
     ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
 }
 
-TEST(FrameChannelTest, AFloodOfFramesYieldsToOtherLinksEachTurn)
+TEST(FrameChannelTest, APulledChannelHandlesWhatItIsAskedForAndIsNeverForgotten)
 {
-    // Two links into one process, as two callers of the host; the first
-    // floods, the second sends one request once the flood is being handled.
-    Pair flooding;
-    Pair other;
-    flooding.b->setFramesPerTurn(16);
-    other.b->setFramesPerTurn(16);
-    constexpr int kFlood = 200;
-    int floodHandled = 0;
-    std::optional<int> floodHandledBeforeOther;
-    QObject::connect(other.b, &FrameChannel::requestReceived,
-        [&](qint64, const QString &, const QJsonObject &) { floodHandledBeforeOther = floodHandled; });
-    QObject::connect(flooding.b, &FrameChannel::requestReceived, [&](qint64, const QString &, const QJsonObject &) {
-        if (++floodHandled == 1)
-            writeRequests(other.a->descriptor(), 1);
-    });
-    // All of the flood is in the socket before the first frame is read.
-    writeRequests(flooding.a->descriptor(), kFlood);
-    ASSERT_TRUE(kxtest::spinUntil([&] { return floodHandled == kFlood && floodHandledBeforeOther; }));
-    EXPECT_LT(*floodHandledBeforeOther, kFlood) << "the other link waited for the whole flood";
+    Pair pair;
+    pair.b->setPulled(true);
+    int handled = 0;
+    int pendingSignals = 0;
+    QObject::connect(
+        pair.b, &FrameChannel::requestReceived, [&](qint64, const QString &, const QJsonObject &) { ++handled; });
+    QObject::connect(pair.b, &FrameChannel::framesPending, [&] { ++pendingSignals; });
+    const int peer = pair.a->descriptor();
+
+    // Arriving frames wait for their turn: nothing is handled until asked, and the channel says so once.
+    writeRequests(peer, 40);
+    ASSERT_TRUE(kxtest::spinUntil([&] { return pair.b->isPending(); }));
+    kxtest::spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(handled, 0);
+    EXPECT_EQ(pendingSignals, 1);
+
+    struct Step {
+        const char *name;
+        int most;
+        int handled; ///< of all so far
+        bool pending;
+    };
+    const Step steps[] = {
+        { "part of what waits", 16, 16, true },
+        { "one more", 1, 17, true },
+        { "the rest, asking for more than waits", 100, 40, false },
+        { "nothing left", 5, 40, false },
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        pair.b->handleFrames(step.most);
+        EXPECT_EQ(handled, step.handled);
+        EXPECT_EQ(pair.b->isPending(), step.pending);
+    }
+    EXPECT_EQ(pendingSignals, 1);
+
+    // Once drained, new data makes it pending again; half a frame is no frame.
+    const QByteArray frame = FrameCodec::encode(QJsonObject { { QStringLiteral("id"), 99 },
+        { QStringLiteral("request"), QStringLiteral("r") }, { QStringLiteral("body"), QJsonObject {} } });
+    ASSERT_EQ(::write(peer, frame.constData(), 6), 6);
+    ASSERT_TRUE(kxtest::spinUntil([&] { return pendingSignals == 2; }));
+    EXPECT_EQ(pair.b->handleFrames(10), 0);
+    EXPECT_FALSE(pair.b->isPending());
+    ASSERT_EQ(::write(peer, frame.constData() + 6, size_t(frame.size() - 6)), frame.size() - 6);
+    ASSERT_TRUE(kxtest::spinUntil([&] { return pendingSignals == 3; }));
+    EXPECT_EQ(pair.b->handleFrames(10), 1);
+    EXPECT_EQ(handled, 41);
+    EXPECT_FALSE(pair.b->isPending());
+}
+
+/// Every frame a raw peer can read from `fd` until nothing more comes for a while.
+QList<QJsonObject> readAll(int fd)
+{
+    QList<QJsonObject> frames;
+    FrameCodec codec;
+    int quietPolls = 0;
+    kxtest::spinUntil(
+        [&] {
+            bool read = false;
+            char buffer[65536];
+            for (;;) {
+                const auto count = ::recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT);
+                if (count <= 0)
+                    break;
+                read = true;
+                codec.append(QByteArray(buffer, count));
+            }
+            while (auto frame = codec.next())
+                frames.append(*frame);
+            quietPolls = read ? 0 : quietPolls + 1;
+            return quietPolls > 40;
+        },
+        std::chrono::seconds(20));
+    return frames;
+}
+
+TEST(FrameChannelTest, EventsWaitForAPeerThatDoesNotReadAndOnlyUnreadRepliesCloseTheLink)
+{
+    struct Case {
+        const char *name;
+        int requests; ///< the peer sends after the events, each answered with a large reply
+        bool closed;
+    };
+    const Case cases[] = {
+        { "events alone", 0, false },
+        { "a reply after the events", 1, false },
+        { "replies the peer does not read", 60, true },
+    };
+    // Events and replies are large, so a few dozen fill the socket and the write limit.
+    const QString padding(16 * 1024, QLatin1Char('x'));
+    constexpr qint64 kWriteLimit = 256 * 1024;
+    constexpr int kEvents = 400;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int fds[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+        const int peer = fds[0];
+        // The socket itself holds little, whatever the machine's default.
+        const int socketBytes = 64 * 1024;
+        ASSERT_EQ(::setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &socketBytes, sizeof(socketBytes)), 0);
+        std::unique_ptr<FrameChannel> channel(FrameChannel::fromDescriptor(fds[1]));
+        channel->setWriteLimit(kWriteLimit);
+        int answered = 0;
+        QObject::connect(
+            channel.get(), &FrameChannel::requestReceived, [&](qint64 id, const QString &, const QJsonObject &) {
+                ++answered;
+                channel->reply(id, QJsonObject { { QStringLiteral("padding"), padding } });
+            });
+        for (int i = 0; i < kEvents; ++i) {
+            const QString key = i % 2 ? QStringLiteral("odd") : QStringLiteral("even");
+            channel->postEvent(key, QStringLiteral("e"),
+                QJsonObject { { QStringLiteral("key"), key }, { QStringLiteral("n"), i },
+                    { QStringLiteral("padding"), padding } });
+            kxtest::spinUntil([] { return false; }, std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(channel->isOpen());
+        EXPECT_LT(channel->bufferedBytes(), kWriteLimit);
+        if (c.requests > 0) {
+            writeRequests(peer, c.requests);
+            ASSERT_TRUE(kxtest::spinUntil([&] { return answered == c.requests || !channel->isOpen(); }));
+        }
+        EXPECT_EQ(channel->isOpen(), !c.closed);
+        if (c.closed) {
+            ::close(peer);
+            continue;
+        }
+        const auto frames = readAll(peer);
+        ASSERT_FALSE(frames.isEmpty());
+        EXPECT_LT(frames.size(), kEvents) << "no event was replaced";
+        // The newest of each key came, and nothing older after anything newer.
+        std::map<QString, int> newest;
+        for (const auto &frame : frames) {
+            if (!frame.contains(QStringLiteral("event")))
+                continue;
+            const auto body = frame.value(QStringLiteral("body")).toObject();
+            const QString key = body.value(QStringLiteral("key")).toString();
+            const int n = body.value(QStringLiteral("n")).toInt();
+            EXPECT_GT(n, newest.contains(key) ? newest[key] : -1);
+            newest[key] = n;
+        }
+        EXPECT_EQ(newest[QStringLiteral("even")], kEvents - 2);
+        EXPECT_EQ(newest[QStringLiteral("odd")], kEvents - 1);
+        // A reply comes after every event posted before it.
+        const auto replies = std::count_if(frames.begin(), frames.end(),
+            [](const QJsonObject &frame) { return frame.contains(QStringLiteral("result")); });
+        EXPECT_EQ(replies, c.requests);
+        if (c.requests > 0)
+            EXPECT_TRUE(frames.last().contains(QStringLiteral("result")));
+        ::close(peer);
+    }
 }
 
 } // namespace
