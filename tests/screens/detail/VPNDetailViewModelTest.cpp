@@ -425,6 +425,32 @@ TEST_F(VPNDetailViewModelTest, ConnectOnThisServicesVPNDisconnects)
     }
 }
 
+// A stop the tunnel host does not take leaves the tunnel up: the screen goes on showing it connected, says
+// nothing of a disconnect, and the network-error popup replaces the disconnect popup.
+TEST_F(VPNDetailViewModelTest, AStopTheHostRefusesLeavesTheScreenConnected)
+{
+    for (const auto action : { Model::Action::connect, Model::Action::disconnect }) {
+        SCOPED_TRACE(int(action));
+        vpn = kxtest::FakeVPNControl();
+        vpn.setUp(VPNType::openVPN, QStringLiteral("S1"));
+        vpn.stopRefused = true;
+        Model &model = makeModel();
+        show(model);
+        ASSERT_EQ(model.buttonStatus(), Model::ButtonStatus::disconnect);
+        const QString address = model.serviceData()->publicIP;
+        log.clear();
+        runTask(ViewModelTestAccess::action(model, action));
+        ASSERT_TRUE(spinUntil([&] { return !model.isBusy(); }));
+        settle(50);
+        EXPECT_EQ(log.names(), QStringList({ popupName(Kind::disconnect), popupName(Kind::networkError) }));
+        EXPECT_EQ(vpn.disconnects, 1);
+        EXPECT_EQ(model.buttonStatus(), Model::ButtonStatus::disconnect);
+        EXPECT_TRUE(model.isConnectedVPN());
+        EXPECT_EQ(model.serviceData()->publicIP, address) << "the tunnel's address stays";
+        EXPECT_FALSE(model.radio().isEnable) << "the protocol stays locked while the tunnel runs";
+    }
+}
+
 TEST_F(VPNDetailViewModelTest, DisconnectAnsweredUnauthorizedLogsOut)
 {
     vpn.setUp(VPNType::openVPN, QStringLiteral("S1"));
@@ -818,7 +844,13 @@ TEST_F(VPNDetailViewModelTest, LogoutAndQuitEndTheAttemptSilently)
         settle(50);
         EXPECT_EQ(log.count(QStringLiteral("Connect_VPN_Status")), 0);
         EXPECT_EQ(log.count(complete), 0);
-        EXPECT_EQ(vpn.disconnects, disconnects + 1);
+        if (quit) {
+            EXPECT_EQ(vpn.quitStops, 1);
+            EXPECT_EQ(vpn.quitFirst, vpn.holds.back()->isOpenVPN ? VPNType::openVPN : VPNType::ikev2)
+                << "the attempt's kind is stopped first";
+        } else {
+            EXPECT_EQ(vpn.disconnects, disconnects + 1);
+        }
         EXPECT_FALSE(vpn.currentVPN);
         models.clear();
         state->setRootView(RootStatus::navigation);
