@@ -16,8 +16,7 @@ bool VPNStopError::is(const std::exception_ptr &error)
             std::rethrow_exception(error);
     } catch (const VPNStopError &) {
         return true;
-    } catch (...) {
-    }
+    } catch (...) { }
     return false;
 }
 
@@ -28,8 +27,7 @@ std::exception_ptr VPNStopError::unwrap(const std::exception_ptr &error)
             std::rethrow_exception(error);
     } catch (const VPNStopError &stop) {
         return stop.cause();
-    } catch (...) {
-    }
+    } catch (...) { }
     return error;
 }
 

@@ -139,7 +139,8 @@ TEST_F(VPNManagerStopTest, AStopTheHostRefusesIsRaisedAndKeepsTheVPNInUse)
         *s_state = HostState { c.tunnel, c.personal, true };
         VPNManager manager;
         manager.configure({ .ikev2AutoConnect = false, .openVPNConfig = standingConfig(), .isDebugMode = false });
-        ASSERT_TRUE(spinUntil([&] { return manager.ikev2VPN() && manager.current() && manager.current()->type == c.inUse; }));
+        ASSERT_TRUE(
+            spinUntil([&] { return manager.ikev2VPN() && manager.current() && manager.current()->type == c.inUse; }));
         const CurrentVPN inUse = *manager.current();
 
         s_host->refuse(c.refused, refusal.toJson());
@@ -159,8 +160,7 @@ TEST_F(VPNManagerStopTest, AStopTheHostRefusesIsRaisedAndKeepsTheVPNInUse)
                     std::rethrow_exception(e.cause());
                 } catch (const PlatformError &cause) {
                     outcome.hostError = cause;
-                } catch (...) {
-                }
+                } catch (...) { }
             } catch (const PlatformError &e) {
                 outcome.hostError = e;
             }
