@@ -474,6 +474,7 @@ struct SwitchCase {
     bool inUse;
     std::optional<bool> deviceAnswer;
     bool switches;
+    bool stopRefused = false; // the host does not take the other service's stop
 };
 
 TEST_F(VPNDetailViewModelTest, ConnectWhileAnotherServiceIsUp)
@@ -487,11 +488,18 @@ TEST_F(VPNDetailViewModelTest, ConnectWhileAnotherServiceIsUp)
             .switches = true },
         { .name = "OK, in use, OK", .duplicateOK = true, .inUse = true, .deviceAnswer = true, .switches = true },
         { .name = "OK, in use, Cancel", .duplicateOK = true, .inUse = true, .deviceAnswer = false, .switches = false },
+        { .name = "OK, not in use, the other's stop refused",
+            .duplicateOK = true,
+            .inUse = false,
+            .deviceAnswer = std::nullopt,
+            .switches = false,
+            .stopRefused = true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         vpn = kxtest::FakeVPNControl();
         vpn.setUp(VPNType::ikev2, QStringLiteral("S2"));
+        vpn.stopRefused = c.stopRefused;
         answer(ServiceJson());
         Model &model = makeModel();
         show(model);
@@ -509,7 +517,14 @@ TEST_F(VPNDetailViewModelTest, ConnectWhileAnotherServiceIsUp)
             EXPECT_EQ(log.popupKinds().back(), Kind::duplicateDevice);
             lastPopup(Kind::duplicateDevice).answer()(*c.deviceAnswer);
         }
-        if (c.switches) {
+        if (c.stopRefused) {
+            // The other service's tunnel is still up: nothing starts over it, nothing says it went.
+            ASSERT_TRUE(spinUntil([&] { return !model.isBusy() && log.popupKinds().back() == Kind::networkError; }));
+            EXPECT_EQ(vpn.disconnects, 1);
+            EXPECT_TRUE(vpn.holds.empty());
+            EXPECT_EQ(vpn.currentVPN->subID, QStringLiteral("S2"));
+            EXPECT_EQ(log.count(complete), 0);
+        } else if (c.switches) {
             ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));
             EXPECT_GE(vpn.disconnects, 1) << "the other service's VPN was stopped first";
             EXPECT_EQ(log.popupKinds().back(), Kind::disconnect);
