@@ -38,6 +38,11 @@ PersonalVPNManager::PersonalVPNManager(hostlink::HostClient &client, keychain::K
     });
 }
 
+hostlink::HostClient *PersonalVPNManager::client() const
+{
+    return m_client;
+}
+
 void PersonalVPNManager::applyConnection(const QJsonObject &connection)
 {
     const auto state = hostlink::ConnectionState::fromJson(connection);

@@ -34,7 +34,7 @@ public:
         keychain::Keychain &keychain = keychain::Keychain::shared(), QObject *parent = nullptr);
 
     /// The host client it asks; null once that is gone.
-    hostlink::HostClient *client() const { return m_client; }
+    hostlink::HostClient *client() const;
 
     personal::PersonalProfile &profile() { return m_profile; }
     const personal::PersonalProfile &profile() const { return m_profile; }
