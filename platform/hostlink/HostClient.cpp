@@ -53,6 +53,18 @@ struct ConnectRound {
     std::optional<PlatformError> failure;
 };
 
+std::shared_ptr<ConnectRound> HostClient::roundUnderWay()
+{
+    if (m_round)
+        return m_round;
+    auto round = std::make_shared<ConnectRound>();
+    m_round = round;
+    // Runs up to its first wait now: a host that is not running has refused (and ended the round) by its
+    // return.
+    detach(this, connectRound(round), "tunnel host connect");
+    return round;
+}
+
 QCoro::Task<void> HostClient::ensureConnected(CancelToken token)
 {
     token.check();
@@ -60,13 +72,7 @@ QCoro::Task<void> HostClient::ensureConnected(CancelToken token)
         co_return;
     QPointer<HostClient> self(this);
     // A caller's cancel ends its own wait, not the connect the others wait for.
-    std::shared_ptr<ConnectRound> round = m_round;
-    if (!round) {
-        round = std::make_shared<ConnectRound>();
-        m_round = round;
-        // Runs up to its first wait now: a host that is not running has refused by its return.
-        detach(this, connectRound(round), "tunnel host connect");
-    }
+    const std::shared_ptr<ConnectRound> round = roundUnderWay();
     if (!round->done.isOpen()) {
         auto woken = std::make_shared<Latch>();
         connect(&round->done, &Latch::opened, woken.get(), &Latch::open);
@@ -178,12 +184,7 @@ QCoro::Task<QJsonObject> HostClient::callAtOnce(QString request, QJsonObject bod
 {
     QPointer<HostClient> self(this);
     if (!isConnected()) {
-        std::shared_ptr<ConnectRound> round = m_round;
-        if (!round) {
-            round = std::make_shared<ConnectRound>();
-            m_round = round;
-            detach(this, connectRound(round), "tunnel host connect");
-        }
+        const std::shared_ptr<ConnectRound> round = roundUnderWay();
         if (!round->linked.isOpen()) {
             // A Latch the waiter holds: the round's own may go with the round.
             auto woken = std::make_shared<Latch>();

@@ -90,6 +90,8 @@ signals:
     void linkLost();
 
 private:
+    /// The connect under way, started now when there is none.
+    std::shared_ptr<ConnectRound> roundUnderWay();
     QCoro::Task<void> ensureConnected(CancelToken token);
     QCoro::Task<void> connectRound(std::shared_ptr<ConnectRound> round);
     FrameChannel::Wait waitFor(const QString &request, CancelToken token) const;
