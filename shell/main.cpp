@@ -13,6 +13,7 @@
 #include "app/state/VPNAttemptState.h"
 #include "app/store/StoreOpening.h"
 #include "platform/async/Detach.h"
+#include "platform/hostlink/HostClient.h"
 #include "platform/keychain/KeychainWorker.h"
 #include "shell/DesktopPages.h"
 #include "shell/MainApp.h"
@@ -121,6 +122,9 @@ int main(int argc, char **argv)
     if (kx::VPNAttemptState *attempts = kx::VPNAttemptState::existing()) {
         auto end = attempts->endForQuit();
         attemptEnded = QCoro::waitFor(end);
+        // What the stops wrote goes to the kernel before the process ends, read or not: a host stopped
+        // meanwhile finds it in its socket when it resumes.
+        kx::hostlink::HostClient::shared().flush(std::chrono::seconds(1));
     }
     // Keychain work still running reads the application's name and bundle identifier, which go with the
     // application object and the static data: it ends first (a token write among it lands). A request stuck

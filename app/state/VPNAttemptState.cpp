@@ -99,13 +99,15 @@ bool VPNAttemptState::abandon()
 
 QCoro::Task<bool> VPNAttemptState::endForQuit(Duration bound)
 {
+    // Read before the attempt ends: a cancelled wait may finish it inside abandon().
+    const VPNType first = m_vpn->unfinishedType().value_or(VPNType::openVPN);
     if (!abandon())
         co_return true;
     // The stop runs on its own, so that the wait can give up on it at the bound.
     auto stopped = std::make_shared<Latch>();
     auto woken = std::make_shared<Latch>();
     connect(stopped.get(), &Latch::opened, woken.get(), &Latch::open);
-    detach(this, stopForQuit(m_vpnManager, stopped), "quit: the VPN's stop");
+    detach(this, stopForQuit(m_vpnManager, first, stopped), "quit: the VPN's stop");
     const CancelToken stopWaiting = CancelToken::make();
     detach(this, openAfter(woken, bound, stopWaiting), "quit: its bound");
     co_await woken->wait();
@@ -113,10 +115,10 @@ QCoro::Task<bool> VPNAttemptState::endForQuit(Duration bound)
     co_return stopped->isOpen();
 }
 
-QCoro::Task<void> VPNAttemptState::stopForQuit(VPNControl &vpnManager, std::shared_ptr<Latch> stopped)
+QCoro::Task<void> VPNAttemptState::stopForQuit(VPNControl &vpnManager, VPNType first, std::shared_ptr<Latch> stopped)
 {
     try {
-        co_await vpnManager.disconnect();
+        co_await vpnManager.stopForQuit(first);
     } catch (const std::exception &error) {
         qCWarning(lcAppState) << "quit: stopping the VPN failed:" << error.what();
     }

@@ -56,9 +56,11 @@ public:
     /// How long quit waits for the attempt's end and its stop: a host that does not answer holds each
     /// request for its whole deadline.
     static constexpr Duration quitWait = std::chrono::seconds(5);
-    /// Quit: ends a running attempt without a word and stops the VPN it may have started, waiting at most
-    /// `bound` (on the shared clock). False when that was still under way at the bound: the caller ends the
-    /// process without the destructors that work could run into.
+    /// Quit: ends a running attempt without a word and stops the VPN it may have started (the stops of
+    /// both kinds written to the host at once, the attempt's kind first), waiting at most `bound` (on the
+    /// shared clock). False when that was still under way at the bound: the caller ends the process
+    /// without the destructors that work could run into. Without an attempt nothing is stopped: a tunnel
+    /// that is up stays up.
     QCoro::Task<bool> endForQuit(Duration bound = quitWait);
 
     ConnectVPN &vpn() const { return *m_vpn; }
@@ -69,7 +71,7 @@ signals:
 
 private:
     static QCoro::Task<void> saveService(std::shared_ptr<ServiceRepository> repository, ServiceModel record);
-    static QCoro::Task<void> stopForQuit(VPNControl &vpnManager, std::shared_ptr<Latch> stopped);
+    static QCoro::Task<void> stopForQuit(VPNControl &vpnManager, VPNType first, std::shared_ptr<Latch> stopped);
     static QCoro::Task<void> openAfter(std::shared_ptr<Latch> latch, Duration after, CancelToken token);
 
     VPNControl &m_vpnManager;

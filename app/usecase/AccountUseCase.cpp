@@ -34,7 +34,12 @@ QCoro::Task<void> AccountUseCase::logout()
     // screen. It goes quietly first, so that nothing it would still do outlasts the disconnect below.
     if (VPNAttemptState *attempts = VPNAttemptState::existing())
         attempts->abandon();
-    co_await m_vpnManager.disconnect();
+    try {
+        co_await m_vpnManager.disconnect();
+    } catch (const std::exception &error) {
+        // The user leaves all the same; the VPN control keeps the VPN the host may still have.
+        qCWarning(lcAppUsecase) << "logout: the VPN could not be stopped:" << error.what();
+    }
     const auto work = [keychain] {
         // The read takes over a token the extension renewed, so nothing newer is left behind.
         keychain->getToken();

@@ -48,8 +48,22 @@ bool HostClient::isConnected() const
 /// One connect to the host and its subscribe, which every caller that needs the link waits for.
 struct ConnectRound {
     Latch done;
+    /// The socket is connected and its channel made; its subscribe may still be unanswered.
+    Latch linked;
     std::optional<PlatformError> failure;
 };
+
+std::shared_ptr<ConnectRound> HostClient::roundUnderWay()
+{
+    if (m_round)
+        return m_round;
+    auto round = std::make_shared<ConnectRound>();
+    m_round = round;
+    // Runs up to its first wait now: a host that is not running has refused (and ended the round) by its
+    // return.
+    detach(this, connectRound(round), "tunnel host connect");
+    return round;
+}
 
 QCoro::Task<void> HostClient::ensureConnected(CancelToken token)
 {
@@ -58,13 +72,7 @@ QCoro::Task<void> HostClient::ensureConnected(CancelToken token)
         co_return;
     QPointer<HostClient> self(this);
     // A caller's cancel ends its own wait, not the connect the others wait for.
-    std::shared_ptr<ConnectRound> round = m_round;
-    if (!round) {
-        round = std::make_shared<ConnectRound>();
-        m_round = round;
-        // Runs up to its first wait now: a host that is not running has refused by its return.
-        detach(this, connectRound(round), "tunnel host connect");
-    }
+    const std::shared_ptr<ConnectRound> round = roundUnderWay();
     if (!round->done.isOpen()) {
         auto woken = std::make_shared<Latch>();
         connect(&round->done, &Latch::opened, woken.get(), &Latch::open);
@@ -86,6 +94,7 @@ QCoro::Task<void> HostClient::connectRound(std::shared_ptr<ConnectRound> round)
         round->failure = std::move(failure);
         if (self && m_round == round)
             m_round.reset();
+        round->linked.open();
         round->done.open();
     };
     if (m_channel)
@@ -119,6 +128,7 @@ QCoro::Task<void> HostClient::connectRound(std::shared_ptr<ConnectRound> round)
     }
     QPointer<FrameChannel> channel = new FrameChannel(socket, this);
     m_channel = channel;
+    m_socket = socket;
     // A host that does not serve this user says why in one event and hangs up.
     auto refusal = std::make_shared<std::optional<PlatformError>>();
     connect(channel, &FrameChannel::eventReceived, this, [refusal](const QString &name, const QJsonObject &body) {
@@ -127,6 +137,7 @@ QCoro::Task<void> HostClient::connectRound(std::shared_ptr<ConnectRound> round)
     });
     connect(channel, &FrameChannel::eventReceived, this, &HostClient::onEvent);
     connect(channel, &FrameChannel::closed, this, &HostClient::linkLost);
+    round->linked.open();
     std::optional<PlatformError> failure;
     try {
         co_await channel->request(request::subscribe, {}, waitFor(request::subscribe, {}));
@@ -167,6 +178,44 @@ QCoro::Task<FrameChannel::Reply> HostClient::exchange(QString request, QJsonObje
     if (!channel)
         throw PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("link closed"));
     co_return co_await channel->exchange(request, body, waitFor(request, std::move(token)));
+}
+
+QCoro::Task<QJsonObject> HostClient::callAtOnce(QString request, QJsonObject body)
+{
+    QPointer<HostClient> self(this);
+    if (!isConnected()) {
+        const std::shared_ptr<ConnectRound> round = roundUnderWay();
+        if (!round->linked.isOpen()) {
+            // A Latch the waiter holds: the round's own may go with the round.
+            auto woken = std::make_shared<Latch>();
+            connect(&round->linked, &Latch::opened, woken.get(), &Latch::open);
+            co_await woken->wait();
+        }
+        if (!self)
+            throw clientGone();
+        if (round->failure)
+            throw *round->failure;
+    }
+    QPointer<FrameChannel> channel = m_channel;
+    if (!channel || !channel->isOpen())
+        throw PlatformError(HostError::domain, HostError::notConnected, QStringLiteral("link closed"));
+    co_return co_await channel->request(request, body, waitFor(request, {}));
+}
+
+bool HostClient::flush(Duration bound)
+{
+    QLocalSocket *socket = m_socket;
+    if (!socket || socket->state() != QLocalSocket::ConnectedState)
+        return true;
+    socket->flush();
+    const auto limit = std::chrono::steady_clock::now() + bound;
+    while (socket->bytesToWrite() > 0) {
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !socket->waitForBytesWritten(int(left.count())))
+            break;
+    }
+    return socket->bytesToWrite() == 0;
 }
 
 void HostClient::onEvent(const QString &name, const QJsonObject &body)

@@ -15,6 +15,8 @@
 #include <QString>
 #include <memory>
 
+class QLocalSocket;
+
 namespace kx::hostlink {
 
 class FrameChannel;
@@ -55,6 +57,14 @@ public:
     /// call() with the reply's sequence among received frames, to tell a
     /// snapshot in a reply from an event handled before the caller resumed.
     QCoro::Task<FrameChannel::Reply> exchange(QString request, QJsonObject body = {}, CancelToken token = {});
+    /// call() for a process about to end: the request is written at once onto the link that is open,
+    /// even while that link's subscribe is still unanswered, so that it is in the host's socket whether
+    /// the host answers or not. Without an open link it waits only for the socket's connect, not for the
+    /// subscribe. Throws like call().
+    QCoro::Task<QJsonObject> callAtOnce(QString request, QJsonObject body = {});
+    /// Hands what waits unsent on the open link to the kernel, waiting for the socket (blocking) at most
+    /// `bound`. True when nothing is left unsent.
+    bool flush(Duration bound);
 
     /// The clock of the request deadlines (tests); the system clock when null. Not the
     /// process's shared clock: a test clock that jumps to its next sleeper would expire every
@@ -80,6 +90,8 @@ signals:
     void linkLost();
 
 private:
+    /// The connect under way, started now when there is none.
+    std::shared_ptr<ConnectRound> roundUnderWay();
     QCoro::Task<void> ensureConnected(CancelToken token);
     QCoro::Task<void> connectRound(std::shared_ptr<ConnectRound> round);
     FrameChannel::Wait waitFor(const QString &request, CancelToken token) const;
@@ -87,6 +99,8 @@ private:
 
     QString m_socketPath;
     QPointer<FrameChannel> m_channel;
+    /// The socket under m_channel, which owns it.
+    QPointer<QLocalSocket> m_socket;
     /// The connect under way, which every caller waits for.
     std::shared_ptr<ConnectRound> m_round;
     Clock *m_deadlineClock = nullptr;

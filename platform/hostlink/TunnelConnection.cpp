@@ -1,7 +1,6 @@
 #include "platform/hostlink/TunnelConnection.h"
 
 #include "platform/hostlink/HostClient.h"
-#include "platform/hostlink/HostlinkLog.h"
 #include "platform/hostlink/PropertyCodec.h"
 #include "platform/hostlink/Protocol.h"
 #include "platform/hostlink/TunnelProviderManager.h"
@@ -29,13 +28,16 @@ QCoro::Task<void> TunnelConnection::stopVPNTunnel()
 {
     if (m_manager.identifier().isEmpty())
         co_return;
-    try {
-        QJsonObject body { { key::identifier, m_manager.identifier() } };
-        co_await m_manager.client().call(request::stop, body);
-    } catch (const PlatformError &error) {
-        // A stop has no failure of its own to report; what happened shows in the next status read.
-        qCWarning(lcHostlink).noquote() << "tunnel stop not taken:" << error.what();
-    }
+    QJsonObject body { { key::identifier, m_manager.identifier() } };
+    co_await m_manager.client().call(request::stop, body);
+}
+
+QCoro::Task<void> TunnelConnection::stopVPNTunnelAtOnce()
+{
+    if (m_manager.identifier().isEmpty())
+        co_return;
+    QJsonObject body { { key::identifier, m_manager.identifier() } };
+    co_await m_manager.client().callAtOnce(request::stop, body);
 }
 
 QCoro::Task<std::optional<QByteArray>> TunnelConnection::sendProviderMessage(QByteArray message, CancelToken token)

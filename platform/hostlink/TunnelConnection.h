@@ -29,9 +29,13 @@ public:
     /// Asks the host to start the tunnel; returns once the host accepted.
     /// Throws the host's PlatformError when it refuses.
     QCoro::Task<void> startVPNTunnel(QVariantMap options = {}, CancelToken token = {});
-    /// Asks the host to stop the tunnel. Never fails: a refusal is logged and
-    /// shows in the status the caller reads next.
+    /// Asks the host to stop the tunnel; returns once the host took the stop.
+    /// Throws the host's PlatformError when it refuses or cannot be reached.
+    /// A profile never saved has no tunnel: nothing is asked.
     QCoro::Task<void> stopVPNTunnel();
+    /// stopVPNTunnel() for a process about to end: written at once onto the
+    /// open link (HostClient::callAtOnce).
+    QCoro::Task<void> stopVPNTunnelAtOnce();
     /// Sends one message to the running provider and returns its reply bytes,
     /// or nothing when the provider gave none (also when it ended meanwhile).
     /// Throws the host's PlatformError when the message cannot be sent.

@@ -9,6 +9,11 @@ QCoro::Task<void> VPNManagerControl::disconnect()
     return m_manager.disconnect();
 }
 
+QCoro::Task<void> VPNManagerControl::stopForQuit(VPNType first)
+{
+    return m_manager.stopForQuit(first);
+}
+
 QCoro::Task<void> VPNManagerControl::load(
     bool isOpenVPN, ConnectModel connectInfo, QString subID, std::optional<QByteArray> cryptionKey, CancelToken token)
 {

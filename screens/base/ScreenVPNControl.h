@@ -34,6 +34,7 @@ public:
     { }
 
     QCoro::Task<void> disconnect() override;
+    QCoro::Task<void> stopForQuit(VPNType first) override;
     QCoro::Task<void> load(bool isOpenVPN, ConnectModel connectInfo, QString subID,
         std::optional<QByteArray> cryptionKey, CancelToken token) override;
     QCoro::Task<void> connect(bool isOpenVPN, CancelToken token) override;

@@ -90,7 +90,14 @@ QCoro::Task<void> ViewModel::handleNetworkError(Retry retry)
         co_return;
     }
     AppNotification::postPopup(PopupType(PopupType::Kind::disconnect));
-    co_await vpn.disconnect();
+    try {
+        co_await vpn.disconnect();
+    } catch (const std::exception &error) {
+        // The host did not take the stop: the VPN is still in use, and the user is told instead of a retry.
+        qCWarning(lcScreens) << "network error: the VPN could not be stopped:" << error.what();
+        AppNotification::postPopup(PopupType(PopupType::Kind::networkError));
+        co_return;
+    }
     try {
         co_await Clock::shared().sleep(retryPause);
     } catch (const CancellationError &) {

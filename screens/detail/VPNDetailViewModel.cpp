@@ -22,6 +22,7 @@
 #include "screens/detail/VPNDetailTexts.h"
 #include "vpn/connect/ConnectVPN.h"
 #include "vpn/types/ConnectionNotification.h"
+#include "vpn/types/VPNStopError.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -680,12 +681,18 @@ QCoro::Task<void> VPNDetailViewModel::disconnectAction()
     QPointer<VPNDetailViewModel> self(this);
     stopTimer();
     AppNotification::postPopup(PopupType(PopupType::Kind::disconnect));
-    const std::optional<Failure> failure = failureOf(co_await attempt(m_usecase->disconnect(m_subID)));
+    const auto outcome = co_await attempt(m_usecase->disconnect(m_subID));
+    const std::optional<Failure> failure = failureOf(outcome);
     if (failure == Failure::expiredSession) {
         if (self)
             co_await logoutToLogin();
         // The disconnect popup would otherwise stay over the login screen.
         closePopup();
+        co_return;
+    }
+    if (!outcome && VPNStopError::is(outcome.error())) {
+        // The host did not take the stop: the VPN is still in use, so the screen stays as it is and says so.
+        AppNotification::postPopup(PopupType(PopupType::Kind::networkError));
         co_return;
     }
     if (!failure && self && m_serviceData) {
@@ -728,11 +735,15 @@ QCoro::Task<void> VPNDetailViewModel::switchConnect()
         }
     }
     AppNotification::postPopup(PopupType(PopupType::Kind::disconnect));
-    const std::optional<Failure> failure = failureOf(co_await attempt(m_usecase->reconnect(type, m_subID, service)));
+    const auto outcome = co_await attempt(m_usecase->reconnect(type, m_subID, service));
+    const std::optional<Failure> failure = failureOf(outcome);
     if (failure == Failure::expiredSession) {
         if (self)
             co_await logoutToLogin();
         closePopup();
+    } else if (!outcome && VPNStopError::is(outcome.error())) {
+        // The other service's VPN could not be stopped: it is still up, and nothing new started.
+        AppNotification::postPopup(PopupType(PopupType::Kind::networkError));
     } else if (failure) {
         co_await failConnect();
     }

@@ -10,6 +10,7 @@
 #include "screens/base/ScreensLog.h"
 #include "vpn/connect/ConnectFailure.h"
 #include "vpn/types/ConnectionNotification.h"
+#include "vpn/types/VPNStopError.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -165,18 +166,28 @@ QCoro::Task<void> RootViewModel::disconnectNow()
     m_appState.showPopup(PopupType(PopupType::Kind::disconnect));
     // Held here: the action may outlive this model.
     const DisconnectAction disconnect = m_disconnect;
+    bool stopFailed = false;
     try {
         co_await disconnect(*subID);
+    } catch (const VPNStopError &error) {
+        qCWarning(lcScreensRoot) << "shortcut disconnect:" << error.what();
+        stopFailed = true;
     } catch (const std::exception &error) {
         // The VPN is down all the same; the rest of the steps follow.
         qCDebug(lcScreensRoot) << "shortcut disconnect:" << error.what();
     }
-    NotificationCenter &center = NotificationCenter::shared();
-    center.post(ConnectionNotification::completeVPN, QVariant::fromValue(false),
-        { { ConnectionNotification::publicIPKey, QString() } });
-    center.post(AppNotification::listRefresh);
-    if (state)
-        state->showPopup(PopupType());
+    if (stopFailed) {
+        // The host did not take the stop: nothing says disconnected, and the user is told.
+        if (state)
+            state->showPopup(PopupType(PopupType::Kind::networkError));
+    } else {
+        NotificationCenter &center = NotificationCenter::shared();
+        center.post(ConnectionNotification::completeVPN, QVariant::fromValue(false),
+            { { ConnectionNotification::publicIPKey, QString() } });
+        center.post(AppNotification::listRefresh);
+        if (state)
+            state->showPopup(PopupType());
+    }
     if (!self)
         co_return;
     self->m_disconnecting = false;

@@ -180,8 +180,15 @@ QCoro::Task<void> SplashViewModel::start()
         co_return;
     // Recovery: a running VPN may be what held the checks up.
     AppNotification::postPopup(PopupType(PopupType::Kind::indicator));
-    co_await vpnManager.disconnect();
-    if (forgetCurrentVPN)
+    bool stopped = true;
+    try {
+        co_await vpnManager.disconnect();
+    } catch (const std::exception &error) {
+        // The VPN the host may still have stays the one in use.
+        qCWarning(lcScreensRoot) << "splash: the VPN could not be stopped:" << error.what();
+        stopped = false;
+    }
+    if (stopped && forgetCurrentVPN)
         forgetCurrentVPN();
     NotificationCenter::shared().post(AppNotification::pushPopup);
     if (!self)
@@ -207,7 +214,12 @@ QCoro::Task<void> SplashViewModel::runUpdate()
     VPNControl &vpnManager = this->vpnManager();
     const std::shared_ptr<KeyChainRepository> keychain = keychainRepository();
     appState().showPopup(PopupType(PopupType::Kind::indicator));
-    co_await vpnManager.disconnect();
+    try {
+        co_await vpnManager.disconnect();
+    } catch (const std::exception &error) {
+        // The update goes on; the VPN the host may still have stays the one in use.
+        qCWarning(lcScreensRoot) << "splash: the VPN could not be stopped before the update:" << error.what();
+    }
     // Takes over into the keychain a token the extension renewed while the tunnel ran.
     const std::function<void()> takeOver = [keychain] { keychain->getToken(); };
     co_await runSparingKeyring(takeOver, "taking over the renewed token");

@@ -45,6 +45,7 @@ public:
         // Both passes of the real one: stop and remove, then a short pause, for each kind.
         co_await kx::Clock::shared().sleep(std::chrono::milliseconds(400));
     }
+    QCoro::Task<void> stopForQuit(kx::VPNType) override { co_return; }
     QCoro::Task<void> load(
         bool, kx::ConnectModel, QString, std::optional<QByteArray> cryptionKey, kx::CancelToken) override
     {

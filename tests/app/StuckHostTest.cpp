@@ -19,6 +19,8 @@
 #include "vpn/types/ConnectionNotification.h"
 
 #include <QJsonArray>
+#include <QLocalSocket>
+#include <QPointer>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -286,6 +288,77 @@ TEST_F(StuckHostTest, QuitGivesUpOnAStopTheHostDoesNotAnswer)
     EXPECT_NO_THROW(ended = kxtest::runTask(attempts.endForQuit(), std::chrono::seconds(20)));
     EXPECT_FALSE(ended);
     EXPECT_FALSE(attempts.isRunning());
+}
+
+// Quit while connecting, with a host that takes every request and answers none (stopped with SIGSTOP): the
+// stops of both kinds are in the host's socket by the time the quit gives up, the attempt's kind first, so
+// that the host finds them behind the start it read once it resumes. Nothing is asked of it first.
+TEST_F(StuckHostTest, QuitWritesBothStopsBeforeTheHostAnswersAny)
+{
+    const QString personalStop = QStringLiteral("personal.stop");
+    struct Case {
+        const char *name;
+        QString holdAt;
+        bool linkLost; // the host closed the link: the next one's subscribe is unanswered at quit
+        std::optional<VPNType> stopFirst; // the manager's quit stop asked directly, that kind first
+        QStringList stops; // in the order the host reads them
+    };
+    const Case cases[] = {
+        { "the tunnel is starting", request::start, false, std::nullopt, { request::stop, personalStop } },
+        { "the profile's save is unanswered: no tunnel to name", request::save, false, std::nullopt, { personalStop } },
+        { "behind the subscribe of a link made again", request::start, true, std::nullopt,
+            { request::stop, personalStop } },
+        { "the personal VPN named first", request::start, false, VPNType::ikev2, { personalStop, request::stop } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        s_host->holdAt(c.holdAt);
+        start();
+        ASSERT_TRUE(spinUntil([&] { return s_host->isHolding(); }));
+        QPointer<QLocalSocket> link = s_host->requests().back().connection;
+        if (c.linkLost) {
+            const int connections = s_host->connections();
+            link->abort();
+            // The attempt's stop after the failed start connects again; the host reads its subscribe only.
+            ASSERT_TRUE(spinUntil([&] {
+                return s_host->connections() > connections && s_host->requests().back().name == request::subscribe;
+            }));
+            link = s_host->requests().back().connection;
+        }
+        const qsizetype readBefore = s_host->requests().size();
+
+        std::optional<QCoro::Task<void>> direct;
+        bool ended = true;
+        if (c.stopFirst) {
+            attempts.vpn().abandon();
+            direct.emplace(VPNManager::shared().stopForQuit(*c.stopFirst));
+        } else {
+            EXPECT_NO_THROW(ended = kxtest::runTask(attempts.endForQuit(), std::chrono::seconds(20)));
+            EXPECT_FALSE(ended) << "the host answered nothing, yet the quit's stop ended";
+        }
+        // Only what the kernel already holds: no turn of the event loop lets the client write more.
+        QStringList read;
+        for (int waits = 0; read.size() < c.stops.size() && waits < 20; ++waits) {
+            for (qsizetype i = readBefore; i < s_host->requests().size(); ++i) {
+                const auto &request = s_host->requests()[i];
+                if (request.connection == link && (request.name == request::stop || request.name == personalStop)
+                    && !read.contains(request.name))
+                    read << request.name;
+            }
+            if (read.size() < c.stops.size() && link)
+                link->waitForReadyRead(100);
+        }
+        EXPECT_EQ(read, c.stops);
+        for (qsizetype i = readBefore; i < s_host->requests().size(); ++i)
+            EXPECT_NE(s_host->requests()[i].name, request::loadAll) << "the quit asked the host before its stops";
+
+        // The host resumes: everything it read is answered and every stop ends.
+        s_host->release();
+        if (direct)
+            kxtest::runTask(std::move(*direct), std::chrono::seconds(30));
+        ASSERT_TRUE(spinUntil([&] { return !attempts.vpn().hasUnfinished(); }, std::chrono::seconds(30)));
+        kxtest::runTask(VPNManager::shared().disconnect(), std::chrono::seconds(30));
+    }
 }
 
 TEST_F(StuckHostTest, AHostOverItsLimitEndsTheAttemptWithItsError)

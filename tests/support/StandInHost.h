@@ -7,6 +7,7 @@
 #include "platform/hostlink/FrameCodec.h"
 #include "platform/hostlink/Protocol.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QLocalServer>
@@ -68,6 +69,15 @@ public:
 
     /// From now on answers what `answer` gives (requests already read stay unanswered).
     void answerWith(Answer answer) { m_answer = std::move(answer); }
+    /// From now on answers every request named `request` with `error` (a PlatformError's JSON), before
+    /// answerWith's answer is asked; an empty error answers it as before.
+    void refuse(const QString &request, QJsonObject error)
+    {
+        if (error.isEmpty())
+            m_refusals.remove(request);
+        else
+            m_refusals.insert(request, std::move(error));
+    }
     /// Stops answering, as a host stopped with SIGSTOP: what it reads from now on waits, in order.
     void hold() { m_holding = true; }
     /// hold() from the next request named `request` on, that one included.
@@ -121,6 +131,10 @@ private:
 
     void answer(const Request &request)
     {
+        if (const auto refusal = m_refusals.constFind(request.name); refusal != m_refusals.constEnd()) {
+            replyError(request, *refusal);
+            return;
+        }
         if (m_answer)
             if (auto result = m_answer(request.name, request.body))
                 reply(request, *result);
@@ -129,6 +143,7 @@ private:
     QTemporaryDir m_dir;
     QLocalServer m_server;
     Answer m_answer;
+    QHash<QString, QJsonObject> m_refusals;
     QList<Request> m_requests;
     QList<Request> m_held;
     bool m_holding = false;

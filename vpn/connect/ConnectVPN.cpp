@@ -19,6 +19,7 @@
 #include "vpn/types/ConnectionNotification.h"
 #include "vpn/types/VPNConnectError.h"
 #include "vpn/types/VPNLog.h"
+#include "vpn/types/VPNStopError.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
@@ -252,6 +253,14 @@ bool ConnectVPN::isRunning() const
 bool ConnectVPN::hasUnfinished() const
 {
     return std::any_of(m_attempts.begin(), m_attempts.end(), [](const auto &a) { return !a->finished; });
+}
+
+std::optional<VPNType> ConnectVPN::unfinishedType() const
+{
+    for (auto it = m_attempts.rbegin(); it != m_attempts.rend(); ++it)
+        if (!(*it)->finished)
+            return (*it)->type;
+    return std::nullopt;
 }
 
 const VPNStartStep &ConnectVPN::step() const
@@ -590,6 +599,8 @@ Route classify(std::exception_ptr error)
 
 QCoro::Task<void> ConnectVPN::dispatchError(Attempt &a, std::exception_ptr error)
 {
+    // A stop of what was there that failed is handled, and reported, as the host's own error.
+    error = VPNStopError::unwrap(error);
     Route route = classify(error);
     if (route.abort)
         co_await abortAttempt(a, error);

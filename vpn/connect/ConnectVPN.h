@@ -48,6 +48,8 @@ public:
     bool isRunning() const;
     /// True while any attempt has not ended, a cancelled one stopping what it set up included.
     bool hasUnfinished() const;
+    /// The kind of the newest attempt that has not ended, if any.
+    std::optional<VPNType> unfinishedType() const;
     /// The step machine of the attempt started last (each attempt has its own).
     const VPNStartStep &step() const;
 

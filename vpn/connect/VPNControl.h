@@ -5,6 +5,7 @@
 #include "platform/hostlink/VPNStatus.h"
 #include "tunnel/message/OpenVPNMessageRequest.h"
 #include "tunnel/message/OpenVPNMessageResponse.h"
+#include "vpn/types/VPNType.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -18,7 +19,13 @@ class VPNControl {
 public:
     virtual ~VPNControl() = default;
 
+    /// Stops and removes both kinds. VPNStopError (with the host's error as its cause) when a stop or
+    /// removal failed: the VPN in use then stays.
     virtual QCoro::Task<void> disconnect() = 0;
+    /// Quit: the stops of both kinds, `first` first, written to the host at once, before any answer is
+    /// awaited; then on-demand off and the profiles removed, best effort. Asks the host nothing first, and
+    /// fails for nothing: the caller bounds the wait.
+    virtual QCoro::Task<void> stopForQuit(VPNType first) = 0;
     /// The token ends the host calls of a load, a connect or a message at once (the attempt's cancel).
     virtual QCoro::Task<void> load(bool isOpenVPN, ConnectModel connectInfo, QString subID,
         std::optional<QByteArray> cryptionKey, CancelToken token)

@@ -55,7 +55,7 @@ QCoro::Task<void> IKEv2VPNService::waitDisconnected(CancelToken token)
     PersonalVPNManager *manager = m_profile.manager();
     if (isDown(manager->status()))
         co_return;
-    manager->stopVPNTunnel();
+    co_await manager->stopVPNTunnel();
     for (int check = 0; check < DisconnectChecks; ++check) {
         co_await Clock::shared().sleep(CheckInterval, token);
         token.check();
@@ -120,14 +120,14 @@ QCoro::Task<void> IKEv2VPNService::start(CancelToken token)
     co_await m_profile.manager()->startVPNTunnel(std::move(token));
 }
 
-void IKEv2VPNService::stop()
+QCoro::Task<void> IKEv2VPNService::stop()
 {
-    m_profile.manager()->stopVPNTunnel();
+    co_await m_profile.manager()->stopVPNTunnel();
 }
 
 QCoro::Task<void> IKEv2VPNService::stopAndRemove(CancelToken token)
 {
-    stop();
+    co_await stop();
     co_await Clock::shared().sleep(PauseAfterStop, token);
     token.check();
     co_await m_profile.load();

@@ -32,14 +32,16 @@ public:
     std::optional<QByteArray> passwordReference(const IKEv2Config &config);
 
     /// Stops a live connection and waits up to five one-second checks for it
-    /// to be down. IKEv2Error::timeout when it is not.
+    /// to be down. IKEv2Error::timeout when it is not; the host's refusal of
+    /// the stop is raised unchanged.
     QCoro::Task<void> waitDisconnected(CancelToken token = {});
     /// Installs the keychain items and saves the profile; returns one second after the save.
     QCoro::Task<void> load(IKEv2Config config, CancelToken token = {});
     /// Reloads, waits for the disconnection, removes the profile and awaits the removal.
     QCoro::Task<void> remove(CancelToken token = {});
     QCoro::Task<void> start(CancelToken token = {});
-    void stop();
+    /// Asks the host to stop the connection; the host's refusal is raised.
+    QCoro::Task<void> stop();
     QCoro::Task<void> stopAndRemove(CancelToken token = {});
     QCoro::Task<void> saveProfile(IKEv2Config config, QByteArray passwordReference, CancelToken token = {});
     QCoro::Task<void> disableProfile(bool waitDisconnected, CancelToken token = {});

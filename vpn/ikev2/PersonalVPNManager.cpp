@@ -1,6 +1,5 @@
 #include "vpn/ikev2/PersonalVPNManager.h"
 
-#include "platform/async/Detach.h"
 #include "platform/async/NotificationCenter.h"
 #include "platform/hostlink/HostClient.h"
 #include "platform/hostlink/Protocol.h"
@@ -37,6 +36,11 @@ PersonalVPNManager::PersonalVPNManager(hostlink::HostClient &client, keychain::K
         m_loaded = false;
         applyConnection(QJsonObject());
     });
+}
+
+hostlink::HostClient *PersonalVPNManager::client() const
+{
+    return m_client;
 }
 
 void PersonalVPNManager::applyConnection(const QJsonObject &connection)
@@ -142,20 +146,18 @@ QCoro::Task<void> PersonalVPNManager::startVPNTunnel(CancelToken token)
     co_await m_client->call(personal::request::start, body, std::move(token));
 }
 
-void PersonalVPNManager::stopVPNTunnel()
+QCoro::Task<void> PersonalVPNManager::stopVPNTunnel()
 {
     if (!m_client)
-        return;
-    auto stop = [](QPointer<hostlink::HostClient> client) -> QCoro::Task<void> {
-        try {
-            if (client)
-                co_await client->call(personal::request::stop);
-        } catch (const PlatformError &error) {
-            // The caller reads the outcome from the status; the refusal is only logged.
-            qCWarning(lcPersonalVPN).noquote() << "personal VPN stop refused:" << error.message();
-        }
-    };
-    detach(this, stop(m_client), "personal VPN stop");
+        throw notConnected();
+    co_await m_client->call(personal::request::stop);
+}
+
+QCoro::Task<void> PersonalVPNManager::stopVPNTunnelAtOnce()
+{
+    if (!m_client)
+        throw notConnected();
+    co_await m_client->callAtOnce(personal::request::stop);
 }
 
 } // namespace kx

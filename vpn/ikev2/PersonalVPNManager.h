@@ -33,6 +33,9 @@ public:
     explicit PersonalVPNManager(hostlink::HostClient &client,
         keychain::Keychain &keychain = keychain::Keychain::shared(), QObject *parent = nullptr);
 
+    /// The host client it asks; null once that is gone.
+    hostlink::HostClient *client() const;
+
     personal::PersonalProfile &profile() { return m_profile; }
     const personal::PersonalProfile &profile() const { return m_profile; }
 
@@ -54,8 +57,12 @@ public:
     /// shows in the status. Throws PlatformError (configuration invalid when
     /// there is no configuration or its password cannot be read).
     QCoro::Task<void> startVPNTunnel(CancelToken token = {});
-    /// Asks the host to disconnect and returns at once.
-    void stopVPNTunnel();
+    /// Asks the host to disconnect; returns once the host took the stop (the status follows). Throws the
+    /// host's PlatformError when it refuses or cannot be reached.
+    QCoro::Task<void> stopVPNTunnel();
+    /// stopVPNTunnel() for a process about to end: written at once onto the open link
+    /// (HostClient::callAtOnce).
+    QCoro::Task<void> stopVPNTunnelAtOnce();
 
     VPNStatus status() const { return m_state.status; }
     std::optional<QDateTime> connectedDate() const { return m_state.connectedDate; }

@@ -9,9 +9,11 @@
 #include "vpn/ikev2/PersonalVPNManager.h"
 #include "vpn/types/VPNConnectError.h"
 #include "vpn/types/VPNLog.h"
+#include "vpn/types/VPNStopError.h"
 
 #include <QDebug>
 #include <QPointer>
+#include <vector>
 
 namespace kx {
 
@@ -272,9 +274,28 @@ QCoro::Task<void> VPNManager::disableOnDemandFirst(bool isOpenVPN, std::chrono::
     co_await Clock::shared().sleep(pause);
 }
 
+void VPNManager::forgetStopped(const std::optional<CurrentVPN> &before)
+{
+    // A connect that started meanwhile set its own VPN (a new type or service); a status notice only
+    // moves the date.
+    const auto sameVPN = [](const std::optional<CurrentVPN> &a, const std::optional<CurrentVPN> &b) {
+        return a.has_value() == b.has_value() && (!a || (a->type == b->type && a->subID == b->subID));
+    };
+    if (sameVPN(m_current, before))
+        setCurrent(std::nullopt);
+}
+
 QCoro::Task<void> VPNManager::stopAndRemove(bool isOpenVPN)
 {
-    setCurrent(std::nullopt);
+    QPointer<VPNManager> self(this);
+    const std::optional<CurrentVPN> before = m_current;
+    co_await stopAndRemoveService(isOpenVPN);
+    if (self)
+        forgetStopped(before);
+}
+
+QCoro::Task<void> VPNManager::stopAndRemoveService(bool isOpenVPN)
+{
     if (isOpenVPN) {
         auto service = m_openVPN;
         if (!service)
@@ -297,38 +318,115 @@ QCoro::Task<void> VPNManager::stopAndRemove(bool isOpenVPN)
 
 QCoro::Task<void> VPNManager::disconnect()
 {
-    // A second caller waits for the running disconnect, so that nothing it set up afterwards is torn down.
-    if (m_isDisconnecting && m_disconnectDone) {
-        auto done = m_disconnectDone;
-        co_await done->wait();
+    // A second caller waits for the running disconnect, so that nothing it set up afterwards is torn down,
+    // and learns its outcome: a stop that failed there failed for it too.
+    if (m_isDisconnecting && m_disconnectRun) {
+        auto run = m_disconnectRun;
+        co_await run->done.wait();
+        if (run->failure)
+            throw VPNStopError(run->failure);
         co_return;
     }
+    QPointer<VPNManager> self(this);
     m_isDisconnecting = true;
-    auto done = std::make_shared<Latch>();
-    m_disconnectDone = done;
-    co_await disconnectPasses();
-    m_isDisconnecting = false;
-    done->open();
+    auto run = std::make_shared<DisconnectRun>();
+    m_disconnectRun = run;
+    const std::optional<CurrentVPN> before = m_current;
+    co_await disconnectPasses(run);
+    if (self) {
+        // The VPN in use stays while the host may still have it.
+        if (!run->failure)
+            forgetStopped(before);
+        m_isDisconnecting = false;
+    }
+    run->done.open();
+    if (run->failure)
+        throw VPNStopError(run->failure);
 }
 
-QCoro::Task<void> VPNManager::disconnectPasses()
+QCoro::Task<void> VPNManager::disconnectPasses(std::shared_ptr<DisconnectRun> run)
 {
+    QPointer<VPNManager> self(this);
     for (VPNType::Value kind : VPNType::allCases()) {
         const bool isOpenVPN = kind == VPNType::openVPN;
         // Only the service this pass took down is dropped: one that a connect loaded meanwhile stays.
         const std::shared_ptr<void> before
             = isOpenVPN ? std::shared_ptr<void>(m_openVPN) : std::shared_ptr<void>(m_ikev2VPN);
         try {
-            co_await stopAndRemove(isOpenVPN);
+            co_await stopAndRemoveService(isOpenVPN);
             co_await Clock::shared().sleep(std::chrono::milliseconds(200));
         } catch (const std::exception &e) {
             printError(e);
+            if (!run->failure)
+                run->failure = std::current_exception();
+            if (!self)
+                break;
             continue;
         }
+        if (!self)
+            break;
         if (isOpenVPN && m_openVPN == before)
             m_openVPN.reset();
         else if (!isOpenVPN && m_ikev2VPN == before)
             m_ikev2VPN.reset();
+    }
+}
+
+QCoro::Task<void> VPNManager::stopForQuit(VPNType first)
+{
+    QPointer<VPNManager> self(this);
+    // Only what is known now: nothing is asked of the host before the stops are written.
+    const std::shared_ptr<OpenVPNService> tunnelService = m_openVPN;
+    std::shared_ptr<hostlink::TunnelProviderManager> tunnel = tunnelService ? tunnelService->current() : nullptr;
+    if (tunnel && tunnel->identifier().isEmpty())
+        tunnel.reset();
+    const std::shared_ptr<IKEv2VPNService> personalService = m_ikev2VPN;
+    PersonalVPNManager *personal
+        = personalService ? personalService->profile().manager() : &PersonalVPNManager::shared();
+    const VPNType::Value order[] = { first, first == VPNType::openVPN ? VPNType::ikev2 : VPNType::openVPN };
+
+    // Each stop is written before any answer is awaited, the attempt's kind first, and handed to the kernel:
+    // a host that is stopped finds both in its socket when it resumes.
+    std::vector<QCoro::Task<void>> stops;
+    std::vector<hostlink::HostClient *> clients;
+    for (VPNType::Value kind : order) {
+        if (kind == VPNType::ikev2) {
+            stops.push_back(personal->stopVPNTunnelAtOnce());
+            clients.push_back(personal->client());
+        } else if (tunnel) {
+            stops.push_back(tunnel->connection().stopVPNTunnelAtOnce());
+            clients.push_back(&tunnel->client());
+        }
+    }
+    for (hostlink::HostClient *client : clients)
+        if (client)
+            client->flush(std::chrono::seconds(1));
+    for (const QCoro::Task<void> &stop : stops) {
+        try {
+            co_await stop;
+        } catch (const std::exception &e) {
+            printError(e);
+        }
+    }
+
+    // Best effort, within the caller's bound: nothing left that would start on demand, no profile kept.
+    for (VPNType::Value kind : order) {
+        try {
+            if (kind == VPNType::openVPN && tunnel) {
+                AccessProfile &profiles = tunnelService->profile();
+                co_await profiles.disable(tunnel);
+                co_await profiles.remove(tunnel);
+                if (self)
+                    m_keychain.deleteOpenVPNStatus();
+            } else if (kind == VPNType::ikev2 && personalService) {
+                co_await personalService->disableProfile(false);
+                co_await personal->removeFromPreferences();
+            }
+        } catch (const std::exception &e) {
+            printError(e);
+        }
+        if (!self)
+            co_return;
     }
 }
 
@@ -378,23 +476,25 @@ QCoro::Task<void> VPNManager::stopAll()
 
 QCoro::Task<void> VPNManager::stop(bool isOpenVPN)
 {
-    setCurrent(std::nullopt);
+    QPointer<VPNManager> self(this);
+    const std::optional<CurrentVPN> before = m_current;
     if (isOpenVPN) {
-        auto service = m_openVPN;
-        if (!service)
-            co_return;
-        co_await disableOnDemandFirst(true, std::chrono::milliseconds(200));
-        co_await service->stop();
-        m_openVPN.reset();
-        m_keychain.deleteOpenVPNStatus();
-    } else {
-        auto service = m_ikev2VPN;
-        if (!service)
-            co_return;
+        if (auto service = m_openVPN) {
+            co_await disableOnDemandFirst(true, std::chrono::milliseconds(200));
+            co_await service->stop();
+            if (!self)
+                co_return;
+            m_openVPN.reset();
+            m_keychain.deleteOpenVPNStatus();
+        }
+    } else if (auto service = m_ikev2VPN) {
         co_await disableOnDemandFirst(false, std::chrono::milliseconds(200));
-        service->stop();
+        co_await service->stop();
+        if (!self)
+            co_return;
         m_ikev2VPN.reset();
     }
+    forgetStopped(before);
 }
 
 QCoro::Task<void> VPNManager::remove(bool isOpenVPN)

@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,8 +62,13 @@ public:
     std::optional<VPNType> getCurrentType() const { return m_current ? m_current->type : std::nullopt; }
     std::optional<QString> getCurrentSubID() const { return m_current ? m_current->subID : std::nullopt; }
 
+    /// Both kinds stopped and removed, IKEv2 first. The VPN in use is cleared only once every pass
+    /// succeeded; a failed pass does not keep the other from running, and the first failure is raised
+    /// after both, as a VPNStopError. A call made while another runs waits for it and shares its outcome.
     QCoro::Task<void> disconnect() override;
+    /// The VPN in use is cleared once the host has taken the stop and the removal; a failure keeps it.
     QCoro::Task<void> stopAndRemove(bool isOpenVPN) override;
+    QCoro::Task<void> stopForQuit(VPNType first) override;
     QCoro::Task<void> disableOnDemand(bool isOpenVPN);
     QCoro::Task<void> stopAll();
     QCoro::Task<void> stop(bool isOpenVPN);
@@ -104,7 +110,18 @@ private:
     /// Edits the current VPN, when there is one, and tells of the change.
     void updateCurrent(const std::function<void(CurrentVPN &)> &edit);
     QCoro::Task<void> refreshServices(OpenVPNConfig config, bool ikev2AutoConnect, bool isDebugMode);
-    QCoro::Task<void> disconnectPasses();
+    /// A running disconnect: opened when it ends, with its outcome, so that a second caller can wait for it.
+    struct DisconnectRun {
+        Latch done;
+        std::exception_ptr failure;
+    };
+    /// The passes of disconnect(); `run` gets the first failure, after both ran.
+    QCoro::Task<void> disconnectPasses(std::shared_ptr<DisconnectRun> run);
+    /// stopAndRemove() without touching the VPN in use.
+    QCoro::Task<void> stopAndRemoveService(bool isOpenVPN);
+    /// The VPN in use is no longer: cleared, unless a connect has put another in its place since
+    /// `before` was read.
+    void forgetStopped(const std::optional<CurrentVPN> &before);
     QCoro::Task<void> runSystemExtensionRequest(QString identifier, SystemExtensionRequestKind kind);
     void systemExtensionRequestDidFinish();
     void systemExtensionRequestDidFail(const QString &error);
@@ -125,8 +142,7 @@ private:
     bool m_ikev2AutoConnect = false;
     std::optional<OpenVPNConfig> m_openVPNCofig;
     bool m_isDebugMode = false;
-    // Signalled when a running disconnect ends, so that a second caller can wait for it.
-    std::shared_ptr<Latch> m_disconnectDone;
+    std::shared_ptr<DisconnectRun> m_disconnectRun;
 };
 
 } // namespace kx

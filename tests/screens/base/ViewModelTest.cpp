@@ -27,6 +27,7 @@ struct NetworkErrorCase {
     RetryKind retry;
     bool asked;
     bool recovers;
+    bool stopRefused = false; // the host does not take the stop: still up, told, no retry
 };
 
 class ViewModelTest : public kxtest::ScreenFixture { };
@@ -79,6 +80,7 @@ TEST_F(ViewModelTest, NetworkErrorRoutine)
         { "tunnel disconnected", Tunnel::openVPN, disconnected, RetryKind::succeeds, true, true },
         { "stopped, retry throws", Tunnel::openVPN, stop, RetryKind::throws, true, true },
         { "stopped, no retry (login)", Tunnel::openVPN, stop, RetryKind::none, true, true },
+        { "stopped, the host refuses the stop", Tunnel::openVPN, stop, RetryKind::succeeds, true, false, true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,6 +89,7 @@ TEST_F(ViewModelTest, NetworkErrorRoutine)
             vpn.setUp(c.tunnel == Tunnel::openVPN ? VPNType::openVPN : VPNType::ikev2, QStringLiteral("S1"));
         vpn.statusReply = c.answer;
         vpn.statusThrows = !c.answer;
+        vpn.stopRefused = c.stopRefused;
         log.clear();
         ViewModel model(shared());
         int retries = 0;
@@ -113,6 +116,11 @@ TEST_F(ViewModelTest, NetworkErrorRoutine)
             if (retries) { // after the disconnect's 0.4 s, another 0.3 s
                 EXPECT_EQ(retriedAt - start, std::chrono::milliseconds(700));
             }
+        } else if (c.stopRefused) {
+            EXPECT_EQ(log.names(), QStringList({ popupName(Kind::disconnect), popupName(Kind::networkError) }));
+            EXPECT_EQ(vpn.disconnects, 1);
+            EXPECT_EQ(retries, 0);
+            EXPECT_TRUE(vpn.currentVPN) << "the VPN the host kept is still the one in use";
         } else {
             EXPECT_EQ(log.names(), QStringList({ popupName(Kind::networkError) }));
             EXPECT_EQ(vpn.disconnects, 0);

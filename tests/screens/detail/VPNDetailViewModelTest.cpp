@@ -425,6 +425,32 @@ TEST_F(VPNDetailViewModelTest, ConnectOnThisServicesVPNDisconnects)
     }
 }
 
+// A stop the tunnel host does not take leaves the tunnel up: the screen goes on showing it connected, says
+// nothing of a disconnect, and the network-error popup replaces the disconnect popup.
+TEST_F(VPNDetailViewModelTest, AStopTheHostRefusesLeavesTheScreenConnected)
+{
+    for (const auto action : { Model::Action::connect, Model::Action::disconnect }) {
+        SCOPED_TRACE(int(action));
+        vpn = kxtest::FakeVPNControl();
+        vpn.setUp(VPNType::openVPN, QStringLiteral("S1"));
+        vpn.stopRefused = true;
+        Model &model = makeModel();
+        show(model);
+        ASSERT_EQ(model.buttonStatus(), Model::ButtonStatus::disconnect);
+        const QString address = model.serviceData()->publicIP;
+        log.clear();
+        runTask(ViewModelTestAccess::action(model, action));
+        ASSERT_TRUE(spinUntil([&] { return !model.isBusy(); }));
+        settle(50);
+        EXPECT_EQ(log.names(), QStringList({ popupName(Kind::disconnect), popupName(Kind::networkError) }));
+        EXPECT_EQ(vpn.disconnects, 1);
+        EXPECT_EQ(model.buttonStatus(), Model::ButtonStatus::disconnect);
+        EXPECT_TRUE(model.isConnectedVPN());
+        EXPECT_EQ(model.serviceData()->publicIP, address) << "the tunnel's address stays";
+        EXPECT_FALSE(model.radio().isEnable) << "the protocol stays locked while the tunnel runs";
+    }
+}
+
 TEST_F(VPNDetailViewModelTest, DisconnectAnsweredUnauthorizedLogsOut)
 {
     vpn.setUp(VPNType::openVPN, QStringLiteral("S1"));
@@ -448,6 +474,7 @@ struct SwitchCase {
     bool inUse;
     std::optional<bool> deviceAnswer;
     bool switches;
+    bool stopRefused = false; // the host does not take the other service's stop
 };
 
 TEST_F(VPNDetailViewModelTest, ConnectWhileAnotherServiceIsUp)
@@ -461,11 +488,18 @@ TEST_F(VPNDetailViewModelTest, ConnectWhileAnotherServiceIsUp)
             .switches = true },
         { .name = "OK, in use, OK", .duplicateOK = true, .inUse = true, .deviceAnswer = true, .switches = true },
         { .name = "OK, in use, Cancel", .duplicateOK = true, .inUse = true, .deviceAnswer = false, .switches = false },
+        { .name = "OK, not in use, the other's stop refused",
+            .duplicateOK = true,
+            .inUse = false,
+            .deviceAnswer = std::nullopt,
+            .switches = false,
+            .stopRefused = true },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         vpn = kxtest::FakeVPNControl();
         vpn.setUp(VPNType::ikev2, QStringLiteral("S2"));
+        vpn.stopRefused = c.stopRefused;
         answer(ServiceJson());
         Model &model = makeModel();
         show(model);
@@ -483,7 +517,14 @@ TEST_F(VPNDetailViewModelTest, ConnectWhileAnotherServiceIsUp)
             EXPECT_EQ(log.popupKinds().back(), Kind::duplicateDevice);
             lastPopup(Kind::duplicateDevice).answer()(*c.deviceAnswer);
         }
-        if (c.switches) {
+        if (c.stopRefused) {
+            // The other service's tunnel is still up: nothing starts over it, nothing says it went.
+            ASSERT_TRUE(spinUntil([&] { return !model.isBusy() && log.popupKinds().back() == Kind::networkError; }));
+            EXPECT_EQ(vpn.disconnects, 1);
+            EXPECT_TRUE(vpn.holds.empty());
+            EXPECT_EQ(vpn.currentVPN->subID, QStringLiteral("S2"));
+            EXPECT_EQ(log.count(complete), 0);
+        } else if (c.switches) {
             ASSERT_TRUE(spinUntil([&] { return vpn.waiting() == 1; }));
             EXPECT_GE(vpn.disconnects, 1) << "the other service's VPN was stopped first";
             EXPECT_EQ(log.popupKinds().back(), Kind::disconnect);
@@ -818,7 +859,13 @@ TEST_F(VPNDetailViewModelTest, LogoutAndQuitEndTheAttemptSilently)
         settle(50);
         EXPECT_EQ(log.count(QStringLiteral("Connect_VPN_Status")), 0);
         EXPECT_EQ(log.count(complete), 0);
-        EXPECT_EQ(vpn.disconnects, disconnects + 1);
+        if (quit) {
+            EXPECT_EQ(vpn.quitStops, 1);
+            EXPECT_EQ(vpn.quitFirst, vpn.holds.back()->isOpenVPN ? VPNType::openVPN : VPNType::ikev2)
+                << "the attempt's kind is stopped first";
+        } else {
+            EXPECT_EQ(vpn.disconnects, disconnects + 1);
+        }
         EXPECT_FALSE(vpn.currentVPN);
         models.clear();
         state->setRootView(RootStatus::navigation);

@@ -296,6 +296,16 @@ TEST_F(RootViewModelTest, TheApplicationsShortcutDisconnectEndsTheSessionWithThe
     EXPECT_EQ(count("POST", terminated), 2);
     EXPECT_FALSE(state->isRootPopup());
     EXPECT_FALSE(application.isDisconnecting());
+
+    // A stop the tunnel host does not take: the VPN is still up, nothing says it went, the session is not
+    // reported ended, and the user is told.
+    Recorder recorder({ ConnectionNotification::completeVPN });
+    vpn.stopRefused = true;
+    runTask(ViewModelTestAccess::disconnectNow(application));
+    EXPECT_EQ(count("POST", terminated), 2);
+    EXPECT_TRUE(recorder.posted.isEmpty());
+    EXPECT_EQ(state->rootPopup().kind(), PopupType::Kind::networkError);
+    EXPECT_FALSE(application.isDisconnecting());
 }
 
 // A store that kept a damaged file aside is told once, when the window shows nothing else: never over the

@@ -5,6 +5,7 @@
 
 #include "platform/async/Clock.h"
 #include "screens/base/ScreenVPNControl.h"
+#include "vpn/types/VPNStopError.h"
 
 #include <QDateTime>
 #include <coroutine>
@@ -45,6 +46,8 @@ public:
     kx::VPNStatus status = kx::VPNStatus::disconnected;
     bool needTerminated = false;
     bool launchSysex = true;
+    /// The host does not take the stop: a disconnect fails and the VPN stays in use, as the real one does.
+    bool stopRefused = false;
     /// The tunnel's answer to `status` (the network-error routine and the attempt's polls);
     /// by default the connect loop's "done" while the tunnel is up and "disconnected" otherwise.
     std::function<std::optional<kx::OpenVPNMessageResponse>()> statusReply;
@@ -55,6 +58,9 @@ public:
     kx::Duration upFor = std::chrono::seconds(0);
 
     int disconnects = 0;
+    /// The quit's stops, and the kind it stopped first.
+    int quitStops = 0;
+    std::optional<kx::VPNType> quitFirst;
     int stopAndRemoves = 0;
     int installs = 0;
     int statusAsks = 0;
@@ -93,8 +99,18 @@ public:
         ++disconnects;
         // Both passes of the real one, each with its pause.
         co_await kx::Clock::shared().sleep(std::chrono::milliseconds(400));
+        if (stopRefused)
+            throw kx::VPNStopError(std::make_exception_ptr(std::runtime_error("the tunnel host refused the stop")));
         currentVPN.reset();
         status = kx::VPNStatus::disconnected;
+    }
+    QCoro::Task<void> stopForQuit(kx::VPNType first) override
+    {
+        ++quitStops;
+        quitFirst = first;
+        currentVPN.reset();
+        status = kx::VPNStatus::disconnected;
+        co_return;
     }
     QCoro::Task<void> load(
         bool isOpenVPN, kx::ConnectModel, QString subID, std::optional<QByteArray>, kx::CancelToken) override

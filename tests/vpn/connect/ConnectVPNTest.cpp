@@ -96,6 +96,7 @@ public:
         co_await parking.enter(QStringLiteral("disconnect"));
         co_await Clock::shared().sleep(std::chrono::milliseconds(400));
     }
+    QCoro::Task<void> stopForQuit(VPNType) override { co_return; }
     QCoro::Task<void> load(bool, ConnectModel, QString, std::optional<QByteArray>, CancelToken) override
     {
         co_await parking.enter(QStringLiteral("load"));

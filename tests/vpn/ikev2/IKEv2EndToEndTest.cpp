@@ -320,7 +320,7 @@ TEST_F(IKEv2EndToEndTest, ConnectsCarriesTrafficAndDisconnects)
     EXPECT_TRUE(up.contains("nameserver " + ServerDNS.toUtf8())) << up.toStdString();
     EXPECT_TRUE(up.contains("unreachable ::/1") && up.contains("unreachable 8000::/1")) << up.toStdString();
 
-    service.stop();
+    kxtest::runTask(service.stop());
     kxtest::runTask(service.waitDisconnected());
     EXPECT_EQ(m_manager->status(), VPNStatus::disconnected);
     EXPECT_FALSE(service.getConnectedDate().has_value());
@@ -444,7 +444,7 @@ TEST_F(IKEv2EndToEndTest, AHostThatDiesHasItsNetworkChangesUndoneAtItsNextStart)
             EXPECT_EQ(s_road->networkState(), up);
             EXPECT_TRUE(s_road->pingInnerHost());
         }
-        after.stop();
+        kxtest::runTask(after.stop());
         kxtest::runTask(after.waitDisconnected());
         EXPECT_EQ(s_road->networkState(), before);
         EXPECT_EQ(charonState().sas, 0);

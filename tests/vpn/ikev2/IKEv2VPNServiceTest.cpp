@@ -310,7 +310,7 @@ TEST_F(IKEv2VPNServiceTest, LostTunnelComesBackOnlyWithOnDemand)
             EXPECT_GT(m_charon->count("terminate"), terminatesBefore) << "a lost manual tunnel is cleaned up";
             EXPECT_EQ(m_charon->sequence().last(), QByteArray("unload-shared"));
         }
-        service.stop();
+        kxtest::runTask(service.stop());
         ASSERT_TRUE(kxtest::spinUntil([&] { return m_manager->status() == VPNStatus::disconnected; }));
         m_clock.setAutoAdvance(true);
         kxtest::runTask(service.disableProfile(false));
@@ -350,7 +350,7 @@ TEST_F(IKEv2VPNServiceTest, TheServersDNSAndTheIPv6BlockLastAsLongAsTheTunnel)
         std::function<void(IKEv2VPNService &)> end;
     };
     const Case cases[] = {
-        { "stopped", [](IKEv2VPNService &service) { service.stop(); } },
+        { "stopped", [](IKEv2VPNService &service) { kxtest::runTask(service.stop()); } },
         { "lost", [&](IKEv2VPNService &) { m_charon->pushIkeDown(ours); } },
     };
     for (const auto &c : cases) {
@@ -408,7 +408,7 @@ TEST_F(IKEv2VPNServiceTest, StopDuringTheLoadLeavesNothingLoaded)
     m_charon->hold("load-shared");
     kxtest::runTask(service.start());
     ASSERT_TRUE(kxtest::spinUntil([&] { return m_charon->count("load-shared") == 1; }));
-    service.stop();
+    kxtest::runTask(service.stop());
     ASSERT_TRUE(kxtest::spinUntil([&] { return m_manager->status() == VPNStatus::disconnecting; }));
     m_charon->release("load-shared");
     ASSERT_TRUE(kxtest::spinUntil([&] { return m_manager->status() == VPNStatus::disconnected; }));
@@ -495,7 +495,7 @@ TEST_F(IKEv2VPNServiceTest, HostStartTakesStockOfWhatAnEarlierRunLeftInCharon)
     PersonalVPNManager manager(client, m_keychain);
     kxtest::runTask(manager.loadFromPreferences());
     EXPECT_EQ(manager.status(), VPNStatus::connected);
-    manager.stopVPNTunnel();
+    kxtest::runTask(manager.stopVPNTunnel());
     ASSERT_TRUE(kxtest::spinUntil([&] {
         return std::any_of(m_charon->requests.begin(), m_charon->requests.end(), [&](const ViciPacket &p) {
             return p.name == "terminate" && p.message.value("ike") == std::optional<QByteArray>(ours);
@@ -562,7 +562,7 @@ TEST_F(IKEv2VPNServiceTest, ALostTunnelsRestartWaitsWhileAnotherUsersTunnelHolds
     m_clock.advance(10min);
     ASSERT_TRUE(kxtest::spinUntil([&] { return m_manager->status() == VPNStatus::connected; }));
     EXPECT_EQ(m_charon->count("initiate"), initiatesBefore + 1);
-    service.stop();
+    kxtest::runTask(service.stop());
     ASSERT_TRUE(kxtest::spinUntil([&] { return m_manager->status() == VPNStatus::disconnected; }));
     m_clock.setAutoAdvance(true);
     kxtest::runTask(service.disableProfile(false));
