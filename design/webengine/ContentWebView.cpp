@@ -35,8 +35,10 @@ ContentWebView::ContentWebView(const QString &document, const QUrl &base, QWidge
     setPage(new FragmentPage(DesignBundle::designModule(), FragmentPage::Sealing::sealed, this));
     page()->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
     connect(this, &QWebEngineView::loadFinished, this, [this](bool ok) {
-        if (ok)
-            measure();
+        if (!ok)
+            return;
+        measure();
+        readText();
     });
     setHtml(document, base);
 }
@@ -59,6 +61,16 @@ void ContentWebView::measure()
                 },
                 Qt::QueuedConnection);
         });
+}
+
+void ContentWebView::readText()
+{
+    QPointer<ContentWebView> self(this);
+    // The engine's process reads the text: the service's HTML is parsed and laid out there only.
+    page()->toPlainText([self](const QString &text) {
+        if (self)
+            emit self->textRead(text);
+    });
 }
 
 } // namespace kx::design

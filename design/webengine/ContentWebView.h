@@ -6,7 +6,7 @@
 namespace kx::design {
 
 /// The engine's side of a notice page (HTMLContentViewer): shows a generated document on a sealed
-/// page and reports the rendered document's height after each finished load.
+/// page and reports the rendered document's height and its text after each finished load.
 class ContentWebView : public QWebEngineView {
     Q_OBJECT
 public:
@@ -15,9 +15,12 @@ public:
 signals:
     /// The document's height after a finished load, in pixels.
     void heightChanged(double height);
+    /// The page's text after a finished load, as the engine reads the page it shows.
+    void textRead(const QString &text);
 
 private:
     void measure();
+    void readText();
 };
 
 } // namespace kx::design
