@@ -11,8 +11,8 @@ namespace kx::design {
 
 /// Makes the web engine's views. The engine and every view of it live in a module of their own
 /// (libkeldrix-web.so), loaded the first time a view is made: the engine's libraries take tens of
-/// megabytes and start an OpenGL context, which a run that shows no page never pays for. The
-/// module stays loaded for the rest of the run.
+/// megabytes and start their own threads and processes, which a run that shows no page never pays
+/// for. The module stays loaded for the rest of the run.
 class WebViewFactory {
 public:
     /// The module's entry point: returns the factory, or null when the module refuses to run

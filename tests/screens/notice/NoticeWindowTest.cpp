@@ -1,6 +1,6 @@
-// The notice screen opened inside a window that is already on the screen, on a display with
-// OpenGL as the application's: the engine's view composes into the window, and once the notice
-// is drawn every later frame keeps it.
+// The notice screen opened inside the application's window, already on the screen, on a display
+// with OpenGL: the engine's view composes into the window, which keeps its native surface, and
+// once the notice is drawn every later frame keeps it.
 #include "app/state/Navigation.h"
 #include "design/web/HTMLContentViewer.h"
 #include "screens/backdrop/ScreenLoadingCover.h"
@@ -8,6 +8,7 @@
 #include "screens/notice/NoticeDetailContentView.h"
 #include "screens/notice/NoticeDetailView.h"
 #include "screens/notice/NoticeDetailViewModel.h"
+#include "shell/MainWindow.h"
 #include "tests/design/support/DesignFonts.h"
 #include "tests/screens/support/ListPages.h"
 #include "tests/screens/support/ScreenFixture.h"
@@ -25,6 +26,12 @@ using kxtest::Route;
 
 namespace {
 
+// As the application's main does, before the application object is made.
+[[maybe_unused]] const bool prepared = [] {
+    MainWindow::prepareApplication();
+    return true;
+}();
+
 /// What each frame of the window shows, told by the widgets' own states when the window is
 /// about to draw; and whether the window's native surface went.
 class FrameLog : public QObject {
@@ -33,12 +40,13 @@ public:
         : m_window(window)
         , m_bodyShown(std::move(bodyShown))
     {
+        m_window.installEventFilter(this);
         m_window.windowHandle()->installEventFilter(this);
     }
     /// The frames since the body was first shown, and how many of them lacked it.
     int shownFrames = 0;
     int framesWithoutBody = 0;
-    /// Native surfaces of the window destroyed after the body was first shown.
+    /// Native surfaces of the window destroyed or made anew after the body was first shown.
     int surfacesLost = 0;
     bool bodyWasShown() const { return m_shownOnce; }
 
@@ -49,6 +57,13 @@ protected:
         case QEvent::UpdateRequest:
         case QEvent::Expose:
             frame();
+            break;
+        case QEvent::WinIdChange:
+            // A new native window: its frames are watched too.
+            if (watched == &m_window && m_window.windowHandle()) {
+                m_window.windowHandle()->installEventFilter(this);
+                surfacesLost += m_shownOnce;
+            }
             break;
         case QEvent::PlatformSurface:
             if (m_shownOnce
@@ -96,11 +111,13 @@ TEST_F(NoticeWindowTest, OnceDrawnTheNoticeStaysInEveryFrame)
                                noticeDetailBody(QStringLiteral("12월 정기 점검 안내"),
                                    QDateTime::currentDateTime().addDays(-1).toString("yyyy-MM-dd HH:mm:ss"),
                                    QStringLiteral("<p>12월 20일 서버 점검</p>").repeated(20))) });
-    // The window is on the screen before the notice is opened in it, as the application's is.
-    QWidget window;
-    auto *column = new QVBoxLayout(&window);
+    // The application's window, on the screen before the notice is opened in it.
+    MainWindow window([] { return true; });
+    auto *root = new QWidget;
+    root->setFixedSize(630, 612);
+    auto *column = new QVBoxLayout(root);
     column->setContentsMargins(0, 0, 0, 0);
-    window.resize(630, 612);
+    window.setRootView(root);
     window.show();
     ASSERT_TRUE(kxtest::spinUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
     const QPointer<QWindow> surface = window.windowHandle();
@@ -119,7 +136,7 @@ TEST_F(NoticeWindowTest, OnceDrawnTheNoticeStaysInEveryFrame)
     kxtest::spinUntil([] { return false; }, 2s);
     view->refreshAction();
     kxtest::spinUntil([] { return false; }, 2s);
-    window.resize(600, 612);
+    root->setFixedSize(600, 612);
     kxtest::spinUntil([] { return false; }, 2s);
 
     EXPECT_GT(frames.shownFrames, 0);
