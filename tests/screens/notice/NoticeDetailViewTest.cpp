@@ -234,12 +234,14 @@ TEST_F(NoticeDetailViewTest, AVeryLongTitleIsShownCutAndTheWindowAnswers)
     EXPECT_TRUE(kxtest::answersQueuedCall(10s));
     auto *shown = view->content()->titleText();
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->text(), design::displayText(title));
+    // Compared, not printed: a failure would print the whole title.
+    EXPECT_TRUE(shown->text() == design::displayText(title)) << shown->text().size() << " characters";
     EXPECT_TRUE(shown->text().endsWith(QChar(0x2026)));
     EXPECT_FALSE(shown->text().contains(QChar(0x202E)));
     QAccessibleInterface *name = QAccessible::queryAccessibleInterface(shown);
     ASSERT_TRUE(name);
-    EXPECT_EQ(name->text(QAccessible::Name), shown->text());
+    EXPECT_TRUE(name->text(QAccessible::Name) == shown->text())
+        << name->text(QAccessible::Name).size() << " characters";
 }
 
 TEST_F(NoticeDetailViewTest, BackLeavesTheNotice)

@@ -246,8 +246,10 @@ TEST(PopupViewTest, aServerTextOfAnyLengthIsShownCutAndTheWindowAnswers)
     ASSERT_NE(highlight, nullptr);
     const QString shown = design::displayText(subID);
     EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+    // Compared, not printed: a failure would print the whole text.
     EXPECT_EQ(highlight->highlightRange(), std::make_pair(0, int(shown.size())));
-    EXPECT_EQ(highlight->accessibleName(), shown + u' ' + text("Popup_Duplicate_Connect"));
+    EXPECT_TRUE(highlight->accessibleName() == shown + u' ' + text("Popup_Duplicate_Connect"))
+        << highlight->accessibleName().size() << " characters";
 }
 
 TEST(PopupViewTest, buttonsCloseFirstThenRunTheCallback)
