@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QPixmap>
 #include <QTimer>
@@ -30,10 +31,14 @@ MainWindow::MainWindow(std::function<bool()> keepsRunning, QWidget *parent)
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     setFixedSize(width, height);
     // Never shown: a child that draws through OpenGL makes the window's surface an OpenGL one
-    // from the start, so that the first web page's view does not make the window anew.
-    auto *surface = new QOpenGLWidget(this);
-    surface->setObjectName(QStringLiteral("OpenGLSurface"));
-    surface->hide();
+    // from the start, so that the first web page's view does not make the window anew. Only
+    // where the application's shared context could be made: without OpenGL the window, and the
+    // engine's views in it, draw as they can.
+    if (const QOpenGLContext *shared = QOpenGLContext::globalShareContext(); shared && shared->isValid()) {
+        auto *surface = new QOpenGLWidget(this);
+        surface->setObjectName(QStringLiteral("OpenGLSurface"));
+        surface->hide();
+    }
 }
 
 void MainWindow::prepareApplication()

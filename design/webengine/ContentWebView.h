@@ -2,6 +2,7 @@
 
 #include <QUrl>
 #include <QWebEngineView>
+#include <memory>
 
 namespace kx::design {
 
@@ -21,6 +22,10 @@ signals:
 private:
     void measure();
     void readText();
+
+    /// Lives as long as this view's own part: the page, a child that goes after it, answers the
+    /// reads still pending when it goes, and those answers must not reach a view half gone.
+    std::shared_ptr<int> m_whole = std::make_shared<int>(0);
 };
 
 } // namespace kx::design
