@@ -192,8 +192,9 @@ TEST_F(NoticeDetailViewTest, ItsHtmlMakesNothingLocalLoad)
 
 TEST_F(NoticeDetailViewTest, ABodyThatIsCostlyToLayOutLeavesTheWindowAnswering)
 {
-    // Nested tables take a rich-text layout twice as long for each level, and thousands of open
-    // ones crashed it: only the engine's own process lays the page out, or reads its text.
+    // Nested tables take a rich-text layout twice as long for each level, thousands of open ones
+    // crashed it, and deep divisions stalled its parser: only the engine's own process parses
+    // and lays the page out, or reads its text.
     const struct {
         const char *name;
         QString body;
@@ -205,6 +206,9 @@ TEST_F(NoticeDetailViewTest, ABodyThatIsCostlyToLayOutLeavesTheWindowAnswering)
             QStringLiteral("깊은 곳") },
         { "4,000 unclosed tables", QStringLiteral("<table>").repeated(4000) + QStringLiteral("<tr><td>끝"),
             QStringLiteral("끝") },
+        { "16,000 nested divisions",
+            QStringLiteral("<div>").repeated(16000) + QStringLiteral("안쪽") + QStringLiteral("</div>").repeated(16000),
+            QStringLiteral("안쪽") },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
