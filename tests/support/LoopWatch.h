@@ -6,11 +6,15 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/types.h>
 #include <thread>
 
 namespace kxtest {
@@ -46,6 +50,16 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void beat() { m_last = Clock::now().time_since_epoch().count(); }
+    /// The servers the test started would outlive it: no destructor runs on the way out.
+    static void endChildren()
+    {
+        std::error_code error;
+        for (const auto &task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+            std::ifstream children(task.path() / "children");
+            for (pid_t child = 0; children >> child;)
+                ::kill(child, SIGTERM);
+        }
+    }
     void watch()
     {
         std::unique_lock lock(m_mutex);
@@ -55,6 +69,7 @@ private:
                 std::fprintf(stderr, "FAILED: the event loop took no call for %lld ms: %s\n",
                     static_cast<long long>(m_bound.count()), m_what.c_str());
                 std::fflush(stderr);
+                endChildren();
                 std::_Exit(1);
             }
         }
