@@ -51,8 +51,32 @@ HTMLContentViewer::HTMLContentViewer(const QString &htmlStr, const FontData &fon
             self->m_height = height;
             emit self->heightChanged(height);
         },
+        [self = QPointer<HTMLContentViewer>(this)](const QString &text) {
+            if (!self)
+                return;
+            self->m_text = readableText(text);
+            emit self->textRead(self->m_text);
+        },
         this);
     layout->addWidget(m_view);
+}
+
+QString HTMLContentViewer::readableText(const QString &text)
+{
+    QString readable = text.simplified();
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < readable.size();) {
+        const bool pair
+            = readable.at(i).isHighSurrogate() && i + 1 < readable.size() && readable.at(i + 1).isLowSurrogate();
+        const char32_t c = pair ? QChar::surrogateToUcs4(readable.at(i), readable.at(i + 1)) : readable.at(i).unicode();
+        bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        if (bytes > maximumTextBytes) {
+            readable.truncate(i);
+            break;
+        }
+        i += pair ? 2 : 1;
+    }
+    return readable;
 }
 
 int HTMLContentViewer::viewHeight(double contentHeight)

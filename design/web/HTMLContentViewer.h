@@ -22,6 +22,9 @@ public:
     /// The tallest a view may be made: the engine paints a view of this height, while one of
     /// millions of pixels takes gigabytes or crashes it. A taller page scrolls inside the view.
     static constexpr int maximumViewHeight = 16384;
+    /// The most of the page's text kept for screen readers, in bytes of UTF-8 as the
+    /// accessibility bus carries it.
+    static constexpr qsizetype maximumTextBytes = 64 * 1024;
 
     /// What the document is made of.
     struct Content {
@@ -46,6 +49,12 @@ public:
     const Content &content() const { return m_content; }
     /// The last height the page reported; 0 until the first report.
     double contentHeight() const { return m_height; }
+    /// The page's text as the engine last read it, whitespace runs made single spaces and cut to
+    /// `maximumTextBytes`; empty until the page has loaded, and for good without the engine.
+    QString plainText() const { return m_text; }
+    /// `text` with its whitespace runs made single spaces, cut at a whole character to at most
+    /// `maximumTextBytes` of UTF-8.
+    static QString readableText(const QString &text);
     /// The height to give the view for `contentHeight`: all of it, up to the maximum.
     static int viewHeight(double contentHeight);
     /// The engine's view inside; null when the engine could not be loaded.
@@ -54,11 +63,14 @@ public:
 signals:
     /// The document's height after a finished load, in pixels.
     void heightChanged(double height);
+    /// The page's text after a finished load (see plainText()).
+    void textRead(const QString &text);
 
 private:
     Content m_content;
     QPointer<QWidget> m_view;
     double m_height = 0;
+    QString m_text;
 };
 
 } // namespace kx::design

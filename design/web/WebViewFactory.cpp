@@ -13,26 +13,12 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcWebEngineModule, "keldrix.design.web")
 
-WebViewFactory *load()
+WebViewFactory *loadFirstFound()
 {
     Q_ASSERT(QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread());
     for (const QString &path : WebViewFactory::candidateLocations(QCoreApplication::applicationDirPath())) {
-        if (!QFileInfo(path).isFile())
-            continue;
-        // Never unloaded: the engine keeps threads and static state for the rest of the run.
-        QLibrary module(path);
-        module.setLoadHints(QLibrary::PreventUnloadHint);
-        if (!module.load()) {
-            qCWarning(lcWebEngineModule) << "web pages are off: the web engine module did not load:"
-                                         << module.errorString();
-            return nullptr;
-        }
-        const auto entry = reinterpret_cast<WebViewFactory::Entry>(module.resolve(WebViewFactory::entryName));
-        if (!entry) {
-            qCWarning(lcWebEngineModule) << "web pages are off:" << path << "is not the web engine module";
-            return nullptr;
-        }
-        return entry();
+        if (QFileInfo(path).isFile())
+            return WebViewFactory::load(path);
     }
     qCWarning(lcWebEngineModule) << "web pages are off: no web engine module in"
                                  << WebViewFactory::candidateLocations(QCoreApplication::applicationDirPath());
@@ -43,8 +29,27 @@ WebViewFactory *load()
 
 WebViewFactory *WebViewFactory::engine()
 {
-    static WebViewFactory *const factory = load();
+    static WebViewFactory *const factory = loadFirstFound();
     return factory;
+}
+
+WebViewFactory *WebViewFactory::load(const QString &path)
+{
+    // Never unloaded: the engine keeps threads and static state for the rest of the run.
+    QLibrary module(path);
+    module.setLoadHints(QLibrary::PreventUnloadHint);
+    if (!module.load()) {
+        qCWarning(lcWebEngineModule) << "web pages are off: the web engine module did not load:"
+                                     << module.errorString();
+        return nullptr;
+    }
+    const auto entry = reinterpret_cast<Entry>(module.resolve(entryName));
+    if (!entry) {
+        qCWarning(lcWebEngineModule) << "web pages are off:" << path << "has no" << entryName
+                                     << "(a web engine module of another version, or another library)";
+        return nullptr;
+    }
+    return entry();
 }
 
 QStringList WebViewFactory::candidateLocations(const QString &executableDir)

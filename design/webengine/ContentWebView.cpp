@@ -3,7 +3,6 @@
 #include "design/bundle/DesignBundle.h"
 #include "design/webengine/FragmentPage.h"
 
-#include <QPointer>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
 
@@ -35,30 +34,38 @@ ContentWebView::ContentWebView(const QString &document, const QUrl &base, QWidge
     setPage(new FragmentPage(DesignBundle::designModule(), FragmentPage::Sealing::sealed, this));
     page()->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
     connect(this, &QWebEngineView::loadFinished, this, [this](bool ok) {
-        if (ok)
-            measure();
+        if (!ok)
+            return;
+        measure();
+        readText();
     });
     setHtml(document, base);
 }
 
 void ContentWebView::measure()
 {
-    QPointer<ContentWebView> self(this);
+    const std::weak_ptr<int> whole = m_whole;
     // The document's own height, margins included; a page shorter than its view does not
     // report the view's height.
     page()->runJavaScript(QStringLiteral("Math.ceil(document.documentElement.getBoundingClientRect().height)"),
-        QWebEngineScript::ApplicationWorld, [self](const QVariant &result) {
-            if (!self || !isNumber(result))
+        QWebEngineScript::ApplicationWorld, [this, whole](const QVariant &result) {
+            if (whole.expired() || !isNumber(result))
                 return;
             const double height = result.toDouble();
+            // Told from the event loop; a call queued to a view that goes meanwhile is dropped.
             QMetaObject::invokeMethod(
-                self.data(),
-                [self, height] {
-                    if (self)
-                        emit self->heightChanged(height);
-                },
-                Qt::QueuedConnection);
+                this, [this, height] { emit heightChanged(height); }, Qt::QueuedConnection);
         });
+}
+
+void ContentWebView::readText()
+{
+    const std::weak_ptr<int> whole = m_whole;
+    // The engine's process reads the text: the service's HTML is parsed and laid out there only.
+    page()->toPlainText([this, whole](const QString &text) {
+        if (!whole.expired())
+            emit textRead(text);
+    });
 }
 
 } // namespace kx::design

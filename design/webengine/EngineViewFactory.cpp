@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <QWebEngineView>
+#include <string_view>
 
 // The engine's own start-up, exported but declared in no header: it makes the OpenGL context that
 // web views share with the window. Its load-time hook does that only when the engine is loaded
@@ -17,11 +18,12 @@ Q_DECL_IMPORT void initialize();
 
 namespace kx::design {
 
-QWidget *EngineViewFactory::contentView(
-    const QString &document, const QUrl &base, std::function<void(double)> heightChanged, QWidget *parent)
+QWidget *EngineViewFactory::contentView(const QString &document, const QUrl &base,
+    std::function<void(double)> heightChanged, std::function<void(const QString &)> textRead, QWidget *parent)
 {
     auto *view = new ContentWebView(document, base, parent);
     QObject::connect(view, &ContentWebView::heightChanged, view, std::move(heightChanged));
+    QObject::connect(view, &ContentWebView::textRead, view, std::move(textRead));
     return view;
 }
 
@@ -55,7 +57,10 @@ WebViewFactory *EngineViewFactory::start()
 
 } // namespace kx::design
 
-kx::design::WebViewFactory *keldrix_web_view_factory()
+// The entry exported below is the one the view library looks up.
+static_assert(std::string_view(kx::design::WebViewFactory::entryName) == "keldrix_web_view_factory_v2");
+
+kx::design::WebViewFactory *keldrix_web_view_factory_v2()
 {
     static kx::design::WebViewFactory *const factory = kx::design::EngineViewFactory::start();
     return factory;

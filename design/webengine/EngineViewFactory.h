@@ -7,8 +7,8 @@ namespace kx::design {
 /// The web engine module's views: notice pages and location pages.
 class EngineViewFactory : public WebViewFactory {
 public:
-    QWidget *contentView(
-        const QString &document, const QUrl &base, std::function<void(double)> heightChanged, QWidget *parent) override;
+    QWidget *contentView(const QString &document, const QUrl &base, std::function<void(double)> heightChanged,
+        std::function<void(const QString &)> textRead, QWidget *parent) override;
     QWidget *locationView(const std::optional<QUrl> &location, QWidget *parent) override;
     void setZoomFactor(QWidget *view, double factor) override;
 
@@ -19,4 +19,4 @@ public:
 
 } // namespace kx::design
 
-extern "C" Q_DECL_EXPORT kx::design::WebViewFactory *keldrix_web_view_factory();
+extern "C" Q_DECL_EXPORT kx::design::WebViewFactory *keldrix_web_view_factory_v2();

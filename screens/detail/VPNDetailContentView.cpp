@@ -3,6 +3,7 @@
 #include "design/button/DesignButton.h"
 #include "design/dropdown/BoxDropdown.h"
 #include "design/localization/Localization.h"
+#include "design/text/DisplayText.h"
 #include "design/text/StyledText.h"
 #include "screens/detail/VPNDetailButtonView.h"
 #include "screens/detail/VPNDetailConnectView.h"
@@ -148,8 +149,9 @@ VPNDetailContentView::VPNDetailContentView(VPNDetailViewModel *viewModel, const 
     statusRow->addWidget(m_status, 0, Qt::AlignVCenter);
     statusRow->addStretch(1);
     statusBlock->addLayout(statusRow);
-    // The sub-ID is the service's own text: shown as it is.
-    m_subID = new design::StyledText(subID, theme::Font::semiBold18(), theme::Color::gray60(), this);
+    // The sub-ID is the service's own text: shown as plain text, cut to what is shown.
+    m_subID
+        = new design::StyledText(design::displayText(subID), theme::Font::semiBold18(), theme::Color::gray60(), this);
     m_subID->setWordWrap(false);
     statusBlock->addWidget(m_subID, 0, Qt::AlignHCenter);
     column->addLayout(statusBlock);

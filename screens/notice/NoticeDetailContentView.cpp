@@ -1,7 +1,7 @@
 #include "screens/notice/NoticeDetailContentView.h"
 
 #include "design/format/DateTextFormatting.h"
-#include "design/text/SealedTextDocument.h"
+#include "design/text/DisplayText.h"
 #include "design/text/StyledText.h"
 #include "design/web/HTMLContentViewer.h"
 #include "screens/notice/NoticeDetailViewModel.h"
@@ -88,44 +88,51 @@ void NoticeDetailContentView::showData()
 {
     if (!m_viewModel.hasData())
         return;
-    const QString title = m_viewModel.title();
     const QString date = m_viewModel.registDate();
-    auto *column = static_cast<QVBoxLayout *>(layout());
-    if (m_header)
-        m_header->deleteLater();
-    auto *header = new OutlinedWhiteBox(this);
-    auto *lines = new QVBoxLayout(header);
-    lines->setSpacing(noticeContentSpacing);
-    lines->setContentsMargins(noticeHeaderPadding, noticeHeaderPadding, noticeHeaderPadding, noticeHeaderPadding);
-    m_date = new design::StyledText(
-        DateTextFormatting::convertHyhpenDate(date), Font::regular14(), Color::gray75(), header);
-    m_date->setWordWrap(false);
-    m_title = new NoticeTitleText(title, !DateTextFormatting::isPassWeek(date), header);
+    // A title of any length from the service is shown and read out cut to what a person reads.
+    const QString title = design::displayText(m_viewModel.title());
+    const bool isNew = !DateTextFormatting::isPassWeek(date);
+    if (!m_header) {
+        makeHeader(title, isNew);
+    } else {
+        m_title->setTitle(title, isNew);
+    }
+    m_date->setText(DateTextFormatting::convertHyhpenDate(date));
     // Painted text: a screen reader has only the name to read.
     m_title->setAccessibleName(title);
-    lines->addWidget(m_date, 0, Qt::AlignLeft);
-    lines->addWidget(m_title);
-    header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    column->insertWidget(0, header);
-    m_header = header;
 
     // The page is made once, from the first answer: a later answer changes the header only.
     if (m_viewer)
         return;
-    // The page itself is drawn by the web engine; its text is read from here, through a document
-    // that loads nothing the service's HTML names.
-    const QString content = m_viewModel.content();
-    m_body->setAccessibleDescription(design::SealedTextDocument::plainText(content).simplified());
     auto *viewer = new design::HTMLContentViewer(
-        content, Font::regular14(), Color::gray60(), 0, noticeBodyMargin, noticeBodyMargin);
+        m_viewModel.content(), Font::regular14(), Color::gray60(), 0, noticeBodyMargin, noticeBodyMargin);
     viewer->setEnabled(false);
     viewer->setFixedHeight(0);
     connect(viewer, &design::HTMLContentViewer::heightChanged, this, [this](double height) {
         m_height = height;
         sizePage();
     });
+    // The page is drawn by the web engine, whose own process reads its text for screen readers.
+    connect(viewer, &design::HTMLContentViewer::textRead, this,
+        [this](const QString &text) { m_body->setAccessibleDescription(text); });
     static_cast<QVBoxLayout *>(m_page->layout())->insertWidget(0, viewer);
     m_viewer = viewer;
+}
+
+void NoticeDetailContentView::makeHeader(const QString &title, bool isNew)
+{
+    auto *header = new OutlinedWhiteBox(this);
+    auto *lines = new QVBoxLayout(header);
+    lines->setSpacing(noticeContentSpacing);
+    lines->setContentsMargins(noticeHeaderPadding, noticeHeaderPadding, noticeHeaderPadding, noticeHeaderPadding);
+    m_date = new design::StyledText(QString(), Font::regular14(), Color::gray75(), header);
+    m_date->setWordWrap(false);
+    m_title = new NoticeTitleText(title, isNew, header);
+    lines->addWidget(m_date, 0, Qt::AlignLeft);
+    lines->addWidget(m_title);
+    header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, header);
+    m_header = header;
 }
 
 void NoticeDetailContentView::setCovered(bool covered)

@@ -40,10 +40,11 @@ public:
 
 private:
     void showData();
+    void makeHeader(const QString &title, bool isNew);
     void sizePage();
 
     NoticeDetailViewModel &m_viewModel;
-    QPointer<QWidget> m_header;
+    QWidget *m_header = nullptr;
     design::StyledText *m_date = nullptr;
     NoticeTitleText *m_title = nullptr;
     QScrollArea *m_body = nullptr;

@@ -1,6 +1,7 @@
 #include "screens/notice/NoticeListItemView.h"
 
 #include "design/format/DateTextFormatting.h"
+#include "design/text/DisplayText.h"
 #include "design/text/StyledText.h"
 #include "theme/asset/AssetImageView.h"
 #include "theme/token/Theme.h"
@@ -21,9 +22,10 @@ namespace {
 
 constexpr int noticeTitleBadgeGap = 8;
 
-/// The title on one line: line breaks inside the server's text read as spaces.
-QString noticeOneLine(QString title)
+/// The title on one line, cut to what is shown: line breaks inside the server's text read as spaces.
+QString noticeOneLine(const QString &serverTitle)
 {
+    QString title = design::displayText(serverTitle);
     return title.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 

@@ -1,6 +1,7 @@
 #include "screens/notice/NoticeListRows.h"
 
 #include "design/format/DateTextFormatting.h"
+#include "design/text/DisplayText.h"
 
 namespace kx {
 
@@ -10,7 +11,7 @@ QList<PagedListRow> NoticeListRows::make(const QList<NoticeModel> &notices)
     rows.reserve(notices.size());
     for (const auto &notice : notices)
         rows.append({ .key = QString::number(notice.no),
-            .name = notice.title,
+            .name = design::displayText(notice.title),
             .description = design::DateTextFormatting::convertHyhpenDate(notice.registDate),
             .value = QVariant::fromValue(notice) });
     return rows;

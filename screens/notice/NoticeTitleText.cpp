@@ -5,9 +5,11 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextImageFormat>
+#include <cmath>
 
 namespace kx {
 
@@ -19,6 +21,8 @@ namespace {
 const QString newImageName = QStringLiteral("keldrix-asset:New");
 /// The badge beside the title is drawn at the title's type size.
 constexpr int newImageSize = 16;
+/// The heights kept for widths other than the current one: a layout asks for a few at most.
+constexpr int keptHeights = 16;
 
 } // namespace
 
@@ -33,15 +37,34 @@ NoticeTitleText::NoticeTitleText(const QString &title, bool isNew, QWidget *pare
     font.setLetterSpacing(QFont::AbsoluteSpacing, style.kerning);
     m_document.setDefaultFont(font);
     m_document.setDocumentMargin(0);
+    fill();
+}
 
+void NoticeTitleText::setTitle(const QString &title, bool isNew)
+{
+    if (title == m_title && isNew == m_isNew)
+        return;
+    m_title = title;
+    m_isNew = isNew;
+    fill();
+    if (heightForWidth(width()) != height())
+        updateGeometry();
+    update();
+}
+
+void NoticeTitleText::fill()
+{
+    m_document.clear();
+    m_laidOutWidth = -1;
+    m_heights.clear();
     QTextCursor cursor(&m_document);
     QTextBlockFormat block;
-    block.setLineHeight(style.lineHeight, QTextBlockFormat::FixedHeight);
+    block.setLineHeight(Font::semiBold16().lineHeight, QTextBlockFormat::FixedHeight);
     cursor.setBlockFormat(block);
     QTextCharFormat chars;
     chars.setForeground(Color::gray60());
-    cursor.insertText(title, chars);
-    if (isNew) {
+    cursor.insertText(m_title, chars);
+    if (m_isNew) {
         m_document.addResource(QTextDocument::ImageResource, QUrl(newImageName),
             theme::KELDRIXAsset::new_.image(QSize(newImageSize, newImageSize) * devicePixelRatioF()));
         cursor.insertText(QStringLiteral(" "), chars);
@@ -55,10 +78,25 @@ NoticeTitleText::NoticeTitleText(const QString &title, bool isNew, QWidget *pare
     }
 }
 
+void NoticeTitleText::layOutFor(int width) const
+{
+    if (width == m_laidOutWidth)
+        return;
+    // The document lays itself out anew on every width it is given, the same one included.
+    m_document.setTextWidth(width);
+    m_laidOutWidth = width;
+}
+
 int NoticeTitleText::heightForWidth(int width) const
 {
-    m_document.setTextWidth(width);
-    return int(std::ceil(m_document.size().height()));
+    if (const auto known = m_heights.constFind(width); known != m_heights.cend())
+        return *known;
+    layOutFor(width);
+    const int height = int(std::ceil(m_document.size().height()));
+    if (m_heights.size() >= keptHeights)
+        m_heights.clear();
+    m_heights.insert(width, height);
+    return height;
 }
 
 QSize NoticeTitleText::sizeHint() const
@@ -75,14 +113,18 @@ QSize NoticeTitleText::minimumSizeHint() const
 void NoticeTitleText::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_document.setTextWidth(width());
-    updateGeometry();
+    if (event->size().width() == event->oldSize().width())
+        return;
+    // A layout that placed the title for this width gave it this height already: asking it again
+    // would only bring the same answer back.
+    if (heightForWidth(width()) != height())
+        updateGeometry();
 }
 
 void NoticeTitleText::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    m_document.setTextWidth(width());
+    layOutFor(width());
     m_document.drawContents(&painter, rect());
 }
 

@@ -9,6 +9,7 @@
 #include "design/scroll/ShadowData.h"
 #include "design/sheet/BasicBottomSheetItem.h"
 #include "design/sheet/BottomSheet.h"
+#include "design/text/DisplayText.h"
 #include "design/text/StyledText.h"
 #include "screens/common/DotIndicator.h"
 #include "screens/popup/GuidePopups.h"
@@ -329,8 +330,8 @@ QWidget *PopupView::popupContent(const PopupType &type)
     case Kind::duplicateDevice:
         return message(localized(QStringLiteral("Popup_Duplicate_Device")));
     case Kind::duplicateConnect: {
-        // The sub-ID comes from the service: it is drawn as plain text, whatever it holds.
-        const QString subID = type.subID();
+        // The sub-ID comes from the service: it is drawn as plain text, whatever it holds, cut to what is shown.
+        const QString subID = design::displayText(type.subID());
         const QString all = subID + u' ' + localized(QStringLiteral("Popup_Duplicate_Connect"));
         auto *text = new design::HighlightText(subID, theme::Font::bold14(), theme::Color::primaryMain(), all,
             theme::Font::regular14(), theme::Color::gray60(), Qt::AlignHCenter);

@@ -2,6 +2,7 @@
 
 #include "design/label/CircleView.h"
 #include "design/localization/Localization.h"
+#include "design/text/DisplayText.h"
 #include "design/text/StyledText.h"
 #include "theme/token/Theme.h"
 
@@ -42,7 +43,7 @@ VPNListEmptyItemView::VPNListEmptyItemView(const ServiceModel &data, const Style
     auto *firstLine = new QHBoxLayout;
     firstLine->setSpacing(endedDefaultSpacing);
     m_dot = new design::CircleView(style.circleSize, style.circleColor, std::nullopt, this);
-    m_subID = new StyledText(data.subID, Font::semiBold16(), style.color, this);
+    m_subID = new StyledText(design::displayText(data.subID), Font::semiBold16(), style.color, this);
     m_subID->setWordWrap(false);
     firstLine->addWidget(m_dot, 0, Qt::AlignVCenter);
     firstLine->addWidget(m_subID, 0, Qt::AlignVCenter);

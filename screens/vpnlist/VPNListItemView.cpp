@@ -3,6 +3,7 @@
 #include "design/divider/VerticalDivider.h"
 #include "design/label/CircleView.h"
 #include "design/label/IconView.h"
+#include "design/text/DisplayText.h"
 #include "design/text/StyledText.h"
 #include "screens/vpnlist/VPNListRowText.h"
 #include "theme/asset/KELDRIXAsset.h"
@@ -60,7 +61,7 @@ VPNListItemView::VPNListItemView(
     auto *firstLine = new QHBoxLayout;
     firstLine->setSpacing(int(style.circleSpacing));
     m_dot = new design::CircleView(style.circleSize, dotColor(), std::nullopt, this);
-    m_subID = new StyledText(data.subID, Font::semiBold16(), Color::gray60(), this);
+    m_subID = new StyledText(design::displayText(data.subID), Font::semiBold16(), Color::gray60(), this);
     m_subID->setWordWrap(false);
     firstLine->addWidget(m_dot, 0, Qt::AlignVCenter);
     firstLine->addWidget(m_subID, 0, Qt::AlignVCenter);

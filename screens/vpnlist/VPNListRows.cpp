@@ -1,6 +1,7 @@
 #include "screens/vpnlist/VPNListRows.h"
 
 #include "design/localization/Localization.h"
+#include "design/text/DisplayText.h"
 #include "screens/vpnlist/VPNListRowText.h"
 
 #include <QStringList>
@@ -24,20 +25,20 @@ QList<PagedListRow> VPNListRows::make(
     for (const auto &service : current)
         rows.append({ .key = service.subID,
             .kind = Kind::current,
-            .name = service.subID,
+            .name = design::displayText(service.subID),
             .description = description(service, true),
             .value = QVariant::fromValue(service) });
     for (const auto &service : active)
         rows.append({ .key = service.subID,
             .kind = Kind::active,
-            .name = service.subID,
+            .name = design::displayText(service.subID),
             .description = description(service, false),
             .value = QVariant::fromValue(service) });
     const QString noService = design::Localization::localized(QStringLiteral("No_Service"));
     for (const auto &service : ended)
         rows.append({ .key = service.subID,
             .kind = Kind::ended,
-            .name = service.subID,
+            .name = design::displayText(service.subID),
             .description = noService,
             .enabled = false,
             .value = QVariant::fromValue(service) });

@@ -536,7 +536,20 @@ class Walk:
         # and the page is then drawn inside its box (its outline left out).
         wait_for("the notice's page drawn in place of its loading cover",
                  lambda: self.drawn(back) and self.drawn(body, inset=3), 30)
-        return "notice %r with its page and picture" % name, self.shoot("notice", back)
+        # A screen reader reads the page through the body's description, which the web engine's own
+        # process reads from the page once it has loaded.
+        read = wait_for("the notice's text on its page's description", lambda: self.description(body), 30)
+        if "서버 점검" not in read:
+            raise StepFailed("the notice's page reads %r, not the notice's text" % read[:200])
+        return "notice %r with its page and picture, read as %r" % (name, read[:80]), self.shoot("notice", back)
+
+    @staticmethod
+    def description(node):
+        try:
+            node.clear_cache()
+        except Exception:
+            pass
+        return node.description or ""
 
     def drawn(self, node, inset=0):
         """Whether anything but one plain colour shows on the screen inside `node`, `inset` pixels in."""

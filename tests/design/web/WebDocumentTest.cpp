@@ -403,6 +403,34 @@ TEST(WebDocumentTest, LocalFileGuardKeepsPagesInsideTheBundle)
         EXPECT_EQ(guard.allows(c.url), c.allowed) << c.url.toString().toStdString();
 }
 
+TEST(WebDocumentTest, APagesTextIsKeptForScreenReadersUpTo64KiB)
+{
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80"); // four bytes of UTF-8, two UTF-16 units
+    struct Case {
+        const char *name;
+        QString text;
+        QString kept;
+    };
+    const Case cases[] = {
+        { "whitespace runs", QStringLiteral("  12월\n\n정기\t 점검 "), QStringLiteral("12월 정기 점검") },
+        { "just 64 KiB", QString(65536, QLatin1Char('a')), QString(65536, QLatin1Char('a')) },
+        { "one byte more", QString(65537, QLatin1Char('a')), QString(65536, QLatin1Char('a')) },
+        // 21,845 syllables of three bytes fit; the next would pass the limit.
+        { "syllables", QString(30000, QChar(0xD55C)), QString(21845, QChar(0xD55C)) },
+        { "a pair is never split", face.repeated(16385), face.repeated(16384) },
+        { "a pair after one byte", QStringLiteral("a") + face.repeated(16384),
+            QStringLiteral("a") + face.repeated(16383) },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(HTMLContentViewer::readableText(c.text), c.kept) << c.name;
+}
+
+TEST(WebDocumentTest, AnEngineModuleOfAnotherVersionIsRefusedUncalled)
+{
+    // Its entry would abort the test if it were called.
+    EXPECT_EQ(WebViewFactory::load(QStringLiteral(KX_OLD_WEB_MODULE)), nullptr);
+}
+
 TEST(WebDocumentTest, OnlyAProgramOfTheBuildTreeLoadsTheBuildTreesEngineModule)
 {
     // Installed, only the module installed beside the program is looked for.

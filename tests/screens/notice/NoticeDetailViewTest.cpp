@@ -4,6 +4,7 @@
 
 #include "app/state/Navigation.h"
 #include "design/button/DesignButton.h"
+#include "design/text/DisplayText.h"
 #include "design/text/StyledText.h"
 #include "design/web/HTMLContentViewer.h"
 #include "screens/backdrop/ScreenLoadingCover.h"
@@ -16,6 +17,7 @@
 #include "tests/screens/support/ScreenFixture.h"
 #include "tests/support/FileOpenWatch.h"
 #include "tests/support/Files.h"
+#include "tests/support/LoopWatch.h"
 
 #include <QAccessible>
 #include <QScrollArea>
@@ -28,6 +30,7 @@
 using namespace kx;
 using kxtest::noticeDetailBody;
 using kxtest::Route;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -49,18 +52,25 @@ protected:
         view.reset();
         ScreenFixture::TearDown();
     }
-    void show(const QString &content)
+    void show(const QString &content, const QString &title = QStringLiteral("<i>점검</i> 안내"))
     {
         s_api->setRoutes(
             { Route::on("GET", QStringLiteral("/api/v1/app/noti/7"))
                     .reply(200,
-                        noticeDetailBody(QStringLiteral("<i>점검</i> 안내"),
+                        noticeDetailBody(title,
                             QDateTime::currentDateTime().addDays(-1).toString("yyyy-MM-dd HH:mm:ss"), content)) });
         view = std::make_unique<NoticeDetailView>(new NoticeDetailViewModel(7, shared()), state->navigation());
         view->resize(screenSize);
         view->show();
     }
     QRect in(const QWidget *part) const { return QRect(part->mapTo(view.get(), QPoint(0, 0)), part->size()); }
+    /// The body's text for screen readers, once the engine has read the page.
+    QString bodyText() const
+    {
+        auto *content = view->content();
+        kxtest::spinUntil([&] { return !content->bodyBox()->accessibleDescription().isEmpty(); }, 30s);
+        return content->bodyBox()->accessibleDescription();
+    }
 };
 
 TEST_F(NoticeDetailViewTest, HeaderOverTheBodyAtItsMeasuredHeight)
@@ -140,6 +150,8 @@ TEST_F(NoticeDetailViewTest, TitleAndBodyAreReadable)
     QAccessibleInterface *body = QAccessible::queryAccessibleInterface(content->bodyBox());
     ASSERT_TRUE(body);
     EXPECT_EQ(body->text(QAccessible::Name), QStringLiteral("공지 내용"));
+    // Read from the page the engine shows, once it has loaded.
+    bodyText();
     const QString read = body->text(QAccessible::Description);
     EXPECT_TRUE(read.contains(QStringLiteral("12월 정기 점검"))) << read.toStdString();
     EXPECT_TRUE(read.contains(QStringLiteral("서버 교체"))) << read.toStdString();
@@ -172,10 +184,68 @@ TEST_F(NoticeDetailViewTest, ItsHtmlMakesNothingLocalLoad)
         auto *content = view->content();
         ASSERT_TRUE(kxtest::spinUntil([&] { return content->bodyHeight() > 0; }, std::chrono::seconds(30)))
             << c.name << ": the page is drawn";
-        EXPECT_TRUE(content->bodyBox()->accessibleDescription().contains(QStringLiteral("12월 정기 점검"))) << c.name;
+        EXPECT_TRUE(bodyText().contains(QStringLiteral("12월 정기 점검"))) << c.name;
         EXPECT_FALSE(watch.opened()) << c.name;
         view.reset();
     }
+}
+
+TEST_F(NoticeDetailViewTest, ABodyThatIsCostlyToLayOutLeavesTheWindowAnswering)
+{
+    // Nested tables take a rich-text layout twice as long for each level, thousands of open ones
+    // crashed it, and deep divisions stalled its parser: only the engine's own process parses
+    // and lays the page out, or reads its text.
+    const struct {
+        const char *name;
+        QString body;
+        QString text;
+    } cases[] = {
+        { "40 nested tables",
+            QStringLiteral("<table><tr><td>").repeated(40) + QStringLiteral("깊은 곳")
+                + QStringLiteral("</td></tr></table>").repeated(40),
+            QStringLiteral("깊은 곳") },
+        { "4,000 unclosed tables", QStringLiteral("<table>").repeated(4000) + QStringLiteral("<tr><td>끝"),
+            QStringLiteral("끝") },
+        { "16,000 nested divisions",
+            QStringLiteral("<div>").repeated(16000) + QStringLiteral("안쪽") + QStringLiteral("</div>").repeated(16000),
+            QStringLiteral("안쪽") },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        kxtest::LoopWatch watch(c.name, 60s);
+        show(c.body);
+        ASSERT_TRUE(kxtest::spinUntil([&] { return !view->viewModel().isRefresh(); }, 30s)) << "the screen opens";
+        EXPECT_TRUE(view->content()->headerBox());
+        EXPECT_TRUE(kxtest::answersQueuedCall(10s));
+        EXPECT_TRUE(bodyText().contains(c.text)) << bodyText().left(200).toStdString();
+        view.reset();
+    }
+}
+
+TEST_F(NoticeDetailViewTest, AVeryLongTitleIsShownCutAndTheWindowAnswers)
+{
+    // Bidirectional and control characters in front, then 200,000 syllables.
+    const QString title = QString(QChar(0x202E)) + QChar(0x2067) + QChar(0x07) + QString(200000, QChar(0xD55C));
+    kxtest::LoopWatch watch("a notice with a 200,000-character title", 60s);
+    show(QStringLiteral("<p>본문</p>"), title);
+    ASSERT_TRUE(kxtest::spinUntil([&] { return !view->viewModel().isRefresh(); }, 30s)) << "the screen opens";
+    kxtest::ScreenFixture::settle();
+    // Layouts ask the title for its height at each width the window takes.
+    for (const int width : { 430, 630, 500 }) {
+        view->resize(width, screenSize.height());
+        kxtest::ScreenFixture::settle();
+    }
+    EXPECT_TRUE(kxtest::answersQueuedCall(10s));
+    auto *shown = view->content()->titleText();
+    ASSERT_TRUE(shown);
+    // Compared, not printed: a failure would print the whole title.
+    EXPECT_TRUE(shown->text() == design::displayText(title)) << shown->text().size() << " characters";
+    EXPECT_TRUE(shown->text().endsWith(QChar(0x2026)));
+    EXPECT_FALSE(shown->text().contains(QChar(0x202E)));
+    QAccessibleInterface *name = QAccessible::queryAccessibleInterface(shown);
+    ASSERT_TRUE(name);
+    EXPECT_TRUE(name->text(QAccessible::Name) == shown->text())
+        << name->text(QAccessible::Name).size() << " characters";
 }
 
 TEST_F(NoticeDetailViewTest, BackLeavesTheNotice)

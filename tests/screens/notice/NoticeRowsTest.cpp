@@ -1,6 +1,8 @@
 // The notice row: the "New" badge by age, the one-line title, the date, and the row's look.
+#include "design/text/DisplayText.h"
 #include "design/text/StyledText.h"
 #include "screens/notice/NoticeListItemView.h"
+#include "screens/notice/NoticeListRows.h"
 #include "screens/notice/NoticeTitleText.h"
 #include "tests/design/support/DesignFonts.h"
 #include "theme/token/Theme.h"
@@ -101,6 +103,15 @@ TEST(NoticeTitle, MarkupInTheTitleIsShownAsText)
 {
     NoticeTitleText title(QStringLiteral("<b>점검</b> &amp; 안내"), false);
     EXPECT_EQ(title.document().toPlainText(), QStringLiteral("<b>점검</b> &amp; 안내"));
+}
+
+TEST(NoticeRow, ATitleOfAnyLengthIsCutBeforeItIsNamed)
+{
+    const QString title = QString(QChar(0x202E)) + QString(200000, QChar(0xD55C));
+    const QList<PagedListRow> rows = NoticeListRows::make({ notice(title, "2026-03-09 10:00:00") });
+    ASSERT_EQ(rows.size(), 1);
+    // Compared, not printed: a failure would print the whole title.
+    EXPECT_TRUE(rows[0].name == design::displayText(title)) << rows[0].name.size() << " characters";
 }
 
 } // namespace

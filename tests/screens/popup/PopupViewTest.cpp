@@ -8,11 +8,13 @@
 #include "design/localization/Localization.h"
 #include "design/popup/HeaderPopup.h"
 #include "design/sheet/BottomSheet.h"
+#include "design/text/DisplayText.h"
 #include "screens/common/DotIndicator.h"
 #include "screens/popup/GuidePopups.h"
 #include "tests/design/support/Pixels.h"
 #include "tests/design/support/Pointer.h"
 #include "tests/screens/popup/PopupFixture.h"
+#include "tests/support/LoopWatch.h"
 #include "theme/token/Theme.h"
 
 #include <QAbstractButton>
@@ -226,6 +228,28 @@ TEST(PopupViewTest, duplicateConnectQuotesTheSubIDAsPlainText)
         const QString all = subID + u' ' + message;
         EXPECT_EQ(highlight->accessibleName(), all);
     }
+}
+
+TEST(PopupViewTest, aServerTextOfAnyLengthIsShownCutAndTheWindowAnswers)
+{
+    kxtest::LoopWatch watch("a popup quoting 200,000 characters from the service", std::chrono::seconds(60));
+    kxtest::PopupWindow host;
+    const QString subID = QString(QChar(0x202E)) + QString(200000, QChar(0xD55C));
+    host.show(PopupType::duplicateConnect(subID, [](bool) {}));
+    // The card takes its height for its width, and the window other sizes.
+    for (const QSize size : { QSize(430, 612), QSize(630, 612) }) {
+        host.window.resize(size);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(kxtest::answersQueuedCall(std::chrono::seconds(10)));
+    auto *highlight = qobject_cast<design::HighlightText *>(host.view->content());
+    ASSERT_NE(highlight, nullptr);
+    const QString shown = design::displayText(subID);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+    // Compared, not printed: a failure would print the whole text.
+    EXPECT_EQ(highlight->highlightRange(), std::make_pair(0, int(shown.size())));
+    EXPECT_TRUE(highlight->accessibleName() == shown + u' ' + text("Popup_Duplicate_Connect"))
+        << highlight->accessibleName().size() << " characters";
 }
 
 TEST(PopupViewTest, buttonsCloseFirstThenRunTheCallback)

@@ -1,6 +1,9 @@
 // The service rows: the texts of the second line by kind, payment, period and address, and
 // the rows' layout and colours as drawn.
+#include "screens/vpnlist/VPNListRows.h"
+
 #include "design/localization/Localization.h"
+#include "design/text/DisplayText.h"
 #include "design/text/StyledText.h"
 #include "screens/vpnlist/VPNListEmptyItemView.h"
 #include "screens/vpnlist/VPNListItemView.h"
@@ -147,6 +150,21 @@ TEST_F(VPNListRowsTest, EndedRowIsGreyWithoutArrow)
     EXPECT_EQ(row.noServiceText()->text(), text("No_Service"));
     EXPECT_EQ(image.pixelColor(0, 47), Color::gray90());
     EXPECT_EQ(image.pixelColor(rowWidth - 5, 47), Color::gray95());
+}
+
+TEST_F(VPNListRowsTest, ASubIDOfAnyLengthIsCutBeforeItIsShownOrNamed)
+{
+    ServiceModel data = service("static", "normal", "2026-03-13 13:00:00", "203.0.113.9");
+    data.subID = QString(QChar(0x202E)) + QString(200000, QLatin1Char('S'));
+    const QString shown = design::displayText(data.subID);
+    ASSERT_TRUE(shown.endsWith(QChar(0x2026)));
+    // Compared, not printed: a failure would print the whole text.
+    VPNListItemView row(false, false, data);
+    EXPECT_TRUE(row.subIDText()->text() == shown) << row.subIDText()->text().size() << " characters";
+    VPNListEmptyItemView ended(data);
+    EXPECT_TRUE(ended.subIDText()->text() == shown) << ended.subIDText()->text().size() << " characters";
+    for (const PagedListRow &listed : VPNListRows::make({ data }, { data }, { data }))
+        EXPECT_TRUE(listed.name == shown) << listed.name.size() << " characters";
 }
 
 } // namespace
