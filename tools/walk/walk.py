@@ -44,10 +44,10 @@ class Popups:
 
     The listener is registered once the application is on the bus, never before. The toolkit's bridge asks the
     registry at its start which events are listened for, and only afterwards subscribes to the registry's news
-    of later listeners: a listener registered in between is never known to it, and it then sends none of those
-    events for the rest of its run. A screen reader is there long before the application starts; the walk
-    starts with it, so it waits until the application is on the bus, which the bridge joins only after that
-    subscription."""
+    of later listeners: a listener registered in between is never known to it, and it sends none of those
+    events until some other listener registers (seen when the walk registered while the registry was still
+    starting). A screen reader is there long before the application starts; the walk starts with it, so it
+    waits until the application is on the bus, which the bridge joins only after that subscription."""
 
     def __init__(self):
         self.shown = []
