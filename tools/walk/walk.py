@@ -39,11 +39,24 @@ class StepFailed(Exception):
 
 
 class Popups:
-    """Popup menus are no children of the application on the bus; they are found by the event of their showing."""
+    """Popup menus are no children of the application on the bus (the toolkit leaves popups out of them); they
+    are found by the event of their showing, as a screen reader finds them.
+
+    The listener is registered once the application is on the bus, never before. The toolkit's bridge asks the
+    registry at its start which events are listened for, and only afterwards subscribes to the registry's news
+    of later listeners: a listener registered in between is never known to it, and it sends none of those
+    events until some other listener registers (seen when the walk registered while the registry was still
+    starting). A screen reader is there long before the application starts; the walk starts with it, so it
+    waits until the application is on the bus, which the bridge joins only after that subscription."""
 
     def __init__(self):
         self.shown = []
-        pyatspi.Registry.registerEventListener(self.on_event, "object:state-changed:showing")
+        self.listening = False
+
+    def listen(self):
+        if not self.listening:
+            pyatspi.Registry.registerEventListener(self.on_event, "object:state-changed:showing")
+            self.listening = True
 
     def on_event(self, event):
         try:
@@ -171,6 +184,7 @@ class Walk:
                 if app.get_process_id() == self.args.app_pid:
                     # The walk runs no event loop, so the cached tree would not follow the window: read it afresh.
                     app.clear_cache()
+                    self.popups.listen()
                     return app
             except Exception:
                 continue
@@ -254,25 +268,11 @@ class Walk:
             position = wait_for("the application's tray icon", self.tray_icon_position, 20)
             click(*position, button=3)
             try:
-                return wait_for("the tray menu", lambda: self.popups.showing(text("Tray_Menu"))
-                                or self.top_level_menu(text("Tray_Menu")), 5 if attempt < 2 else 10)
+                return wait_for("the tray menu", lambda: self.popups.showing(text("Tray_Menu")),
+                                5 if attempt < 2 else 10)
             except StepFailed:
                 if attempt == 2:
                     raise
-
-    def top_level_menu(self, name):
-        """A shown popup menu among the application's top-level objects: where the bus delivered no event
-        of its showing (a busy bus drops some), the menu is still listed there while it is open."""
-        if self.app is None:
-            return None
-        try:
-            self.app.clear_cache()
-            for child in self.app:
-                if child is not None and role_name(child) == "popup menu" and child.name == name and is_showing(child):
-                    return child
-        except Exception:
-            return None
-        return None
 
     def choose(self, menu, name):
         """Clicks a menu's item, as a person does."""
@@ -606,8 +606,8 @@ class Walk:
         except FileNotFoundError:
             return True
 
-    def quit_through_tray(self, menu=None):
-        self.choose(menu if menu is not None else self.tray_menu(), text("Exit"))
+    def quit_through_tray(self):
+        self.choose(self.tray_menu(), text("Exit"))
         wait_for("KELDRIX to quit", self.gone, 30)
         return "KELDRIX quit through its tray menu (%s)" % text("Exit")
 
@@ -616,24 +616,16 @@ class Walk:
 
     def end(self):
         """Ends KELDRIX after a walk that did not quit it, so the session and the service behind it come down
-        too: through the tray's Exit as a person would, or, with no tray icon to click or no menu from it, as
-        the desktop does at log-out (SIGTERM). Either way the session then judges how it ended."""
+        too: through the tray's Exit as a person would, or, with no tray icon to click, as the desktop does at
+        log-out (SIGTERM). A tray menu that does not show fails the walk here as in any step. Either way the
+        session then judges how it ended."""
         if self.gone():
             return None
-        why = "no tray icon to quit through"
         if self.tray_icon_position():
-            try:
-                menu = self.tray_menu()
-            except StepFailed as failure:
-                # The menu's showing can miss the bus (seen right after a login, on a busy machine). No step
-                # asked for the tray here, so the walk ends the application the other way rather than leave it
-                # up; once Exit is chosen, though, KELDRIX must quit by itself.
-                why = "its tray menu did not show on the accessibility bus: %s" % failure
-            else:
-                return self.quit_through_tray(menu)
+            return self.quit_through_tray()
         os.kill(self.args.app_pid, signal.SIGTERM)
         wait_for("KELDRIX to end on SIGTERM", self.gone, 30)
-        return "KELDRIX ended on SIGTERM (%s)" % why
+        return "KELDRIX ended on SIGTERM (no tray icon to quit through)"
 
     STEPS = ["start", "splash", "login", "list", "detail", "connect", "connected", "traffic", "disconnect", "ikev2",
              "connecting_settings", "connecting_logout", "refused", "notice", "settings", "logout", "tray", "quit"]
