@@ -211,8 +211,12 @@ NetworkChangeRecord::~NetworkChangeRecord()
         m_changes.erase(it);
         changed = true;
     }
-    if (!changed)
-        return;
+    if (changed)
+        saveUndone();
+}
+
+void NetworkChangeRecord::saveUndone()
+{
     try {
         save();
     } catch (const PlatformError &error) {
@@ -251,14 +255,8 @@ void NetworkChangeRecord::close()
         it = m_changes.erase(it);
         changed = true;
     }
-    if (!changed)
-        return;
-    try {
-        save();
-    } catch (const PlatformError &error) {
-        // Undone already; a stale entry is undone once more (harmlessly) at the next start.
-        qCWarning(lcTunneld).noquote() << error.what();
-    }
+    if (changed)
+        saveUndone();
 }
 
 void NetworkChangeRecord::open(const std::function<bool(const QString &holder)> &keep)

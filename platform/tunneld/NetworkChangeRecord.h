@@ -119,6 +119,8 @@ private:
     /// undo() without blocking.
     QCoro::Task<void> undoLater(hostlink::NetworkChange change) const;
     void save();
+    /// Saves what is left after changes were undone; a failure is only logged.
+    void saveUndone();
     /// The changes the file lists, oldest first per holder; nothing when it is absent or not to be trusted.
     std::map<QString, QList<hostlink::NetworkChange>> readLeftovers() const;
 

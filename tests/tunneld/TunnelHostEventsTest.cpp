@@ -4,6 +4,7 @@
 #include "platform/hostlink/FrameCodec.h"
 #include "platform/hostlink/Protocol.h"
 #include "platform/tunneld/TunnelHost.h"
+#include "tests/support/RawFrames.h"
 #include "tests/support/RunTask.h"
 
 #include <QFile>
@@ -19,29 +20,6 @@ using namespace kx::hostlink;
 using kx::tunneld::TunnelHost;
 
 namespace {
-
-/// Every frame on `fd` until nothing more comes for a while.
-QList<QJsonObject> readFrames(int fd, FrameCodec &codec)
-{
-    QList<QJsonObject> frames;
-    int quietPolls = 0;
-    kxtest::spinUntil([&] {
-        bool read = false;
-        char buffer[65536];
-        for (;;) {
-            const auto count = ::recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT);
-            if (count <= 0)
-                break;
-            read = true;
-            codec.append(QByteArray(buffer, count));
-        }
-        while (auto frame = codec.next())
-            frames.append(*frame);
-        quietPolls = read ? 0 : quietPolls + 1;
-        return quietPolls > 20;
-    });
-    return frames;
-}
 
 QJsonObject status(const QString &identifier, int value)
 {
@@ -63,7 +41,7 @@ TEST(TunnelHostEventsTest, OnlyChangesAreSentAndAnUnreadSubscriberGetsTheNewestO
         = FrameCodec::encode(QJsonObject { { kId, 1 }, { kRequest, request::subscribe }, { kBody, QJsonObject {} } });
     ASSERT_EQ(::send(fd, subscribe.constData(), size_t(subscribe.size()), 0), subscribe.size());
     FrameCodec codec;
-    ASSERT_EQ(readFrames(fd, codec).size(), 1); // the subscribe's reply
+    ASSERT_EQ(kxtest::readRawFrames(fd, codec).size(), 1); // the subscribe's reply
 
     const uid_t owner = ::geteuid();
     struct Case {
@@ -85,7 +63,7 @@ TEST(TunnelHostEventsTest, OnlyChangesAreSentAndAnUnreadSubscriberGetsTheNewestO
         for (const auto &body : c.published)
             host.publish(event::tunnelStatus, body, owner);
         QList<QJsonObject> bodies;
-        for (const auto &frame : readFrames(fd, codec)) {
+        for (const auto &frame : kxtest::readRawFrames(fd, codec)) {
             EXPECT_EQ(frame.value(kEvent).toString(), event::tunnelStatus);
             bodies.append(frame.value(kBody).toObject());
         }

@@ -1,6 +1,7 @@
 #include "platform/hostlink/FrameChannel.h"
 
 #include "platform/hostlink/FrameCodec.h"
+#include "tests/support/RawFrames.h"
 #include "tests/support/RunTask.h"
 
 #include <algorithm>
@@ -158,32 +159,6 @@ TEST(FrameChannelTest, APulledChannelHandlesWhatItIsAskedForAndIsNeverForgotten)
     EXPECT_FALSE(pair.b->isPending());
 }
 
-/// Every frame a raw peer can read from `fd` until nothing more comes for a while.
-QList<QJsonObject> readAll(int fd)
-{
-    QList<QJsonObject> frames;
-    FrameCodec codec;
-    int quietPolls = 0;
-    kxtest::spinUntil(
-        [&] {
-            bool read = false;
-            char buffer[65536];
-            for (;;) {
-                const auto count = ::recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT);
-                if (count <= 0)
-                    break;
-                read = true;
-                codec.append(QByteArray(buffer, count));
-            }
-            while (auto frame = codec.next())
-                frames.append(*frame);
-            quietPolls = read ? 0 : quietPolls + 1;
-            return quietPolls > 40;
-        },
-        std::chrono::seconds(20));
-    return frames;
-}
-
 TEST(FrameChannelTest, EventsWaitForAPeerThatDoesNotReadAndOnlyUnreadRepliesCloseTheLink)
 {
     struct Case {
@@ -234,7 +209,8 @@ TEST(FrameChannelTest, EventsWaitForAPeerThatDoesNotReadAndOnlyUnreadRepliesClos
             ::close(peer);
             continue;
         }
-        const auto frames = readAll(peer);
+        FrameCodec codec;
+        const auto frames = kxtest::readRawFrames(peer, codec, 40);
         ASSERT_FALSE(frames.isEmpty());
         EXPECT_LT(frames.size(), kEvents) << "no event was replaced";
         // The newest of each key came, and nothing older after anything newer.
