@@ -125,6 +125,26 @@ endfunction()
 # compile of their own; targets defined outside the source tree (third-party
 # sources pulled into the build) and the toolkit's generated resource objects
 # (qt_add_resources: compiled data, no code of ours) are not ours to set.
+# A sanitizer build's options for `test`, whose programs load the GL driver or the web engine after
+# start (KELDRIX_LATE_LOAD_ASAN_OPTIONS says why), with the libraries kept loaded to the leak check
+# (keep-loaded.c), or one unloaded first leaves an unnamed leak behind. The preload goes through
+# `variable` (LD_PRELOAD unless named) for a test that hands it on itself.
+function(kx_late_loading_test test)
+  if(NOT KELDRIX_SANITIZE)
+    return()
+  endif()
+  set(variable LD_PRELOAD)
+  if(ARGC GREATER 1)
+    set(variable ${ARGV1})
+  endif()
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+    "ASAN_OPTIONS=${KELDRIX_LATE_LOAD_ASAN_OPTIONS}" "LSAN_OPTIONS=${KELDRIX_LSAN_OPTIONS}"
+    "UBSAN_OPTIONS=${KELDRIX_UBSAN_OPTIONS}" "${variable}=$<TARGET_FILE:kx_keep_loaded>")
+  if(TARGET ${test})
+    add_dependencies(${test} kx_keep_loaded)
+  endif()
+endfunction()
+
 function(kx_check_settings directory)
   set(missing "")
   set(folders ${directory})
