@@ -568,6 +568,8 @@ TEST_F(ConnectVPNTest, cancelDuringTheIKEv2StartIsHandledWithoutReport)
 {
     vpn.onConnect = [] { NotificationCenter::shared().post(ConnectionNotification::connectVPNCancel); };
     run(VPNType::ikev2);
+    // A cancelled attempt stops counting as running at once; its stop and its last word come after.
+    ASSERT_TRUE(kxtest::spinUntil([&] { return !attempt.hasUnfinished(); }));
     EXPECT_EQ(notices.seen, QStringList({ "status:connecting", "status:disconnected/error", "complete:false:" }));
     EXPECT_TRUE(api.reports.empty());
     EXPECT_EQ(vpn.stopAndRemoves, 1);
