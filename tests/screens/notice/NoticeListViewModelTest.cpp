@@ -230,6 +230,10 @@ TEST_F(NoticeListViewModelTest, EveryChangeTheScreenShowsIsTold)
             [&](NoticeListViewModel &list) {
                 servePages({ noticesFrom(1, 3) }, 3);
                 load(true)(list);
+                // The reload's page is held, so it cannot land (and set the count back) while the start is
+                // watched, however slowly the events are handled.
+                s_api->setRoutes(
+                    { Route::on("GET", noticePath).reply(200, pageBody(noticesFrom(1, 3), 3, 1), {}, 2000) });
                 clock.setAutoAdvance(false);
             },
             [this](NoticeListViewModel &list) {
