@@ -77,7 +77,10 @@ void RootViewModel::onConnectStatus(const Notification &notification)
             PopupType::connect([] { NotificationCenter::shared().post(ConnectionNotification::connectVPNCancel); }));
         return;
     case ConnectVPNStatus::connected:
-        m_appState.showPopup(PopupType());
+        // The attempt's own popup closes; one the user opened over it meanwhile (the tray's logout
+        // confirmation, say) stays, or their choice would vanish unanswered.
+        if (m_appState.rootPopup().kind() == PopupType::Kind::connect)
+            m_appState.showPopup(PopupType());
         return;
     case ConnectVPNStatus::disconnected:
         break;

@@ -183,8 +183,8 @@ TEST_F(RootViewModelTest, ConnectStatusDrivesTheConnectAndFailurePopups)
     const Case cases[] = {
         { "disconnecting", QVariant::fromValue(ConnectVPNStatus::disconnecting), {}, true,
             PopupType::Kind::networkError, false },
-        { "connected closes any popup", QVariant::fromValue(ConnectVPNStatus::connected), {}, false,
-            PopupType::Kind::empty, false },
+        { "connected leaves a popup the user opened", QVariant::fromValue(ConnectVPNStatus::connected), {}, true,
+            PopupType::Kind::networkError, false },
         { "disconnected without info", disconnectedStatus, {}, true, PopupType::Kind::networkError, false },
         { "failed step", disconnectedStatus, { { ConnectionNotification::failurKey, QStringLiteral("connect") } }, true,
             PopupType::Kind::failConnect, false },
@@ -207,6 +207,21 @@ TEST_F(RootViewModelTest, ConnectStatusDrivesTheConnectAndFailurePopups)
         EXPECT_EQ(state->rootPopup().kind(), c.kind) << c.name;
         EXPECT_EQ(tokenFileGone(), c.dropsTokenFile) << c.name;
     }
+}
+
+TEST_F(RootViewModelTest, ConnectedClosesTheAttemptsPopupOnly)
+{
+    post(ConnectionNotification::connectVPNStatus, QVariant::fromValue(ConnectVPNStatus::connecting));
+    ASSERT_EQ(state->rootPopup().kind(), PopupType::Kind::connect);
+    post(ConnectionNotification::connectVPNStatus, QVariant::fromValue(ConnectVPNStatus::connected));
+    EXPECT_FALSE(state->isRootPopup());
+
+    // The tray's logout asked over the attempt's popup: its question outlives the attempt's end.
+    post(ConnectionNotification::connectVPNStatus, QVariant::fromValue(ConnectVPNStatus::connecting));
+    state->showPopup(PopupType::logout([](bool) {}));
+    post(ConnectionNotification::connectVPNStatus, QVariant::fromValue(ConnectVPNStatus::connected));
+    EXPECT_TRUE(state->isRootPopup());
+    EXPECT_EQ(state->rootPopup().kind(), PopupType::Kind::logout);
 }
 
 TEST_F(RootViewModelTest, TheConnectPopupsCancelClosesItAndDropsTheTokenFile)
