@@ -967,6 +967,19 @@ TEST_F(HostLimitsTest, RequestsOverTheInFlightCapsFailAtOnce)
         }
         // The connection stays open, holding its requests, while the next case runs.
     }
+    // A caller that hangs up at once gets no more: what it sent is carried out within the same caps, and the
+    // user is at its own.
+    const auto messagesBefore = host.calls(kProvider, QStringLiteral("message")).size();
+    const int hungUp = host.connectAs(uid, HostFixture::groupId());
+    ASSERT_GE(hungUp, 0);
+    QByteArray pipelined;
+    for (int i = 1; i <= 10; ++i)
+        pipelined += FrameCodec::encode(QJsonObject { { kId, i }, { kRequest, request::message },
+            { kBody, QJsonObject { { key::identifier, identifier }, { key::data, hold } } } });
+    ASSERT_EQ(::send(hungUp, pipelined.constData(), size_t(pipelined.size()), MSG_NOSIGNAL), pipelined.size());
+    ::close(hungUp);
+    spinUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(host.calls(kProvider, QStringLiteral("message")).size(), messagesBefore);
     // A stop is never refused for the requests in flight: this connection is at its cap, the user at its own.
     struct Stop {
         const char *name;
