@@ -990,6 +990,7 @@ TEST_F(HostLimitsTest, RequestsOverTheInFlightCapsFailAtOnce)
         { "personal VPN stop", personal::request::stop, {} },
         { "personal VPN remove", personal::request::remove, {} },
         { "tunnel stop", request::stop, { { key::identifier, identifier } } },
+        { "tunnel remove", request::remove, { { key::identifier, identifier } } },
     };
     FrameCodec full;
     qint64 stopId = 100;
@@ -998,15 +999,14 @@ TEST_F(HostLimitsTest, RequestsOverTheInFlightCapsFailAtOnce)
         const auto reply = exchange(holding.front(), full, stopId++, stop.request, stop.body);
         EXPECT_TRUE(reply.contains(kResult)) << QJsonDocument(reply).toJson().constData();
     }
-    // The tunnel went down, which answers the messages it held.
-    EXPECT_TRUE(spinUntil([&] {
-        return exchange(control, codec, id++, request::status, { { key::identifier, identifier } })
-                   .value(kResult)
-                   .toObject()
-                   .value(key::status)
-                   .toInt()
-            == int(VPNStatus::disconnected);
-    }));
+    // The tunnel went down, which answers the messages it held, and its profile is gone.
+    EXPECT_TRUE(spinUntil([&] { return host.calls(kProvider, QStringLiteral("stop")).size() == 1; }));
+    EXPECT_TRUE(exchange(control, codec, id++, request::loadAll)
+                    .value(kResult)
+                    .toObject()
+                    .value(key::profiles)
+                    .toArray()
+                    .isEmpty());
     // Root's requests go on.
     EXPECT_NO_THROW(runTask(host.client().call(request::loadAll, {})));
     for (const int fd : holding)
