@@ -232,6 +232,40 @@ TEST_F(PersonalSaveTest, SaveRefusesWhatCharonCouldNeverBeHanded)
     }
 }
 
+TEST_F(PersonalSaveTest, AnotherViewOfTheUserSeesEverySaveAndRemoval)
+{
+    hostlink::HostClient viewer(host.socketPath());
+    QList<VPNStatus> seen;
+    QObject::connect(&viewer, &hostlink::HostClient::eventReceived, [&](const QString &name, const QJsonObject &body) {
+        if (name == event::status)
+            seen.append(VPNStatus(body.value(QStringLiteral("status")).toInt()));
+    });
+    runTask(viewer.call(request::status)); // connected and subscribed
+
+    struct Step {
+        const char *name;
+        QString request;
+        VPNStatus status;
+    };
+    // A save makes the configuration exist and a removal ends it; each is a change the viewer must see.
+    const Step steps[] = {
+        { "save", request::save, VPNStatus::disconnected },
+        { "remove", request::remove, VPNStatus::invalid },
+        { "save again", request::save, VPNStatus::disconnected },
+        { "remove again", request::remove, VPNStatus::invalid },
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        const auto before = seen.size();
+        call(step.request,
+            step.request == request::save ? QJsonObject { { key::profile, profile().toJson() } } : QJsonObject {});
+        EXPECT_TRUE(kxtest::spinUntil([&] { return seen.size() > before; }, std::chrono::seconds(3)));
+        EXPECT_EQ(seen.size(), before + 1);
+        if (seen.size() > before)
+            EXPECT_EQ(seen.last(), step.status);
+    }
+}
+
 TEST_F(PersonalSaveTest, StoredConfigurationBreakingTheRulesListsAndIsRefusedAtStart)
 {
     struct Case {
