@@ -224,10 +224,8 @@ TEST_F(HeldProfileWriteTest, EveryRenameAndRemovalIsSyncedToItsDirectoryBeforeTh
     const QString personalDirectory = host.root() + QStringLiteral("/personal");
     const QString personalFile = personalDirectory + QStringLiteral("/%1.json").arg(::geteuid());
     const QJsonObject tunnel = tunnelSave(QStringLiteral("S1"));
-    const QString tunnelFile = host.profileDirectory() + QLatin1Char('/')
-        + tunnel.value(key::profile).toObject().value(key::identifier).toString() + QStringLiteral(".json");
-    const QJsonObject tunnelIdentifier { { key::identifier,
-        tunnel.value(key::profile).toObject().value(key::identifier).toString() } };
+    const QString identifier = tunnel.value(key::profile).toObject().value(key::identifier).toString();
+    const QString tunnelFile = host.profileDirectory() + QLatin1Char('/') + identifier + QStringLiteral(".json");
     struct Case {
         const char *name;
         QString directory;
@@ -240,7 +238,8 @@ TEST_F(HeldProfileWriteTest, EveryRenameAndRemovalIsSyncedToItsDirectoryBeforeTh
     };
     const Case cases[] = {
         { "tunnel save", host.profileDirectory(), request::save, tunnel, tunnelFile, true },
-        { "tunnel removal", host.profileDirectory(), request::remove, tunnelIdentifier, tunnelFile, false },
+        { "tunnel removal", host.profileDirectory(), request::remove, { { key::identifier, identifier } }, tunnelFile,
+            false },
         { "personal save", personalDirectory, personal::request::save, personalSave(), personalFile, true },
         { "personal removal", personalDirectory, personal::request::remove, {}, personalFile, false, false },
     };

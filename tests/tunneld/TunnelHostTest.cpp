@@ -515,10 +515,13 @@ TEST_F(TunnelHostTest, RequestsWrittenJustBeforeAHangUpAreCarriedOut)
 
         const QString file
             = host.profileDirectory() + QLatin1Char('/') + manager->identifier() + QStringLiteral(".json");
-        EXPECT_TRUE(spinUntil([&] { return !QFileInfo::exists(file); })) << "the profile stayed";
+        // The file goes on the writer's thread, the listing once the removal is answered.
+        EXPECT_TRUE(spinUntil([&] {
+            return runTask(TunnelProviderManager::loadAllFromPreferences(&host.client())).isEmpty();
+        })) << "the profile stayed";
+        EXPECT_FALSE(QFileInfo::exists(file));
         EXPECT_TRUE(waitStatus(*manager, VPNStatus::disconnected));
         EXPECT_EQ(host.calls(kProvider, QStringLiteral("stop")).size(), stopsBefore + 1);
-        EXPECT_TRUE(runTask(TunnelProviderManager::loadAllFromPreferences(&host.client())).isEmpty());
         EXPECT_EQ(host.calls(kProvider, QStringLiteral("start")).size(), startsBefore) << "started again";
     }
 }
