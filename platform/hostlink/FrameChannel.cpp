@@ -55,10 +55,10 @@ FrameChannel::FrameChannel(QLocalSocket *socket, QObject *parent)
     socket->setParent(this);
     connect(socket, &QLocalSocket::readyRead, this, &FrameChannel::onReadyRead);
     connect(socket, &QLocalSocket::bytesWritten, this, &FrameChannel::onBytesWritten);
-    connect(socket, &QLocalSocket::disconnected, this, &FrameChannel::shutDown);
+    connect(socket, &QLocalSocket::disconnected, this, &FrameChannel::peerGone);
     connect(socket, &QLocalSocket::errorOccurred, this, [this](QLocalSocket::LocalSocketError error) {
         if (error != QLocalSocket::UnknownSocketError || m_socket->state() != QLocalSocket::ConnectedState)
-            shutDown();
+            peerGone();
     });
     if (socket->state() != QLocalSocket::ConnectedState)
         m_closed = true;
@@ -169,7 +169,7 @@ void FrameChannel::sendEvent(const QString &name, const QJsonObject &body)
 
 void FrameChannel::postEvent(const QString &key, const QString &name, const QJsonObject &body)
 {
-    if (m_closed || !m_socket)
+    if (m_closed || m_peerGone || !m_socket)
         return;
     QByteArray frame;
     try {
@@ -206,7 +206,7 @@ void FrameChannel::onBytesWritten()
 
 void FrameChannel::send(const QJsonObject &frame)
 {
-    if (m_closed || !m_socket)
+    if (m_closed || m_peerGone || !m_socket)
         return;
     const QByteArray bytes = FrameCodec::encode(frame);
     // Events that wait were posted before this frame: the peer reads them first.
@@ -222,6 +222,22 @@ void FrameChannel::close()
 {
     if (m_socket && !m_closed)
         m_socket->abort();
+    shutDown();
+}
+
+void FrameChannel::peerGone()
+{
+    // What a pulled channel's peer sent before it hung up is still its word: the frames wait for their turns
+    // as before, their replies going nowhere, and the link ends once no whole frame is left.
+    if (m_pulled && !m_closed && hasFrames()) {
+        m_peerGone = true;
+        m_heldEvents.clear();
+        if (!m_pullPending) {
+            m_pullPending = true;
+            emit framesPending();
+        }
+        return;
+    }
     shutDown();
 }
 
@@ -289,8 +305,11 @@ int FrameChannel::handleFrames(int most)
         qCWarning(lcHostlink).noquote() << "closing link:" << error.what();
         close();
     }
-    if (self)
-        m_pullPending = m_pulled && !m_closed && hasFrames();
+    if (!self)
+        return handled;
+    m_pullPending = m_pulled && !m_closed && hasFrames();
+    if (m_peerGone && !m_pullPending)
+        shutDown();
     return handled;
 }
 

@@ -86,7 +86,10 @@ public:
     /// Pulled: the channel reads no frame by itself. Data arriving only makes
     /// it pending (framesPending() once, until a handleFrames() leaves nothing
     /// to handle), and its owner decides when and how many frames it handles.
-    /// The default handles every frame as soon as it arrives.
+    /// A peer that hangs up leaves the channel open while whole frames it sent
+    /// are unhandled; what is sent meanwhile is dropped, and the link ends
+    /// once they are handled (a frame cut short is dropped). The default
+    /// handles every frame as soon as it arrives.
     void setPulled(bool pulled) { m_pulled = pulled; }
     /// Handles at most `most` whole frames now, reading the socket as needed;
     /// returns how many it handled. The channel stays pending while a whole
@@ -115,6 +118,8 @@ signals:
 
 private:
     void onReadyRead();
+    /// The peer hung up or the socket failed.
+    void peerGone();
     void dispatch(const QJsonObject &frame);
     /// Writes a reply, request or event sent at once; held events go first.
     void send(const QJsonObject &frame);
@@ -133,6 +138,8 @@ private:
     qint64 m_currentFrameBytes = 0;
     bool m_pulled = false;
     bool m_pullPending = false;
+    /// The peer of a pulled channel hung up; its frames are still being handled.
+    bool m_peerGone = false;
     /// Events waiting for the peer to read, in the order first posted, each the newest of its key.
     struct HeldEvent {
         QString key;

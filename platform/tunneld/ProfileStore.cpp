@@ -1,6 +1,7 @@
 #include "platform/tunneld/ProfileStore.h"
 
 #include "platform/hostlink/PlatformError.h"
+#include "platform/tunneld/ProfileWriter.h"
 #include "platform/tunneld/TunneldLog.h"
 
 #include <QDebug>
@@ -243,11 +244,7 @@ ProfileStore::PendingSave ProfileStore::prepare(StoredProfile stored)
             errno = saved;
             fail(QStringLiteral("profile rename failed"));
         }
-        const int dir = ::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+        ProfileWriter::syncDirectory(directory);
     };
     return PendingSave { stored, std::move(write) };
 }
@@ -292,9 +289,10 @@ std::function<void()> ProfileStore::removal(const QString &identifier) const
     if (!isValidIdentifier(identifier))
         return [] {};
     const QByteArray path = QFile::encodeName(pathFor(identifier));
-    return [path] {
+    return [path, directory = QFile::encodeName(m_directory)] {
         if (::unlink(path.constData()) != 0 && errno != ENOENT)
             fail(QStringLiteral("cannot remove profile file"));
+        ProfileWriter::syncDirectory(directory);
     };
 }
 

@@ -6,7 +6,9 @@
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QThread>
+#include <fcntl.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace kx::tunneld {
 
@@ -26,6 +28,15 @@ std::exception_ptr ProfileWriter::dropped()
 {
     return std::make_exception_ptr(PlatformError(VPNError::domain, VPNError::configurationReadWriteFailed,
         QStringLiteral("the tunnel host stopped before the profile was written")));
+}
+
+void ProfileWriter::syncDirectory(const QByteArray &directory)
+{
+    const int dir = ::open(directory.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
 }
 
 void ProfileWriter::post(uid_t owner, Job job)

@@ -2,6 +2,7 @@
 
 #include "platform/async/Latch.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <chrono>
 #include <condition_variable>
@@ -48,6 +49,11 @@ public:
     /// which it resumes on. Hand it a named callable, never a lambda written
     /// inside the co_await (GCC 12 destroys such a temporary twice).
     template <typename F> QCoro::Task<std::invoke_result_t<F>> run(uid_t owner, F write);
+
+    /// Makes a rename or unlink done in `directory` durable, as far as the
+    /// disk allows: a write answered as done must survive a crash. Called
+    /// by the writes, on the writer's thread.
+    static void syncDirectory(const QByteArray &directory);
 
     /// Runs the write in progress and the queued ones for at most `bound`
     /// and ends the thread. Writes not begun by then are dropped (their

@@ -507,9 +507,10 @@ QCoro::Task<void> TunnelHost::dispatch(FrameChannel *channel, qint64 id, QString
     }
     const HostBounds &bounds = m_settings.bounds;
     User &user = m_users[caller.uid];
-    // A stop only joins the one teardown of its tunnel: a caller whose other requests wait is never
-    // kept from it. It still counts while in flight.
-    const bool stop = name == request::stop || name == personal::request::stop || name == personal::request::remove;
+    // A stop only joins the one teardown of its tunnel, and a removal takes the tunnel down with its file: a
+    // caller whose other requests wait is never kept from either. Each still counts while in flight.
+    const bool stop = name == request::stop || name == request::remove || name == personal::request::stop
+        || name == personal::request::remove;
     if (!stop
         && (connection->requestsInFlight >= bounds.requestsPerConnection
             || (!caller.isRoot() && user.requestsInFlight >= bounds.requestsPerUser))) {

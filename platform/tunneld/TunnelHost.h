@@ -42,8 +42,8 @@ class RefusalDrain;
 /// Each user but root has a bounded number of connections, requests in
 /// flight and buffered bytes, each connection a bounded number of requests in
 /// flight and of unsent replies, and all users but root together a bounded
-/// number of connections and of buffered bytes (HostBounds); a stop is never
-/// refused for the requests in flight. Root is always
+/// number of connections and of buffered bytes (HostBounds); a stop or a
+/// removal is never refused for the requests in flight. Root is always
 /// served: the connection cap stays below the descriptor limit by a reserve,
 /// and a spare descriptor lets root's connection in even when the process has
 /// run out; the listening socket is never lost.

@@ -2,7 +2,8 @@
 // opening of each file in a profile directory waits for the test's word (a
 // fanotify permission event), as on a disk whose writes hang. The host goes on
 // answering every request that writes nothing, and a stop still writes what it
-// had taken before it ends.
+// had taken before it ends. Holding the opening of the directory itself shows
+// when the host syncs it.
 
 #include "platform/hostlink/HostClient.h"
 #include "platform/hostlink/PersonalProtocol.h"
@@ -15,6 +16,7 @@
 #include "tests/tunneld/PersonalProfiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 #include <atomic>
 #include <csignal>
@@ -36,16 +38,20 @@ using kxtest::spinUntil;
 
 namespace {
 
-/// Holds the opening of files in one directory until released: each open waits
-/// in the kernel for this gate's answer. Needs CAP_SYS_ADMIN.
+/// Holds the opening of files in one directory, or of the directory itself,
+/// until released: each open waits in the kernel for this gate's answer. Needs
+/// CAP_SYS_ADMIN.
 class OpenGate {
 public:
-    explicit OpenGate(const QString &directory)
+    enum class Held { files, directory };
+
+    explicit OpenGate(const QString &directory, Held held = Held::files)
+        : m_held(held)
     {
         m_fd = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY | O_CLOEXEC | O_LARGEFILE);
         if (m_fd < 0)
             return;
-        if (::fanotify_mark(m_fd, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD,
+        if (::fanotify_mark(m_fd, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD | FAN_ONDIR, AT_FDCWD,
                 QFile::encodeName(directory).constData())
                 != 0
             || ::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -109,8 +115,9 @@ private:
                     if (event->fd < 0)
                         continue;
                     struct stat info { };
-                    const bool file = ::fstat(event->fd, &info) == 0 && S_ISREG(info.st_mode);
-                    if (file && m_holding) {
+                    const bool held = ::fstat(event->fd, &info) == 0
+                        && (m_held == Held::files ? S_ISREG(info.st_mode) : S_ISDIR(info.st_mode));
+                    if (held && m_holding) {
                         const std::lock_guard lock(m_mutex);
                         m_waiting.push_back(event->fd);
                     } else {
@@ -127,6 +134,7 @@ private:
         }
     }
 
+    Held m_held;
     int m_fd = -1;
     int m_wake[2] = { -1, -1 };
     std::atomic<bool> m_holding = false;
@@ -208,6 +216,50 @@ TEST_F(HeldProfileWriteTest, RequestsThatWriteNothingAreAnsweredWhileAWriteIsHel
         QJsonObject reply;
         ASSERT_NO_THROW(reply = runTask(std::move(saving)));
         EXPECT_TRUE(reply.value(key::profile).isObject());
+    }
+}
+
+TEST_F(HeldProfileWriteTest, EveryRenameAndRemovalIsSyncedToItsDirectoryBeforeTheAnswer)
+{
+    const QString personalDirectory = host.root() + QStringLiteral("/personal");
+    const QString personalFile = personalDirectory + QStringLiteral("/%1.json").arg(::geteuid());
+    const QJsonObject tunnel = tunnelSave(QStringLiteral("S1"));
+    const QString identifier = tunnel.value(key::profile).toObject().value(key::identifier).toString();
+    const QString tunnelFile = host.profileDirectory() + QLatin1Char('/') + identifier + QStringLiteral(".json");
+    struct Case {
+        const char *name;
+        QString directory;
+        QString request;
+        QJsonObject body;
+        QString file;
+        bool fileStays;
+        /// personal.remove is answered at once and removes the file after.
+        bool answeredAfterSync = true;
+    };
+    const Case cases[] = {
+        { "tunnel save", host.profileDirectory(), request::save, tunnel, tunnelFile, true },
+        { "tunnel removal", host.profileDirectory(), request::remove, { { key::identifier, identifier } }, tunnelFile,
+            false },
+        { "personal save", personalDirectory, personal::request::save, personalSave(), personalFile, true },
+        { "personal removal", personalDirectory, personal::request::remove, {}, personalFile, false, false },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenGate gate(c.directory, OpenGate::Held::directory);
+        if (!gate.usable())
+            GTEST_SKIP() << "holding the directory's opening needs CAP_SYS_ADMIN (fanotify)";
+        gate.hold();
+        HostClient writer(host.socketPath());
+        auto answer = writer.call(c.request, c.body);
+        // The directory is opened to be synced, once the file is renamed into place or unlinked.
+        EXPECT_TRUE(spinUntil([&] { return gate.waiting() == 1; })) << "the directory was never synced";
+        EXPECT_EQ(QFileInfo::exists(c.file), c.fileStays);
+        if (c.answeredAfterSync) {
+            spinUntil([] { return false; }, std::chrono::milliseconds(200));
+            EXPECT_FALSE(answer.isReady()) << "answered before the directory was synced";
+        }
+        gate.release();
+        EXPECT_NO_THROW(runTask(std::move(answer), std::chrono::seconds(30)));
     }
 }
 

@@ -967,6 +967,19 @@ TEST_F(HostLimitsTest, RequestsOverTheInFlightCapsFailAtOnce)
         }
         // The connection stays open, holding its requests, while the next case runs.
     }
+    // A caller that hangs up at once gets no more: what it sent is carried out within the same caps, and the
+    // user is at its own.
+    const auto messagesBefore = host.calls(kProvider, QStringLiteral("message")).size();
+    const int hungUp = host.connectAs(uid, HostFixture::groupId());
+    ASSERT_GE(hungUp, 0);
+    QByteArray pipelined;
+    for (int i = 1; i <= 10; ++i)
+        pipelined += FrameCodec::encode(QJsonObject { { kId, i }, { kRequest, request::message },
+            { kBody, QJsonObject { { key::identifier, identifier }, { key::data, hold } } } });
+    ASSERT_EQ(::send(hungUp, pipelined.constData(), size_t(pipelined.size()), MSG_NOSIGNAL), pipelined.size());
+    ::close(hungUp);
+    spinUntil([] { return false; }, std::chrono::milliseconds(500));
+    EXPECT_EQ(host.calls(kProvider, QStringLiteral("message")).size(), messagesBefore);
     // A stop is never refused for the requests in flight: this connection is at its cap, the user at its own.
     struct Stop {
         const char *name;
@@ -977,6 +990,7 @@ TEST_F(HostLimitsTest, RequestsOverTheInFlightCapsFailAtOnce)
         { "personal VPN stop", personal::request::stop, {} },
         { "personal VPN remove", personal::request::remove, {} },
         { "tunnel stop", request::stop, { { key::identifier, identifier } } },
+        { "tunnel remove", request::remove, { { key::identifier, identifier } } },
     };
     FrameCodec full;
     qint64 stopId = 100;
@@ -985,15 +999,14 @@ TEST_F(HostLimitsTest, RequestsOverTheInFlightCapsFailAtOnce)
         const auto reply = exchange(holding.front(), full, stopId++, stop.request, stop.body);
         EXPECT_TRUE(reply.contains(kResult)) << QJsonDocument(reply).toJson().constData();
     }
-    // The tunnel went down, which answers the messages it held.
-    EXPECT_TRUE(spinUntil([&] {
-        return exchange(control, codec, id++, request::status, { { key::identifier, identifier } })
-                   .value(kResult)
-                   .toObject()
-                   .value(key::status)
-                   .toInt()
-            == int(VPNStatus::disconnected);
-    }));
+    // The tunnel went down, which answers the messages it held, and its profile is gone.
+    EXPECT_TRUE(spinUntil([&] { return host.calls(kProvider, QStringLiteral("stop")).size() == 1; }));
+    EXPECT_TRUE(exchange(control, codec, id++, request::loadAll)
+                    .value(kResult)
+                    .toObject()
+                    .value(key::profiles)
+                    .toArray()
+                    .isEmpty());
     // Root's requests go on.
     EXPECT_NO_THROW(runTask(host.client().call(request::loadAll, {})));
     for (const int fd : holding)

@@ -149,6 +149,10 @@ TEST_F(PersonalSaveTest, SaveRefusesWhatCharonCouldNeverBeHanded)
             .change = identity(QStringLiteral("@vpn1.example.co.kr")),
             .accepted = true },
         { .name = "remote identifier: @ alone", .change = identity(QStringLiteral("@")) },
+        // charon reads "{type}:" as the identity type by its number, before any other form: 0 is any.
+        { .name = "remote identifier: numeric type, a name",
+            .change = identity(QStringLiteral("{0}:CN=vpn1.kx.test")) },
+        { .name = "remote identifier: numeric type, a=b", .change = identity(QStringLiteral("{0}:a=b")) },
         { .name = "remote identifier: @@ and a name", .change = identity(QStringLiteral("@@vpn1.kx.test")) },
         { .name = "user: any", .change = user(QStringLiteral("%any")) },
         { .name = "user: any IPv6", .change = user(QStringLiteral("%any6")) },
@@ -180,6 +184,11 @@ TEST_F(PersonalSaveTest, SaveRefusesWhatCharonCouldNeverBeHanded)
         { .name = "user: typed IPv4", .change = user(QStringLiteral("ipv4:192.0.2.1")) },
         { .name = "user: typed IPv6", .change = user(QStringLiteral("ipv6:2001:db8::1")) },
         { .name = "user: typed subnet", .change = user(QStringLiteral("ipv4net:0.0.0.0/0")) },
+        { .name = "user: numeric type, empty", .change = user(QStringLiteral("{0}:")) },
+        { .name = "user: numeric type, a name", .change = user(QStringLiteral("{0}:hong")) },
+        { .name = "user: numeric type in hex", .change = user(QStringLiteral("{0x0}:x")) },
+        { .name = "user: numeric type 2, a star in hex", .change = user(QStringLiteral("{2}:#2a")) },
+        { .name = "user: numeric type 3, a star in hex", .change = user(QStringLiteral("{3}:#2a")) },
         { .name = "user: plain", .change = user(QStringLiteral("hong")), .accepted = true },
         { .name = "user: e-mail", .change = user(QStringLiteral("hong@example.co.kr")), .accepted = true },
         { .name = "user: domain and name", .change = user(QStringLiteral("CORP\\hong")), .accepted = true },
@@ -220,6 +229,40 @@ TEST_F(PersonalSaveTest, SaveRefusesWhatCharonCouldNeverBeHanded)
         EXPECT_TRUE(failure->is(VPNError::domain, VPNError::configurationInvalid)) << failure->what();
         // The refused save left the one before it in place.
         EXPECT_EQ(PersonalProfile::fromJson(call(request::load).value(key::profile).toObject()), stored);
+    }
+}
+
+TEST_F(PersonalSaveTest, AnotherViewOfTheUserSeesEverySaveAndRemoval)
+{
+    hostlink::HostClient viewer(host.socketPath());
+    QList<VPNStatus> seen;
+    QObject::connect(&viewer, &hostlink::HostClient::eventReceived, [&](const QString &name, const QJsonObject &body) {
+        if (name == event::status)
+            seen.append(VPNStatus(body.value(QStringLiteral("status")).toInt()));
+    });
+    runTask(viewer.call(request::status)); // connected and subscribed
+
+    struct Step {
+        const char *name;
+        QString request;
+        VPNStatus status;
+    };
+    // A save makes the configuration exist and a removal ends it; each is a change the viewer must see.
+    const Step steps[] = {
+        { "save", request::save, VPNStatus::disconnected },
+        { "remove", request::remove, VPNStatus::invalid },
+        { "save again", request::save, VPNStatus::disconnected },
+        { "remove again", request::remove, VPNStatus::invalid },
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        const auto before = seen.size();
+        call(step.request,
+            step.request == request::save ? QJsonObject { { key::profile, profile().toJson() } } : QJsonObject {});
+        EXPECT_TRUE(kxtest::spinUntil([&] { return seen.size() > before; }, std::chrono::seconds(3)));
+        EXPECT_EQ(seen.size(), before + 1);
+        if (seen.size() > before)
+            EXPECT_EQ(seen.last(), step.status);
     }
 }
 

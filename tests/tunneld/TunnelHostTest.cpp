@@ -405,8 +405,8 @@ TEST_F(TunnelHostTest, AnotherUserIsRefusedAndChangesNothing)
     EXPECT_TRUE(host.calls(kProvider, QStringLiteral("message")).isEmpty());
 }
 
-/// Sends raw bytes on a fresh connection; true when the host closed it.
-bool hostClosesAfter(const QString &socket, const QByteArray &bytes)
+/// A raw connection to the host; -1 when it cannot connect.
+int connectRaw(const QString &socket)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address {};
@@ -414,8 +414,17 @@ bool hostClosesAfter(const QString &socket, const QByteArray &bytes)
     std::strncpy(address.sun_path, socket.toLocal8Bit().constData(), sizeof(address.sun_path) - 1);
     if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0) {
         ::close(fd);
-        return false;
+        return -1;
     }
+    return fd;
+}
+
+/// Sends raw bytes on a fresh connection; true when the host closed it.
+bool hostClosesAfter(const QString &socket, const QByteArray &bytes)
+{
+    const int fd = connectRaw(socket);
+    if (fd < 0)
+        return false;
     if (::write(fd, bytes.constData(), size_t(bytes.size())) != ssize_t(bytes.size())) {
         ::close(fd);
         return false;
@@ -467,6 +476,53 @@ TEST_F(TunnelHostTest, BrokenFramesCloseOnlyTheirConnection)
         // The host still answers everybody else.
         runTask(manager->loadFromPreferences());
         EXPECT_EQ(manager->connection().status(), VPNStatus::disconnected);
+    }
+}
+
+TEST_F(TunnelHostTest, RequestsWrittenJustBeforeAHangUpAreCarriedOut)
+{
+    ASSERT_TRUE(startHost());
+    struct Case {
+        const char *name;
+        int before; ///< status requests ahead of the stop, more than one turn's worth
+        qsizetype cutShort; ///< bytes of one more request sent after the removal
+    };
+    const Case cases[] = {
+        { "stop and remove in one write", 0, 0 },
+        { "behind other requests", 100, 0 },
+        { "then a request cut short", 0, 12 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto manager = host.saveProfile(kProvider);
+        runTask(manager->connection().startVPNTunnel());
+        ASSERT_TRUE(waitStatus(*manager, VPNStatus::connected));
+        const auto stopsBefore = host.calls(kProvider, QStringLiteral("stop")).size();
+        const auto startsBefore = host.calls(kProvider, QStringLiteral("start")).size();
+        qint64 id = 1;
+        const auto frame = [&](const QString &name) {
+            return FrameCodec::encode(QJsonObject { { kId, id++ }, { kRequest, name },
+                { kBody, QJsonObject { { key::identifier, manager->identifier() } } } });
+        };
+        QByteArray bytes;
+        for (int i = 0; i < c.before; ++i)
+            bytes += frame(request::status);
+        bytes += frame(request::stop) + frame(request::remove) + frame(request::start).left(c.cutShort);
+        const int fd = connectRaw(host.socketPath());
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+
+        const QString file
+            = host.profileDirectory() + QLatin1Char('/') + manager->identifier() + QStringLiteral(".json");
+        // The file goes on the writer's thread, the listing once the removal is answered.
+        EXPECT_TRUE(spinUntil([&] {
+            return runTask(TunnelProviderManager::loadAllFromPreferences(&host.client())).isEmpty();
+        })) << "the profile stayed";
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_TRUE(waitStatus(*manager, VPNStatus::disconnected));
+        EXPECT_EQ(host.calls(kProvider, QStringLiteral("stop")).size(), stopsBefore + 1);
+        EXPECT_EQ(host.calls(kProvider, QStringLiteral("start")).size(), startsBefore) << "started again";
     }
 }
 

@@ -129,6 +129,18 @@ std::optional<QString> serverProblem(const QString &server)
         .arg(PersonalProfileRules::maxLabelLength);
 }
 
+/// The prefixes by which charon reads an identity as of the type they name, whatever follows
+/// ("asn1dn:#..." is a DER name in hex, "ipv4net:" a subnet), and "{" of a type given by its number, which
+/// charon tries before any other reading ("{0}:..." is any identity).
+bool hasTypePrefix(const QString &text)
+{
+    static const QRegularExpression prefix(
+        QStringLiteral("^(\\{|(asn1dn|asn1gn|keyid|fqdn|email|rfc822|userfqdn|dns|ipv4|ipv6|ipv4net|ipv6net|"
+                       "ipv4range|ipv6range|xmppaddr):)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return prefix.match(text).hasMatch();
+}
+
 std::optional<QString> identityProblem(const QString &identity)
 {
     // Empty means the server address, which is checked on its own.
@@ -145,23 +157,13 @@ std::optional<QString> identityProblem(const QString &identity)
     // Only the plain kinds: charon reads typed, hex-encoded (a DER name can hold "CN=*") and range or subnet
     // forms as patterns that many servers match. A leading "@" only makes a host name one ("@#" is hex).
     const QString name = identity.startsWith(QLatin1Char('@')) ? identity.mid(1) : QString();
-    if (isHostName(identity) || isHostName(name) || isIPAddress(identity) || isUserAtHost(identity)
-        || isDistinguishedName(identity))
+    if (!hasTypePrefix(identity)
+        && (isHostName(identity) || isHostName(name) || isIPAddress(identity) || isUserAtHost(identity)
+            || isDistinguishedName(identity)))
         return std::nullopt;
     return QStringLiteral("the remote identifier must be a host name (@ before it allowed), an IP address, "
                           "user@host or a distinguished name (with '='), not a typed, hex-encoded, range or "
                           "subnet form");
-}
-
-/// The prefixes by which charon reads an identity as of the type they name, whatever follows
-/// ("asn1dn:#..." is a DER name in hex, "ipv4net:" a subnet).
-bool hasTypePrefix(const QString &text)
-{
-    static const QRegularExpression prefix(
-        QStringLiteral("^(asn1dn|asn1gn|keyid|fqdn|email|rfc822|userfqdn|dns|ipv4|ipv6|ipv4net|ipv6net|ipv4range|"
-                       "ipv6range|xmppaddr):"),
-        QRegularExpression::CaseInsensitiveOption);
-    return prefix.match(text).hasMatch();
 }
 
 std::optional<QString> usernameProblem(const QString &username)

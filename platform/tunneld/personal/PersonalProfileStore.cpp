@@ -1,5 +1,7 @@
 #include "platform/tunneld/personal/PersonalProfileStore.h"
 
+#include "platform/tunneld/ProfileWriter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -118,13 +120,14 @@ std::function<PersonalProfileStore::Version()> PersonalProfileStore::saving(
         throw PlatformError(VPNError::domain, VPNError::configurationInvalid,
             QStringLiteral("the personal VPN configuration is larger than %1 bytes").arg(m_maxBytes));
     m_lastQueuedIsRemoval.erase(uid);
-    return [path = pathFor(uid), content = std::move(content)] {
+    return [path = pathFor(uid), directory = QFile::encodeName(m_directory), content = std::move(content)] {
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             failStore(QStringLiteral("cannot write the personal VPN configuration"));
         file.write(content);
         if (!file.commit())
             failStore(QStringLiteral("cannot write the personal VPN configuration"));
+        ProfileWriter::syncDirectory(directory);
         // The directory is closed to others already; the file is too.
         const QByteArray name = QFile::encodeName(path);
         ::chmod(name.constData(), 0600);
@@ -146,10 +149,11 @@ std::function<void()> PersonalProfileStore::removing(uid_t uid)
         return {};
     m_lastQueuedIsRemoval.insert(uid);
     ++m_removals[uid];
-    return [path = pathFor(uid)] {
+    return [path = pathFor(uid), directory = QFile::encodeName(m_directory)] {
         QFile file(path);
         if (file.exists() && !file.remove())
             failStore(QStringLiteral("cannot remove the personal VPN configuration"));
+        ProfileWriter::syncDirectory(directory);
     };
 }
 

@@ -425,9 +425,12 @@ QCoro::Task<QJsonObject> PersonalVPNModule::save(QJsonObject body, uid_t uid)
     if (!self)
         co_return QJsonObject {}; // the host is going down
     m_store.saved(uid, profile, version);
+    // Saved, the configuration exists: its status changes for every view of the user, as a removal's does.
+    const QJsonObject status = connection(uid);
+    m_events.publish(personal::event::status, status, uid);
     QJsonObject reply;
     reply.insert(personal::key::profile, profile.toJson());
-    reply.insert(personal::key::connection, connection(uid));
+    reply.insert(personal::key::connection, status);
     co_return reply;
 }
 

@@ -159,6 +159,53 @@ TEST(FrameChannelTest, APulledChannelHandlesWhatItIsAskedForAndIsNeverForgotten)
     EXPECT_FALSE(pair.b->isPending());
 }
 
+TEST(FrameChannelTest, APulledChannelHandlesTheWholeFramesOfAPeerThatHungUpThenCloses)
+{
+    struct Case {
+        const char *name;
+        int requests;
+        qsizetype cutShort; ///< bytes of one more frame the peer sent before it hung up
+    };
+    const Case cases[] = {
+        { "whole frames", 3, 0 },
+        { "then a frame cut short", 3, 9 },
+        { "only a frame cut short", 0, 9 },
+        { "nothing", 0, 0 },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Pair pair;
+        pair.b->setPulled(true);
+        QList<qint64> handled;
+        int closedSignals = 0;
+        QObject::connect(pair.b, &FrameChannel::requestReceived, [&](qint64 id, const QString &, const QJsonObject &) {
+            handled.append(id);
+            pair.b->reply(id); // to nobody: the peer is gone
+        });
+        QObject::connect(pair.b, &FrameChannel::closed, [&] { ++closedSignals; });
+        const int peer = ::dup(pair.a->descriptor());
+        delete std::exchange(pair.a, nullptr);
+        writeRequests(peer, c.requests);
+        const QByteArray frame = FrameCodec::encode(QJsonObject { { QStringLiteral("id"), 99 },
+            { QStringLiteral("request"), QStringLiteral("r") }, { QStringLiteral("body"), QJsonObject {} } });
+        ASSERT_EQ(::write(peer, frame.constData(), size_t(c.cutShort)), c.cutShort);
+        ::close(peer);
+
+        // The hang-up is seen before the frames are asked for; they still wait for their turns, one each, and
+        // the turn that finds no whole frame left ends the link.
+        kxtest::spinUntil([] { return false; }, std::chrono::milliseconds(50));
+        for (int turn = 0; pair.b->isOpen() && pair.b->isPending() && turn <= c.requests; ++turn)
+            pair.b->handleFrames(1);
+        ASSERT_TRUE(kxtest::spinUntil([&] { return closedSignals > 0; }, std::chrono::seconds(2)))
+            << "still open, pending: " << pair.b->isPending();
+        EXPECT_EQ(pair.b->handleFrames(10), 0);
+        EXPECT_EQ(handled, (QList<qint64> { 1, 2, 3 }).first(c.requests));
+        EXPECT_FALSE(pair.b->isOpen());
+        EXPECT_FALSE(pair.b->isPending());
+        EXPECT_EQ(closedSignals, 1);
+    }
+}
+
 TEST(FrameChannelTest, EventsWaitForAPeerThatDoesNotReadAndOnlyUnreadRepliesCloseTheLink)
 {
     struct Case {
