@@ -691,7 +691,12 @@ QCoro::Task<void> VPNDetailViewModel::disconnectAction()
         co_return;
     }
     if (!outcome && VPNStopError::is(outcome.error())) {
-        // The host did not take the stop: the VPN is still in use, so the screen stays as it is and says so.
+        // The host did not take the stop: the VPN is still in use, so the screen stays as it is and says so,
+        // its button ready for another try and its connect time running on.
+        if (self) {
+            setIsDisableButton(false);
+            startTimer();
+        }
         AppNotification::postPopup(PopupType(PopupType::Kind::networkError));
         co_return;
     }

@@ -24,7 +24,8 @@ namespace kxtest {
 
 class StandInHost {
 public:
-    /// The result of a request, or nothing to leave it unanswered.
+    /// The result of a request, or nothing to leave it unanswered. A result that holds only `error` (a
+    /// PlatformError's JSON) is sent as the request's error.
     using Answer = std::function<std::optional<QJsonObject>(const QString &request, const QJsonObject &body)>;
 
     struct Request {
@@ -135,9 +136,13 @@ private:
             replyError(request, *refusal);
             return;
         }
-        if (m_answer)
-            if (auto result = m_answer(request.name, request.body))
-                reply(request, *result);
+        if (!m_answer)
+            return;
+        const auto result = m_answer(request.name, request.body);
+        if (result && result->size() == 1 && result->value(kx::hostlink::kError).isObject())
+            replyError(request, result->value(kx::hostlink::kError).toObject());
+        else if (result)
+            reply(request, *result);
     }
 
     QTemporaryDir m_dir;

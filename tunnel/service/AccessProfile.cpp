@@ -38,9 +38,24 @@ QCoro::Task<QList<AccessProfile::Manager>> AccessProfile::loadAll(CancelToken to
     co_return managers;
 }
 
-QCoro::Task<void> AccessProfile::load(Manager manager, CancelToken token)
+bool AccessProfile::isGone(const PlatformError &error)
 {
-    co_await manager->loadFromPreferences(std::move(token));
+    return error.is(VPNError::domain, VPNError::configurationInvalid);
+}
+
+QCoro::Task<bool> AccessProfile::load(Manager manager, CancelToken token)
+{
+    QPointer<AccessProfile> self(this);
+    try {
+        co_await manager->loadFromPreferences(std::move(token));
+    } catch (const PlatformError &error) {
+        if (!isGone(error))
+            throw;
+        if (self)
+            m_managers.removeAll(manager);
+        co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<void> AccessProfile::add(Manager manager, ProfileInfo info, CancelToken token)
@@ -71,11 +86,14 @@ QCoro::Task<void> AccessProfile::add(Manager manager, ProfileInfo info, CancelTo
         m_managers.append(manager);
 }
 
-QCoro::Task<void> AccessProfile::disable(Manager manager)
+QCoro::Task<bool> AccessProfile::disable(Manager manager)
 {
-    co_await manager->loadFromPreferences();
+    const bool kept = co_await load(manager);
+    if (!kept)
+        co_return false;
     manager->profile().onDemandEnabled = false;
     co_await manager->saveToPreferences();
+    co_return true;
 }
 
 QCoro::Task<void> AccessProfile::disableAll()
@@ -96,7 +114,12 @@ QCoro::Task<void> AccessProfile::disableAll()
 QCoro::Task<void> AccessProfile::remove(Manager manager)
 {
     QPointer<AccessProfile> self(this);
-    co_await manager->removeFromPreferences();
+    try {
+        co_await manager->removeFromPreferences();
+    } catch (const PlatformError &error) {
+        if (!isGone(error))
+            throw;
+    }
     if (self)
         m_managers.removeAll(manager);
 }
@@ -108,9 +131,7 @@ QCoro::Task<void> AccessProfile::removeAll()
     const auto managers = m_managers;
     for (const auto &manager : managers) {
         try {
-            co_await manager->removeFromPreferences();
-            if (self)
-                m_managers.removeAll(manager);
+            co_await remove(manager);
         } catch (const PlatformError &error) {
             failure = error; // the next manager still gets its turn
         }

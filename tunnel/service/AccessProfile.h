@@ -27,20 +27,27 @@ public:
     QCoro::Task<QList<Manager>> loadAll(CancelToken token = {});
     /// The kept list, without asking the host.
     QList<Manager> getManagers() const { return m_managers; }
-    /// Reloads one manager.
-    QCoro::Task<void> load(Manager manager, CancelToken token = {});
+    /// Reloads one manager. False when the host no longer has the profile: it is dropped from the kept list.
+    QCoro::Task<bool> load(Manager manager, CancelToken token = {});
     /// Writes the profile described by `info` into `manager` and saves it.
     QCoro::Task<void> add(Manager manager, ProfileInfo info, CancelToken token = {});
-    /// Reloads the manager, switches on-demand off and saves it.
-    QCoro::Task<void> disable(Manager manager);
+    /// Reloads the manager, switches on-demand off and saves it. False when the host no longer has the
+    /// profile (dropped as by load()): there is nothing to switch off.
+    QCoro::Task<bool> disable(Manager manager);
     /// disable() for every kept manager; raises the most recent failure at the end.
     QCoro::Task<void> disableAll();
-    /// Removes the profile and drops the manager from the kept list.
+    /// Removes the profile and drops the manager from the kept list; a profile the host no longer has is
+    /// removed already.
     QCoro::Task<void> remove(Manager manager);
     /// Removes every kept profile; raises the most recent failure at the end.
     QCoro::Task<void> removeAll();
 
     hostlink::HostClient *client() const { return m_client; }
+
+    /// The host's answer to a load, stop or removal that names a profile it no longer has (another client
+    /// removed it, or a stop of ours got there first): that profile is stopped and removed. From a save the
+    /// same code means something else.
+    static bool isGone(const PlatformError &error);
 
 private:
     QCoro::Task<void> initialLoad();

@@ -34,6 +34,19 @@ OpenVPNService::Manager liveOrFirst(const QList<OpenVPNService::Manager> &manage
     }
     return managers.first();
 }
+
+/// Asks the host to stop the tunnel; false when the host no longer has its profile, which is as stopped.
+QCoro::Task<bool> stopUnlessGone(OpenVPNService::Manager manager)
+{
+    try {
+        co_await manager->connection().stopVPNTunnel();
+    } catch (const PlatformError &error) {
+        if (!AccessProfile::isGone(error))
+            throw;
+        co_return false;
+    }
+    co_return true;
+}
 } // namespace
 
 OpenVPNService::OpenVPNService(std::optional<OpenVPNConfig> config, HostClient *client, QObject *parent)
@@ -132,10 +145,22 @@ QCoro::Task<void> OpenVPNService::stop()
 {
     const auto managers = co_await m_profile->loadAll();
     for (const auto &manager : managers) {
-        co_await m_profile->disable(manager);
+        // A switch the host refuses does not keep the tunnel up: the stop is asked all the same, and the
+        // switch's failure is heard only when the stop was taken.
+        std::exception_ptr switchFailure;
+        bool kept = true;
+        try {
+            kept = co_await m_profile->disable(manager);
+        } catch (const std::exception &) {
+            switchFailure = std::current_exception();
+        }
+        if (!kept)
+            continue;
         co_await Clock::shared().sleep(kStopSettle);
         if (manager->connection().status() != VPNStatus::disconnected)
-            co_await manager->connection().stopVPNTunnel();
+            co_await stopUnlessGone(manager);
+        if (switchFailure)
+            std::rethrow_exception(switchFailure);
     }
 }
 
@@ -156,13 +181,29 @@ QCoro::Task<void> OpenVPNService::waitDisconnected(Manager manager)
     if (isDown(target->connection().status()))
         co_return;
     for (int attempt = 0; attempt < kDisconnectChecks; ++attempt) {
-        co_await m_profile->disable(target);
-        co_await Clock::shared().sleep(kDisconnectCheckInterval);
-        co_await target->connection().stopVPNTunnel();
-        co_await m_profile->load(target);
-        const auto status = target->connection().status();
-        if (isDown(status) || status == VPNStatus::disconnecting)
+        // As in stop(): a refused switch is heard only once the tunnel is down. A profile the host no longer
+        // has is down.
+        std::exception_ptr switchFailure;
+        bool kept = true;
+        try {
+            kept = co_await m_profile->disable(target);
+        } catch (const std::exception &) {
+            switchFailure = std::current_exception();
+        }
+        if (!kept)
             co_return;
+        co_await Clock::shared().sleep(kDisconnectCheckInterval);
+        kept = co_await stopUnlessGone(target);
+        if (kept)
+            kept = co_await m_profile->load(target);
+        if (!kept)
+            co_return;
+        const auto status = target->connection().status();
+        if (!isDown(status) && status != VPNStatus::disconnecting)
+            continue;
+        if (switchFailure)
+            std::rethrow_exception(switchFailure);
+        co_return;
     }
     throw OpenVPNError::timeout();
 }

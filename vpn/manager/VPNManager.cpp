@@ -296,11 +296,19 @@ QCoro::Task<void> VPNManager::stopAndRemove(bool isOpenVPN)
 
 QCoro::Task<void> VPNManager::stopAndRemoveService(bool isOpenVPN)
 {
+    // A switch the host refuses (its policy no longer allows the profile, its disk is full) must not keep the
+    // tunnel up: the stop is asked all the same. The stop's failure is the one raised; the switch's only when
+    // the stop was taken.
+    std::exception_ptr switchFailure;
     if (isOpenVPN) {
         auto service = m_openVPN;
         if (!service)
             co_return;
-        co_await disableOnDemandFirst(true, std::chrono::seconds(1));
+        try {
+            co_await disableOnDemandFirst(true, std::chrono::seconds(1));
+        } catch (const std::exception &) {
+            switchFailure = std::current_exception();
+        }
         co_await service->stopAndRemove();
         if (m_openVPN == service)
             m_openVPN.reset();
@@ -309,11 +317,17 @@ QCoro::Task<void> VPNManager::stopAndRemoveService(bool isOpenVPN)
         auto service = m_ikev2VPN;
         if (!service)
             co_return;
-        co_await disableOnDemandFirst(false, std::chrono::milliseconds(200));
+        try {
+            co_await disableOnDemandFirst(false, std::chrono::milliseconds(200));
+        } catch (const std::exception &) {
+            switchFailure = std::current_exception();
+        }
         co_await service->stopAndRemove();
         if (m_ikev2VPN == service)
             m_ikev2VPN.reset();
     }
+    if (switchFailure)
+        std::rethrow_exception(switchFailure);
 }
 
 QCoro::Task<void> VPNManager::disconnect()

@@ -426,28 +426,53 @@ TEST_F(VPNDetailViewModelTest, ConnectOnThisServicesVPNDisconnects)
 }
 
 // A stop the tunnel host does not take leaves the tunnel up: the screen goes on showing it connected, says
-// nothing of a disconnect, and the network-error popup replaces the disconnect popup.
+// nothing of a disconnect, and the network-error popup replaces the disconnect popup. The button can be
+// pressed again, and this service's connect time goes on counting.
 TEST_F(VPNDetailViewModelTest, AStopTheHostRefusesLeavesTheScreenConnected)
 {
-    for (const auto action : { Model::Action::connect, Model::Action::disconnect }) {
-        SCOPED_TRACE(int(action));
+    struct Case {
+        const char *name;
+        Model::Action action;
+        std::optional<QString> upFor; // the service the running VPN names
+        Model::ButtonStatus button;
+    };
+    const Case cases[] = {
+        { "connect on this service's VPN", Model::Action::connect, QStringLiteral("S1"),
+            Model::ButtonStatus::disconnect },
+        { "disconnect", Model::Action::disconnect, QStringLiteral("S1"), Model::ButtonStatus::disconnect },
+        { "connect while a VPN that names no service is up", Model::Action::connect, std::nullopt,
+            Model::ButtonStatus::connect },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.setAutoAdvance(true);
         vpn = kxtest::FakeVPNControl();
-        vpn.setUp(VPNType::openVPN, QStringLiteral("S1"));
+        vpn.setUp(VPNType::openVPN, QStringLiteral("S1"), std::chrono::seconds(3725));
+        vpn.currentVPN->subID = c.upFor;
         vpn.stopRefused = true;
         Model &model = makeModel();
         show(model);
-        ASSERT_EQ(model.buttonStatus(), Model::ButtonStatus::disconnect);
+        ASSERT_EQ(model.buttonStatus(), c.button);
         const QString address = model.serviceData()->publicIP;
         log.clear();
-        runTask(ViewModelTestAccess::action(model, action));
+        runTask(ViewModelTestAccess::action(model, c.action));
         ASSERT_TRUE(spinUntil([&] { return !model.isBusy(); }));
         settle(50);
         EXPECT_EQ(log.names(), QStringList({ popupName(Kind::disconnect), popupName(Kind::networkError) }));
         EXPECT_EQ(vpn.disconnects, 1);
-        EXPECT_EQ(model.buttonStatus(), Model::ButtonStatus::disconnect);
+        EXPECT_EQ(model.buttonStatus(), c.button);
+        EXPECT_FALSE(model.isDisableButton()) << "the button stays off after the refused stop";
         EXPECT_TRUE(model.isConnectedVPN());
         EXPECT_EQ(model.serviceData()->publicIP, address) << "the tunnel's address stays";
+        if (!c.upFor)
+            continue; // another VPN's time is not this screen's
         EXPECT_FALSE(model.radio().isEnable) << "the protocol stays locked while the tunnel runs";
+        clock.setAutoAdvance(false);
+        ASSERT_TRUE(model.hasTimer()) << "the connect time stopped with the refused stop";
+        ASSERT_TRUE(spinUntil([&] { return !model.connectDate().isEmpty(); }));
+        const QString shown = model.connectDate();
+        clock.advance(std::chrono::seconds(1));
+        EXPECT_TRUE(spinUntil([&] { return model.connectDate() != shown && !model.connectDate().isEmpty(); }));
     }
 }
 

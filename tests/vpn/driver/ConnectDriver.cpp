@@ -4,7 +4,7 @@
 //   keldrix-connect-driver --base-url https://api.test --ca ca.pem --sub-id S1 --type ovpn --refresh-token T
 //                          [--service-type static|dynamic] [--bundle-id ID] [--debug]
 // Exit status: 0 connected and disconnected on a signal; 1 the attempt failed with a notice; 2 bad arguments;
-// 3 the attempt ended without connecting and without a notice.
+// 3 the attempt ended without connecting and without a notice; 4 the disconnect on the signal failed.
 #include "api/client/URLSession.h"
 #include "api/facade/APIManager.h"
 #include "api/models/service/ServiceModel.h"
@@ -169,7 +169,14 @@ int main(int argc, char **argv)
     bool disconnecting = false;
     // Lives as long as main: the coroutine keeps referring to this closure's captures while it waits.
     auto disconnectAndExit = [&]() -> QCoro::Task<void> {
-        co_await manager.disconnect();
+        try {
+            co_await manager.disconnect();
+        } catch (const std::exception &error) {
+            // The run ends either way: a caller waiting for the exit learns that the tunnel may be left.
+            std::fprintf(stderr, "disconnect failed: %s\n", error.what());
+            app.exit(4);
+            co_return;
+        }
         printLine({ { "notice", "disconnected" } });
         app.exit(connected ? 0 : 1);
     };
