@@ -116,6 +116,18 @@ QCoro::Task<void> PersonalVPNManager::removeFromPreferences()
     m_damage.reset();
 }
 
+QCoro::Task<void> PersonalVPNManager::removeFromPreferencesAtOnce()
+{
+    QPointer<PersonalVPNManager> self(this);
+    if (!m_client)
+        throw notConnected();
+    co_await m_client->callAtOnce(personal::request::remove);
+    if (!self)
+        throw notConnected();
+    m_profile = personal::PersonalProfile();
+    m_damage.reset();
+}
+
 QCoro::Task<void> PersonalVPNManager::startVPNTunnel(CancelToken token)
 {
     if (!m_client)
