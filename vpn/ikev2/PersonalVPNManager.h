@@ -76,6 +76,8 @@ signals:
     void statusChanged();
 
 private:
+    /// The removal, through HostClient::callAtOnce when `atOnce`.
+    QCoro::Task<void> removeProfile(bool atOnce);
     void applyConnection(const QJsonObject &connection);
     void onEvent(const QString &name, const QJsonObject &body);
 
