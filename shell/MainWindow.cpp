@@ -1,5 +1,6 @@
 #include "shell/MainWindow.h"
 
+#include "app/state/VPNAttemptState.h"
 #include "design/localization/Localization.h"
 #include "theme/asset/KELDRIXAsset.h"
 
@@ -121,7 +122,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
-    QCoreApplication::quit();
+    VPNAttemptState::requestQuit();
 }
 
 } // namespace kx

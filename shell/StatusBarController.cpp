@@ -3,6 +3,7 @@
 #include "app/state/AppState.h"
 #include "app/state/Navigation.h"
 #include "app/state/NavigationStore.h"
+#include "app/state/VPNAttemptState.h"
 #include "design/localization/Localization.h"
 #include "shell/TrayHostWatcher.h"
 #include "theme/asset/KELDRIXAsset.h"
@@ -156,7 +157,7 @@ void StatusBarController::terminateApp()
 {
     // Ends the event loop itself: quit() first asks every window to close, and the main window only hides
     // while the tray is there, which would cancel the exit.
-    QCoreApplication::exit(0);
+    VPNAttemptState::requestQuit();
 }
 
 } // namespace kx

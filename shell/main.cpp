@@ -13,7 +13,6 @@
 #include "app/state/VPNAttemptState.h"
 #include "app/store/StoreOpening.h"
 #include "platform/async/Detach.h"
-#include "platform/hostlink/HostClient.h"
 #include "platform/keychain/KeychainWorker.h"
 #include "shell/DesktopPages.h"
 #include "shell/MainApp.h"
@@ -80,7 +79,7 @@ int main(int argc, char **argv)
     // The event loop ends itself: quit() first asks the windows to close, and the main window only hides
     // while the tray is there.
     QObject::connect(
-        &termination, &kx::TerminationSignals::terminationRequested, &application, [] { QCoreApplication::exit(0); });
+        &termination, &kx::TerminationSignals::terminationRequested, &application, &kx::VPNAttemptState::requestQuit);
 
     kx::SingleInstance instance(QStringLiteral("KELDRIX"));
     switch (instance.claim()) {
@@ -120,13 +119,8 @@ int main(int argc, char **argv)
     // before the screens go. A tunnel host that does not answer is not waited for beyond the quit's bound;
     // the process then ends as below, with the stop still under way.
     bool attemptEnded = true;
-    if (kx::VPNAttemptState *attempts = kx::VPNAttemptState::existing()) {
-        auto end = attempts->endForQuit();
-        attemptEnded = QCoro::waitFor(end);
-        // What the stops wrote goes to the kernel before the process ends, read or not: a host stopped
-        // meanwhile finds it in its socket when it resumes.
-        kx::hostlink::HostClient::shared().flush(std::chrono::seconds(1));
-    }
+    if (kx::VPNAttemptState *attempts = kx::VPNAttemptState::existing())
+        attemptEnded = attempts->finishQuit();
     // Keychain work still running reads the application's name and bundle identifier, which go with the
     // application object and the static data: it ends first (a token write among it lands). A request stuck
     // in the Secret Service is not waited for; the process then ends without running the destructors that

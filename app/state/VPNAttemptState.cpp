@@ -6,11 +6,15 @@
 #include "platform/async/Detach.h"
 #include "platform/async/Latch.h"
 #include "platform/async/NotificationCenter.h"
+#include "platform/hostlink/HostClient.h"
 #include "vpn/connect/ConnectVPN.h"
 #include "vpn/manager/VPNManager.h"
 #include "vpn/types/ConnectionNotification.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QEventLoop>
+#include <utility>
 
 namespace kx {
 
@@ -113,6 +117,40 @@ QCoro::Task<bool> VPNAttemptState::endForQuit(Duration bound)
     co_await woken->wait();
     stopWaiting.cancel();
     co_return stopped->isOpen();
+}
+
+bool VPNAttemptState::finishQuit(Duration bound)
+{
+    // Turns of the event loop that only the quit's own end stops, unlike a nested loop, which any exit
+    // of the application would end before the outcome is there. endForQuit() ends by its bound.
+    auto outcome = std::make_shared<std::optional<bool>>();
+    auto end = keepOutcome(endForQuit(bound), outcome);
+    while (!outcome->has_value())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const bool ended = **outcome;
+    // What the stops wrote goes to the kernel before the process ends, read or not: a host stopped
+    // meanwhile finds it in its socket when it resumes.
+    hostlink::HostClient::shared().flush(std::chrono::seconds(1));
+    return ended;
+}
+
+void VPNAttemptState::requestQuit()
+{
+    // Once per run: a later request (SIGTERM again, "종료" chosen twice) would end the quit's wait instead.
+    static bool requested = false;
+    if (std::exchange(requested, true))
+        return;
+    QCoreApplication::exit(0);
+}
+
+QCoro::Task<void> VPNAttemptState::keepOutcome(QCoro::Task<bool> end, std::shared_ptr<std::optional<bool>> outcome)
+{
+    try {
+        *outcome = co_await std::move(end);
+    } catch (const std::exception &error) {
+        qCWarning(lcAppState) << "quit: its wait failed:" << error.what();
+        *outcome = false;
+    }
 }
 
 QCoro::Task<void> VPNAttemptState::stopForQuit(VPNControl &vpnManager, VPNType first, std::shared_ptr<Latch> stopped)

@@ -62,6 +62,12 @@ public:
     /// without the destructors that work could run into. Without an attempt nothing is stopped: a tunnel
     /// that is up stays up.
     QCoro::Task<bool> endForQuit(Duration bound = quitWait);
+    /// The quit once the event loop has ended: endForQuit() waited for, then what its stops wrote handed to
+    /// the tunnel host's socket. False when the stop was still under way at the bound.
+    bool finishQuit(Duration bound = quitWait);
+    /// The one way the application is asked to end: SIGTERM, Ctrl-C, the tray's "종료" and the closed window
+    /// all come here. The first request ends the event loop; every later one is ignored.
+    static void requestQuit();
 
     ConnectVPN &vpn() const { return *m_vpn; }
 
@@ -72,6 +78,8 @@ signals:
 private:
     static QCoro::Task<void> saveService(std::shared_ptr<ServiceRepository> repository, ServiceModel record);
     static QCoro::Task<void> stopForQuit(VPNControl &vpnManager, VPNType first, std::shared_ptr<Latch> stopped);
+    /// Puts `end`'s outcome in `outcome`; a failure counts as not ended.
+    static QCoro::Task<void> keepOutcome(QCoro::Task<bool> end, std::shared_ptr<std::optional<bool>> outcome);
     static QCoro::Task<void> openAfter(std::shared_ptr<Latch> latch, Duration after, CancelToken token);
 
     VPNControl &m_vpnManager;

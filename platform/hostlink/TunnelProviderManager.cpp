@@ -69,4 +69,12 @@ QCoro::Task<void> TunnelProviderManager::removeFromPreferences()
     co_await m_client->call(request::remove, body);
 }
 
+QCoro::Task<void> TunnelProviderManager::removeFromPreferencesAtOnce()
+{
+    if (m_profile.identifier.isEmpty())
+        throw PlatformError(VPNError::domain, VPNError::configurationInvalid, QStringLiteral("profile not saved"));
+    QJsonObject body { { key::identifier, m_profile.identifier } };
+    co_await m_client->callAtOnce(request::remove, body);
+}
+
 } // namespace kx::hostlink

@@ -38,6 +38,9 @@ public:
     QCoro::Task<void> saveToPreferences(CancelToken token = {});
     /// Removes the saved profile (the host stops its tunnel first).
     QCoro::Task<void> removeFromPreferences();
+    /// removeFromPreferences() for a process about to end: written at once onto the open link
+    /// (HostClient::callAtOnce).
+    QCoro::Task<void> removeFromPreferencesAtOnce();
 
     TunnelProfile &profile() { return m_profile; }
     const TunnelProfile &profile() const { return m_profile; }

@@ -18,11 +18,14 @@
 #include "vpn/manager/VPNManager.h"
 #include "vpn/types/ConnectionNotification.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 
 using namespace kx;
 using namespace kx::hostlink;
@@ -130,9 +133,6 @@ protected:
                 return QJsonObject {};
             return s_keeper->answer(request, body);
         });
-        // The standing settings of start-up; the services themselves come and go with the tests.
-        VPNManager::shared().configure(
-            { .ikev2AutoConnect = false, .openVPNConfig = standingConfig(), .isDebugMode = false });
     }
 
     static void TearDownTestSuite()
@@ -144,6 +144,8 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(HostClient::shared().socketPath(), s_host->path());
+        // The standing settings of start-up; the services themselves come and go with the tests.
+        runAgain();
         NotificationCenter::shared().observe(
             ConnectionNotification::connectVPNStatus, &m_observer, [this](const Notification &notification) {
                 const auto status = ConnectionNotification::status(notification);
@@ -158,10 +160,10 @@ protected:
     {
         // Nothing of this test's attempts goes on into the next.
         s_host->release();
-        if (attempts.vpn().hasUnfinished())
-            attempts.vpn().abandon();
-        EXPECT_TRUE(spinUntil([&] { return !attempts.vpn().hasUnfinished(); }, std::chrono::seconds(30)));
-        kxtest::runTask(VPNManager::shared().disconnect(), std::chrono::seconds(30));
+        if (attempts().vpn().hasUnfinished())
+            attempts().vpn().abandon();
+        EXPECT_TRUE(spinUntil([&] { return !attempts().vpn().hasUnfinished(); }, std::chrono::seconds(30)));
+        kxtest::runTask(manager().disconnect(), std::chrono::seconds(30));
     }
 
     void start()
@@ -169,16 +171,15 @@ protected:
         ServiceModel service;
         service.subID = QStringLiteral("sub-1");
         service.serviceType = VPNServiceType::staticVPN;
-        attempts.start(VPNType::openVPN, QStringLiteral("sub-1"), service, QByteArray(32, 'n'));
+        attempts().start(VPNType::openVPN, QStringLiteral("sub-1"), service, QByteArray(32, 'n'));
     }
 
     /// The manager holds the tunnel service, as after start-up: an attempt's first step (the stop of what
     /// was there) asks the host before the details are handed out.
     void holdTheService()
     {
-        VPNManager::shared().configure(
-            { .ikev2AutoConnect = false, .openVPNConfig = standingConfig(), .isDebugMode = false });
-        ASSERT_TRUE(spinUntil([] { return VPNManager::shared().openVPN() != nullptr; }));
+        manager().configure({ .ikev2AutoConnect = false, .openVPNConfig = standingConfig(), .isDebugMode = false });
+        ASSERT_TRUE(spinUntil([&] { return manager().openVPN() != nullptr; }));
         // Replies come in order: this one's means the start-up reads before it are answered.
         kxtest::runTask(HostClient::shared().call(request::loadAll), std::chrono::seconds(20));
     }
@@ -188,10 +189,21 @@ protected:
     VirtualClock clock { true };
     ScopedClock scopedClock { clock };
     AnsweringApi api;
-    VPNAttemptState attempts { VPNManager::shared(),
-        std::make_unique<ConnectVPN>(
-            VPNManager::shared(), api, [] { return std::optional<QString>(QStringLiteral("00:11:22:33:44:55")); }),
-        nullptr };
+    VPNManager &manager() { return *m_manager; }
+    VPNAttemptState &attempts() { return *m_attempts; }
+    /// The manager and the attempt made anew, as by a new run of the application: a quit is for good.
+    void runAgain()
+    {
+        m_attempts.reset();
+        m_manager.emplace();
+        m_attempts.emplace(*m_manager,
+            std::make_unique<ConnectVPN>(
+                *m_manager, api, [] { return std::optional<QString>(QStringLiteral("00:11:22:33:44:55")); }),
+            nullptr);
+        holdTheService();
+    }
+    std::optional<VPNManager> m_manager;
+    std::optional<VPNAttemptState> m_attempts;
     QObject m_observer;
     int connectingPosts = 0;
     QVariant lastFailure;
@@ -222,24 +234,24 @@ TEST_F(StuckHostTest, ACancelledAttemptIsOverAtOnceAndTheNextConnectStartsANewOn
         start();
         ASSERT_TRUE(spinUntil([&] { return s_host->isHolding() && s_host->requests().size() > readBefore; }));
         spinUntil([] { return false; }, std::chrono::milliseconds(20));
-        ASSERT_TRUE(attempts.isRunning());
+        ASSERT_TRUE(attempts().isRunning());
         EXPECT_EQ(api.infoRequests > infoBefore, c.detailsHandedOut);
 
         // "취소" in the connecting popup.
         NotificationCenter::shared().post(ConnectionNotification::connectVPNCancel);
-        EXPECT_TRUE(spinUntil([&] { return !attempts.isRunning(); }, std::chrono::seconds(2)))
+        EXPECT_TRUE(spinUntil([&] { return !attempts().isRunning(); }, std::chrono::seconds(2)))
             << "the cancelled attempt still counts as running";
 
         // The host still does not answer: the next "연결하기" starts a new attempt all the same.
         const int connectingBefore = connectingPosts;
         start();
         EXPECT_TRUE(spinUntil([&] { return connectingPosts > connectingBefore; }, std::chrono::seconds(2)));
-        EXPECT_TRUE(attempts.isRunning());
+        EXPECT_TRUE(attempts().isRunning());
 
         // Cleared for the next case: the second attempt cancelled too, the host woken, every stop ended.
         NotificationCenter::shared().post(ConnectionNotification::connectVPNCancel);
         s_host->release();
-        ASSERT_TRUE(spinUntil([&] { return !attempts.vpn().hasUnfinished(); }, std::chrono::seconds(30)));
+        ASSERT_TRUE(spinUntil([&] { return !attempts().vpn().hasUnfinished(); }, std::chrono::seconds(30)));
     }
 }
 
@@ -252,10 +264,10 @@ TEST_F(StuckHostTest, ACancelledTunnelIsLeftWithoutOnDemandBeforeItIsStopped)
         start();
         ASSERT_TRUE(spinUntil([&] { return s_host->isHolding(); }));
         NotificationCenter::shared().post(ConnectionNotification::connectVPNCancel);
-        ASSERT_TRUE(spinUntil([&] { return !attempts.isRunning(); }));
+        ASSERT_TRUE(spinUntil([&] { return !attempts().isRunning(); }));
         // The host wakes up and takes everything it was sent, the held request first.
         s_host->release();
-        ASSERT_TRUE(spinUntil([&] { return !attempts.vpn().hasUnfinished(); }, std::chrono::seconds(30)));
+        ASSERT_TRUE(spinUntil([&] { return !attempts().vpn().hasUnfinished(); }, std::chrono::seconds(30)));
 
         // Nothing is left that the host would start on demand.
         for (const auto &[identifier, profile] : s_keeper->profiles)
@@ -285,17 +297,19 @@ TEST_F(StuckHostTest, QuitGivesUpOnAStopTheHostDoesNotAnswer)
     ASSERT_TRUE(spinUntil([&] { return s_host->isHolding(); }));
     // The quit's wait ends (false: the stop is still under way), so that the process can end.
     bool ended = true;
-    EXPECT_NO_THROW(ended = kxtest::runTask(attempts.endForQuit(), std::chrono::seconds(20)));
+    EXPECT_NO_THROW(ended = kxtest::runTask(attempts().endForQuit(), std::chrono::seconds(20)));
     EXPECT_FALSE(ended);
-    EXPECT_FALSE(attempts.isRunning());
+    EXPECT_FALSE(attempts().isRunning());
 }
 
 // Quit while connecting, with a host that takes every request and answers none (stopped with SIGSTOP): the
-// stops of both kinds are in the host's socket by the time the quit gives up, the attempt's kind first, so
-// that the host finds them behind the start it read once it resumes. Nothing is asked of it first.
+// stops of both kinds, each followed by its profile's removal, are in the host's socket by the time the quit
+// gives up, the attempt's kind first, so that the host finds them behind the start it read once it resumes.
+// Nothing is asked of it first, and on-demand is not switched off on the way: the removal takes it along.
 TEST_F(StuckHostTest, QuitWritesBothStopsBeforeTheHostAnswersAny)
 {
     const QString personalStop = QStringLiteral("personal.stop");
+    const QStringList tunnel { request::stop, request::remove };
     struct Case {
         const char *name;
         QString holdAt;
@@ -304,11 +318,12 @@ TEST_F(StuckHostTest, QuitWritesBothStopsBeforeTheHostAnswersAny)
         QStringList stops; // in the order the host reads them
     };
     const Case cases[] = {
-        { "the tunnel is starting", request::start, false, std::nullopt, { request::stop, personalStop } },
+        { "the tunnel is starting", request::start, false, std::nullopt, tunnel + QStringList { personalStop } },
         { "the profile's save is unanswered: no tunnel to name", request::save, false, std::nullopt, { personalStop } },
         { "behind the subscribe of a link made again", request::start, true, std::nullopt,
-            { request::stop, personalStop } },
-        { "the personal VPN named first", request::start, false, VPNType::ikev2, { personalStop, request::stop } },
+            tunnel + QStringList { personalStop } },
+        { "the personal VPN named first", request::start, false, VPNType::ikev2,
+            QStringList { personalStop } + tunnel },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -330,10 +345,10 @@ TEST_F(StuckHostTest, QuitWritesBothStopsBeforeTheHostAnswersAny)
         std::optional<QCoro::Task<void>> direct;
         bool ended = true;
         if (c.stopFirst) {
-            attempts.vpn().abandon();
-            direct.emplace(VPNManager::shared().stopForQuit(*c.stopFirst));
+            attempts().vpn().abandon();
+            direct.emplace(manager().stopForQuit(*c.stopFirst));
         } else {
-            EXPECT_NO_THROW(ended = kxtest::runTask(attempts.endForQuit(), std::chrono::seconds(20)));
+            EXPECT_NO_THROW(ended = kxtest::runTask(attempts().endForQuit(), std::chrono::seconds(20)));
             EXPECT_FALSE(ended) << "the host answered nothing, yet the quit's stop ended";
         }
         // Only what the kernel already holds: no turn of the event loop lets the client write more.
@@ -341,24 +356,112 @@ TEST_F(StuckHostTest, QuitWritesBothStopsBeforeTheHostAnswersAny)
         for (int waits = 0; read.size() < c.stops.size() && waits < 20; ++waits) {
             for (qsizetype i = readBefore; i < s_host->requests().size(); ++i) {
                 const auto &request = s_host->requests()[i];
-                if (request.connection == link && (request.name == request::stop || request.name == personalStop)
-                    && !read.contains(request.name))
+                if (request.connection == link && c.stops.contains(request.name) && !read.contains(request.name))
                     read << request.name;
             }
             if (read.size() < c.stops.size() && link)
                 link->waitForReadyRead(100);
         }
         EXPECT_EQ(read, c.stops);
-        for (qsizetype i = readBefore; i < s_host->requests().size(); ++i)
+        for (qsizetype i = readBefore; i < s_host->requests().size(); ++i) {
             EXPECT_NE(s_host->requests()[i].name, request::loadAll) << "the quit asked the host before its stops";
+            EXPECT_NE(s_host->requests()[i].name, request::save) << "the quit switched on-demand off first";
+        }
 
         // The host resumes: everything it read is answered and every stop ends.
         s_host->release();
         if (direct)
             kxtest::runTask(std::move(*direct), std::chrono::seconds(30));
-        ASSERT_TRUE(spinUntil([&] { return !attempts.vpn().hasUnfinished(); }, std::chrono::seconds(30)));
-        kxtest::runTask(VPNManager::shared().disconnect(), std::chrono::seconds(30));
+        ASSERT_TRUE(spinUntil([&] { return !attempts().vpn().hasUnfinished(); }, std::chrono::seconds(30)));
+        kxtest::runTask(manager().disconnect(), std::chrono::seconds(30));
+        runAgain();
     }
+}
+
+// A host that answers late (every request some 3 s after it came): the quit comes while the profile's save
+// waits for its answer, and that answer, which names the new profile, comes during the quit's wait. The
+// profile is stopped and removed all the same; nothing saved by the attempt stays.
+TEST_F(StuckHostTest, AProfileSavedDuringTheQuitsWaitIsStoppedAndRemoved)
+{
+    std::set<QString> kept;
+    for (const auto &[identifier, profile] : s_keeper->profiles)
+        kept.insert(identifier);
+    s_host->holdAt(request::save);
+    start();
+    ASSERT_TRUE(spinUntil([&] { return s_host->isHolding(); }));
+    const qsizetype quitFrom = s_host->requests().size();
+
+    // The quit's bound passes only when the test moves the clock; the host answers, the save first, once
+    // the quit's own stops are in and 3 s went by.
+    clock.setAutoAdvance(false);
+    QTimer lateHost;
+    lateHost.callOnTimeout([&] {
+        for (qsizetype i = quitFrom; i < s_host->requests().size(); ++i) {
+            if (s_host->requests()[i].name == QStringLiteral("personal.stop")) {
+                lateHost.stop();
+                clock.advance(std::chrono::seconds(3));
+                s_host->release();
+                return;
+            }
+        }
+    });
+    lateHost.start(5);
+    bool ended = false;
+    QTimer watchdog; // a quit that never ends fails here, not in CTest
+    watchdog.callOnTimeout([&] { clock.advance(VPNAttemptState::quitWait); });
+    watchdog.start(20000);
+    EXPECT_NO_THROW(ended = attempts().finishQuit());
+    clock.setAutoAdvance(true);
+    EXPECT_TRUE(ended);
+
+    // The host read the stop of the profile it saved, then its removal.
+    QString saved;
+    std::optional<qsizetype> stopAt;
+    ASSERT_TRUE(spinUntil([&] {
+        for (qsizetype i = quitFrom; i < s_host->requests().size(); ++i) {
+            const auto &request = s_host->requests()[i];
+            const QString identifier = request.body.value(key::identifier).toString();
+            if (kept.count(identifier))
+                continue;
+            if (request.name == request::stop && !stopAt) {
+                stopAt = i;
+                saved = identifier;
+            }
+            if (request.name == request::remove && stopAt && identifier == saved)
+                return true;
+        }
+        return false;
+    })) << "no removal of the saved profile after its stop";
+    EXPECT_FALSE(saved.isEmpty());
+    EXPECT_EQ(s_keeper->profiles.count(saved), 0u) << "the saved profile stays";
+}
+
+// Two termination requests a second apart (SIGTERM twice, Ctrl-C twice, "종료" chosen twice) during a quit
+// whose stop the host does not answer: the second changes nothing, and the quit waits out its bound.
+TEST_F(StuckHostTest, ASecondQuitRequestDoesNotCutTheQuitsWaitShort)
+{
+    s_host->holdAt(request::save);
+    start();
+    ASSERT_TRUE(spinUntil([&] { return s_host->isHolding(); }));
+
+    // The first request ends the application's event loop, as in the program.
+    QTimer::singleShot(0, [] { VPNAttemptState::requestQuit(); });
+    QTimer watchdog;
+    watchdog.callOnTimeout([] { QCoreApplication::exit(99); });
+    watchdog.start(20000);
+    ASSERT_EQ(QCoreApplication::exec(), 0);
+    watchdog.stop();
+
+    const auto secondRequest = [](Duration after) -> QCoro::Task<void> {
+        co_await Clock::shared().sleep(after);
+        VPNAttemptState::requestQuit();
+    };
+    auto second = secondRequest(std::chrono::seconds(1));
+    const Duration quitFrom = clock.now();
+    bool ended = true;
+    EXPECT_NO_THROW(ended = attempts().finishQuit());
+    EXPECT_FALSE(ended) << "the host answered nothing, yet the quit's stop ended";
+    EXPECT_GE(clock.now() - quitFrom, VPNAttemptState::quitWait) << "the quit's wait was cut short";
 }
 
 TEST_F(StuckHostTest, AHostOverItsLimitEndsTheAttemptWithItsError)
@@ -385,7 +488,7 @@ TEST_F(StuckHostTest, AHostOverItsLimitEndsTheAttemptWithItsError)
                 PlatformError(
                     HostError::domain, HostError::limitExceeded, QStringLiteral("too many requests in flight"))
                     .toJson());
-    ASSERT_TRUE(spinUntil([&] { return !attempts.vpn().hasUnfinished(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(spinUntil([&] { return !attempts().vpn().hasUnfinished(); }, std::chrono::seconds(30)));
     ASSERT_EQ(lastFailure.metaType(), QMetaType::fromType<ConnectFailure>());
     bool limit = false;
     try {

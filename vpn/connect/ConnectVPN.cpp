@@ -246,8 +246,8 @@ void ConnectVPN::ensureCurrent(const Attempt &a)
 
 bool ConnectVPN::isRunning() const
 {
-    return std::any_of(
-        m_attempts.begin(), m_attempts.end(), [](const auto &a) { return !a->finished && !a->cancelled; });
+    return std::any_of(m_attempts.begin(), m_attempts.end(),
+        [](const auto &a) { return !a->finished && !a->cancelled && !a->silenced; });
 }
 
 bool ConnectVPN::hasUnfinished() const

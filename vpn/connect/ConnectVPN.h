@@ -44,7 +44,8 @@ public:
     void abandon();
 
     /// True while any attempt of this object, a replaced one included, has not ended, unless the user
-    /// cancelled it: a cancelled attempt is over for them, though the stop it ends with may still run.
+    /// cancelled it or it was ended without a word: such an attempt is over for them, though the stop it ends
+    /// with, or the answer to a profile's save, may still be waited for.
     bool isRunning() const;
     /// True while any attempt has not ended, a cancelled one stopping what it set up included.
     bool hasUnfinished() const;

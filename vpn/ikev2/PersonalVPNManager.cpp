@@ -106,10 +106,23 @@ QCoro::Task<void> PersonalVPNManager::saveToPreferences()
 
 QCoro::Task<void> PersonalVPNManager::removeFromPreferences()
 {
+    co_await removeProfile(false);
+}
+
+QCoro::Task<void> PersonalVPNManager::removeFromPreferencesAtOnce()
+{
+    co_await removeProfile(true);
+}
+
+QCoro::Task<void> PersonalVPNManager::removeProfile(bool atOnce)
+{
     QPointer<PersonalVPNManager> self(this);
     if (!m_client)
         throw notConnected();
-    co_await m_client->call(personal::request::remove);
+    if (atOnce)
+        co_await m_client->callAtOnce(personal::request::remove);
+    else
+        co_await m_client->call(personal::request::remove);
     if (!self)
         throw notConnected();
     m_profile = personal::PersonalProfile();

@@ -46,6 +46,9 @@ public:
     /// replaces the saved one.
     QCoro::Task<void> saveToPreferences();
     QCoro::Task<void> removeFromPreferences();
+    /// removeFromPreferences() for a process about to end: written at once onto the open link
+    /// (HostClient::callAtOnce).
+    QCoro::Task<void> removeFromPreferencesAtOnce();
     /// The configuration was read from (or written to) the host in this run.
     bool isLoaded() const { return m_loaded; }
     /// Why the saved configuration could not be read at the last load (profile() is then blank); a save
@@ -73,6 +76,8 @@ signals:
     void statusChanged();
 
 private:
+    /// The removal, through HostClient::callAtOnce when `atOnce`.
+    QCoro::Task<void> removeProfile(bool atOnce);
     void applyConnection(const QJsonObject &connection);
     void onEvent(const QString &name, const QJsonObject &body);
 

@@ -159,6 +159,7 @@ QCoro::Task<void> VPNManager::refreshServices(OpenVPNConfig config, bool ikev2Au
 QCoro::Task<void> VPNManager::load(
     bool isOpenVPN, ConnectModel connectInfo, QString subID, std::optional<QByteArray> cryptionKey, CancelToken token)
 {
+    QPointer<VPNManager> self(this);
     if (isOpenVPN) {
         if (!m_openVPNCofig)
             throw VPNConnectError::notFoundConnectInfo();
@@ -172,7 +173,13 @@ QCoro::Task<void> VPNManager::load(
         auto service = std::make_shared<OpenVPNService>(config);
         m_openVPN = service;
         co_await service->initilize(subID, token);
-        co_await service->load(config, token);
+        // The save is not cut short by a cancel: only its answer names the profile, which a cancelled
+        // attempt's stop and a quit meanwhile must take away again.
+        co_await service->load(config);
+        if (self && m_isQuitting) {
+            const std::vector<VPNType::Value> order { VPNType::openVPN };
+            co_await writeForQuit(order, service, nullptr, false);
+        }
         co_return;
     }
 
@@ -186,7 +193,19 @@ QCoro::Task<void> VPNManager::load(
     const auto config = makeConfig();
     if (!config)
         throw VPNConnectError::notFoundConnectInfo();
-    co_await service->load(*config, token);
+    // A cancel ends only the pause after the save, which then counts as failed: the profile may be saved.
+    std::exception_ptr failure;
+    try {
+        co_await service->load(*config, token);
+    } catch (const std::exception &) {
+        failure = std::current_exception();
+    }
+    if (self && m_isQuitting) {
+        const std::vector<VPNType::Value> order { VPNType::ikev2 };
+        co_await writeForQuit(order, nullptr, service->profile().manager(), true);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> VPNManager::connect(bool isOpenVPN, CancelToken token)
@@ -388,60 +407,66 @@ QCoro::Task<void> VPNManager::disconnectPasses(std::shared_ptr<DisconnectRun> ru
 
 QCoro::Task<void> VPNManager::stopForQuit(VPNType first)
 {
-    QPointer<VPNManager> self(this);
+    // From here on, a profile whose save is answered is stopped and removed at once (load()).
+    m_isQuitting = true;
     // Only what is known now: nothing is asked of the host before the stops are written.
-    const std::shared_ptr<OpenVPNService> tunnelService = m_openVPN;
-    std::shared_ptr<hostlink::TunnelProviderManager> tunnel = tunnelService ? tunnelService->current() : nullptr;
-    if (tunnel && tunnel->identifier().isEmpty())
-        tunnel.reset();
     const std::shared_ptr<IKEv2VPNService> personalService = m_ikev2VPN;
     PersonalVPNManager *personal
         = personalService ? personalService->profile().manager() : &PersonalVPNManager::shared();
-    const VPNType::Value order[] = { first, first == VPNType::openVPN ? VPNType::ikev2 : VPNType::openVPN };
+    const std::vector<VPNType::Value> order { first, first == VPNType::openVPN ? VPNType::ikev2 : VPNType::openVPN };
+    co_await writeForQuit(order, m_openVPN, personal, personalService != nullptr);
+}
 
-    // Each stop is written before any answer is awaited, the attempt's kind first, and handed to the kernel:
-    // a host that is stopped finds both in its socket when it resumes.
-    std::vector<QCoro::Task<void>> stops;
+QCoro::Task<void> VPNManager::writeForQuit(std::vector<VPNType::Value> order,
+    std::shared_ptr<OpenVPNService> tunnelService, PersonalVPNManager *personal, bool removePersonal)
+{
+    QPointer<VPNManager> self(this);
+    std::shared_ptr<hostlink::TunnelProviderManager> tunnel = tunnelService ? tunnelService->current() : nullptr;
+    if (tunnel && tunnel->identifier().isEmpty())
+        tunnel.reset();
+    // Each stop and its removal are written before any answer is awaited, in `order`, and handed to the
+    // kernel: a host that is stopped finds them all in its socket when it resumes. The removal takes
+    // on-demand with the profile, so nothing is left that the host would start again.
+    std::vector<QCoro::Task<void>> tunnelWrites;
+    std::vector<QCoro::Task<void>> personalWrites;
     std::vector<hostlink::HostClient *> clients;
     for (VPNType::Value kind : order) {
-        if (kind == VPNType::ikev2) {
-            stops.push_back(personal->stopVPNTunnelAtOnce());
+        if (kind == VPNType::ikev2 && personal) {
+            personalWrites.push_back(personal->stopVPNTunnelAtOnce());
+            if (removePersonal)
+                personalWrites.push_back(personal->removeFromPreferencesAtOnce());
             clients.push_back(personal->client());
-        } else if (tunnel) {
-            stops.push_back(tunnel->connection().stopVPNTunnelAtOnce());
+        } else if (kind == VPNType::openVPN && tunnel) {
+            tunnelWrites.push_back(tunnel->connection().stopVPNTunnelAtOnce());
+            tunnelWrites.push_back(tunnel->removeFromPreferencesAtOnce());
             clients.push_back(&tunnel->client());
         }
     }
     for (hostlink::HostClient *client : clients)
         if (client)
             client->flush(std::chrono::seconds(1));
-    for (const QCoro::Task<void> &stop : stops) {
+    // As after any removal, the service goes: its list of profiles no longer holds, and a disconnect
+    // meanwhile would work on the profile the host is removing.
+    if (tunnel && m_openVPN == tunnelService)
+        m_openVPN.reset();
+    bool tunnelGone = true;
+    for (const QCoro::Task<void> &write : tunnelWrites) {
         try {
-            co_await stop;
+            co_await write;
+        } catch (const std::exception &e) {
+            printError(e);
+            tunnelGone = false;
+        }
+    }
+    for (const QCoro::Task<void> &write : personalWrites) {
+        try {
+            co_await write;
         } catch (const std::exception &e) {
             printError(e);
         }
     }
-
-    // Best effort, within the caller's bound: nothing left that would start on demand, no profile kept.
-    for (VPNType::Value kind : order) {
-        try {
-            if (kind == VPNType::openVPN && tunnel) {
-                AccessProfile &profiles = tunnelService->profile();
-                co_await profiles.disable(tunnel);
-                co_await profiles.remove(tunnel);
-                if (self)
-                    m_keychain.deleteOpenVPNStatus();
-            } else if (kind == VPNType::ikev2 && personalService) {
-                co_await personalService->disableProfile(false);
-                co_await personal->removeFromPreferences();
-            }
-        } catch (const std::exception &e) {
-            printError(e);
-        }
-        if (!self)
-            co_return;
-    }
+    if (self && tunnel && tunnelGone)
+        m_keychain.deleteOpenVPNStatus();
 }
 
 QCoro::Task<void> VPNManager::stopAll()

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kx {
 
@@ -68,6 +69,8 @@ public:
     QCoro::Task<void> disconnect() override;
     /// The VPN in use is cleared once the host has taken the stop and the removal; a failure keeps it.
     QCoro::Task<void> stopAndRemove(bool isOpenVPN) override;
+    /// Quit: for each kind, `first` first, the stop and then the removal of the profile known now, all
+    /// written at once; a profile whose connect-time save is answered from here on gets the same.
     QCoro::Task<void> stopForQuit(VPNType first) override;
     QCoro::Task<void> disableOnDemand(bool isOpenVPN);
     QCoro::Task<void> stopAll();
@@ -128,6 +131,11 @@ private:
     void setLaunchSysexLater(bool on);
     /// Switches on-demand off when it is on, then leaves the system `pause` to take it in.
     QCoro::Task<void> disableOnDemandFirst(bool isOpenVPN, std::chrono::milliseconds pause);
+    /// The quit's writes: for each kind in `order`, the stop and then the removal of the saved profile of
+    /// `tunnelService` or of `personal` (its removal only with `removePersonal`), the answers awaited only once
+    /// all are written.
+    QCoro::Task<void> writeForQuit(std::vector<VPNType::Value> order, std::shared_ptr<OpenVPNService> tunnelService,
+        PersonalVPNManager *personal, bool removePersonal);
     bool openVPNSaysNoAutoConnect() const { return m_openVPNCofig && !m_openVPNCofig->isAutoConnect; }
 
     KeychainStorage m_keychain;
@@ -138,6 +146,8 @@ private:
     bool m_isLaunchSysex = false;
     hostlink::HostClient *m_hostClient = nullptr;
     bool m_isDisconnecting = false;
+    /// Set by the quit's stop: a profile saved after it is stopped and removed at once.
+    bool m_isQuitting = false;
     bool m_isNeedTerminated = false;
     bool m_ikev2AutoConnect = false;
     std::optional<OpenVPNConfig> m_openVPNCofig;
