@@ -28,12 +28,6 @@ using kxtest::Route;
 
 namespace {
 
-// As the application's main does, before the application object is made.
-[[maybe_unused]] const bool prepared = [] {
-    MainWindow::prepareApplication();
-    return true;
-}();
-
 /// What each frame of the window shows, told by the widgets' own states when the window is
 /// about to draw; and whether the window's native surface went.
 class FrameLog : public QObject {
