@@ -37,9 +37,10 @@ void dropSharedContext()
 /// of the engine there turns the window's frames over to OpenGL, which then fail.
 bool shareOpenGL()
 {
-    // An engine linked into the program made its own as the application started.
-    if (const QOpenGLContext *made = QOpenGLContext::globalShareContext())
-        return made->isValid();
+    // An engine linked into the program made its own as the application started, and draws
+    // without OpenGL where that one failed.
+    if (QOpenGLContext::globalShareContext())
+        return true;
     auto context = std::make_unique<QOpenGLContext>();
     if (!context->create())
         return false;
