@@ -6,8 +6,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QOpenGLContext>
-#include <QOpenGLWidget>
 #include <QPixmap>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -31,23 +29,6 @@ MainWindow::MainWindow(std::function<bool()> keepsRunning, QWidget *parent)
     // The window follows its root view's size itself (see event()).
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     setFixedSize(width, height);
-    // Never shown: a child that draws through OpenGL makes the window's surface an OpenGL one
-    // from the start, so that the first web page's view does not make the window anew. Only
-    // where the application's shared context could be made: without OpenGL the window, and the
-    // engine's views in it, draw as they can.
-    if (const QOpenGLContext *shared = QOpenGLContext::globalShareContext(); shared && shared->isValid()) {
-        auto *surface = new QOpenGLWidget(this);
-        surface->setObjectName(QStringLiteral("OpenGLSurface"));
-        surface->hide();
-    }
-}
-
-void MainWindow::prepareApplication()
-{
-    Q_ASSERT(!QCoreApplication::instance());
-    // The window's OpenGL context must share with the engine's, which takes this one when it
-    // starts, rather than one of its own made after the window's.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 void MainWindow::showAppIcon()

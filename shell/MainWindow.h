@@ -10,8 +10,8 @@ namespace kx {
 /// (the user cannot resize it; the root view sets the size of each root screen).
 /// Closing it hides it while `keepsRunning` answers true (a tray icon is there to bring it
 /// back); otherwise closing quits the application, so the user always has a way out.
-/// It composes its frames through OpenGL from the first one, as a web page inside it needs:
-/// a window switched over later is made anew, and shows one blank frame while that happens.
+/// Its frames are drawn without OpenGL until the first web page's view joins it; Qt then makes
+/// its native window anew, once, which the notice screen does under its loading cover.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -22,10 +22,6 @@ public:
     static constexpr std::chrono::milliseconds unexposedStartWait { 3000 };
 
     explicit MainWindow(std::function<bool()> keepsRunning, QWidget *parent = nullptr);
-
-    /// What the window needs set before the application object is made: one OpenGL context
-    /// that the window's frames and the web engine's pages share, made with the application.
-    static void prepareApplication();
 
     /// Puts `root` in place of the current root view; the window takes its size.
     void setRootView(QWidget *root);

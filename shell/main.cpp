@@ -61,7 +61,6 @@ QCoro::Task<void> start(QPointer<kx::MainApp> app)
 
 int main(int argc, char **argv)
 {
-    kx::MainWindow::prepareApplication();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KELDRIX"));
     QApplication::setApplicationVersion(QStringLiteral(KELDRIX_VERSION));

@@ -37,8 +37,10 @@ public:
     /// Zooms a view this factory made.
     virtual void setZoomFactor(QWidget *view, double factor) = 0;
 
-    /// The factory of the module, loaded on the first call; null when the module cannot be
-    /// loaded or refuses to run, which is said once on the log.
+    /// The factory of the module, loaded on the first call after the OpenGL context its pages share
+    /// with the window is made; null when that context cannot be made (no GLX, indirect GLX, a
+    /// broken driver: a view of the engine would turn the window's frames over to OpenGL, which
+    /// then fail), or the module cannot be loaded or refuses to run, which is said once on the log.
     static WebViewFactory *engine();
     /// The factory of the module at `path`, loaded and kept for the rest of the run; null, said on
     /// the log, when it does not load or has no entry of this interface's version.

@@ -1,6 +1,6 @@
 // The web engine loaded late, the way the application loads it: this program links no part of
 // it, so the engine comes in only when the first notice is made, long after the application
-// object exists. Its shared OpenGL context must then be made by the module itself.
+// object exists. The OpenGL context it shares with the window is made just before it loads.
 #include "design/web/HTMLContentViewer.h"
 #include "tests/design/support/Pixels.h"
 #include "tests/support/RunTask.h"

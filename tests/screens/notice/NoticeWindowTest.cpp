@@ -1,6 +1,8 @@
-// The notice screen opened inside the application's window, already on the screen, on a display
-// with OpenGL: the engine's view composes into the window, which keeps its native surface, and
-// once the notice is drawn every later frame keeps it.
+// The notice screen opened inside the application's window, already on the screen. On a display
+// with OpenGL the engine's view composes into the window, whose native surface may be made anew
+// once, before the notice is drawn; once drawn, every later frame keeps the notice. Where no OpenGL
+// context can be made (KELDRIX_TEST_NO_OPENGL set: no GLX, or only indirect GLX) the program lives
+// and the notice shows as without the engine: its header over an empty page, with no text read.
 #include "app/state/Navigation.h"
 #include "design/web/HTMLContentViewer.h"
 #include "screens/backdrop/ScreenLoadingCover.h"
@@ -14,7 +16,7 @@
 #include "tests/screens/support/ScreenFixture.h"
 
 #include <QPlatformSurfaceEvent>
-#include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -25,12 +27,6 @@ using kxtest::noticeDetailBody;
 using kxtest::Route;
 
 namespace {
-
-// As the application's main does, before the application object is made.
-[[maybe_unused]] const bool prepared = [] {
-    MainWindow::prepareApplication();
-    return true;
-}();
 
 /// What each frame of the window shows, told by the widgets' own states when the window is
 /// about to draw; and whether the window's native surface went.
@@ -46,7 +42,9 @@ public:
     /// The frames since the body was first shown, and how many of them lacked it.
     int shownFrames = 0;
     int framesWithoutBody = 0;
-    /// Native surfaces of the window destroyed or made anew after the body was first shown.
+    /// Native surfaces of the window destroyed at any time, and those destroyed or made anew after
+    /// the body was first shown.
+    int surfacesMade = 0;
     int surfacesLost = 0;
     bool bodyWasShown() const { return m_shownOnce; }
 
@@ -66,10 +64,13 @@ protected:
             }
             break;
         case QEvent::PlatformSurface:
-            if (m_shownOnce
+            // Every surface made anew goes first (told once, to the native window).
+            if (watched != &m_window
                 && static_cast<QPlatformSurfaceEvent *>(event)->surfaceEventType()
-                    == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed)
-                ++surfacesLost;
+                    == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed) {
+                ++surfacesMade;
+                surfacesLost += m_shownOnce;
+            }
             break;
         default:
             break;
@@ -106,6 +107,7 @@ protected:
 
 TEST_F(NoticeWindowTest, OnceDrawnTheNoticeStaysInEveryFrame)
 {
+    const bool withOpenGL = !qEnvironmentVariableIsSet("KELDRIX_TEST_NO_OPENGL");
     s_api->setRoutes({ Route::on("GET", QStringLiteral("/api/v1/app/noti/7"))
                            .reply(200,
                                noticeDetailBody(QStringLiteral("12월 정기 점검 안내"),
@@ -120,14 +122,17 @@ TEST_F(NoticeWindowTest, OnceDrawnTheNoticeStaysInEveryFrame)
     window.setRootView(root);
     window.show();
     ASSERT_TRUE(kxtest::spinUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
-    const QPointer<QWindow> surface = window.windowHandle();
 
     auto *view = new NoticeDetailView(new NoticeDetailViewModel(7, shared()), state->navigation());
     auto *content = view->content();
     FrameLog frames(window, [&] {
         const auto *viewer = content->viewer();
-        return view->titleBar()->isVisible() && !view->loadingCover()->isVisible() && viewer && viewer->isVisible()
-            && viewer->height() > 0 && viewer->view() && viewer->view()->isVisible() && viewer->view()->height() > 0;
+        if (!view->titleBar()->isVisible() || view->loadingCover()->isVisible() || !viewer)
+            return false;
+        if (!withOpenGL)
+            return content->headerBox() && content->headerBox()->isVisible() && !viewer->view();
+        return viewer->isVisible() && viewer->height() > 0 && viewer->view() && viewer->view()->isVisible()
+            && viewer->view()->height() > 0;
     });
     column->addWidget(view);
 
@@ -141,8 +146,13 @@ TEST_F(NoticeWindowTest, OnceDrawnTheNoticeStaysInEveryFrame)
 
     EXPECT_GT(frames.shownFrames, 0);
     EXPECT_EQ(frames.framesWithoutBody, 0) << "of " << frames.shownFrames << " frames";
-    EXPECT_EQ(frames.surfacesLost, 0);
-    EXPECT_EQ(window.windowHandle(), surface.data()) << "the window's native surface was made anew";
+    EXPECT_LE(frames.surfacesMade, 1) << "the window's native surface is made anew once at most";
+    EXPECT_EQ(frames.surfacesLost, 0) << "the window's native surface was made anew after the notice was drawn";
+    if (!withOpenGL) {
+        EXPECT_EQ(content->viewer()->view(), nullptr) << "an engine view without OpenGL";
+        EXPECT_EQ(content->bodyHeight(), 0);
+        EXPECT_TRUE(content->bodyBox()->accessibleDescription().isEmpty());
+    }
 }
 
 } // namespace
