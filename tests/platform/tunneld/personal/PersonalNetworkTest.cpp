@@ -215,7 +215,11 @@ TEST(PersonalNetworkTest, ResolvedGetsTheServersInTheRecordsTurnAndTheRecordReve
                     EXPECT_TRUE(error.message().contains(QLatin1String("refused here"))) << error.what();
                 }
             }
-            EXPECT_EQ(calls(), c.runs);
+            // A failed apply's revert is already on its way in the record's turn and may have run by now:
+            // what the apply itself ran is the rest.
+            QStringList applied = calls();
+            applied.removeAll(QStringLiteral("revert lo"));
+            EXPECT_EQ(applied, c.runs);
         }
         // Taken off in the record's turn, once.
         EXPECT_TRUE(spinUntil([&] { return record->changesOf("personal/1000").isEmpty(); }));
