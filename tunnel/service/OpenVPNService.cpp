@@ -181,14 +181,14 @@ QCoro::Task<void> OpenVPNService::waitDisconnected(Manager manager)
     if (isDown(target->connection().status()))
         co_return;
     for (int attempt = 0; attempt < kDisconnectChecks; ++attempt) {
-        // As in stop(): a refused switch is heard only once the tunnel is down. A profile the host no longer
-        // has is down.
-        std::exception_ptr switchFailure;
+        // A profile the host no longer has is down.
         bool kept = true;
         try {
             kept = co_await m_profile->disable(target);
-        } catch (const std::exception &) {
-            switchFailure = std::current_exception();
+        } catch (const PlatformError &error) {
+            // The stop is asked all the same, and the removal that follows takes on-demand with the profile:
+            // a switch the host refuses leaves nothing to start again.
+            qCWarning(lcTunnelService).noquote() << "switching on-demand off before the stop failed:" << error.what();
         }
         if (!kept)
             co_return;
@@ -199,11 +199,8 @@ QCoro::Task<void> OpenVPNService::waitDisconnected(Manager manager)
         if (!kept)
             co_return;
         const auto status = target->connection().status();
-        if (!isDown(status) && status != VPNStatus::disconnecting)
-            continue;
-        if (switchFailure)
-            std::rethrow_exception(switchFailure);
-        co_return;
+        if (isDown(status) || status == VPNStatus::disconnecting)
+            co_return;
     }
     throw OpenVPNError::timeout();
 }

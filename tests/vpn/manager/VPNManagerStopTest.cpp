@@ -330,12 +330,14 @@ TEST_F(VPNManagerStopTest, AFailedOnDemandSwitchStillAsksTheStop)
         VPNStatus personal;
         QString switchRequest;
         QString stopRequest;
+        QString removeRequest;
         VPNType inUse;
     };
     const Case cases[] = {
-        { "the tunnel", VPNStatus::connected, VPNStatus::disconnected, request::save, request::stop, VPNType::openVPN },
+        { "the tunnel", VPNStatus::connected, VPNStatus::disconnected, request::save, request::stop, request::remove,
+            VPNType::openVPN },
         { "the personal VPN", VPNStatus::disconnected, VPNStatus::connected, personal::request::save,
-            personal::request::stop, VPNType::ikev2 },
+            personal::request::stop, personal::request::remove, VPNType::ikev2 },
     };
     const PlatformError refusal(
         HostError::domain, HostError::webAPINotAllowed, QStringLiteral("the profile's web API is not allowed"));
@@ -351,14 +353,17 @@ TEST_F(VPNManagerStopTest, AFailedOnDemandSwitchStillAsksTheStop)
         const QStringList read = s_host->requestNames().mid(readBefore);
         const qsizetype switchAt = read.indexOf(c.switchRequest);
         ASSERT_GE(switchAt, 0) << read.join(' ').toStdString();
-        EXPECT_GT(read.indexOf(c.stopRequest, switchAt), switchAt) << read.join(' ').toStdString();
+        const qsizetype stopAt = read.indexOf(c.stopRequest, switchAt);
+        EXPECT_GT(stopAt, switchAt) << read.join(' ').toStdString();
+        // The removal takes on-demand with the profile: it follows in the same pass.
+        EXPECT_GT(read.indexOf(c.removeRequest, stopAt), stopAt) << read.join(' ').toStdString();
         EXPECT_NE(c.inUse == VPNType::openVPN ? s_state->tunnel() : s_state->personal, VPNStatus::connected);
         // The stop was taken: the switch's failure is the one heard.
         ASSERT_TRUE(raised);
         EXPECT_TRUE(raised->is(HostError::domain, HostError::webAPINotAllowed)) << raised->what();
 
-        // Once the host takes the switch again, nothing stands in the way of the next disconnect.
-        s_host->refuse(c.switchRequest, {});
+        // A host that keeps refusing the switch (its policy, a full disk) does not stand in the way of the
+        // next disconnect: nothing is left to switch off.
         EXPECT_FALSE(raisedBy(manager.disconnect()));
         EXPECT_FALSE(manager.current());
     }
