@@ -366,6 +366,7 @@ TEST_F(VPNManagerStopTest, AFailedOnDemandSwitchStillAsksTheStop)
         // next disconnect: nothing is left to switch off.
         EXPECT_FALSE(raisedBy(manager.disconnect()));
         EXPECT_FALSE(manager.current());
+        s_host->refuse(c.switchRequest, {});
     }
 }
 
