@@ -263,16 +263,24 @@ class Walk:
 
     def tray_menu(self):
         """Opens the tray icon's menu with a right click; returns the menu."""
-        position = wait_for("the application's tray icon", self.tray_icon_position, 20)
-        # A right click on the icon within the toolkit's double-click interval of the one before (Qt's
-        # 400 ms: the session sets none) is taken as a double click, which opens no menu. The menu can
-        # close in less (the window takes the focus back), and a person's next click comes later.
-        pause = self.last_tray_click + 0.6 - time.monotonic()
-        if pause > 0:
-            time.sleep(pause)
-        click(*position, button=3)
-        self.last_tray_click = time.monotonic()
-        return wait_for("the tray menu", lambda: self.popups.showing(text("Tray_Menu")), 10)
+        # A menu opened just as the window takes the focus back (right after a logout) closes by itself;
+        # a person clicks again, and so does the walk.
+        for attempt in range(3):
+            position = wait_for("the application's tray icon", self.tray_icon_position, 20)
+            # A right click on the icon within the toolkit's double-click interval of the one before (Qt's
+            # 400 ms: the session sets none) is taken as a double click, which opens no menu. The menu can
+            # close in less, and a person's next click comes later.
+            pause = self.last_tray_click + 0.6 - time.monotonic()
+            if pause > 0:
+                time.sleep(pause)
+            click(*position, button=3)
+            self.last_tray_click = time.monotonic()
+            try:
+                return wait_for("the tray menu", lambda: self.popups.showing(text("Tray_Menu")),
+                                5 if attempt < 2 else 10)
+            except StepFailed:
+                if attempt == 2:
+                    raise
 
     def choose(self, menu, name):
         """Clicks a menu's item, as a person does."""
