@@ -255,6 +255,24 @@ TEST_F(StuckHostTest, ACancelledAttemptIsOverAtOnceAndTheNextConnectStartsANewOn
     }
 }
 
+// A logout during a connect ends the attempt without a word while the host still holds its save: the screens
+// learn at once that no attempt runs, not only once the save is answered.
+TEST_F(StuckHostTest, AnAttemptEndedWithoutAWordIsToldOverAtOnce)
+{
+    s_host->holdAt(request::save);
+    start();
+    ASSERT_TRUE(spinUntil([&] { return s_host->isHolding(); }));
+    ASSERT_TRUE(attempts().isRunning());
+    int told = 0;
+    QObject listener;
+    QObject::connect(&attempts(), &VPNAttemptState::runningChanged, &listener, [&] { ++told; });
+
+    ASSERT_TRUE(attempts().abandon());
+    EXPECT_FALSE(attempts().isRunning());
+    EXPECT_GE(told, 1) << "no longer running, and nobody told";
+    EXPECT_TRUE(attempts().vpn().hasUnfinished()) << "the save is still held";
+}
+
 TEST_F(StuckHostTest, ACancelledTunnelIsLeftWithoutOnDemandBeforeItIsStopped)
 {
     for (const QString &holdAt : { request::save, request::start }) {

@@ -236,6 +236,8 @@ void ConnectVPN::abandon()
     // Marked first: the cancelled wait resumes the attempt at once, and it must find itself ended.
     m_attempt->silenced = true;
     m_attempt->token.cancel();
+    // Over for the user now, as after a cancel, though its save's answer may still be waited for.
+    emit runningChanged();
 }
 
 void ConnectVPN::ensureCurrent(const Attempt &a)
